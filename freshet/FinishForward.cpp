@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "freshet/Freshet.h"
 #include "freshet/InstallNotice.h"
@@ -11,15 +12,25 @@
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
-bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& recorded, std::string& why)
+namespace {
+
+bool NotDone(const std::string& install, const std::string& reason, std::string& why)
+{
+    why = reason;
+    platform::LogWriteln(TRUE, L"FinishForwardFromArchive : %hs is not finished forward: %hs", install.c_str(),
+                         reason.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ForwardArchive(const CParam& param, const ArchiveSeal& recorded, std::string& why)
 {
     const std::string install = platform::ToUtf8(param.GetInstallPath());
     const std::string folder = platform::ToUtf8(param.GetUpgradePath());
-    const auto notDone = [&](const std::string& reason) {
-        why = reason;
-        platform::LogWriteln(TRUE, L"FinishForwardFromArchive : %hs is not finished forward: %hs", install.c_str(),
-                             reason.c_str());
-        return false;
+    const auto notDone = [&](const std::string& reason) -> std::optional<std::string> {
+        NotDone(install, reason, why);
+        return std::nullopt;
     };
     if (recorded.name.empty())
         return notDone("the journal of the update that was cut short names no archive");
@@ -42,6 +53,13 @@ bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& recorded, 
         return notDone("its archive " + archive + " is not the one the update downloaded: it holds " +
                        std::to_string(info.st_size) + " bytes, the update downloaded " +
                        std::to_string(recorded.size));
+    return archive;
+}
+
+bool FinishForwardFromArchive(const CParam& param, const std::string& archive, std::string& why)
+{
+    const std::string install = platform::ToUtf8(param.GetInstallPath());
+    const auto notDone = [&](const std::string& reason) { return NotDone(install, reason, why); };
     platform::LogWriteln(TRUE, L"FinishForwardFromArchive : the damaged %hs goes forward from %hs", install.c_str(),
                          archive.c_str());
     std::wstring line;
@@ -50,7 +68,7 @@ bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& recorded, 
     settings.elevationProgram = FreshetProgramSetting(L"Elevation");
     const bool started = BuildForwardLine(platform::FromUtf8(archive), param.GetProductType(), param.GetProductID(),
                                           param.GetInstallPath(), line) &&
-                         startPatch(L"FinishForwardFromArchive", OwnProgramPath(), line, settings, &ended);
+                         startPatch(L"FinishForwardFromArchive", OwnProgramPath(), line, settings, &ended, false);
     if (!started)
         return notDone("its second stage could not start");
     switch (ended) {
@@ -73,20 +91,10 @@ bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& recorded, 
     }
 }
 
-CMoveJournal::Recovery RecoverOrFinishForward(const CParam& param, std::unique_ptr<CMoveJournal>& lock,
-                                              std::string& forward, unsigned waitMs)
+ForwardRun::ForwardRun(const CParam& param, std::string archive) : m_state(std::make_shared<State>())
 {
-    forward.clear();
-    CMoveJournal::Recovery recovery = lock->FinishEarlier(waitMs);
-    if (recovery != CMoveJournal::Recovery::Damaged)
-        return recovery;
-    const ArchiveSeal archive = lock->Archive();
-    // The lock goes with the object: the second stage takes it.
-    lock = std::make_unique<CMoveJournal>(platform::ToUtf8(param.GetInstallPath()));
-    std::string why;
-    const bool finished = FinishForwardFromArchive(param, archive, why);
-    recovery = lock->FinishEarlier(waitMs);
-    if (!finished && recovery == CMoveJournal::Recovery::Damaged)
-        forward = "It cannot be finished from its download: " + why + ".";
-    return recovery;
+    std::thread([state = m_state, param, archive = std::move(archive)] {
+        state->finished = FinishForwardFromArchive(param, archive, state->why);
+        state->ended.store(true);
+    }).detach();
 }

@@ -1,27 +1,50 @@
 #pragma once
 // Finishing a damaged install forward from the archive of the update that was cut short,
 // when that archive is still in the updater's download folder.
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "freshet/ArchiveSeal.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/Param.h"
 
-// After a recovery answered Damaged, with its lock dropped (the second stage takes it):
-// when the journal recorded its update's archive (`archive`, CMoveJournal::Archive: its
-// name, size and SHA-256, and whether its programs may run) and that archive still lies
-// in the download folder of `param` as a regular file of that size, the second stage
-// ("/FWD") checks it is that very archive, unpacks it with the recorded modes and goes
-// forward over the damage from it, all under the install's lock. True when it went
-// through (exit code 0); otherwise `why` says why not (also logged): an archive the
-// journal names alone (an earlier version wrote it), gone, replaced, cut short or another
-// version, one that does not unpack whole, an install folder this user may not write.
-bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& archive, std::string& why);
+// What can be told at once of a damaged install's archive (`archive`, the journal's
+// record, CMoveJournal::Archive): its path, when the journal records it whole (its
+// name, size and SHA-256, and whether its programs may run) and it still lies in the
+// download folder of `param` as a regular file of that size; none otherwise, `why`
+// saying why not (also logged): an archive the journal names alone (an earlier version
+// wrote it) or not at all, gone, not a file, cut short or of another size.
+std::optional<std::string> ForwardArchive(const CParam& param, const ArchiveSeal& archive, std::string& why);
 
-// FinishEarlier on `lock`, waiting up to `waitMs` for an update under way (0: not at
-// all, UnderWay at once); over a damaged install FinishForwardFromArchive, then
-// FinishEarlier again on a new `lock`, with the same wait.
-// `forward` gets, when the install stays damaged, the sentence that says why it was not
-// finished from its download; else it is emptied.
-CMoveJournal::Recovery RecoverOrFinishForward(const CParam& param, std::unique_ptr<CMoveJournal>& lock,
-                                              std::string& forward, unsigned waitMs);
+// With the install's lock dropped (the second stage takes it): the second stage
+// ("/FWD") checks, under the install's lock, that `archive` (ForwardArchive) is the very
+// one the journal records, unpacks it with the recorded modes into a folder of its own
+// and goes forward over the damage from it. Waits for it without calling the wait pump:
+// it runs beside its caller's window or bus (ForwardRun). True when it went through (exit
+// code 0); otherwise `why` says why not (also logged): an archive replaced, cut short or
+// another version, one that does not unpack whole, an install folder this user may not
+// write (text 227).
+bool FinishForwardFromArchive(const CParam& param, const std::string& archive, std::string& why);
+
+// A finishing forward run on a thread of its own, so that no window or bus waits for it;
+// its owner looks whether it has ended (Ended) and then reads its outcome.
+class ForwardRun {
+public:
+    // Starts FinishForwardFromArchive for `archive` (ForwardArchive) on a detached thread.
+    ForwardRun(const CParam& param, std::string archive);
+    bool Ended() const { return m_state->ended.load(); }
+    // After Ended.
+    bool Finished() const { return m_state->finished; }
+    const std::string& Why() const { return m_state->why; }
+
+private:
+    struct State {
+        std::atomic<bool> ended{false};
+        bool finished = false;
+        std::string why;
+    };
+    // Shared with the thread: an owner that goes (a cancelled wait) leaves it to the run.
+    std::shared_ptr<State> m_state;
+};

@@ -28,6 +28,7 @@
 #include "platform/WinTypes.h"
 
 class QWidget;
+class ForwardRun;
 
 // The updater's own version (its "FileVersion").
 inline constexpr const wchar_t* kFreshetVersion = L"1.0.2.9";
@@ -109,13 +110,21 @@ using AskBox = std::function<int(const std::wstring& text, UINT style)>;
 // and an update that holds it at that moment (one may take it at any time) answers
 // none when `waitMore` (busy: the caller tries again later; CGateWait), Stop with the
 // person told otherwise.
-std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore);
+//
+// Over a damaged install whose journal records the archive of the update that was cut
+// short, still in the download folder, the install is finished forward from it
+// (FinishForward.h) beside the caller: with `forward` the run starts there and the gate
+// answers none (busy) until it has ended, when the next try answers for the install as
+// it stands then (the box saying why the run did not finish it); without `forward` the
+// gate answers none when `waitMore` (the caller waits with CGateWait, which runs it).
+std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore,
+                                        std::unique_ptr<ForwardRun>* forward = nullptr);
 // The gate tried once, without waiting for an update under way: none while one holds the
 // install and `waitMore` (the caller tries again later, its thread free meanwhile;
 // CGateWait); with one under way otherwise: Stop, the person told. Once none is under
 // way, GateInstall, which answers the same for an update that takes the lock just then.
 std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
-                                           bool waitMore);
+                                           bool waitMore, std::unique_ptr<ForwardRun>* forward = nullptr);
 // A wait for the gate beside a window or a bus: tried again and again by its owner (a
 // timer of its thread), each try without waiting, until the install is free or the
 // bound (UpdateWaitMs from the wait's start) has passed. Like a waiting lock, it waits
@@ -137,6 +146,9 @@ private:
     // The folder found busy, open: tried (its lock taken and dropped at once) until its
     // update has ended.
     int m_watch = -1;
+    // The install finished forward beside the wait; it is waited for whatever the bound,
+    // as it is this start's own work.
+    std::unique_ptr<ForwardRun> m_forward;
 };
 
 // Checks and runs one launch request.

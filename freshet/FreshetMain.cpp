@@ -62,6 +62,7 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
         CUnzipMove move;
         move.SetUpdateWait(GetFreshetTiming().updateWaitMs);
         code = move.ExitCode(move.Run(text.substr(9).c_str()));
+        CMoveJournal::AtExitSeam();
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {
         RunLaunchUri(text, L"");
     } else if (text.find(L".varsk") != std::wstring::npos) {

@@ -406,21 +406,41 @@ bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock, std
     return StartLockedProduct(lock, param, L"RunProduct", why);
 }
 
-std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore)
+std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore,
+                                        std::unique_ptr<ForwardRun>* forwardRun)
 {
     InstallCheck check;
     const std::wstring install = param.GetInstallPath();
     if (install.empty())
         return check;
     check.lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
-    // A damaged install is finished forward from the archive of the update that was cut
-    // short while that is still in the download folder; else the boxes say why not.
-    std::string forward;
     // The lock is taken without waiting: an update may have taken it since the caller
     // found the install free, and a wait here would hold the caller's window or bus.
-    const CMoveJournal::Recovery recovery = RecoverOrFinishForward(param, check.lock, forward, 0);
+    const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(0);
     if (recovery == CMoveJournal::Recovery::UnderWay && waitMore)
         return std::nullopt;
+    // A damaged install is finished forward from the archive of the update that was cut
+    // short while that is still in the download folder, beside the caller; else the boxes
+    // say why not.
+    std::string forward;
+    if (recovery == CMoveJournal::Recovery::Damaged) {
+        std::string why;
+        if (forwardRun && *forwardRun && (*forwardRun)->Ended()) {
+            // This start's run has ended and left the install damaged.
+            why = (*forwardRun)->Finished() ? "it was finished forward, and is damaged again" : (*forwardRun)->Why();
+        } else if (const std::optional<std::string> archive = ForwardArchive(param, check.lock->Archive(), why)) {
+            if (forwardRun) {
+                // The lock goes with the object: the second stage takes it.
+                check.lock.reset();
+                *forwardRun = std::make_unique<ForwardRun>(param, *archive);
+                return std::nullopt;
+            }
+            if (waitMore)
+                return std::nullopt;  // the caller waits beside its window, which runs it
+            why = "the start did not wait for it";
+        }
+        forward = "It cannot be finished from its download: " + why + ".";
+    }
     const std::string reason = check.lock->Error();
     // The box says what happened, why, and what stays and what the person can do; the
     // log says the same.
@@ -488,7 +508,7 @@ bool UpdateHolds(int folder)
 }  // namespace
 
 std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
-                                           bool waitMore)
+                                           bool waitMore, std::unique_ptr<ForwardRun>* forward)
 {
     const std::wstring install = param.GetInstallPath();
     if (install.empty())
@@ -499,7 +519,7 @@ std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall d
     if (folder >= 0)
         ::close(folder);
     if (!underWay)
-        return GateInstall(param, damaged, ask, waitMore);
+        return GateInstall(param, damaged, ask, waitMore, forward);
     if (waitMore)
         return std::nullopt;
     // Past the bound: nothing runs, and the person is told why.
@@ -523,6 +543,9 @@ CGateWait::~CGateWait()
 
 std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall damaged, const AskBox& ask)
 {
+    // The install finished forward by this start: waited for to its end.
+    if (m_forward && !m_forward->Ended())
+        return std::nullopt;
     const std::wstring install = param.GetInstallPath();
     if (m_watch >= 0) {
         // The wait is for the update of the folder found busy, as a waiting lock is: the
@@ -540,7 +563,10 @@ std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall d
         ::close(m_watch);
         m_watch = -1;
     }
-    std::optional<InstallCheck> check = TryGateInstall(param, damaged, ask, std::chrono::steady_clock::now() < m_ends);
+    std::optional<InstallCheck> check =
+        TryGateInstall(param, damaged, ask, std::chrono::steady_clock::now() < m_ends, &m_forward);
+    if (!check && m_forward && !m_forward->Ended())
+        return std::nullopt;  // finishing forward, no update of another
     if (!check) {
         m_watch = ::open(platform::ToUtf8(install).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (!m_told) {

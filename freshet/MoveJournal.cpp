@@ -31,6 +31,7 @@ constexpr auto kLockPoll = std::chrono::milliseconds(20);
 
 long g_stopAfter = 0;
 long g_pauseAfter = 0;
+bool g_pauseAtExit = false;
 
 void Stepped()
 {
@@ -298,8 +299,16 @@ std::string CMoveJournal::ListedNames(const std::vector<std::string>& files, std
     return names;
 }
 
+void CMoveJournal::AtExitSeam()
+{
+    if (g_pauseAtExit)
+        ::raise(SIGSTOP);
+}
+
 void CMoveJournal::ArmStepSeam()
 {
+    const char* atExit = std::getenv("VARSK_FRESHET_PAUSE_AT_EXIT");
+    g_pauseAtExit = atExit && std::atol(atExit) != 0;
     const char* stop = std::getenv("VARSK_FRESHET_STOP_AFTER_STEP");
     g_stopAfter = stop ? std::atol(stop) : 0L;
     const char* pause = std::getenv("VARSK_FRESHET_PAUSE_AFTER_STEP");
@@ -1143,6 +1152,16 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
             return Recovery::Nothing;
         if (errno == ELOOP)
             return refuse("is a link, not a journal of this program", Failure::Foreign);
+        // The folder denies this user the look inside: whether an update was cut short
+        // there cannot be told, which says nothing of an unfinished update.
+        if (errno == EACCES || errno == EPERM) {
+            const int error = errno;
+            m_failure = Failure::Folder;
+            m_error = "the install folder " + m_install + " cannot be read by this user (" + std::strerror(error) +
+                      "): whether an update of it was cut short cannot be told";
+            platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
+            return Recovery::Failed;
+        }
         return refuse(std::string("does not open (") + std::strerror(errno) + ")", Failure::Unfinished);
     }
     struct stat info {};

@@ -89,7 +89,9 @@
 // step (a record written, a change made or taken back, the journal made, replaced or
 // removed), so that a test can cut an update, or the finishing of one, short at every
 // point; VARSK_FRESHET_PAUSE_AFTER_STEP=N stops it (SIGSTOP) there instead, until a
-// SIGCONT.
+// SIGCONT; VARSK_FRESHET_PAUSE_AT_EXIT=1 stops the second stage once its run has ended
+// and its lock is dropped, right before it exits (AtExitSeam), so that a test can take
+// the install's lock before the first stage looks at it again.
 #include <sys/types.h>
 
 #include <functional>
@@ -217,6 +219,8 @@ public:
                             std::string* reason = nullptr);
     // Reads the test seams for this process (see above).
     static void ArmStepSeam();
+    // The seam right before the second stage exits (see above).
+    static void AtExitSeam();
 
 private:
     enum class Change : char { Folder = 'F', Added = 'A', Replaced = 'R', Unknown = 'D' };

@@ -64,7 +64,7 @@ std::wstring OwnProgramPath()
 }
 
 bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
-                const UpdateSettings& settings, int* exitCode)
+                const UpdateSettings& settings, int* exitCode, bool pump)
 {
     platform::LogWriteln(TRUE, L"%s::startPatch() param.c_str()=%s", className, line.c_str());
     std::vector<std::wstring> argv;
@@ -78,7 +78,7 @@ bool startPatch(const wchar_t* className, const std::wstring& program, const std
         platform::LogWriteln(TRUE, L"%s::RunEx failed", className);
         return false;
     }
-    const int code = freshet::WaitForProgram(pid);
+    const int code = freshet::WaitForProgram(pid, pump);
     if (exitCode)
         *exitCode = code;
     return true;

@@ -26,8 +26,9 @@ bool BuildForwardLine(const std::wstring& downloadPath, WORD productType, const 
 // with the log line "<className>::RunEx failed", when it cannot be started; the caller
 // then shows failure code " (6)". `exitCode`, when given, gets the second stage's exit
 // code (-1 when it did not end normally).
+// With `pump` false the wait calls no wait pump: for a wait on a thread of no window.
 bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
-                const UpdateSettings& settings, int* exitCode = nullptr);
+                const UpdateSettings& settings, int* exitCode = nullptr, bool pump = true);
 
 // The second stage's exit code: 0 the update is installed; 1 it is not;
 // kSecondStageCannotWrite it is not, as this user may not write into the install folder;

@@ -35,22 +35,28 @@ void SetShellWaitPump(std::function<void()> pump)
 
 namespace freshet {
 
-int WaitForProgram(int pid)
+int WaitForProgram(int pid, bool pump)
 {
     int status = 0;
+    if (!pump) {
+        pid_t r;
+        while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        return r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     while (true) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid)
             break;
         if (r < 0)
             return -1;
-        std::function<void()> pump;
+        std::function<void()> wait;
         {
             std::lock_guard lock(g_pumpMutex);
-            pump = g_pump;
+            wait = g_pump;
         }
-        if (pump)
-            pump();
+        if (wait)
+            wait();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

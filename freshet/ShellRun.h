@@ -31,8 +31,9 @@ bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* show
 
 namespace freshet {
 
-// Waits for the process, calling the wait pump meanwhile. The exit code, or -1 when
+// Waits for the process, calling the wait pump meanwhile (with `pump`: a thread of no
+// window waits without it). The exit code, or -1 when
 // it did not end normally.
-int WaitForProgram(int pid);
+int WaitForProgram(int pid, bool pump = true);
 
 }  // namespace freshet

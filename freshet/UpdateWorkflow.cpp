@@ -157,6 +157,7 @@ void CUpdateWorkflow::OnStep(int id)
 {
     switch (id) {
     case 120: TryGate(); return;
+    case 121: afterSecondStageStep(); return;
     case 100: initInfo(); return;
     case 101: getUpgradeInfo(); return;
     case 102: startDownload(); return;
@@ -349,6 +350,10 @@ void CUpdateWorkflow::ShowProxyRetryBox()
 void CUpdateWorkflow::Cancel()
 {
     m_cancelled = true;
+    if (m_afterSecondStage) {
+        platform::LogWriteln(TRUE, L"%s : the wait for the update under way was cancelled", m_className);
+        m_afterSecondStage.reset();
+    }
     if (m_gate) {
         // The cancel ends the run (its own step); nothing waits any more.
         platform::LogWriteln(TRUE, L"%s : the wait for the update under way was cancelled; nothing is started", m_className);
@@ -558,15 +563,45 @@ void CUpdateWorkflow::startPatchStep()
                        startPatch(m_className, program, line, Settings(), &ended);
     // The second stage has taken what it moves; nothing left in the folder is used again.
     RemoveUnpackFolder(archive);
+    m_failureNotice.clear();
+    if (!moved) {
+        m_failure = L" (6)";
+        SetStepTimer(107);
+        return;
+    }
+    m_secondStageEnded = ended;
+    m_afterSecondStage.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(GetFreshetTiming().updateWaitMs));
+    m_gateShown = false;
+    afterSecondStageStep();
+}
+
+void CUpdateWorkflow::afterSecondStageStep()
+{
+    if (!m_afterSecondStage || m_stopped || m_cancelled)
+        return;
+    const std::wstring install = m_pParam->GetInstallPath();
+    const int ended = m_secondStageEnded;
     // A second stage that ended before its update was whole (killed, crashed) left its
     // journal: the update is finished here, before its versions are checked. When the
     // versions then fail, the box says what stays and what the person can do: the
     // install left damaged (this update did not carry its damaged files), an unfinished
     // update that could not be taken back, an install folder this user may not write.
-    m_failureNotice.clear();
-    if (moved) {
+    // Another update that holds the install (one may take it as soon as the second stage
+    // has ended) is waited for beside the window, which says so and can be cancelled: the
+    // lock is tried without waiting, again and again, until the bound.
+    {
         CMoveJournal journal(platform::ToUtf8(install));
-        const CMoveJournal::Recovery recovery = journal.FinishEarlier(GetFreshetTiming().updateWaitMs);
+        const CMoveJournal::Recovery recovery = journal.FinishEarlier(0);
+        if (recovery == CMoveJournal::Recovery::UnderWay && std::chrono::steady_clock::now() < *m_afterSecondStage) {
+            if (!m_gateShown) {
+                m_gateShown = true;
+                platform::LogWriteln(FALSE, L"%s : waits for the update under way", m_className);
+                m_host.ShowStatus(230);
+            }
+            SetStepTimer(121, CGateWait::kPollMs);
+            return;
+        }
+        m_afterSecondStage.reset();
         std::wstring notice = InstallNotice(journal, recovery, install);
         std::wstring logged = InstallNotice(journal, recovery, install, kLogLanguage);
         if (!notice.empty()) {
@@ -580,11 +615,6 @@ void CUpdateWorkflow::startPatchStep()
         if (!logged.empty())
             platform::LogWriteln(TRUE, L"%s::startPatchStep : %s", m_className, logged.c_str());
         m_failureNotice = notice;
-    }
-    if (!moved) {
-        m_failure = L" (6)";
-        SetStepTimer(107);
-        return;
     }
     SetStepTimer(105);
 }

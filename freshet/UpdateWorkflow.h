@@ -11,6 +11,7 @@
 //   Setup       install when missing, start the product
 //   SetupEx     ask the server whether to install, start the product
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -124,6 +125,9 @@ private:
     void getUpdateInfo();
     void completeUpdateDownload();
     void startPatchStep();
+    // After the second stage: its update finished when it was cut short, then the
+    // versions checked; an update of another that holds the install is waited for.
+    void afterSecondStageStep();
     void checkVersionStep();
     // The setup family. A setup without a connection to the upgrade server ends (step
     // 104); otherwise it is a new installation. False when the step has ended.
@@ -167,5 +171,9 @@ private:
     std::optional<CGateWait> m_gate;
     DamagedInstall m_gateDamaged = DamagedInstall::Refuse;
     bool m_gateShown = false;
+    // While the install is finished after the second stage: the end of the wait for an
+    // update of another, and the second stage's exit code.
+    std::optional<std::chrono::steady_clock::time_point> m_afterSecondStage;
+    int m_secondStageEnded = -1;
     std::function<void(InstallCheck)> m_gateThen;
 };

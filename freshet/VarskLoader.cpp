@@ -141,7 +141,17 @@ uint CVarskLoader::GetCurVer()
     return VersionValue();
 }
 
-void CVarskLoader::ShowBox(const std::wstring& text) { Box(text, MB_ICONSTOP); }
+void CVarskLoader::ShowBox(const std::wstring& text)
+{
+    // Shown after the call is answered: a box waits for its person, the caller does not.
+    // The service stays while it is open.
+    ++m_boxes;
+    QTimer::singleShot(0, this, [this, text] {
+        Box(text, MB_ICONSTOP);
+        --m_boxes;
+        Touch();
+    });
+}
 
 int CVarskLoader::Box(const std::wstring& text, UINT style)
 {
@@ -179,7 +189,7 @@ bool CVarskLoader::DialogFree(DialogKind kind) const
     return !m_startWait && CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended());
 }
 
-bool CVarskLoader::Busy() const { return m_startWait || CVarskProgressDlg::OpenDialogs() != 0; }
+bool CVarskLoader::Busy() const { return m_startWait || m_boxes > 0 || CVarskProgressDlg::OpenDialogs() != 0; }
 
 int CVarskLoader::OpenDialog(DialogKind kind, std::optional<DamagedInstall> gate)
 {

@@ -84,7 +84,10 @@ private:
     int Only_Run();
     // The start-only run once the gate has answered.
     void StartChecked(InstallCheck check);
+    // Box 'text' with the stop icon, once the call that asks for it is answered.
     void ShowBox(const std::wstring& text);
+    // Boxes asked for and not yet answered by the person.
+    int m_boxes = 0;
     int Box(const std::wstring& text, UINT style);
 
     CParam m_param;

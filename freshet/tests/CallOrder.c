@@ -5,7 +5,9 @@
 // journal gives at most N bytes and then fails as a failing disk does (EIO); with
 // FRESHET_FAIL_RENAME_TO=TEXT, a rename to a path that ends with TEXT fails the same way;
 // with FRESHET_FAIL_OPEN=TEXT, so does an open of a path that ends with TEXT (while the
-// file FRESHET_FAIL_OPEN_WHILE names exists, when that is set: a test arms it mid-run).
+// file FRESHET_FAIL_OPEN_WHILE names exists, when that is set: a test arms it mid-run),
+// with the error number FRESHET_FAIL_OPEN_ERRNO instead of EIO when that is set (EACCES:
+// the folder cannot be searched by this user, as for a user without the right).
 // With FRESHET_STOP_AT_UNLOCK=PATH, the first unlock (flock LOCK_UN) of the folder PATH
 // (its whole path, links resolved) logs "stopped-at-unlock <pid>" and stops the process
 // (SIGSTOP) right after, until a SIGCONT: a start that found the install free is held
@@ -75,7 +77,8 @@ static int FailingOpen(const char* path)
     const char* armed = getenv("FRESHET_FAIL_OPEN_WHILE");
     if (armed && syscall(SYS_faccessat, AT_FDCWD, armed, F_OK) != 0)
         return 0;
-    errno = EIO;
+    const char* error = getenv("FRESHET_FAIL_OPEN_ERRNO");
+    errno = error ? atoi(error) : EIO;
     return 1;
 }
 

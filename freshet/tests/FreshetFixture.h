@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "freshet/ArchiveSeal.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/Param.h"
 #include "freshet/ShellRun.h"
 #include "freshet/Timing.h"
@@ -374,3 +377,54 @@ private:
     pid_t m_pid = -1;
     bool m_ended = false;
 };
+
+// The install damaged by an update of the earlier version (bin/app.so half written), and
+// the update that goes forward over it cut short (its second stage, as the first stage
+// starts it, killed once it has replaced bin/app.so): its archive `made` lies in the
+// download folder as `archive`, unpacked beside it as the first stage leaves it, and
+// recorded by the journal with its size and SHA-256.
+inline void DamageUnderARecordedArchive(const FreshetInstall& install, const fs::path& made, const fs::path& archive,
+                                        const std::vector<ziptest::ZipEntry>& entries)
+{
+    std::uint64_t size = 0;
+    std::string sha256;
+    const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(DigestOf(fd, size, sha256));
+    ::close(fd);
+    fs::remove_all(archive.parent_path());
+    fs::create_directories(archive.parent_path() / "updatefile");
+    fs::copy_file(made, archive);
+    for (const ziptest::ZipEntry& e : entries)
+        TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
+    fs::create_directories(install.InstallDir() / "bin");
+    TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+    TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
+                      std::string(CMoveJournal::kEarlierHeader) +
+                          "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0\n");
+    EXPECT_EQ(RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                          install.InstallDir().string(), "/ASZ", std::to_string(size), "/ASH", sha256, "/AXR", "0"},
+                         install.folder / "second-stage.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=5"}),
+              -1);
+    ASSERT_TRUE(fs::exists(install.InstallDir() / CMoveJournal::kFileName))
+        << TestFolder::Read(install.folder / "second-stage.log");
+}
+
+// The process of the updater's second stage on `install` that stands stopped, once
+// there is one; 0 until then.
+inline pid_t StoppedSecondStage(const fs::path& install)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string command = TestFolder::Read(entry.path() / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find("/CopyFile") == std::string::npos || command.find(install.string()) == std::string::npos)
+            continue;
+        const std::string stat = TestFolder::Read(entry.path() / "stat");
+        const std::size_t state = stat.rfind(") ");
+        if (state != std::string::npos && stat.compare(state + 2, 1, "T") == 0)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}

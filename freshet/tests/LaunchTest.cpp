@@ -426,9 +426,10 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
     const fs::path unpacked = install.folder / "upgrade" / "update";
     const auto unpack = [&] { WriteLibUpdate(archive); };
     const fs::path stageLog = install.folder / "second-stage.log";
-    const auto launch = [&] {
-        return std::async(std::launch::async,
-                          [&] { return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000); });
+    const auto launch = [&](const std::vector<std::string>& env = {}) {
+        return std::async(std::launch::async, [&, env] {
+            return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000, env);
+        });
     };
 
     {
@@ -454,7 +455,16 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
         const char* what;
         std::function<void()> plant;
         std::string told;  // the box and its answer, without a person to answer it
+        std::vector<std::string> env = {};
     } cases[] = {
+        // A folder this user may not look into (mode 0644 of another user: the journal's
+        // open is refused) says so, and nothing of an unfinished update.
+        {"an install folder this user cannot search", [] {},
+         "answered 1 without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\nthe install folder " +
+             install.InstallDir().string() + " cannot be read by this user (Permission denied): whether an update of "
+             "it was cut short cannot be told\n" + platform::ToUtf8(FreshetString(228)),
+         {"LD_PRELOAD=" + (FreshetInstall::BinDir() / "libfreshet_call_order.so").string(),
+          "FRESHET_FAIL_OPEN=/Prod/" + std::string(CMoveJournal::kFileName), "FRESHET_FAIL_OPEN_ERRNO=13"}},
         {"an update under way past the bound", [&] {
              TestFolder::Write(install.ProgramDir() / "freshet.ini", settings + "UpdateWaitMs=200\n");
          }, "answered 1 without an answerer: " + platform::ToUtf8(FreshetString(223)) + "\nan update of " +
@@ -488,7 +498,7 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
         }
         c.plant();
         const int connections = Connections();
-        EXPECT_EQ(launch().get(), 0);
+        EXPECT_EQ(launch(c.env).get(), 0);
         const std::string log = Log();
         EXPECT_NE(log.find("without an answerer: "), std::string::npos) << log;
         EXPECT_NE(log.find(c.told), std::string::npos) << log;

@@ -203,7 +203,8 @@ TEST_F(LoaderService, SecondRunWhileADialogIsOpenGives211)
     server.Control("setup -");
     EXPECT_EQ(RunEx(loader), 0);
     EXPECT_EQ(RunEx(loader), 1);
-    EXPECT_NE(bus.Log().find(Boxed(211)), std::string::npos) << bus.Log();
+    // The box comes once the call is answered.
+    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(211)) != std::string::npos; })) << bus.Log();
     // The first run ends with its failure box; then the object runs again.
     ASSERT_TRUE(WaitFor([&] { return bus.Log().find("OnDestroy") != std::string::npos; })) << bus.Log();
     EXPECT_NE(bus.Log().find(platform::ToUtf8(Korean(210)) + "\n (4)"), std::string::npos) << bus.Log();
@@ -227,7 +228,7 @@ TEST_F(LoaderService, RunningProductGives213AndStartsNothing)
             const auto before = bus.Log().size();
             EXPECT_EQ(RunEx(loader), 1) << lock;
             const std::string text = platform::ToUtf8(platform::FormatW(Korean(213).c_str(), L"Demo"));
-            EXPECT_NE(bus.Log().find(text, before), std::string::npos) << lock << bus.Log();
+            EXPECT_TRUE(WaitFor([&] { return bus.Log().find(text, before) != std::string::npos; })) << lock << bus.Log();
         }
     }
     EXPECT_EQ(std::stoi(server.Control("connections")), 0);
@@ -287,7 +288,8 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
         const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
         EXPECT_TRUE(version.isValid());
         EXPECT_EQ(RunEx(loader), 1);
-        EXPECT_NE(bus.Log().find(Boxed(211)), std::string::npos) << bus.Log();
+        // The box comes once the call is answered.
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(211)) != std::string::npos; })) << bus.Log();
         EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
         update.Continue();
         EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
@@ -504,6 +506,46 @@ TEST_F(LoaderService, CallsFromAnotherUserAreRefused)
     // The owner's own calls still work.
     const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
     EXPECT_TRUE(version.isValid());
+}
+
+// The start-only call over an install an update left damaged, whose archive its journal
+// records: the install is finished forward beside the bus. While its second stage works
+// (here stopped once it has taken the install), the service answers GetCurVer within two
+// seconds; once the finish has ended the product starts.
+TEST_F(LoaderService, FinishingForwardLeavesTheBusFree)
+{
+    // The service, started by the bus, passes the pause to the second stage it starts.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusInterface daemon(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                          QStringLiteral("org.freedesktop.DBus"), bus.Connection());
+    QMap<QString, QString> environment;
+    environment.insert(QStringLiteral("VARSK_FRESHET_PAUSE_AFTER_STEP"), QStringLiteral("1"));
+    const QDBusMessage updated =
+        daemon.call(QStringLiteral("UpdateActivationEnvironment"), QVariant::fromValue(environment));
+    ASSERT_NE(updated.type(), QDBusMessage::ErrorMessage) << updated.errorMessage().toStdString();
+    install.InstallProduct();
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}})},
+        {"Prod.xml", FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+        {"app.so", "new app"}};
+    const fs::path made = install.folder / "made.zip";
+    ziptest::MakeZip(made, entries);
+    DamageUnderARecordedArchive(install, made, install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip",
+                                entries);
+    ASSERT_FALSE(HasFatalFailure());
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    SetValues(loader, 2);
+    EXPECT_EQ(RunEx(loader), 0);
+    pid_t stage = 0;
+    ASSERT_TRUE(WaitFor([&] { return (stage = StoppedSecondStage(install.InstallDir())) != 0; }, 60000)) << bus.Log();
+    loader.setTimeout(2000);
+    const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+    EXPECT_TRUE(version.isValid()) << version.error().message().toStdString();
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started before the install was whole";
+    ::kill(stage, SIGCONT);
+    EXPECT_FALSE(install.ProductArgs(60000).empty()) << bus.Log();
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
 }
 
 #include "LoaderServiceTest.moc"

@@ -5,8 +5,13 @@
 // every file its lists name in place.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -78,12 +83,13 @@ protected:
     }
 
     // The update request of a web page for the installed product.
-    std::string UpdateUri(int runType = 0) const
+    std::string UpdateUri(int runType = 0, int lookupPort = 0) const
     {
         const std::int64_t now = NowSeconds();
         const std::string payload =
             "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
-            std::to_string(server.LookupPort()) + "&UIP=127.0.0.1&UPP=" + std::to_string(server.UpgradePort()) +
+            std::to_string(lookupPort ? lookupPort : server.LookupPort()) + "&UIP=127.0.0.1&UPP=" +
+            std::to_string(server.UpgradePort()) +
             "&WSP=" + std::to_string(web.Port()) + "&DID=ACME&UID=Kim&ALS=Kim Min&VER=1.0.2.9&LAT=" + Ms(now) +
             "&SAT=" + Ms(now) + "&RTP=" + std::to_string(runType);
         return "lumoraplus://run?" + Base64Coder::EncodeText(payload);
@@ -151,6 +157,14 @@ protected:
     static std::string List(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files)
     {
         return FreshetInstall::ListXml(version, files);
+    }
+
+    void DamageUnderARecordedArchive(const fs::path& made, const fs::path& archive,
+                                     const std::vector<ziptest::ZipEntry>& entries)
+    {
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        ::DamageUnderARecordedArchive(install, made, archive, entries);
     }
 
     FreshetInstall install;
@@ -832,6 +846,7 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
                                               ziptest::File("lib.so", "new lib", 0644, true)};
     };
     MakeZip(web.Root() / "pkg" / "update.zip", update("5.0", "new app"));
+    std::optional<Immutable> locked;
     struct Case {
         const char* what;
         std::function<void()> spoil;  // what befalls the archive or the journal after the cut
@@ -862,9 +877,14 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
          },
          "its journal, written by an earlier version of this program, does not record what its archive " +
              archive.string() + " held, so that archive is not used"},
+        // Told as the box of an update refused the same way says it, not by an exit code.
+        {"the install folder may not be written", [&] { locked.emplace(install.InstallDir()); },
+         platform::ToUtf8(platform::FormatW(FreshetString(227).c_str(), install.InstallDir().wstring().c_str()))},
     };
+    std::vector<std::string> untried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        locked.reset();
         fs::remove_all(install.InstallDir());
         InstallOldVersion();
         fs::remove_all(archive.parent_path());
@@ -881,6 +901,10 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
         ASSERT_NE(TestFolder::Read(journal).find("\nW\nZ 14:updatefile.zip "), std::string::npos) << log;
         ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "half app") << log;
         c.spoil();
+        if (locked && !locked->IsSet()) {
+            untried.push_back(c.what);
+            continue;
+        }
         const auto damaged = Snapshot(install.InstallDir());
 
         fs::remove(install.ArgsFile());
@@ -918,4 +942,292 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
         EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
         EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
     }
+    locked.reset();
+    if (!untried.empty())
+        GTEST_SKIP() << "the file system of the test folder refuses the immutable flag: " << untried.front()
+                     << " not tried";
+}
+
+// A start that cannot start the product says so on every road that starts it: the launch
+// that only starts, the update dialog's start once the product is up to date, and the
+// "/Loader" start. Its box, read from the window, says why (the lookup server that did
+// not answer; the program file and what is wrong with it), and the log says the same.
+TEST_F(UpdateRun, AStartThatCannotStartTheProductSaysWhyOnEveryRoad)
+{
+    // A port of 127.0.0.1 that is bound and never listens: a lookup server that does not
+    // answer.
+    const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(closed, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int closedPort = ntohs(address.sin_port);
+    server.Control("patch -");
+    // The "/Loader" start runs from the installation: the product lies beside the program.
+    const fs::path loaderProduct = install.ProgramDir() / "Varsk" / "product";
+    const auto writeLoaderConfig = [&](int lookupPort) {
+        fs::create_directories(install.ProgramDir() / "config");
+        TestFolder::Write(install.ProgramDir() / "config" / "yolclient.yol",
+                          "[PRODUCT]\nLID=18\nPID=Prod\nPTP=7\nCAP=Demo\nGRP=Varsk\nFNM=product\nDIP=127.0.0.1\nMSP=" +
+                              std::to_string(lookupPort) + "\nDID=ACME\nUID=Kim\nALS=Kim Min\nRTP=2\n");
+    };
+    const auto damage = [](const fs::path& product, const std::string& how) {
+        fs::remove(product);
+        if (how == "not executable") {
+            TestFolder::Write(product, "#!/bin/sh\n");
+            fs::permissions(product, fs::perms(0644));
+        } else if (how == "a link") {
+            fs::copy_file(FreshetInstall::BinDir() / "freshet_product_standin", product.parent_path() / "real");
+            fs::create_symlink("real", product);
+        }
+    };
+    const auto fileWhy = [](const fs::path& product, const std::string& how) {
+        const std::string file = product.string() + ": the program product ";
+        if (how == "missing")
+            return file + "does not open: No such file or directory";
+        if (how == "not executable")
+            return file + "is not executable (mode 0644)";
+        return file + "is a link, not the program file itself";
+    };
+    const std::string lookupWhy = "the classroom lookup server 127.0.0.1:" + std::to_string(closedPort) + " did not answer";
+    struct Case {
+        std::string road;
+        std::string how;
+    };
+    std::vector<Case> cases;
+    for (const char* road : {"launch", "dialog", "loader"}) {
+        for (const char* how : {"lookup server down", "missing", "not executable", "a link"}) {
+            // The dialog's start after an update looks nothing up, and a missing product
+            // makes its run install it.
+            if (std::string(road) != "dialog" || (std::string(how) != "lookup server down" && std::string(how) != "missing"))
+                cases.push_back({road, how});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road + ": " + c.how);
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        fs::remove_all(install.ProgramDir() / "Varsk");
+        fs::create_directories(install.ProgramDir() / "Varsk");
+        fs::copy_file(install.InstallDir() / "product", loaderProduct);
+        const bool lookupDown = c.how == "lookup server down";
+        const fs::path product = c.road == "loader" ? loaderProduct : install.InstallDir() / "product";
+        if (!lookupDown)
+            damage(product, c.how);
+        std::vector<std::string> args;
+        if (c.road == "loader") {
+            writeLoaderConfig(lookupDown ? closedPort : server.LookupPort());
+            args = {"/Loader"};
+        } else {
+            args = {UpdateUri(c.road == "launch" ? 2 : 0, lookupDown ? closedPort : 0)};
+        }
+        const std::string why = lookupDown ? lookupWhy : fileWhy(product, c.how);
+        const std::string box = platform::ToUtf8(FreshetString(215)) + "\n" + why;
+        fs::remove(install.ArgsFile());
+        std::vector<std::string> read;
+        const std::string text = AnswerBoxes(args, {{box, "OK"}}, read);
+        EXPECT_EQ(read, std::vector<std::string>{box}) << text;
+        EXPECT_NE(text.find(": the product does not start: " + why), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << text;
+    }
+    fs::remove(install.ProgramDir() / "config" / "yolclient.yol");
+    ::close(closed);
+    server.Control("patch /pkg/update.zip");
+}
+
+
+// Another program (another update) takes the install's lock the moment the run's own
+// second stage has ended: the dialog waits for it beside its window, which shows the
+// wait (text 230), paints itself again when covered and uncovered, and whose Cancel
+// ends the run at once.
+TEST_F(UpdateRun, AfterItsSecondStageTheDialogWaitsForAnotherUpdateBesideItsWindow)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"master_7.xml", List("2.0", {{"master_7.xml", "config"}})}, {"Prod.xml", LibUpdateProductList()},
+             {"lib.so", "new lib"}});
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const fs::path log = install.folder / "freshet.log";
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UpdateUri()}, log, 120000, {"VARSK_FRESHET_PAUSE_AT_EXIT=1"});
+    });
+    const auto dialog = person.WaitForWindow("Demo", std::chrono::seconds(60));
+    ASSERT_TRUE(dialog.has_value()) << TestFolder::Read(log);
+    pid_t stage = 0;
+    ASSERT_TRUE(PollUntil([&] { return (stage = StoppedSecondStage(install.InstallDir())) != 0; },
+                          std::chrono::seconds(60)))
+        << TestFolder::Read(log);
+    // The other program holds the lock from before the second stage ends.
+    const int other = ::open(install.InstallDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto status = [&] { return person.Grab(dialog->x + 20, dialog->y + 45, dialog->width - 40, 35); };
+    const XTestInput::Shot before = status();
+    ::kill(stage, SIGCONT);
+    ASSERT_TRUE(PollUntil([&] { return TestFolder::Read(log).find("waits for the update under way") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << TestFolder::Read(log);
+    XTestInput::Shot waiting;
+    EXPECT_TRUE(PollUntil([&] {
+        waiting = status();
+        return waiting.pixels != before.pixels && TextLines(waiting) >= 2;
+    }, std::chrono::seconds(30)))
+        << "the dialog does not show the wait";
+
+    // Covered by a window of another program and uncovered, it paints itself again.
+    Display* otherProgram = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(otherProgram, nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF0000;
+    const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), dialog->x, dialog->y,
+                                       static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                       &attributes);
+    XMapRaised(otherProgram, cover);
+    XSync(otherProgram, False);
+    EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == waiting.pixels.size(); }, std::chrono::seconds(30)));
+    XUnmapWindow(otherProgram, cover);
+    XSync(otherProgram, False);
+    EXPECT_TRUE(PollUntil([&] { return status().pixels == waiting.pixels; }, std::chrono::seconds(30)))
+        << "the dialog did not paint itself again";
+    XDestroyWindow(otherProgram, cover);
+    XCloseDisplay(otherProgram);
+
+    // The Cancel button: 115 pixels in from the right edge and 40 up from the bottom.
+    person.Click(dialog->x + dialog->width - 115 + 47, dialog->y + dialog->height - 40 + 13);
+    ASSERT_EQ(launched.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the cancel did not end the run";
+    EXPECT_EQ(launched.get(), 0);
+    EXPECT_NE(TestFolder::Read(log).find("the wait for the update under way was cancelled"), std::string::npos)
+        << TestFolder::Read(log);
+    ::close(other);
+    EXPECT_TRUE(PollUntil([&] { return person.Windows("Demo").empty(); }, std::chrono::seconds(30)));
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// Two starts at once over an install an update left damaged, whose archive its journal
+// records: one finishes it forward, the other waits for that and finds it whole; both
+// start the product and neither tells of a failure. Again and again, so that every
+// order of the two shows.
+TEST_F(UpdateRun, TwoStartsAtOnceFinishTheInstallForwardOnce)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path made = install.folder / "made.zip";
+    MakeZip(made, entries);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        DamageUnderARecordedArchive(made, archive, entries);
+        if (HasFatalFailure())
+            return;
+        // Each start's product writes its own record.
+        const auto start = [&](const std::string& name) {
+            fs::remove(install.folder / (name + ".args"));
+            return std::async(std::launch::async, [&, name] {
+                return RunFreshet({UpdateUri(2)}, install.folder / (name + ".log"), 120000,
+                                  {"FRESHET_STANDIN_OUT=" + (install.folder / (name + ".args")).string()});
+            });
+        };
+        auto first = start("first");
+        auto second = start("second");
+        EXPECT_EQ(first.get(), 0);
+        EXPECT_EQ(second.get(), 0);
+        for (const std::string name : {"first", "second"}) {
+            const std::string text = TestFolder::Read(install.folder / (name + ".log"));
+            EXPECT_EQ(text.find("without an answerer"), std::string::npos) << name << "\n" << text;
+            EXPECT_EQ(text.find("is not finished forward"), std::string::npos) << name << "\n" << text;
+            EXPECT_TRUE(PollUntil([&] { return fs::exists(install.folder / (name + ".args")); }, std::chrono::seconds(30)))
+                << name << ": the product did not start\n" << text;
+        }
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+        EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+        EXPECT_FALSE(fs::exists(install.InstallDir() / CMoveJournal::kFileName));
+        if (HasFailure())
+            break;
+    }
+}
+
+// Finishing an install forward goes on beside the window of the start that only starts
+// the product: while its second stage works (here stopped once it has taken the install
+// for the update), the start's window shows the wait, paints itself again when covered,
+// and its Cancel ends the start at once; the finish goes on and the next start runs the
+// product.
+TEST_F(UpdateRun, FinishingForwardGoesOnBesideTheStartsWindow)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path made = install.folder / "made.zip";
+    MakeZip(made, entries);
+    DamageUnderARecordedArchive(made, archive, entries);
+    ASSERT_FALSE(HasFatalFailure());
+    fs::remove(install.ArgsFile());
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const fs::path log = install.folder / "freshet.log";
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UpdateUri(2)}, log, 120000, {"VARSK_FRESHET_PAUSE_AFTER_STEP=1"});
+    });
+    pid_t stage = 0;
+    ASSERT_TRUE(PollUntil([&] { return (stage = StoppedSecondStage(install.InstallDir())) != 0; },
+                          std::chrono::seconds(60)))
+        << TestFolder::Read(log);
+    const auto dialog = person.WaitForWindow("Demo", std::chrono::seconds(60));
+    ASSERT_TRUE(dialog.has_value()) << "no window while the install is finished forward\n" << TestFolder::Read(log);
+    const auto status = [&] { return person.Grab(dialog->x + 20, dialog->y + 45, dialog->width - 40, 35); };
+    XTestInput::Shot waiting;
+    EXPECT_TRUE(PollUntil([&] {
+        waiting = status();
+        return TextLines(waiting) >= 2;
+    }, std::chrono::seconds(30)))
+        << "the window does not show the wait";
+    Display* otherProgram = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(otherProgram, nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF0000;
+    const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), dialog->x, dialog->y,
+                                       static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                       &attributes);
+    XMapRaised(otherProgram, cover);
+    XSync(otherProgram, False);
+    EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == waiting.pixels.size(); }, std::chrono::seconds(30)));
+    XUnmapWindow(otherProgram, cover);
+    XSync(otherProgram, False);
+    EXPECT_TRUE(PollUntil([&] { return status().pixels == waiting.pixels; }, std::chrono::seconds(30)))
+        << "the window did not paint itself again";
+    XDestroyWindow(otherProgram, cover);
+    XCloseDisplay(otherProgram);
+    // The Cancel button: 115 pixels in from the right edge and 40 up from the bottom.
+    person.Click(dialog->x + dialog->width - 115 + 47, dialog->y + dialog->height - 40 + 13);
+    ASSERT_EQ(launched.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the cancel did not end the start";
+    EXPECT_EQ(launched.get(), 0);
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started before the install was whole";
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The finish goes on to its end; the next start runs the product.
+    ::kill(stage, SIGCONT);
+    EXPECT_TRUE(PollUntil([&] { return !fs::exists(install.InstallDir() / CMoveJournal::kFileName); },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
 }
