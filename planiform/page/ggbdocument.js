@@ -108,10 +108,11 @@
   // that the page can read its clock between units and answer a person between slices of
   // them (GgbDocument.opening). A reader that wants the answer at once runs every step.
   var STEP_UNITS = 65536;
-  // Base64 characters decoded in one step (whole groups of four), and packed bytes
-  // inflated in one step: a packed byte unpacks to at most about a thousand.
+  // Base64 characters (whole groups of four) or bytes of a construction decoded in one
+  // step, and packed bytes inflated in one step: a packed byte unpacks to at most about a
+  // thousand.
   var BASE64_STEP = 1 << 20;
-  var INFLATE_STEP = 1024;
+  var INFLATE_STEP = 256;
 
   function runNow(steps) {
     for (;;) {
@@ -754,9 +755,11 @@
     }
     if (cost > runBudget(chars)) throw new PastBound("writing", runBudget(chars));
     var inputs = xml.getElementsByTagName("input");
-    for (var n = 0; n < inputs.length; n++)
+    for (var n = 0; n < inputs.length; n++) {
       for (var a = 0; a < inputs[n].attributes.length; a++)
         if (!isData(inputs[n].attributes[a].value)) throw new Refused("command input not data");
+      yield;
+    }
   }
 
   // Elements nest at most MAX_DEPTH deep (the root is at depth 1), their names and their
@@ -764,10 +767,15 @@
   // plain URIs. The walk keeps its own stack: a deep document costs it no calls.
   function* checkingTree(root) {
     var stack = [[root, 1]];
-    for (var walked = 1; stack.length; walked++) {
-      if (walked % 1024 === 0) yield;
+    // A step walks about a thousand elements and attributes.
+    for (var walked = 0; stack.length;) {
+      if (walked >= 1024) {
+        walked = 0;
+        yield;
+      }
       var top = stack.pop();
       var node = top[0];
+      walked += 1 + node.attributes.length;
       if (top[1] > MAX_DEPTH) throw new Refused("nested too deep");
       if (!NAME.test(node.tagName)) throw new Refused("element name");
       for (var a = 0; a < node.attributes.length; a++) {
@@ -1012,6 +1020,7 @@
 
   function* checkingTags(text) {
     var tags = 0;
+    var counted = 0;
     var attributes = 0;
     var at = text.indexOf("<");
     while (at >= 0) {
@@ -1045,7 +1054,12 @@
         if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
         attributes += own;
         if (own > MAX_TAG_ATTRIBUTES || attributes > MAX_ATTRIBUTES) throw new Refused("too many attributes");
-        if (tags % 256 === 0) yield;
+        // A step reads about a thousand tags and attributes.
+        counted += 1 + own;
+        if (counted >= 1024) {
+          counted = 0;
+          yield;
+        }
       }
       at = text.indexOf("<", end + 1);
     }
@@ -1106,9 +1120,18 @@
     if (!bytes) throw new Refused("no geogebra.xml");
     var text;
     try {
-      // The byte-order marks are kept, to be counted with the text.
-      text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
+      // The byte-order marks are kept, to be counted with the text; a piece at a time, a
+      // character cut between two pieces read whole, one cut short at the end refused.
+      var decoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+      var pieces = [];
+      for (var at = 0; at < bytes.length; at += BASE64_STEP) {
+        pieces.push(decoder.decode(bytes.subarray(at, at + BASE64_STEP), { stream: true }));
+        yield;
+      }
+      pieces.push(decoder.decode());
+      text = pieces.join("");
     } catch (e) {
+      if (!(e instanceof TypeError)) throw e;
       throw new Refused("geogebra.xml is not UTF-8");
     }
     yield;

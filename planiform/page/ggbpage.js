@@ -156,11 +156,29 @@
     return step;
   }
 
-  function makeBoard(shown) {
-    if (board) JXG.JSXGraph.freeBoard(board);
+  // The board shown before is taken down an element at a time, a unit of work each (a
+  // board of many texts costs as long to take down as to draw), then freed.
+  function* clearingBoard() {
+    var old = board;
+    board = null;
+    if (!old) return;
+    var ids = Object.keys(old.objects);
+    for (var i = 0; i < ids.length; i++) {
+      var element = old.objects[ids[i]];
+      if (!element) continue;
+      delete old.objects[ids[i]];
+      element.remove();
+      yield;
+    }
+    JXG.JSXGraph.freeBoard(old);
+  }
+
+  function* makingBoard(shown) {
+    yield* clearingBoard();
     Array.prototype.forEach.call(document.querySelectorAll("#board > svg.picture"), function (layer) {
       layer.parentNode.removeChild(layer);
     });
+    yield;
     shapes = new Map();
     picked = [];
     view = shown;
@@ -343,7 +361,7 @@
   }
 
   function* loadingEditable(doc) {
-    makeBoard(doc.view);
+    yield* makingBoard(doc.view);
     for (var i = 0; i < doc.items.length; i++) {
       yield;
       yield* drawing(doc.items[i]);
@@ -358,7 +376,7 @@
   // all. Either way it is given back exactly as it came.
   function* loadingReadOnly(text, opened) {
     refused = opened.refused;
-    makeBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
+    yield* makingBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
     if (refused) {
       note(opened.past ? "This document holds " + pastWords(opened.past, opened.bound) + "; it is kept as it is."
                        : "This document is damaged, too large or not a geometry document; it is kept as it is.");
