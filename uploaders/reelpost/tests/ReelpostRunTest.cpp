@@ -2,6 +2,8 @@
 // file-sharing kit) and a real HTTP server (through the gate).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -17,6 +19,7 @@
 #include "testing/FtpServer.h"
 #include "testing/HttpServer.h"
 #include "testing/LoopbackHost.h"
+#include "testing/PollUntil.h"
 #include "testing/TestFolder.h"
 #include "uploaders/common/tests/UploadLogText.h"
 #include "uploaders/common/tests/UploaderTestFolders.h"
@@ -116,6 +119,48 @@ TEST_F(ReelpostRunTest, AFileOfTheNameOnTheServerIsKeptAndFails)
     for (const auto& entry : fs::directory_iterator(Uploaded().parent_path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{content.filename().string()});
+}
+
+// The uploader killed (kill -9) half-way through its upload to a slowed server: the
+// student's folder holds no cut file under the recording's name, and the student's
+// earlier recording keeps every byte.
+TEST_F(ReelpostRunTest, AnUploaderKilledHalfWayLeavesNoCutFileUnderARealName)
+{
+    FtpServer::Options options;
+    options.rateBytesPerSecond = 32 * 1024;
+    FtpServer slow(options);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+    folders.SetFileServerAccount(slow.User(), slow.Password());
+    const fs::path folder = slow.Root() / "DocFiles/_NOTE_/lee";
+    fs::create_directories(folder);
+    TestFolder::Write(folder / "과제 1-2.mp4", "the earlier recording");
+    std::wstring line = AssignmentLine();
+    const std::wstring fast = platform::FormatW(L"/SSP:%d", ftp.Port());
+    line.replace(line.find(fast), fast.size(), platform::FormatW(L"/SSP:%d", slow.Port()));
+
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + "/ZIZoviduzo/Reelpost");
+    QStringList arguments;
+    for (const std::wstring& piece : platform::SplitCommandLine(line))
+        arguments << QString::fromStdWString(piece);
+    process.setArguments(arguments);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Half-way: a file of the upload holds some of the recording's bytes.
+    const bool halfWay = PollUntil(
+        [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (entry.path().filename() != "과제 1-2.mp4" && entry.file_size(ec) > 0)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(30));
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished(10000);
+    ASSERT_TRUE(halfWay) << "the upload never started";
+    EXPECT_FALSE(fs::exists(folder / content.filename())) << "no file under the real name";
+    EXPECT_EQ(TestFolder::Read(folder / "과제 1-2.mp4"), "the earlier recording");
 }
 
 TEST_F(ReelpostRunTest, FailuresWriteFailAndCountInTheErrorFile)
