@@ -1,7 +1,10 @@
 #include "quillpad/ContentListDlg.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStyle>
@@ -12,6 +15,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "quillpad/DlgContentsList.h"
+#include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
 #include "quillpad/QuillpadModule.h"
 #include "uikit/CustMessageBox.h"
@@ -31,6 +35,7 @@ constexpr UINT kSessionWaitStepMs = 500;
 constexpr UINT UM_LIST_END = WM_USER + 1012;
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kTimeRole = Qt::UserRole + 2;
 
 constexpr UINT kTextTitle = 1651;
 constexpr UINT kTextBoxCaption = 1014;
@@ -42,9 +47,15 @@ constexpr UINT kTextNameTooLong = 1074;
 constexpr UINT kTextEmptyFile = 1107;
 constexpr int kMaxLocalName = 259;
 constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
-constexpr wchar_t kReplaceLocalEssay[] =
-    L"이 컴퓨터에 같은 이름의 논술(%s)이 있습니다.\n서버의 논술로 바꾸시겠습니까?\n\n"
-    L"[아니오]를 누르면 이 컴퓨터의 논술을 엽니다.";
+// Both texts of an essay differ: the newer one is offered, and the one not opened stays
+// on this computer as an essay of its own ("%s" the essay, the newer side, the other
+// side, the name the other one keeps).
+constexpr wchar_t kChooseNewer[] =
+    L"이 컴퓨터의 논술(%s)과 서버의 논술이 다릅니다. 더 나중에 고친 것은 %s의 논술입니다.\n"
+    L"%s의 논술을 여시겠습니까?\n\n[아니오]를 누르면 %s의 논술을 엽니다.\n"
+    L"어느 쪽을 열든 열지 않은 쪽의 글은 '%s'(으)로 이 컴퓨터에 남습니다.";
+constexpr wchar_t kThisComputer[] = L"이 컴퓨터";
+constexpr wchar_t kServer[] = L"서버";
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 // Over an empty list: the server folder listed and the names it shows ("<title>.rtf_<user
 // id>", as saving an essay names its copy there).
@@ -62,6 +73,23 @@ std::wstring ExtensionOf(std::wstring_view name)
 {
     const auto dot = name.rfind(L'.');
     return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot + 1));
+}
+
+// Whether `cut` holds fewer bytes than `whole` and all of them are its start.
+bool IsCutCopyOf(const std::wstring& cut, const std::wstring& whole)
+{
+    QFile part(Q(cut));
+    QFile all(Q(whole));
+    if (!part.open(QIODevice::ReadOnly) || !all.open(QIODevice::ReadOnly) || part.size() >= all.size())
+        return false;
+    constexpr qint64 kStep = 64 * 1024;
+    for (qint64 left = part.size(); left > 0;) {
+        const QByteArray a = part.read(std::min(kStep, left));
+        if (a.isEmpty() || all.read(a.size()) != a)
+            return false;
+        left -= a.size();
+    }
+    return true;
 }
 
 bool HasForbiddenNameChar(std::wstring_view name) { return name.find_first_of(L"'\\\"") != std::wstring_view::npos; }
@@ -132,6 +160,13 @@ BOOL CContentListDlg::OnInitDialog()
         platform::PostMessage(GetSafeHwnd(), UM_LIST_END, 0, IDCANCEL);
         return TRUE;
     }
+    // Downloads arrive in a folder of this process's own before they take their names.
+    const std::wstring work = GetBoardTempFolder();
+    if (!work.empty()) {
+        m_downloadFolder = work + L"/download-" + std::to_wstring(QCoreApplication::applicationPid());
+        if (!QDir().mkpath(Q(m_downloadFolder)))
+            m_downloadFolder.clear();
+    }
     platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
     return TRUE;
 }
@@ -158,6 +193,8 @@ void CContentListDlg::OnDestroy()
     platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
     CCommonPopup::OnDestroy();
     ReleaseClient();
+    if (!m_downloadFolder.empty())
+        QDir(Q(m_downloadFolder)).removeRecursively();
     DestroyServerListControls(m_buttons, {m_frame, m_list, m_progress});
     delete m_emptyNote;
     m_emptyNote = nullptr;
@@ -284,6 +321,7 @@ void CContentListDlg::AddListItem(const std::wstring& name, bool isFolder, std::
     const LPARAM kind = isFolder ? kKindFolder : kKindFile;
     item->setData(kColName, kKindRole, static_cast<qlonglong>(kind));
     item->setData(kColName, kIconRole, icon);
+    item->setData(kColName, kTimeRole, static_cast<qlonglong>(fileTime));
     if (icon >= 0)
         item->setIcon(kColName, m_icons[static_cast<std::size_t>(icon)]);
     item->setText(kColName, Q(display));
@@ -390,6 +428,7 @@ void CContentListDlg::OpenSelected()
             return;
         }
         m_downloadQueue.push_back(ServerPath(row));
+        m_serverTimes[ServerPath(row)] = item->data(kColName, kTimeRole).toLongLong();
     }
     DownloadNext();
 }
@@ -399,12 +438,35 @@ void CContentListDlg::DownloadNext()
     while (!m_downloadQueue.empty()) {
         m_currentFile = m_downloadQueue.front();
         m_downloadQueue.pop_front();
-        if (Download(m_currentFile, GetBoardTempFolder())) {
+        if (!m_downloadFolder.empty() && Download(m_currentFile, m_downloadFolder)) {
             UpdateButtons();
             return;
         }
     }
     EndDialog(IDOK);
+}
+
+// A name for an essay's other text beside it: "<title>-<n>_<paper>.<ext>", free on this
+// computer and in the listed folder.
+std::wstring CContentListDlg::FreeEssayName(const std::wstring& path) const
+{
+    const QFileInfo info(Q(path));
+    const std::wstring name = info.fileName().toStdWString();
+    const auto underscore = name.rfind(L'_');
+    if (underscore == std::wstring::npos)
+        return {};
+    const std::wstring title = name.substr(0, underscore);
+    const std::wstring rest = name.substr(underscore);
+    const std::wstring folder = info.absolutePath().toStdWString();
+    for (int number = 2; number < 1000; ++number) {
+        const std::wstring candidate = title + L"-" + std::to_wstring(number) + rest;
+        bool listed = false;
+        for (int row = 0; m_list && row < m_list->topLevelItemCount(); ++row)
+            listed = listed || platform::EqualNoCase(m_list->topLevelItem(row)->text(kColName).toStdWString(), candidate);
+        if (!listed && !QFileInfo::exists(Q(folder + L"/" + candidate)) && !OpenDocuments().FindByFileName(candidate))
+            return folder + L"/" + candidate;
+    }
+    return {};
 }
 
 void CContentListDlg::OnDownloadDone(std::int64_t code)
@@ -415,32 +477,92 @@ void CContentListDlg::OnDownloadDone(std::int64_t code)
     if (code != fcerror::Success)
         return;  // the dialog stays open with what was downloaded so far
     UpdateButtons();
-    const std::wstring work = GetBoardTempFolder();
     const std::wstring serverName(platform::FileNameOf(platform::ToLocalSeparators(m_currentFile)));
-    const std::wstring downloaded = work + L"/" + serverName;
-    std::wstring target = work + L"/" + serverName.substr(0, serverName.rfind(L'_'));
-    // An essay of this name on this computer may hold writing the server does not have:
-    // it is replaced only when the user says so, and otherwise it is the one opened.
+    const std::wstring downloaded = m_downloadFolder + L"/" + serverName;
+    const std::wstring essays = GetWritingTempFolder();
+    // The server's essay goes where the board keeps the user's essays, so that one of
+    // the same name on this computer is met and never silently replaced.
+    std::wstring target = essays + L"/" + serverName.substr(0, serverName.rfind(L'_'));
     if (const OpenDocumentRecord* listed = OpenDocuments().FindByFileName(platform::FileNameOf(target)))
         target = listed->path;
-    if (QFile::exists(Q(target))) {
-        const std::wstring question = platform::FormatW(kReplaceLocalEssay, std::wstring(platform::FileNameOf(target)).c_str());
-        if (ShowBox(question, kBoxQuestion) != IDYES) {
-            QFile::remove(Q(downloaded));
-            m_arrOpenedFiles.push_back(target);
-            DownloadNext();
-            return;
-        }
+    const std::string serverDigest = FileDigest(downloaded);
+    if (essays.empty() || serverDigest.empty()) {
+        QFile::remove(Q(downloaded));
+        DownloadNext();
+        return;
+    }
+    // The server's copy is a cut one of this computer's text (an upload that was cut
+    // short): nothing of it is lost by opening this computer's.
+    const bool serverCut = QFile::exists(Q(target)) && IsCutCopyOf(downloaded, target);
+    if (serverCut) {
+        QFile::remove(Q(downloaded));
+        m_arrOpenedFiles.push_back(target);
+        m_serverDigests[target] = serverDigest;
+        DownloadNext();
+        return;
+    }
+    if (!QFile::exists(Q(target)) || FileDigest(target) == serverDigest) {
         QFile::remove(Q(target));
         if (QFile::rename(Q(downloaded), Q(target))) {
             m_arrOpenedFiles.push_back(target);
-            m_arrReplacedFiles.push_back(target);
+            m_serverDigests[target] = serverDigest;
         }
         DownloadNext();
         return;
     }
-    if (QFile::rename(Q(downloaded), Q(target)))
+    // Both hold text. Which is newer: what the board knows of the server draft the local
+    // text was last in step with decides; without that, the files' times do.
+    const std::string localDigest = FileDigest(target);
+    const auto known = m_knownDigests.find(target);
+    const bool localChanged = m_unsentEssays.count(target) || known == m_knownDigests.end() || known->second != localDigest;
+    const bool serverChanged = known == m_knownDigests.end() || known->second != serverDigest;
+    bool localNewer = true;
+    if (localChanged != serverChanged) {
+        localNewer = localChanged;
+    } else {
+        const std::int64_t serverTime = m_serverTimes.count(m_currentFile) ? m_serverTimes[m_currentFile] : 0;
+        const QDateTime localTime = QFileInfo(Q(target)).lastModified();
+        // The kit's time: 100 ns steps since 1601, UTC.
+        const std::int64_t localFileTime =
+            (localTime.toSecsSinceEpoch() + std::int64_t{11644473600}) * 10000000LL;
+        localNewer = localFileTime >= serverTime;
+    }
+    const std::wstring aside = FreeEssayName(target);
+    if (aside.empty()) {
+        // No name is free for a second text (a thousand of them): this computer's is
+        // opened, and the server's stays there until a save, which asks first.
+        QFile::remove(Q(downloaded));
         m_arrOpenedFiles.push_back(target);
+        DownloadNext();
+        return;
+    }
+    const wchar_t* newer = localNewer ? kThisComputer : kServer;
+    const wchar_t* older = localNewer ? kServer : kThisComputer;
+    const std::wstring question = platform::FormatW(kChooseNewer, std::wstring(platform::FileNameOf(target)).c_str(),
+                                                    newer, newer, older,
+                                                    std::wstring(platform::FileNameOf(aside)).c_str());
+    const bool openLocal = (ShowBox(question, kBoxQuestion) == IDYES) == localNewer;
+    if (openLocal) {
+        // The server's text stays beside it as an essay of its own.
+        if (QFile::rename(Q(downloaded), Q(aside)))
+            m_keptAside.push_back({target, aside});
+        m_arrOpenedFiles.push_back(target);
+        // The person chose this text over the server's: the next save stores it there.
+        m_serverDigests[target] = serverDigest;
+    } else {
+        // The local text stays beside it as an essay of its own.
+        if (!QFile::rename(Q(target), Q(aside))) {
+            QFile::remove(Q(downloaded));
+            DownloadNext();
+            return;
+        }
+        m_keptAside.push_back({target, aside});
+        if (QFile::rename(Q(downloaded), Q(target))) {
+            m_arrOpenedFiles.push_back(target);
+            m_arrReplacedFiles.push_back(target);
+            m_serverDigests[target] = serverDigest;
+        }
+    }
     DownloadNext();
 }
 

@@ -17,7 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+// The failed-save box: it names the essay's file and says the text stays on this computer.
+std::wstring SaveFailedBox(const std::filesystem::path& essay)
+{
+    return L"논술자료 저장 실패: 서버에 저장하지 못했습니다.\n글은 이 컴퓨터에 남아 있습니다(" + W(essay) +
+           L"). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다.\n"
+           L"계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+}
 
 class SubmissionTest : public BoardTest {
 protected:
@@ -86,10 +92,12 @@ TEST_F(SubmissionTest, SavingUploadsADraftOnlyWhenTheEssayChanged)
     EXPECT_EQ(answers.dialogTitles.back(), L"논술자료 저장");
     EXPECT_TRUE(answers.boxes.empty());
 
-    // A refused session: the failure is shown.
+    // A refused session: the failure is shown, and the command answers that nothing was
+    // stored on the server.
+    Paper()->Edit()->insertPlainText(QStringLiteral(" 더"));
     fileServer.Account().Set(fileServer.Server().User(), "wrong");
-    QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr);
-    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kSaveFailed});
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 0);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{SaveFailedBox(EssayFile("Essay_1.rtf"))});
 }
 
 TEST_F(SubmissionTest, PaperEssayOfThreePagesIsSubmittedAsNumberedPages)
@@ -176,7 +184,7 @@ TEST_F(SubmissionTest, ShutdownKeepsEssaysWithUnsentChanges)
     // The draft of the first essay cannot be stored when the second one is made.
     fileServer.Account().Set(fileServer.Server().User(), "wrong");
     NewEssay(L"Other", 1);
-    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kSaveFailed});
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{SaveFailedBox(EssayFile("Kept_0.rtf"))});
     const QString open = QStringLiteral("열린 채로 끝나는 글");
     Paper()->Edit()->insertPlainText(open);
     QUILLPAD_Finalize();

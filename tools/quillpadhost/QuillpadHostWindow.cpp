@@ -119,6 +119,13 @@ int QuillpadHostWindow::Answer(platform::ModalRequest& request)
     if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog) {
         std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
         std::fflush(stdout);
+        // A question takes the script's next answer ("answer yes|no"), else its cancel answer.
+        if (request.kind == platform::ModalRequest::Kind::MessageBox && !m_boxAnswers.empty() &&
+            ((request.style & MB_TYPEMASK) == MB_YESNO || (request.style & MB_TYPEMASK) == MB_YESNOCANCEL)) {
+            const int answer = m_boxAnswers.front();
+            m_boxAnswers.pop_front();
+            return answer;
+        }
         return platform::CancelAnswer(request);
     }
     QDialog* dialog = request.dialog;
@@ -382,6 +389,35 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             error = "the file prompt did not come";
             return false;
         }
+    } else if (command == "answer") {
+        // answer yes|no|cancel: the answer to the next question box.
+        std::string word;
+        in >> word;
+        if (word != "yes" && word != "no" && word != "cancel") {
+            error = "answer takes yes, no or cancel";
+            return false;
+        }
+        m_boxAnswers.push_back(word == "yes" ? IDYES : word == "no" ? IDNO : IDCANCEL);
+    } else if (command == "list") {
+        // list: prints each row of the contents list as "row N NAME".
+        auto* tree = m_listArea->findChild<QTreeWidget*>();
+        for (QTreeWidgetItemIterator it(tree); tree && *it; ++it) {
+            const QVariant data = (*it)->data(0, Qt::UserRole);
+            if (data.isValid())
+                std::printf("row %d %s\n", data.toInt(), (*it)->text(0).toStdString().c_str());
+        }
+    } else if (command == "shown-text") {
+        // shown-text: prints the open essay's text as the paper shows it.
+        QTextEdit* edit = nullptr;
+        for (QTextEdit* candidate : m_boardArea->findChildren<QTextEdit*>())
+            if (candidate->isVisible())
+                edit = candidate;
+        if (!edit) {
+            error = "no essay is open";
+            return false;
+        }
+        std::printf("shown-text %s\n",
+                    edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString().c_str());
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.
         StartWatch();

@@ -76,6 +76,7 @@ private:
     bool m_initialised = false;
     std::vector<long long> m_notices;
     std::deque<PendingAnswer> m_pending;
+    std::deque<int> m_boxAnswers;  // the script's answers to the next question boxes
     std::string m_nextShot;
     std::optional<platform::ScopedModalAnswerer> m_answerer;
     // The interface watch ("watch"): a timer that ticks every 20 ms; the longest time

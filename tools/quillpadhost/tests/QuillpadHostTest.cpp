@@ -2,17 +2,22 @@
 
 #include <QImage>
 
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/ChildProcess.h"
 #include "testing/FileServerAccount.h"
+#include "testing/PollUntil.h"
 #include "testing/FtpServer.h"
 #include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
@@ -34,6 +39,40 @@ std::string RunHost(const TestFolder& folder, const std::string& script, const s
                           std::to_string(limit) + " ./quillpadhost --storage " + (folder / "store").string() + " " +
                           arguments + " --script " + file.string() + " 2>&1",
                       status);
+}
+
+// The host on a script in the background, its output read by line: to be killed.
+std::unique_ptr<ChildProcess> StartHost(const TestFolder& folder, const std::string& script,
+                                        const std::string& arguments)
+{
+    const fs::path file = folder / "background.txt";
+    std::ofstream(file) << script;
+    std::vector<std::string> args{(fs::current_path() / "quillpadhost").string(), "--storage",
+                                  (folder / "store").string()};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    args.insert(args.end(), {"--script", file.string()});
+    ::setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+    auto host = std::make_unique<ChildProcess>(args, folder / "background.err");
+    ::unsetenv("VARSK_LOCAL_APPDATA");
+    return host;
+}
+
+// The size of the largest file below `folder` (0 when there is none).
+std::uintmax_t LargestFileBelow(const fs::path& folder)
+{
+    std::uintmax_t largest = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec))
+            largest = std::max(largest, entry.file_size(ec));
+    return largest;
+}
+
+std::string ServerArguments(const FtpServer& server)
+{
+    return "--server 127.0.0.1 " + std::to_string(server.Port()) + " --user kim Kim --owner t01";
 }
 
 }  // namespace
@@ -190,4 +229,83 @@ TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
     // Its marks are counted before any of it is laid out to count its rows: it is refused
     // in less time than the control takes to open.
     EXPECT_LT(stretches[4].stall, tenth.stall + 500) << "the essay of marks was laid out before it was refused";
+}
+
+// The host is killed while its Save uploads to a slow server: the essay's file is whole
+// and listed as unsent. The next run lists it and keeps it through its normal end; the
+// one after opens it from the server, whose copy is cut, without asking (nothing of the
+// local text is lost by that), and its Save sends the whole of it.
+TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
+{
+    FtpServer::Options slow;
+    slow.rateBytesPerSecond = 2048;
+    FtpServer server(slow);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path essay = folder / "store" / "Quillpad" / "100" / "WritingTemp" / "kim" / "Long_2.rtf";
+    const fs::path drafts = server.Root() / "DocFiles/_WRITING_TEMP_/kim";
+    std::string text;
+    for (int line = 1; line <= 60; ++line)
+        text += (line > 1 ? "\\n" : "") + std::string("원고지에 쓴 긴 논술의 한 줄입니다 ") + std::to_string(line);
+    {
+        std::unique_ptr<ChildProcess> host =
+            StartHost(folder, "init\nnew Long 2\ntype " + text + "\ncommand 3\n", ServerArguments(server));
+        ASSERT_TRUE(PollUntil([&] { return LargestFileBelow(drafts) > 0 || host->Ended(); }, std::chrono::seconds(120)))
+            << "the upload did not start";
+        ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+        ::kill(host->Pid(), SIGKILL);
+        PollUntil([&] { return host->Ended(); }, std::chrono::seconds(10));
+    }
+    const std::string whole = TestFolder::Read(essay);
+    ASSERT_FALSE(whole.empty());
+    ASSERT_LT(LargestFileBelow(drafts), whole.size()) << "the kill came after the upload";
+
+    // A start and a normal end: the essay is listed and stays.
+    int status = 0;
+    std::string output = RunHost(folder, "init\nlist\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("row 0 Long_2.rtf\n"), std::string::npos) << output;
+    EXPECT_EQ(TestFolder::Read(essay), whole) << "the essay's file is gone or changed after a normal end";
+
+    // Opened from the server: this computer's whole text; Save sends it.
+    output = RunHost(folder, "init\nopen-server 0\nshown-text\ncommand 3\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    EXPECT_NE(output.find("shown-text " + text + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+    EXPECT_EQ(TestFolder::Read(drafts / "Long_2.rtf_kim"), whole);
+}
+
+// The server keeps an older draft ("Version one") beside a newer local text that a run
+// ended with: the newer is offered, opened on Yes, and the older stays as an essay of its
+// own; Save then stores the newer.
+TEST(QuillpadHost, TheNewerOfALocalEssayAndAnOlderServerDraftIsOffered)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path essays = folder / "store" / "Quillpad" / "100" / "WritingTemp" / "kim";
+    const fs::path draft = server.Root() / "DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim";
+    int status = 0;
+    std::string output = RunHost(folder, "init\nnew Essay 1\ntype Version one\ncommand 3\ntype \\nVersion two\n",
+                                 ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_TRUE(fs::exists(draft)) << output;
+    const std::string older = TestFolder::Read(draft);
+
+    output = RunHost(folder,
+                     "init\nlist\nanswer yes\nopen-server 0\nshown-text\nlist\n"
+                     "essay-text " + (essays / "Essay-2_1.rtf").string() + "\ncommand 3\n",
+                     ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("더 나중에 고친 것은 이 컴퓨터의 논술입니다.\n이 컴퓨터의 논술을 여시겠습니까?"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("shown-text Version one\\nVersion two\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("row 1 Essay-2_1.rtf\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("essay-text Version one\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+    EXPECT_NE(TestFolder::Read(draft), older);
+    EXPECT_NE(TestFolder::Read(draft).find("Version two"), std::string::npos);
 }
