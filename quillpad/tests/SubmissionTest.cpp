@@ -197,3 +197,22 @@ TEST_F(SubmissionTest, ShutdownKeepsEssaysWithUnsentChanges)
     // The rest of the work folder is gone.
     EXPECT_FALSE(fs::exists(EssayFile("Kept_0.rtf_kim")));
 }
+
+// A save whose essay file cannot be written stores nothing: it says so (the text is on
+// the screen only) and answers 0, and nothing goes to the server.
+TEST_F(SubmissionTest, ASaveThatWritesNothingSaysSoAndAnswersZero)
+{
+    StartPaper();
+    NewEssay(L"Blocked", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("쓸 수 없는 곳의 글"));
+    fs::create_directories(EssayFile("Blocked_1.rtf"));  // a folder where the file goes
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 0);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].rfind(L"논술자료 저장 실패: 이 컴퓨터에 쓰지 못했고 서버에도 보내지 않았습니다(" +
+                                         W(EssayFile("Blocked_1.rtf")) + L").",
+                                     0),
+              0u)
+        << QString::fromStdWString(answers.boxes[0]).toStdString();
+    EXPECT_TRUE(ServerFiles("DocFiles").empty());
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("쓸 수 없는 곳의 글"));
+}

@@ -309,3 +309,45 @@ TEST(QuillpadHost, TheNewerOfALocalEssayAndAnOlderServerDraftIsOffered)
     EXPECT_NE(TestFolder::Read(draft), older);
     EXPECT_NE(TestFolder::Read(draft).find("Version two"), std::string::npos);
 }
+
+// A title is refused with words when the essay is made if a name made from it would not
+// fit a file name (255 bytes): 85 and 100 Hangul (255 and 300 bytes) are refused and no
+// essay opens; the longest that fits (241 bytes for the user kim) is saved and submitted.
+TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const auto hangul = [](int count) {
+        std::string title;
+        for (int i = 0; i < count; ++i)
+            title += "가";
+        return title;
+    };
+    const struct {
+        std::string title;
+        bool made;
+    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(80) + "a", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.title.size()) + " bytes");
+        TestFolder folder;
+        int status = 0;
+        const std::string output = RunHost(
+            folder, "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\n" : "") + "command 3\ncommand 6\n",
+            ServerArguments(server), status);
+        ASSERT_EQ(status, 0) << output;
+        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 241바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
+                                    std::to_string(c.title.size()) + "바이트입니다.\n";
+        if (!c.made) {
+            EXPECT_NE(output.find(refused), std::string::npos) << output;
+            EXPECT_EQ(output.find("notice 1003"), std::string::npos) << "an essay opened:\n" << output;
+            EXPECT_NE(output.find("command 3 -> 0\n"), std::string::npos) << output;
+            continue;
+        }
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+        EXPECT_TRUE(fs::is_regular_file(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / (c.title + "_1.rtf_kim")));
+        const fs::path pages = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim" / (c.title + "_1_kim");
+        EXPECT_TRUE(fs::is_regular_file(pages / (c.title + "_1-001.jpg_kim"))) << output;
+    }
+}
