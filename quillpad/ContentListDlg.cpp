@@ -75,23 +75,6 @@ std::wstring ExtensionOf(std::wstring_view name)
     return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot + 1));
 }
 
-// Whether `cut` holds fewer bytes than `whole` and all of them are its start.
-bool IsCutCopyOf(const std::wstring& cut, const std::wstring& whole)
-{
-    QFile part(Q(cut));
-    QFile all(Q(whole));
-    if (!part.open(QIODevice::ReadOnly) || !all.open(QIODevice::ReadOnly) || part.size() >= all.size())
-        return false;
-    constexpr qint64 kStep = 64 * 1024;
-    for (qint64 left = part.size(); left > 0;) {
-        const QByteArray a = part.read(std::min(kStep, left));
-        if (a.isEmpty() || all.read(a.size()) != a)
-            return false;
-        left -= a.size();
-    }
-    return true;
-}
-
 bool HasForbiddenNameChar(std::wstring_view name) { return name.find_first_of(L"'\\\"") != std::wstring_view::npos; }
 
 }  // namespace
@@ -488,16 +471,6 @@ void CContentListDlg::OnDownloadDone(std::int64_t code)
     const std::string serverDigest = FileDigest(downloaded);
     if (essays.empty() || serverDigest.empty()) {
         QFile::remove(Q(downloaded));
-        DownloadNext();
-        return;
-    }
-    // The server's copy is a cut one of this computer's text (an upload that was cut
-    // short): nothing of it is lost by opening this computer's.
-    const bool serverCut = QFile::exists(Q(target)) && IsCutCopyOf(downloaded, target);
-    if (serverCut) {
-        QFile::remove(Q(downloaded));
-        m_arrOpenedFiles.push_back(target);
-        m_serverDigests[target] = serverDigest;
         DownloadNext();
         return;
     }

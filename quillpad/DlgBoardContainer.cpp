@@ -1,5 +1,7 @@
 #include "quillpad/DlgBoardContainer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QResizeEvent>
@@ -20,6 +22,7 @@
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/CreatePaperDlg.h"
 #include "quillpad/DlgContentsList.h"
+#include "quillpad/DraftStoreDlg.h"
 #include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
 #include "quillpad/QuillpadModule.h"
@@ -47,6 +50,11 @@ constexpr wchar_t kWriteFailed[] =
     L"글은 화면에만 있습니다. 창을 닫지 말고 관리자에게 문의 바랍니다.";
 constexpr wchar_t kKeptListFailed[] =
     L"보내지 않은 논술의 목록을 쓰지 못했습니다. 이 논술(%s)은 다음에 시작할 때 목록에 나오지 않을 수 있습니다.";
+constexpr wchar_t kServerChanged[] =
+    L"서버에 있는 이 논술(%s)이 이 창에서 열거나 저장한 뒤에 바뀌었습니다. 다른 컴퓨터나 다른 창에서 저장한 것입니다.\n\n"
+    L"[예]: 둘 다 남깁니다. 이 글은 '%s'(으)로 저장하고, 서버의 글은 그대로 둡니다.\n"
+    L"[아니오]: 서버의 글을 이 글로 바꿉니다.\n"
+    L"[취소]: 저장하지 않습니다. 글은 이 컴퓨터에 남습니다.";
 constexpr wchar_t kTitleTooLong[] =
     L"논술 제목이 너무 깁니다. 제목은 %d바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 %d바이트입니다.";
 constexpr wchar_t kNothingToSave[] = L"저장할 논술자료가 없습니다. 논술자료를 새로 만들거나 연 다음 저장하십시오.";
@@ -75,14 +83,16 @@ bool CopyOver(const std::wstring& from, const std::wstring& to)
 }
 
 // The longest name made from a title is a submitted page's, "<title>_<paper>-001.jpg_<user
-// id>"; a file name holds 255 bytes here and on the file server.
+// id>"; a file name holds 255 bytes here and on the file server, where a store also locks
+// the name it takes by a folder ".~lock-<name>".
 constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::size_t kStoreLockBytes = 7;  // ".~lock-"
 constexpr std::size_t kPageNameBytes = 11;  // "_0-001.jpg_"
 
 std::size_t LongestTitleBytes()
 {
-    const std::size_t user = platform::ToUtf8(Quillpad().userId).size();
-    return kMaxFileNameBytes > kPageNameBytes + user ? kMaxFileNameBytes - kPageNameBytes - user : 0;
+    const std::size_t taken = kStoreLockBytes + kPageNameBytes + platform::ToUtf8(Quillpad().userId).size();
+    return kMaxFileNameBytes > taken ? kMaxFileNameBytes - taken : 0;
 }
 
 bool PaperMode() { return Quillpad().boardType != kBoardTypeHwp; }
@@ -505,35 +515,102 @@ bool CDlgBoardContainer::SaveCurrentEssay()
     }
     const CPaperBack* paper = PaperMode() ? Paper() : nullptr;
     const int revision = paper ? paper->Edit()->document()->revision() : -1;
-    if (!UploadEssayDraft(saved.path)) {
-        ShowQuillpadBox(this, platform::FormatW(kSaveFailed, saved.path.c_str()));
-        return false;
+    switch (UploadEssayDraft(saved.path)) {
+    case DraftStore::kStored:
+        if (paper && Paper() && Paper()->IsOpen() && Paper()->Path() == saved.path)
+            m_sent = {saved.path, revision};
+        return true;
+    case DraftStore::kCancelled: return false;  // the person chose not to store it; it stays here
+    case DraftStore::kFailed: break;
     }
-    if (paper)
-        m_sent = {saved.path, revision};
-    return true;
+    ShowQuillpadBox(this, platform::FormatW(kSaveFailed, saved.path.c_str()));
+    return false;
 }
 
-bool CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
+CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
 {
     const std::wstring& userId = Quillpad().userId;
+    const std::wstring work = GetBoardTempFolder();
     // The user id names the draft and its folder on the server.
-    if (!platform::IsSafeName(userId))
-        return false;
-    const std::wstring copy = platform::FormatW(L"%s_%s", path.c_str(), userId.c_str());
-    if (!CopyOver(path, copy))
-        return false;
-    const std::string digest = FileDigest(copy);
-    if (digest.empty())
-        return false;
+    if (!platform::IsSafeName(userId) || work.empty())
+        return DraftStore::kFailed;
     const std::wstring folder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
-    CDlgFileTransfer dialog(this, CDlgFileTransfer::kUpload, copy.c_str(), folder.c_str(), kSaveCaption, kSaving,
-                            {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
-    const bool stored = dialog.DoModal() == IDOK;
-    QFile::remove(QString::fromStdWString(copy));
-    if (stored)
-        NoteStored(path, digest);
-    return stored;
+    // The copy that is sent and the fetched draft lie in folders of this process's own:
+    // another board on this work folder sends its own.
+    const std::wstring pid = std::to_wstring(QCoreApplication::applicationPid());
+    const std::wstring privateFolder = work + L"/draft-" + pid;
+    const std::wstring sendFolder = work + L"/send-" + pid;
+    std::string known = ServerDigest(path);
+    for (;;) {
+        const std::wstring copy = platform::FormatW(L"%s/%s_%s", sendFolder.c_str(),
+                                                    std::wstring(platform::FileNameOf(path)).c_str(), userId.c_str());
+        if (!QDir().mkpath(QString::fromStdWString(sendFolder)) || !CopyOver(path, copy))
+            return DraftStore::kFailed;
+        const std::string digest = FileDigest(copy);
+        if (digest.empty())
+            return DraftStore::kFailed;
+        CDraftStoreDlg dialog(this, copy, folder, known, privateFolder,
+                              {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
+        const CDraftStoreDlg::Result result = dialog.Run();
+        QFile::remove(QString::fromStdWString(copy));
+        if (result == CDraftStoreDlg::kStored) {
+            NoteStored(path, digest);
+            return DraftStore::kStored;
+        }
+        if (result != CDraftStoreDlg::kChanged)
+            return DraftStore::kFailed;
+        // The server's draft is not the one this essay was last in step with: another
+        // computer or window stored it. The person decides; nothing is replaced unasked.
+        const std::wstring both = FreeEssayName(path, dialog.ListedNames());
+        const int answer = ShowQuillpadBox(
+            this,
+            platform::FormatW(kServerChanged, std::wstring(platform::FileNameOf(path)).c_str(),
+                              both.empty() ? L"?" : std::wstring(platform::FileNameOf(both)).c_str()),
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDNO && !dialog.ServerDigest().empty()) {
+            known = dialog.ServerDigest();  // replace exactly the draft that was looked at
+            continue;
+        }
+        if (answer == IDNO)
+            continue;  // stored meanwhile, not looked at yet: looked at on the next round
+        if (answer != IDYES || both.empty())
+            return DraftStore::kCancelled;
+        // Both are kept: this text becomes an essay of its own under a free name, and
+        // the server's draft stays as it is.
+        if (!CopyOver(path, both))
+            return DraftStore::kFailed;
+        m_serverDigest[both] = std::string();
+        NoteUnsent(both);
+        const DraftStore stored = UploadEssayDraft(both);
+        m_unsent.erase(path);
+        ForgetEssay(work, path);
+        if (PaperMode()) {
+            if (Paper() && Paper()->IsOpen() && Paper()->Path() == path)
+                Paper()->ClosePaper(false);
+        } else if (Sheetwell_IsOpened() && Sheetwell_GetFilePath() && path == Sheetwell_GetFilePath()) {
+            Sheetwell_Close();
+        }
+        AddEssayDocument(both, kDocBoardEssay);
+        return stored;
+    }
+}
+
+std::wstring CDlgBoardContainer::FreeEssayName(const std::wstring& path, const std::set<std::wstring>& serverNames) const
+{
+    const QFileInfo info(QString::fromStdWString(path));
+    const std::wstring name = info.fileName().toStdWString();
+    const auto underscore = name.rfind(L'_');
+    if (underscore == std::wstring::npos)
+        return {};
+    const std::wstring folder = info.absolutePath().toStdWString();
+    for (int number = 2; number < 1000; ++number) {
+        const std::wstring candidate = name.substr(0, underscore) + L"-" + std::to_wstring(number) + name.substr(underscore);
+        const std::wstring full = folder + L"/" + candidate;
+        if (!Exists(full) && !serverNames.count(candidate + L"_" + Quillpad().userId) &&
+            !OpenDocuments().FindByFileName(candidate) && !m_unsent.count(full))
+            return full;
+    }
+    return {};
 }
 
 void CDlgBoardContainer::OpenEssayFromServer()

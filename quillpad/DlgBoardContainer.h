@@ -82,8 +82,13 @@ private:
     // the server does not have it; kNothing: nothing open or nothing to send; kFailed:
     // its file could not be written.
     LocalSave SaveEssayLocally();
-    // Uploads "<path>_<user id>" into the user's draft folder; false on failure.
-    bool UploadEssayDraft(const std::wstring& path);
+    enum class DraftStore { kStored, kFailed, kCancelled };
+    // Uploads "<path>_<user id>" into the user's draft folder, replacing only the draft
+    // the essay was last in step with; another draft there is the person's to decide
+    // (keep both, replace, or store nothing: kCancelled).
+    DraftStore UploadEssayDraft(const std::wstring& path);
+    // "<title>-<n>_<paper>.<ext>" beside `path`, free here and among `serverNames`.
+    std::wstring FreeEssayName(const std::wstring& path, const std::set<std::wstring>& serverNames) const;
     // The essay is unsent: marked, and put on the kept list (false when the list could
     // not be written).
     bool NoteUnsent(const std::wstring& path);

@@ -467,16 +467,25 @@ private:
         case Kind::DeleteFile: return m_ftp.DeleteRemoteFile(op.first) ? 0 : fcerror::CannotDeleteServerFile;
         case Kind::DeleteFolder:
             return m_ftp.DeleteTree(op.first) && m_ftp.RemoveRemoteDir(op.first) ? 0 : fcerror::CannotDeleteServerFolder;
-        case Kind::RenameFile:
-            return m_ftp.RenameRemoteFile(op.first, op.second) ? 0 : fcerror::CannotRenameServerFile;
-        case Kind::RenameFolder:
-            return m_ftp.RenameRemoteFile(op.first, op.second) ? 0 : fcerror::CannotRenameServerFolder;
+        case Kind::RenameFile: return Renamed(op, fcerror::CannotRenameServerFile);
+        case Kind::RenameFolder: return Renamed(op, fcerror::CannotRenameServerFolder);
         case Kind::Download: return Download(op);
         case Kind::Upload: return Upload(op);
         case Kind::Open:
         case Kind::Close: break;
         }
         return fcerror::IllegalOperation;
+    }
+
+    // A rename takes only a free name.
+    int Renamed(Operation& op, int failure)
+    {
+        switch (m_ftp.RenameRemoteFile(op.first, op.second)) {
+        case FtpStore::Stored: return fcerror::Success;
+        case FtpStore::NameTaken: return fcerror::ServerNameTaken;
+        case FtpStore::Failed: break;
+        }
+        return failure;
     }
 
     int List(Operation& op)
@@ -570,17 +579,18 @@ private:
             return StartsWith(m_ftp.LastError(), L"cannot read") || StartsWith(m_ftp.LastError(), L"cannot open");
         };
         Reported last;
-        bool stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
-        if (!stored && !localError() && !op.cancelled) {
+        FtpStore stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
+        if (stored == FtpStore::Failed && !localError() && !op.cancelled) {
             // The kit stores into folders that do not exist yet (a new submission's
             // folder): the missing levels are made and the file is sent once more. A
             // cancelled upload is not sent again.
             MakeServerFolders(op.second);
             stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
         }
-        if (stored) {
-            FinalProgress(fcevent::OnUploadProgress, st.st_size, last);
-            return fcerror::Success;
+        switch (stored) {
+        case FtpStore::Stored: FinalProgress(fcevent::OnUploadProgress, st.st_size, last); return fcerror::Success;
+        case FtpStore::NameTaken: return fcerror::ServerNameTaken;
+        case FtpStore::Failed: break;
         }
         return localError() ? fcerror::CannotReadClientFile : fcerror::CannotCreateServerFile;
     }

@@ -92,6 +92,8 @@ inline constexpr int CannotRenameServerFolder = 312;
 inline constexpr int CannotRenameServerFile = 313;
 inline constexpr int CannotOpenServerFile = 314;
 inline constexpr int CannotCreateServerFile = 315;
+// An upload or a rename found its name taken on the server; nothing was stored or renamed.
+inline constexpr int ServerNameTaken = 316;
 }  // namespace fcerror
 
 // One argument of an event: a number or a text.
@@ -140,12 +142,15 @@ public:
     virtual BOOL DeleteFile(std::wstring_view file) = 0;
     // Removes the folder with everything in it.
     virtual BOOL DeleteFolder(std::wstring_view folder) = 0;
+    // A rename takes only a free name; a taken one ends in ServerNameTaken.
     virtual BOOL RenameFile(std::wstring_view from, std::wstring_view to) = 0;
     virtual BOOL RenameFolder(std::wstring_view from, std::wstring_view to) = 0;
     // Fetches a server file into the local folder under the file's name; a local
     // file of that name is replaced only once the whole file has arrived.
     virtual BOOL Download(std::wstring_view serverFile, std::wstring_view localFolder, BOOL compress) = 0;
-    // Stores a local file in the server folder under the file's name.
+    // Stores a local file in the server folder under the file's name, only when that
+    // name is free: it ends in ServerNameTaken when a file or folder has it. A store
+    // that breaks off leaves no file under the name (see kits::FtpClient::PutFile).
     virtual BOOL Upload(std::wstring_view localFile, std::wstring_view serverFolder, BOOL compress) = 0;
     // End every queued and running download (upload) with its done event (200).
     virtual void CancelDownload() = 0;

@@ -232,9 +232,9 @@ TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
 }
 
 // The host is killed while its Save uploads to a slow server: the essay's file is whole
-// and listed as unsent. The next run lists it and keeps it through its normal end; the
-// one after opens it from the server, whose copy is cut, without asking (nothing of the
-// local text is lost by that), and its Save sends the whole of it.
+// and listed as unsent, and no cut draft is under its name on the server. The next run
+// lists it and keeps it through its normal end; the one after opens it from the list,
+// and its Save sends the whole of it.
 TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
 {
     FtpServer::Options slow;
@@ -260,6 +260,7 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     const std::string whole = TestFolder::Read(essay);
     ASSERT_FALSE(whole.empty());
     ASSERT_LT(LargestFileBelow(drafts), whole.size()) << "the kill came after the upload";
+    EXPECT_FALSE(fs::exists(drafts / "Long_2.rtf_kim")) << "a cut draft took the essay's name";
 
     // A start and a normal end: the essay is listed and stays.
     int status = 0;
@@ -268,8 +269,8 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     EXPECT_NE(output.find("row 0 Long_2.rtf\n"), std::string::npos) << output;
     EXPECT_EQ(TestFolder::Read(essay), whole) << "the essay's file is gone or changed after a normal end";
 
-    // Opened from the server: this computer's whole text; Save sends it.
-    output = RunHost(folder, "init\nopen-server 0\nshown-text\ncommand 3\n", ServerArguments(server), status);
+    // Opened from the list: this computer's whole text; Save sends it.
+    output = RunHost(folder, "init\nopen-row 0\nshown-text\ncommand 3\n", ServerArguments(server), status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("box:"), std::string::npos) << output;
     EXPECT_NE(output.find("shown-text " + text + "\n"), std::string::npos) << output;
@@ -312,7 +313,7 @@ TEST(QuillpadHost, TheNewerOfALocalEssayAndAnOlderServerDraftIsOffered)
 
 // A title is refused with words when the essay is made if a name made from it would not
 // fit a file name (255 bytes): 85 and 100 Hangul (255 and 300 bytes) are refused and no
-// essay opens; the longest that fits (241 bytes for the user kim) is saved and submitted.
+// essay opens; the longest that fits (234 bytes for the user kim) is saved and submitted.
 TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
 {
     FtpServer server;
@@ -327,7 +328,7 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
     const struct {
         std::string title;
         bool made;
-    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(80) + "a", true}};
+    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(78), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.title.size()) + " bytes");
         TestFolder folder;
@@ -336,7 +337,7 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
             folder, "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\n" : "") + "command 3\ncommand 6\n",
             ServerArguments(server), status);
         ASSERT_EQ(status, 0) << output;
-        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 241바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
+        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 234바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
                                     std::to_string(c.title.size()) + "바이트입니다.\n";
         if (!c.made) {
             EXPECT_NE(output.find(refused), std::string::npos) << output;
