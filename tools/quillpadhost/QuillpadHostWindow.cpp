@@ -418,6 +418,22 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         }
         std::printf("shown-text %s\n",
                     edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString().c_str());
+    } else if (command == "wait-file") {
+        // wait-file PATH: the window runs its events until PATH exists (another
+        // program's step), at most two minutes.
+        std::string path;
+        std::getline(in >> std::ws, path);
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(QString::fromStdString(path))) {
+            if (clock.elapsed() > 120000) {
+                error = "no file came: " + path;
+                return false;
+            }
+            QEventLoop step;
+            QTimer::singleShot(20, &step, &QEventLoop::quit);
+            step.exec();
+        }
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.
         StartWatch();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "quillpad/rtf/RtfCodec.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileServerAccount.h"
 #include "testing/PollUntil.h"
@@ -69,6 +70,9 @@ std::uintmax_t LargestFileBelow(const fs::path& folder)
             largest = std::max(largest, entry.file_size(ec));
     return largest;
 }
+
+// The text of a stored draft; empty when it is none.
+std::wstring DraftText(const std::string& rtf) { return rtf::ReadRtf(rtf).value_or(std::wstring()); }
 
 std::string ServerArguments(const FtpServer& server)
 {
@@ -350,5 +354,88 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
         EXPECT_TRUE(fs::is_regular_file(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / (c.title + "_1.rtf_kim")));
         const fs::path pages = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim" / (c.title + "_1_kim");
         EXPECT_TRUE(fs::is_regular_file(pages / (c.title + "_1-001.jpg_kim"))) << output;
+    }
+}
+
+// Two boards of one user have one essay open, with one data folder between them and with
+// one each. A saves; B opens A's draft from the server, writes and saves; A writes and
+// saves again: A is told that the server's copy changed since, and keeps both (its text
+// as Essay-2_1.rtf, B's draft untouched). A ends while B still runs; B's next Save
+// writes its file and stores its draft.
+TEST(QuillpadHost, TwoBoardsOfOneUserSavingOneEssayReplaceNothingUnasked)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path drafts = server.Root() / "DocFiles/_WRITING_TEMP_/kim";
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "one data folder" : "two data folders");
+        TestFolder a;
+        TestFolder bOwn;
+        const TestFolder& b = shared ? a : bOwn;
+        TestFolder steps;
+        const std::string goA = (steps / "go-a").string();
+        const std::string goB = (steps / "go-b").string();
+        const std::string goB2 = (steps / "go-b2").string();
+        std::unique_ptr<ChildProcess> boardA =
+            StartHost(a,
+                      "init\nnew Essay 1\ntype A의 글\ncommand 3\nwait-file " + goA +
+                          "\ntype  다시\nanswer yes\ncommand 3\nlist\n",
+                      ServerArguments(server));
+        fs::create_directories(b.Path());
+        const fs::path bScript = steps / "b.txt";
+        std::ofstream(bScript) << "init\nwait-file " + goB + "\nopen-server 0\ntype B의 글\ncommand 3\nwait-file " +
+                                      goB2 + "\ntype  끝\ncommand 3\n";
+        std::vector<std::string> args{(fs::current_path() / "quillpadhost").string(), "--storage",
+                                      (b / "store").string()};
+        for (const std::string& word : {std::string("--server"), std::string("127.0.0.1"),
+                                        std::to_string(server.Port()), std::string("--user"), std::string("kim"),
+                                        std::string("Kim"), std::string("--script"), bScript.string()})
+            args.push_back(word);
+        ::setenv("VARSK_LOCAL_APPDATA", b.Path().c_str(), 1);
+        ChildProcess boardB(args, steps / "b.err");
+        ::unsetenv("VARSK_LOCAL_APPDATA");
+
+        std::string saidA;
+        std::string saidB;
+        const auto readUntil = [](ChildProcess& host, std::string& said, const std::string& wanted) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (std::chrono::steady_clock::now() < deadline) {
+                const std::string line = host.ReadLine(std::chrono::seconds(1));
+                if (!line.empty())
+                    said += line + "\n";
+                if (line.rfind(wanted, 0) == 0)
+                    return true;
+                if (line.empty() && host.Ended())
+                    return false;
+            }
+            return false;
+        };
+        ASSERT_TRUE(readUntil(*boardA, saidA, "command 3 -> ")) << saidA;
+        ASSERT_NE(saidA.find("command 3 -> 1"), std::string::npos) << saidA;
+        TestFolder::Write(goB, "");
+        ASSERT_TRUE(readUntil(boardB, saidB, "command 3 -> ")) << saidB << TestFolder::Read(steps / "b.err");
+        ASSERT_NE(saidB.find("command 3 -> 1"), std::string::npos) << saidB;
+        const std::string draftB = TestFolder::Read(drafts / "Essay_1.rtf_kim");
+        EXPECT_EQ(DraftText(draftB), L"A의 글B의 글");
+
+        TestFolder::Write(goA, "");
+        ASSERT_TRUE(readUntil(*boardA, saidA, "row 1 ")) << saidA;
+        EXPECT_NE(saidA.find("box: 서버에 있는 이 논술(Essay_1.rtf)이 이 창에서 열거나 저장한 뒤에 바뀌었습니다."),
+                  std::string::npos)
+            << saidA;
+        EXPECT_NE(saidA.find("[예]: 둘 다 남깁니다. 이 글은 'Essay-2_1.rtf'(으)로 저장하고"), std::string::npos) << saidA;
+        EXPECT_NE(saidA.find("row 1 Essay-2_1.rtf"), std::string::npos) << saidA;
+        EXPECT_EQ(TestFolder::Read(drafts / "Essay_1.rtf_kim"), draftB) << "B's draft was replaced";
+        EXPECT_EQ(DraftText(TestFolder::Read(drafts / "Essay-2_1.rtf_kim")), L"A의 글다시");
+        ASSERT_TRUE(PollUntil([&] { return boardA->Ended(); }, std::chrono::seconds(60))) << "A did not end";
+
+        TestFolder::Write(goB2, "");
+        ASSERT_TRUE(readUntil(boardB, saidB, "command 3 -> ")) << saidB;
+        EXPECT_NE(saidB.rfind("command 3 -> 1"), std::string::npos) << saidB;
+        EXPECT_EQ(saidB.find("box:"), std::string::npos) << saidB;
+        EXPECT_EQ(DraftText(TestFolder::Read(drafts / "Essay_1.rtf_kim")), L"A의 글B의 글끝");
+        PollUntil([&] { return boardB.Ended(); }, std::chrono::seconds(60));
+        fs::remove_all(drafts);
     }
 }
