@@ -406,6 +406,22 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             if (data.isValid())
                 std::printf("row %d %s\n", data.toInt(), (*it)->text(0).toStdString().c_str());
         }
+    } else if (command == "clear") {
+        // clear: the open essay's text is selected and deleted, as with Ctrl+A and Delete.
+        QTextEdit* edit = nullptr;
+        for (QTextEdit* candidate : m_boardArea->findChildren<QTextEdit*>())
+            if (candidate->isVisible())
+                edit = candidate;
+        if (!edit) {
+            error = "no essay is open";
+            return false;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(edit, &release);
     } else if (command == "shown-text") {
         // shown-text: prints the open essay's text as the paper shows it.
         QTextEdit* edit = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -438,4 +439,79 @@ TEST(QuillpadHost, TwoBoardsOfOneUserSavingOneEssayReplaceNothingUnasked)
         PollUntil([&] { return boardB.Ended(); }, std::chrono::seconds(60));
         fs::remove_all(drafts);
     }
+}
+
+namespace {
+
+// The files in a folder, by name, with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec))
+            files[entry.path().filename().string()] = TestFolder::Read(entry.path());
+    return files;
+}
+
+}  // namespace
+
+// A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
+// of it is cut off at its second page (the host killed): the first one's pages stay as
+// they were, with nothing of the second beside them. A later 1-page hand-in replaces
+// all three pages.
+TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
+{
+    FtpServer::Options slow;
+    slow.rateBytesPerSecond = 100 * 1024;
+    FtpServer server(slow);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    std::string lines;
+    for (int i = 1; i <= 41; ++i)
+        lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
+    TestFolder folder;
+    int status = 0;
+    std::string output =
+        RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    const std::map<std::string, std::string> first = FilesIn(handIn);
+    ASSERT_EQ(first.size(), 3u) << output;
+    for (const char* page : {"Essay_1-001.jpg_kim", "Essay_1-002.jpg_kim", "Essay_1-003.jpg_kim"})
+        EXPECT_TRUE(first.count(page)) << page;
+
+    // The second hand-in, killed once its first page is stored and its second is on its way.
+    {
+        std::unique_ptr<ChildProcess> host =
+            StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(server));
+        const auto secondPageMoving = [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(student, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(".~part-", 0) != 0 || !fs::exists(entry.path() / "Essay_1-001.jpg_kim"))
+                    continue;
+                for (const auto& file : fs::directory_iterator(entry.path(), ec))
+                    if (file.path().filename().string().rfind(".~part-", 0) == 0 && file.file_size(ec) > 0)
+                        return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(PollUntil([&] { return secondPageMoving() || host->Ended(); }, std::chrono::seconds(120)))
+            << "the second page did not start";
+        ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+        ::kill(host->Pid(), SIGKILL);
+        PollUntil([&] { return host->Ended(); }, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(FilesIn(handIn), first) << "the cut hand-in changed the earlier one";
+
+    output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    const std::map<std::string, std::string> last = FilesIn(handIn);
+    ASSERT_EQ(last.size(), 1u) << output;
+    ASSERT_TRUE(last.count("Essay_1-001.jpg_kim"));
+    EXPECT_NE(last.at("Essay_1-001.jpg_kim"), first.at("Essay_1-001.jpg_kim"));
 }
