@@ -41,6 +41,8 @@ constexpr UINT kTextTitle = 1651;
 constexpr UINT kTextBoxCaption = 1014;
 constexpr UINT kTextCannotConnect = 1030;
 constexpr UINT kTextBadName = 1032;
+constexpr UINT kTextFolderExists = 1037;
+constexpr UINT kTextFileExists = 1038;
 constexpr UINT kTextDeleteFolder = 1042;
 constexpr UINT kTextDeleteFiles = 1052;
 constexpr UINT kTextNameTooLong = 1074;
@@ -61,6 +63,7 @@ constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 // id>", as saving an essay names its copy there).
 constexpr wchar_t kNothingListed[] = L"열 수 있는 논술이 없습니다.\n찾은 곳: 서버의 %s (이름이 '제목.%s_%s' 꼴인 논술)";
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
+constexpr wchar_t kRenameFailed[] = L"이름을 바꾸지 못했습니다. 서버에 연결되어 있는지 확인하십시오.";
 
 // The buttons in the layout rows' order, with their language texts; the close
 // button's text is its tooltip.
@@ -599,13 +602,25 @@ void CContentListDlg::OnEndLabelEdit(int row, const std::wstring& text)
         ShowBox(LangText(kTextBadName), kBoxNote);
         return;
     }
+    const std::wstring suffix = item->text(kColSuffix).toStdWString();
+    const bool folder = item->data(kColName, kKindRole).toLongLong() == kKindFolder;
+    // A listed entry of that name is never replaced: the name is refused as the other
+    // lists refuse it. (The server refuses one stored meanwhile: see OnRenameFileDone.)
+    for (int other = 0; other < m_list->topLevelItemCount(); ++other) {
+        const QTreeWidgetItem* listed = m_list->topLevelItem(other);
+        if (other != row && platform::EqualNoCase(listed->text(kColName).toStdWString(), text) &&
+            platform::EqualNoCase(listed->text(kColSuffix).toStdWString(), suffix)) {
+            const bool listedFolder = listed->data(kColName, kKindRole).toLongLong() == kKindFolder;
+            ShowBox(LangText(listedFolder ? kTextFolderExists : kTextFileExists), kBoxNote);
+            return;
+        }
+    }
     m_renameRow = row;
     m_oldName = old;
     m_newName = text;
-    const std::wstring suffix = item->text(kColSuffix).toStdWString();
     const std::wstring from = ServerPath(old, suffix);
     const std::wstring to = ServerPath(text, suffix);
-    if (item->data(kColName, kKindRole).toLongLong() == kKindFolder)
+    if (folder)
         RenameFolder(from, to);
     else
         RenameFile(from, to);
@@ -660,6 +675,10 @@ void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bBusy = 0;
         if (code == fcerror::Success && m_list && m_renameRow >= 0 && m_renameRow < m_list->topLevelItemCount())
             m_list->topLevelItem(m_renameRow)->setText(kColName, Q(m_newName));
+        else if (code == fcerror::ServerNameTaken)
+            ShowBox(LangText(dispId == fcevent::OnRenameFolderDone ? kTextFolderExists : kTextFileExists), kBoxNote);
+        else if (code != fcerror::Success)
+            ShowBox(kRenameFailed, kBoxNote);
         break;
     default: break;
     }

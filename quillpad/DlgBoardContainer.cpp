@@ -58,6 +58,13 @@ constexpr wchar_t kServerChanged[] =
 constexpr wchar_t kTitleTooLong[] =
     L"논술 제목이 너무 깁니다. 제목은 %d바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 %d바이트입니다.";
 constexpr wchar_t kNothingToSave[] = L"저장할 논술자료가 없습니다. 논술자료를 새로 만들거나 연 다음 저장하십시오.";
+constexpr wchar_t kNothingToSubmit[] = L"제출할 논술자료가 없습니다. 논술자료를 새로 만들거나 연 다음 제출하십시오.";
+constexpr wchar_t kSubmitAllOnPaper[] =
+    L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
+    L"열린 논술(%s)은 서버에 임시 저장했습니다. 제출하려면 [제출]을 누르십시오.";
+constexpr wchar_t kSubmitAllOnPaperUnsaved[] =
+    L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
+    L"열린 논술(%s)은 서버에 임시 저장하지도 못했습니다. 제출하려면 [제출]을 누르십시오.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
 constexpr wchar_t kNoTemplate[] = L"문서 양식 파일이 없습니다.\n%s\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
@@ -397,8 +404,10 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
         return SaveCurrentEssay() ? 1 : 0;
     case WRITING_TOOL_NEW_LOCAL: NewLocalDocument(); break;
     case WRITING_TOOL_OPEN_LOCAL: OpenLocalEssay(); break;
-    case WRITING_TOOL_SUBMIT: SubmitEssay(); break;
-    case WRITING_TOOL_SUBMIT_ALL: SubmitAllEssays(); break;
+    // A submission answers 0 when it handed nothing in (nothing open, a failure, or
+    // "submit all" on the paper), after a box saying so.
+    case WRITING_TOOL_SUBMIT: return SubmitEssay() ? 1 : 0;
+    case WRITING_TOOL_SUBMIT_ALL: return SubmitAllEssays() ? 1 : 0;
     default: break;
     }
     return 1;
@@ -693,41 +702,60 @@ void CDlgBoardContainer::OpenLocalEssay()
 
 void CDlgBoardContainer::SubmissionFailed() { ShowQuillpadBox(this, kSubmitFailed); }
 
-void CDlgBoardContainer::SubmitEssay()
+bool CDlgBoardContainer::SubmitEssay()
 {
+    // A submission the person asks for with no essay open hands in nothing: it is said.
+    if (!EssayOpen()) {
+        ShowQuillpadBox(this, kNothingToSubmit);
+        return false;
+    }
     SaveCurrentEssay();
     if (!PaperMode()) {
-        if (!Sheetwell_IsOpened())
-            return;
         if (Sheetwell_GetDocType() == kDocLocal) {
             PostWritingEvent(WRITING_EVENT_LOCAL_SUBMITTED);
-            return;
+            return true;
         }
         const wchar_t* path = Sheetwell_GetFilePath();
-        if (!path || UploadEssayFile(this, path) != IDOK)
+        if (!path || UploadEssayFile(this, path) != IDOK) {
             SubmissionFailed();
-        return;
+            return false;
+        }
+        return true;
     }
     CPaperBack* paper = Paper();
-    if (!paper || !paper->IsOpen())
-        return;
     std::vector<std::wstring> pages;
-    if (!paper->ExportPagesAsJpeg(pages) || UploadEssayPages(this, paper->Path(), pages) != IDOK)
+    if (!paper->ExportPagesAsJpeg(pages) || UploadEssayPages(this, paper->Path(), pages) != IDOK) {
         SubmissionFailed();
+        return false;
+    }
+    return true;
 }
 
-void CDlgBoardContainer::SubmitAllEssays()
+bool CDlgBoardContainer::SubmitAllEssays()
 {
-    SaveCurrentEssay();
-    if (PaperMode())
-        return;
+    if (!EssayOpen()) {
+        ShowQuillpadBox(this, kNothingToSubmit);
+        return false;
+    }
+    const bool saved = SaveCurrentEssay();
+    if (PaperMode()) {
+        // Handing in every open document is for HWP documents: on the paper nothing is
+        // handed in, and the person is told what was done instead.
+        ShowQuillpadBox(this, platform::FormatW(saved ? kSubmitAllOnPaper : kSubmitAllOnPaperUnsaved,
+                                                std::wstring(platform::FileNameOf(Paper()->Path())).c_str()));
+        return false;
+    }
+    bool all = true;
     const OpenDocumentList& documents = OpenDocuments();
     const int count = static_cast<int>(documents.Records().size());
     for (int row = 0; row < count; ++row) {
         const OpenDocumentRecord* record = documents.FindByRow(row);
-        if (record && UploadEssayFile(this, record->path) != IDOK)
+        if (record && UploadEssayFile(this, record->path) != IDOK) {
             SubmissionFailed();
+            all = false;
+        }
     }
+    return all;
 }
 
 bool CDlgBoardContainer::ListDocument(const std::wstring& path, int documentType, bool quiet)

@@ -41,8 +41,8 @@ public:
     void ShowHwpWindow();
     RECT ScreenRect() const;
 
-    // Runs a writing command; other values do nothing. 1, or 0 for a save with no essay
-    // open (which says so).
+    // Runs a writing command; other values do nothing. 1, or 0 (after a box saying so)
+    // for a save or a submission that stored or handed in nothing.
     int DoDocControlCommand(int command);
     // Whether an essay (a document in HWP mode) is open on the board.
     bool EssayOpen() const;
@@ -66,8 +66,9 @@ public:
     bool SaveCurrentEssay();
     void NewLocalDocument();
     void OpenLocalEssay();
-    void SubmitEssay();
-    void SubmitAllEssays();
+    // Each false (after a box) when nothing was handed in.
+    bool SubmitEssay();
+    bool SubmitAllEssays();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

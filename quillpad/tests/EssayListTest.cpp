@@ -251,6 +251,39 @@ TEST_F(EssayListTest, RenameRules)
     EXPECT_FALSE(fs::exists(Drafts() / "paper.hwp_kim"));
 }
 
+// A rename never replaces a draft: a name the list shows, or one stored on the server
+// after the listing, is refused with the words the other lists use, and both drafts keep
+// their bytes.
+TEST_F(EssayListTest, ARenameOntoATakenNameIsRefused)
+{
+    Quillpad().boardType = kBoardTypeHwp;
+    Put("a.hwp_kim", "draft A");
+    Put("b.hwp_kim", "draft B");
+    RecordingList dialog(nullptr);
+    EXPECT_EQ(Run(dialog,
+                  [&](RecordingList& d) {
+                      ASSERT_EQ(Rows(d), (std::vector<std::pair<std::wstring, std::wstring>>{{L"a.hwp", L"kim"},
+                                                                                           {L"b.hwp", L"kim"}}));
+                      // Listed.
+                      d.OnEndLabelEdit(0, L"B.HWP");
+                      PumpFor(300ms);
+                      EXPECT_EQ(d.renamed, 0) << "the kit was asked to rename onto a listed name";
+                      // Stored by someone else after the listing.
+                      Put("c.hwp_kim", "draft C");
+                      d.OnEndLabelEdit(0, L"c.hwp");
+                      ASSERT_TRUE(PumpUntil([&] { return d.renamed == 1; }, 10s));
+                      PumpFor(100ms);
+                      EXPECT_EQ(Rows(d), (std::vector<std::pair<std::wstring, std::wstring>>{{L"a.hwp", L"kim"},
+                                                                                           {L"b.hwp", L"kim"}}));
+                      d.Button(CContentListDlg::kCloseId).click();
+                  }),
+              IDCANCEL);
+    EXPECT_EQ(answers.boxes, (std::vector<std::wstring>{LangText(1038), LangText(1038)}));
+    EXPECT_EQ(TestFolder::Read(Drafts() / "a.hwp_kim"), "draft A");
+    EXPECT_EQ(TestFolder::Read(Drafts() / "b.hwp_kim"), "draft B");
+    EXPECT_EQ(TestFolder::Read(Drafts() / "c.hwp_kim"), "draft C");
+}
+
 TEST_F(EssayListTest, RefusedSessionEndsTheList)
 {
     fileServer.Account().Set(fileServer.Server().User(), "wrong");

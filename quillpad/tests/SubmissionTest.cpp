@@ -119,11 +119,17 @@ TEST_F(SubmissionTest, PaperEssayOfThreePagesIsSubmittedAsNumberedPages)
     // Submitting saved the draft first.
     EXPECT_TRUE(fs::exists(Server("DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim")));
 
-    // Submit all on the paper only saves.
+    // Submit all on the paper only saves, says that nothing was handed in, and answers 0.
     Paper()->Edit()->insertPlainText(QStringLiteral(" 더"));
     fs::remove_all(Server("DocFiles/_WRITING_"));
-    QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT_ALL, nullptr);
+    answers.boxes.clear();
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT_ALL, nullptr), 0);
     EXPECT_FALSE(fs::exists(Server("DocFiles/_WRITING_")));
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].rfind(L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
+                                     L"열린 논술(Essay_1.rtf)은 서버에 임시 저장했습니다.",
+                                     0),
+              0u);
     const auto draft = rtf::ReadRtf(TestFolder::Read(Server("DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim")));
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->substr(draft->size() - 2), L" 더");
@@ -134,7 +140,7 @@ TEST_F(SubmissionTest, FailedSubmissionIsShown)
     StartPaper();
     NewEssay(L"Essay", 0);
     fileServer.Account().Set(fileServer.Server().User(), "wrong");
-    QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT, nullptr);
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT, nullptr), 0);
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].rfind(L"논술자료 제출 실패\n", 0), 0u);
 }

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QResizeEvent>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -86,7 +88,21 @@ QuillpadHostWindow::QuillpadHostWindow(QuillpadHostOptions options)
     }
     layout->addStretch();
     UpdateCommandButtons();
-    resize(1180, 820);
+    FitToScreen();
+}
+
+void QuillpadHostWindow::FitToScreen()
+{
+    // 1180 x 820, within the screen it opens on with its frame (a 1024 x 768 screen holds
+    // all of it); the frame is known once the window is shown, when this runs again.
+    QSize size(1180, 820);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        size = size.boundedTo(available.size() - frame);
+        move(available.topLeft());
+    }
+    resize(size);
 }
 
 bool QuillpadHostWindow::HwpEditing() const { return m_initialised && QUILLPAD_IsRunHWPCtrl() != 0; }
@@ -406,6 +422,12 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             if (data.isValid())
                 std::printf("row %d %s\n", data.toInt(), (*it)->text(0).toStdString().c_str());
         }
+    } else if (command == "window") {
+        // window: prints the window's place and size on the screen and the screen's size.
+        const QRect frame = frameGeometry();
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+        std::printf("window %d %d %d %d client %d %d screen %d %d\n", frame.x(), frame.y(), frame.width(),
+                    frame.height(), width(), height(), screen.width(), screen.height());
     } else if (command == "clear") {
         // clear: the open essay's text is selected and deleted, as with Ctrl+A and Delete.
         QTextEdit* edit = nullptr;

@@ -36,6 +36,8 @@ public:
     // Runs one script line; false (with `error` set) for a line it cannot run.
     bool RunLine(const std::string& line, std::string& error);
     bool Initialise();
+    // Sizes and places the window within the screen, its frame included.
+    void FitToScreen();
     // Script mode: the board's dialogs are answered by the script's lines, boxes
     // confirmed, and the other dialogs left to end by themselves.
     void AnswerDialogsFromScript();

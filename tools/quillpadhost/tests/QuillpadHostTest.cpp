@@ -99,14 +99,27 @@ TEST(QuillpadHost, EssaysWrittenSwitchedAndFoundAgainInTheirFiles)
                                        "essay-text " + (essays / "Long_2.rtf").string() + "\n"
                                        "type 더함\n"
                                        "essay-text " + (essays / "Essay_0.rtf").string() + "\n"
-                                       "screenshot " + window.string() + "\n",
+                                       "screenshot " + window.string() + "\n"
+                                       "window\n",
                                        "", status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
     EXPECT_NE(output.find("notice 1003"), std::string::npos) << output;
     EXPECT_NE(output.find("essay-text 천 자 원고지\n"), std::string::npos) << output;
     EXPECT_NE(output.find("essay-text 원고지에 쓴 첫 논술\\n둘째 줄\n"), std::string::npos) << output;
-    EXPECT_EQ(QImage(QString::fromStdString(window.string())).size(), QSize(1180, 820));
+    // The picture is the whole window, which is 1180 x 820 where the screen holds that.
+    const auto at = output.find("\nwindow ");
+    ASSERT_NE(at, std::string::npos) << output;
+    std::istringstream place(output.substr(at + 8));
+    int x = 0, y = 0, width = 0, height = 0, clientWidth = 0, clientHeight = 0, screenWidth = 0, screenHeight = 0;
+    std::string client;
+    std::string screen;
+    ASSERT_TRUE(place >> x >> y >> width >> height >> client >> clientWidth >> clientHeight >> screen >> screenWidth >>
+                screenHeight)
+        << output;
+    EXPECT_EQ(QImage(QString::fromStdString(window.string())).size(), QSize(clientWidth, clientHeight));
+    const QSize frame(width - clientWidth, height - clientHeight);
+    EXPECT_EQ(QSize(width, height), (QSize(1180, 820) + frame).boundedTo(QSize(screenWidth, screenHeight)));
 }
 
 // The student's road on the file server: write and save an essay, and in a later run
