@@ -539,6 +539,28 @@ TEST_F(ContainerTest, EmptyTitleKeepsTheDialogOpen)
     EXPECT_FALSE(Paper() && Paper()->IsOpen());
 }
 
+// A kept list that cannot be read (here: past the size the board reads) is said at the
+// start, and no end of the board deletes anything while it cannot tell what is kept.
+TEST_F(ContainerTest, AKeptListThatCannotBeReadDeletesNothing)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Kept", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("남겨 둘 글"));
+    QUILLPAD_Finalize();
+    OpenDocuments().Clear();
+    const fs::path list = settings.WorkFolder() / "unsent-essays.txt";
+    ASSERT_TRUE(fs::exists(list));
+    TestFolder::Write(list, TestFolder::Read(list) + std::string(2 * 1024 * 1024, '#'));
+    answers.boxes.clear();
+    ASSERT_EQ(host.Initialize(), 1);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_NE(answers.boxes[0].find(L"목록을 읽을 수 없습니다"), std::wstring::npos);
+    QUILLPAD_Finalize();
+    ASSERT_TRUE(fs::exists(EssayFile("Kept_1.rtf")));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Kept_1.rtf"))), L"남겨 둘 글");
+}
+
 TEST_F(ContainerTest, FinalizeDeletesTheWorkFolder)
 {
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
