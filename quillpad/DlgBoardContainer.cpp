@@ -166,7 +166,7 @@ CDlgBoardContainer::~CDlgBoardContainer()
             NoteUnsent(open);
         Sheetwell_Save();
     }
-    const std::wstring work = GetBoardTempFolder();
+    const std::wstring work = WorkFolder();
     bool listed = !work.empty();
     for (const auto& [path, userId] : m_unsent)
         if (Exists(path))
@@ -192,6 +192,16 @@ CDlgBoardContainer::~CDlgBoardContainer()
     Sheetwell_Delete();
 }
 
+std::wstring CDlgBoardContainer::WorkFolder()
+{
+    // The board uses the work folder from its first use on (the host names the storage
+    // folder after the board starts): no other board clears it meanwhile.
+    const std::wstring work = GetBoardTempFolder();
+    if (!work.empty() && m_presence.Folder() != work)
+        m_presence.Enter(work);
+    return work;
+}
+
 std::string CDlgBoardContainer::ServerDigest(const std::wstring& path) const
 {
     const auto known = m_serverDigest.find(path);
@@ -201,7 +211,7 @@ std::string CDlgBoardContainer::ServerDigest(const std::wstring& path) const
 bool CDlgBoardContainer::NoteUnsent(const std::wstring& path)
 {
     m_unsent[path] = Quillpad().userId;
-    return KeepEssay(GetBoardTempFolder(), {Quillpad().userId, path, ServerDigest(path)});
+    return KeepEssay(WorkFolder(), {Quillpad().userId, path, ServerDigest(path)});
 }
 
 void CDlgBoardContainer::NoteStored(const std::wstring& path, const std::string& digest)
@@ -211,7 +221,7 @@ void CDlgBoardContainer::NoteStored(const std::wstring& path, const std::string&
     // folder): then it still holds text the server does not have.
     if (FileDigest(path) == digest) {
         m_unsent.erase(path);
-        ForgetEssay(GetBoardTempFolder(), path);
+        ForgetEssay(WorkFolder(), path);
     } else {
         NoteUnsent(path);
     }
@@ -260,7 +270,7 @@ void CDlgBoardContainer::ListKeptEssays()
     const std::wstring userId = Quillpad().userId;
     if (!m_list || m_keptListedFor.count(userId))
         return;
-    const std::wstring work = GetBoardTempFolder();
+    const std::wstring work = WorkFolder();
     if (work.empty())
         return;
     m_keptListedFor.insert(userId);
@@ -291,10 +301,6 @@ BOOL CDlgBoardContainer::Create()
 
 void CDlgBoardContainer::CreateViews()
 {
-    // This board uses the work folder from now on: no other board clears it meanwhile.
-    const std::wstring work = GetBoardTempFolder();
-    if (!work.empty())
-        m_presence.Enter(work);
     m_docHost = new CDFVCtrl(
         [this] {
             return std::make_unique<CDFVDocTemplate>(
@@ -390,6 +396,7 @@ void CDlgBoardContainer::ShowHwpWindow()
 
 int CDlgBoardContainer::DoDocControlCommand(int command)
 {
+    WorkFolder();
     ListKeptEssays();
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
@@ -461,7 +468,7 @@ void CDlgBoardContainer::CreateNewEssay()
         ShowQuillpadBox(this, kAlreadyOpen);
         return;
     }
-    for (const KeptEssay& essay : ReadKeptEssays(GetBoardTempFolder()).value_or(std::vector<KeptEssay>{}))
+    for (const KeptEssay& essay : ReadKeptEssays(WorkFolder()).value_or(std::vector<KeptEssay>{}))
         if (essay.path == path) {
             ShowQuillpadBox(this, kAlreadyOpen);
             return;
@@ -539,7 +546,7 @@ bool CDlgBoardContainer::SaveCurrentEssay()
 CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
 {
     const std::wstring& userId = Quillpad().userId;
-    const std::wstring work = GetBoardTempFolder();
+    const std::wstring work = WorkFolder();
     // The user id names the draft and its folder on the server.
     if (!platform::IsSafeName(userId) || work.empty())
         return DraftStore::kFailed;
@@ -649,7 +656,7 @@ void CDlgBoardContainer::OpenEssayFromServer()
         // The user chose the server's copy (this computer's text was kept aside): what
         // was shown of the old one goes.
         m_unsent.erase(path);
-        ForgetEssay(GetBoardTempFolder(), path);
+        ForgetEssay(WorkFolder(), path);
         if (PaperMode()) {
             if (Paper() && Paper()->IsOpen() && Paper()->Path() == path)
                 Paper()->ClosePaper(false);

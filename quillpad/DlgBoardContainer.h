@@ -96,6 +96,8 @@ private:
     // The server stored the essay's bytes with this digest.
     void NoteStored(const std::wstring& path, const std::string& digest);
     std::string ServerDigest(const std::wstring& path) const;
+    // The work folder, entered as this board's (see BoardPresence); empty without one.
+    std::wstring WorkFolder();
     // The paper's text is what the last upload of its essay sent.
     bool PaperInStep() const;
     // Writes the open document to its file before anything else is opened over it or

@@ -151,6 +151,7 @@ bool BoardPresence::Enter(const std::wstring& work)
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
             held.st_dev == named.st_dev) {
             m_fd = fd;
+            m_folder = work;
             return true;
         }
         ::close(fd);
@@ -176,4 +177,5 @@ void BoardPresence::Leave()
     ::close(m_fd);
     m_fd = -1;
     m_alone = false;
+    m_folder.clear();
 }

@@ -51,8 +51,11 @@ public:
     bool Alone();
     // Removes the lock file (when alone) and lets the lock go.
     void Leave();
+    // The folder entered; empty when none is.
+    const std::wstring& Folder() const { return m_folder; }
 
 private:
+    std::wstring m_folder;
     int m_fd = -1;
     bool m_alone = false;
     std::wstring m_path;

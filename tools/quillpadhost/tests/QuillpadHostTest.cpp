@@ -406,7 +406,8 @@ TEST(QuillpadHost, TwoBoardsOfOneUserSavingOneEssayReplaceNothingUnasked)
                                         std::to_string(server.Port()), std::string("--user"), std::string("kim"),
                                         std::string("Kim"), std::string("--script"), bScript.string()})
             args.push_back(word);
-        ::setenv("VARSK_LOCAL_APPDATA", b.Path().c_str(), 1);
+        // B's own application data folder either way: only the storage folder is shared.
+        ::setenv("VARSK_LOCAL_APPDATA", bOwn.Path().c_str(), 1);
         ChildProcess boardB(args, steps / "b.err");
         ::unsetenv("VARSK_LOCAL_APPDATA");
 
