@@ -1,7 +1,10 @@
 #include "quillpad/ContentListDlg.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStyle>
@@ -12,6 +15,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "quillpad/DlgContentsList.h"
+#include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
 #include "quillpad/QuillpadModule.h"
 #include "uikit/CustMessageBox.h"
@@ -31,25 +35,35 @@ constexpr UINT kSessionWaitStepMs = 500;
 constexpr UINT UM_LIST_END = WM_USER + 1012;
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kTimeRole = Qt::UserRole + 2;
 
 constexpr UINT kTextTitle = 1651;
 constexpr UINT kTextBoxCaption = 1014;
 constexpr UINT kTextCannotConnect = 1030;
 constexpr UINT kTextBadName = 1032;
+constexpr UINT kTextFolderExists = 1037;
+constexpr UINT kTextFileExists = 1038;
 constexpr UINT kTextDeleteFolder = 1042;
 constexpr UINT kTextDeleteFiles = 1052;
 constexpr UINT kTextNameTooLong = 1074;
 constexpr UINT kTextEmptyFile = 1107;
 constexpr int kMaxLocalName = 259;
 constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
-constexpr wchar_t kReplaceLocalEssay[] =
-    L"이 컴퓨터에 같은 이름의 논술(%s)이 있습니다.\n서버의 논술로 바꾸시겠습니까?\n\n"
-    L"[아니오]를 누르면 이 컴퓨터의 논술을 엽니다.";
+// Both texts of an essay differ: the newer one is offered, and the one not opened stays
+// on this computer as an essay of its own ("%s" the essay, the newer side, the other
+// side, the name the other one keeps).
+constexpr wchar_t kChooseNewer[] =
+    L"이 컴퓨터의 논술(%s)과 서버의 논술이 다릅니다. 더 나중에 고친 것은 %s의 논술입니다.\n"
+    L"%s의 논술을 여시겠습니까?\n\n[아니오]를 누르면 %s의 논술을 엽니다.\n"
+    L"어느 쪽을 열든 열지 않은 쪽의 글은 '%s'(으)로 이 컴퓨터에 남습니다.";
+constexpr wchar_t kThisComputer[] = L"이 컴퓨터";
+constexpr wchar_t kServer[] = L"서버";
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 // Over an empty list: the server folder listed and the names it shows ("<title>.rtf_<user
 // id>", as saving an essay names its copy there).
 constexpr wchar_t kNothingListed[] = L"열 수 있는 논술이 없습니다.\n찾은 곳: 서버의 %s (이름이 '제목.%s_%s' 꼴인 논술)";
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
+constexpr wchar_t kRenameFailed[] = L"이름을 바꾸지 못했습니다. 서버에 연결되어 있는지 확인하십시오.";
 
 // The buttons in the layout rows' order, with their language texts; the close
 // button's text is its tooltip.
@@ -132,6 +146,13 @@ BOOL CContentListDlg::OnInitDialog()
         platform::PostMessage(GetSafeHwnd(), UM_LIST_END, 0, IDCANCEL);
         return TRUE;
     }
+    // Downloads arrive in a folder of this process's own before they take their names.
+    const std::wstring work = GetBoardTempFolder();
+    if (!work.empty()) {
+        m_downloadFolder = work + L"/download-" + std::to_wstring(QCoreApplication::applicationPid());
+        if (!QDir().mkpath(Q(m_downloadFolder)))
+            m_downloadFolder.clear();
+    }
     platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
     return TRUE;
 }
@@ -158,6 +179,8 @@ void CContentListDlg::OnDestroy()
     platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
     CCommonPopup::OnDestroy();
     ReleaseClient();
+    if (!m_downloadFolder.empty())
+        QDir(Q(m_downloadFolder)).removeRecursively();
     DestroyServerListControls(m_buttons, {m_frame, m_list, m_progress});
     delete m_emptyNote;
     m_emptyNote = nullptr;
@@ -284,6 +307,7 @@ void CContentListDlg::AddListItem(const std::wstring& name, bool isFolder, std::
     const LPARAM kind = isFolder ? kKindFolder : kKindFile;
     item->setData(kColName, kKindRole, static_cast<qlonglong>(kind));
     item->setData(kColName, kIconRole, icon);
+    item->setData(kColName, kTimeRole, static_cast<qlonglong>(fileTime));
     if (icon >= 0)
         item->setIcon(kColName, m_icons[static_cast<std::size_t>(icon)]);
     item->setText(kColName, Q(display));
@@ -390,6 +414,7 @@ void CContentListDlg::OpenSelected()
             return;
         }
         m_downloadQueue.push_back(ServerPath(row));
+        m_serverTimes[ServerPath(row)] = item->data(kColName, kTimeRole).toLongLong();
     }
     DownloadNext();
 }
@@ -399,12 +424,35 @@ void CContentListDlg::DownloadNext()
     while (!m_downloadQueue.empty()) {
         m_currentFile = m_downloadQueue.front();
         m_downloadQueue.pop_front();
-        if (Download(m_currentFile, GetBoardTempFolder())) {
+        if (!m_downloadFolder.empty() && Download(m_currentFile, m_downloadFolder)) {
             UpdateButtons();
             return;
         }
     }
     EndDialog(IDOK);
+}
+
+// A name for an essay's other text beside it: "<title>-<n>_<paper>.<ext>", free on this
+// computer and in the listed folder.
+std::wstring CContentListDlg::FreeEssayName(const std::wstring& path) const
+{
+    const QFileInfo info(Q(path));
+    const std::wstring name = info.fileName().toStdWString();
+    const auto underscore = name.rfind(L'_');
+    if (underscore == std::wstring::npos)
+        return {};
+    const std::wstring title = name.substr(0, underscore);
+    const std::wstring rest = name.substr(underscore);
+    const std::wstring folder = info.absolutePath().toStdWString();
+    for (int number = 2; number < 1000; ++number) {
+        const std::wstring candidate = title + L"-" + std::to_wstring(number) + rest;
+        bool listed = false;
+        for (int row = 0; m_list && row < m_list->topLevelItemCount(); ++row)
+            listed = listed || platform::EqualNoCase(m_list->topLevelItem(row)->text(kColName).toStdWString(), candidate);
+        if (!listed && !QFileInfo::exists(Q(folder + L"/" + candidate)) && !OpenDocuments().FindByFileName(candidate))
+            return folder + L"/" + candidate;
+    }
+    return {};
 }
 
 void CContentListDlg::OnDownloadDone(std::int64_t code)
@@ -415,32 +463,82 @@ void CContentListDlg::OnDownloadDone(std::int64_t code)
     if (code != fcerror::Success)
         return;  // the dialog stays open with what was downloaded so far
     UpdateButtons();
-    const std::wstring work = GetBoardTempFolder();
     const std::wstring serverName(platform::FileNameOf(platform::ToLocalSeparators(m_currentFile)));
-    const std::wstring downloaded = work + L"/" + serverName;
-    std::wstring target = work + L"/" + serverName.substr(0, serverName.rfind(L'_'));
-    // An essay of this name on this computer may hold writing the server does not have:
-    // it is replaced only when the user says so, and otherwise it is the one opened.
+    const std::wstring downloaded = m_downloadFolder + L"/" + serverName;
+    const std::wstring essays = GetWritingTempFolder();
+    // The server's essay goes where the board keeps the user's essays, so that one of
+    // the same name on this computer is met and never silently replaced.
+    std::wstring target = essays + L"/" + serverName.substr(0, serverName.rfind(L'_'));
     if (const OpenDocumentRecord* listed = OpenDocuments().FindByFileName(platform::FileNameOf(target)))
         target = listed->path;
-    if (QFile::exists(Q(target))) {
-        const std::wstring question = platform::FormatW(kReplaceLocalEssay, std::wstring(platform::FileNameOf(target)).c_str());
-        if (ShowBox(question, kBoxQuestion) != IDYES) {
-            QFile::remove(Q(downloaded));
-            m_arrOpenedFiles.push_back(target);
-            DownloadNext();
-            return;
-        }
+    const std::string serverDigest = FileDigest(downloaded);
+    if (essays.empty() || serverDigest.empty()) {
+        QFile::remove(Q(downloaded));
+        DownloadNext();
+        return;
+    }
+    if (!QFile::exists(Q(target)) || FileDigest(target) == serverDigest) {
         QFile::remove(Q(target));
         if (QFile::rename(Q(downloaded), Q(target))) {
             m_arrOpenedFiles.push_back(target);
-            m_arrReplacedFiles.push_back(target);
+            m_serverDigests[target] = serverDigest;
         }
         DownloadNext();
         return;
     }
-    if (QFile::rename(Q(downloaded), Q(target)))
+    // Both hold text. Which is newer: what the board knows of the server draft the local
+    // text was last in step with decides; without that, the files' times do.
+    const std::string localDigest = FileDigest(target);
+    const auto known = m_knownDigests.find(target);
+    const bool localChanged = m_unsentEssays.count(target) || known == m_knownDigests.end() || known->second != localDigest;
+    const bool serverChanged = known == m_knownDigests.end() || known->second != serverDigest;
+    bool localNewer = true;
+    if (localChanged != serverChanged) {
+        localNewer = localChanged;
+    } else {
+        const std::int64_t serverTime = m_serverTimes.count(m_currentFile) ? m_serverTimes[m_currentFile] : 0;
+        const QDateTime localTime = QFileInfo(Q(target)).lastModified();
+        // The kit's time: 100 ns steps since 1601, UTC.
+        const std::int64_t localFileTime =
+            (localTime.toSecsSinceEpoch() + std::int64_t{11644473600}) * 10000000LL;
+        localNewer = localFileTime >= serverTime;
+    }
+    const std::wstring aside = FreeEssayName(target);
+    if (aside.empty()) {
+        // No name is free for a second text (a thousand of them): this computer's is
+        // opened, and the server's stays there until a save, which asks first.
+        QFile::remove(Q(downloaded));
         m_arrOpenedFiles.push_back(target);
+        DownloadNext();
+        return;
+    }
+    const wchar_t* newer = localNewer ? kThisComputer : kServer;
+    const wchar_t* older = localNewer ? kServer : kThisComputer;
+    const std::wstring question = platform::FormatW(kChooseNewer, std::wstring(platform::FileNameOf(target)).c_str(),
+                                                    newer, newer, older,
+                                                    std::wstring(platform::FileNameOf(aside)).c_str());
+    const bool openLocal = (ShowBox(question, kBoxQuestion) == IDYES) == localNewer;
+    if (openLocal) {
+        // The server's text stays beside it as an essay of its own.
+        if (QFile::rename(Q(downloaded), Q(aside)))
+            m_keptAside.push_back({target, aside});
+        m_arrOpenedFiles.push_back(target);
+        // The person chose this text over the server's: the next save stores it there.
+        m_serverDigests[target] = serverDigest;
+    } else {
+        // The local text stays beside it as an essay of its own.
+        if (!QFile::rename(Q(target), Q(aside))) {
+            QFile::remove(Q(downloaded));
+            DownloadNext();
+            return;
+        }
+        m_keptAside.push_back({target, aside});
+        if (QFile::rename(Q(downloaded), Q(target))) {
+            m_arrOpenedFiles.push_back(target);
+            m_arrReplacedFiles.push_back(target);
+            m_serverDigests[target] = serverDigest;
+        }
+    }
     DownloadNext();
 }
 
@@ -504,13 +602,25 @@ void CContentListDlg::OnEndLabelEdit(int row, const std::wstring& text)
         ShowBox(LangText(kTextBadName), kBoxNote);
         return;
     }
+    const std::wstring suffix = item->text(kColSuffix).toStdWString();
+    const bool folder = item->data(kColName, kKindRole).toLongLong() == kKindFolder;
+    // A listed entry of that name is never replaced: the name is refused as the other
+    // lists refuse it. (The server refuses one stored meanwhile: see OnRenameFileDone.)
+    for (int other = 0; other < m_list->topLevelItemCount(); ++other) {
+        const QTreeWidgetItem* listed = m_list->topLevelItem(other);
+        if (other != row && platform::EqualNoCase(listed->text(kColName).toStdWString(), text) &&
+            platform::EqualNoCase(listed->text(kColSuffix).toStdWString(), suffix)) {
+            const bool listedFolder = listed->data(kColName, kKindRole).toLongLong() == kKindFolder;
+            ShowBox(LangText(listedFolder ? kTextFolderExists : kTextFileExists), kBoxNote);
+            return;
+        }
+    }
     m_renameRow = row;
     m_oldName = old;
     m_newName = text;
-    const std::wstring suffix = item->text(kColSuffix).toStdWString();
     const std::wstring from = ServerPath(old, suffix);
     const std::wstring to = ServerPath(text, suffix);
-    if (item->data(kColName, kKindRole).toLongLong() == kKindFolder)
+    if (folder)
         RenameFolder(from, to);
     else
         RenameFile(from, to);
@@ -565,6 +675,10 @@ void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bBusy = 0;
         if (code == fcerror::Success && m_list && m_renameRow >= 0 && m_renameRow < m_list->topLevelItemCount())
             m_list->topLevelItem(m_renameRow)->setText(kColName, Q(m_newName));
+        else if (code == fcerror::ServerNameTaken)
+            ShowBox(LangText(dispId == fcevent::OnRenameFolderDone ? kTextFolderExists : kTextFileExists), kBoxNote);
+        else if (code != fcerror::Success)
+            ShowBox(kRenameFailed, kBoxNote);
         break;
     default: break;
     }

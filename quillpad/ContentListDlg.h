@@ -12,6 +12,8 @@
 
 #include <array>
 #include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,16 @@ public:
     std::vector<std::wstring> m_arrOpenedFiles;
     // Those of m_arrOpenedFiles whose local essay was replaced by the server's copy.
     std::vector<std::wstring> m_arrReplacedFiles;
+    // Set before DoModal: the essays holding text the server does not have, and the
+    // digest of the server draft each essay was last in step with. They decide which of
+    // two differing texts is the newer.
+    std::set<std::wstring> m_unsentEssays;
+    std::map<std::wstring, std::string> m_knownDigests;
+    // After IDOK: the digest of the server draft each opened essay is now in step with,
+    // and the texts not opened where both differed, kept as essays of their own
+    // (opened path, the other text's path).
+    std::map<std::wstring, std::string> m_serverDigests;
+    std::vector<std::pair<std::wstring, std::wstring>> m_keptAside;
     const std::wstring& RootFolder() const { return m_rootFolder; }
 
     // One listed entry (OnHaveListItem): shown when its name splits into a safe name
@@ -98,6 +110,7 @@ private:
     std::wstring ServerPath(int row) const;
     std::wstring ServerPath(const std::wstring& name, const std::wstring& suffix) const;
     int ShowBox(const std::wstring& text, UINT style);
+    std::wstring FreeEssayName(const std::wstring& path) const;
 
     std::vector<QIcon> m_icons;
     std::vector<std::wstring> m_typeNames;
@@ -112,6 +125,8 @@ private:
     std::wstring m_oldName;
     std::wstring m_newName;
     std::deque<std::wstring> m_downloadQueue;
+    std::map<std::wstring, std::int64_t> m_serverTimes;  // listed time of each queued server file
+    std::wstring m_downloadFolder;
     std::wstring m_currentFile;
     std::deque<std::wstring> m_deleteQueue;
     SessionWait m_sessionWait;

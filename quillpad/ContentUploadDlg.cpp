@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdint>
@@ -187,14 +188,105 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         if (code == fcerror::Success)
             UploadNextFile();
         else
+            Abandon();
+        break;
+    case fcevent::OnHaveListItem:
+        if (m_step == Step::kListing && ArgNumber(args, 1) != 0 && ArgText(args, 0) == m_leaf)
+            m_earlierThere = true;
+        break;
+    case fcevent::OnListFolderDone:
+        if (m_step != Step::kListing)
+            break;
+        if (code != fcerror::Success) {
+            Abandon();
+        } else if (m_earlierThere) {
+            // The earlier hand-in steps aside whole before the new one takes its name.
+            m_step = Step::kSettingAside;
+            if (!RenameFolder(m_sRemoteFolder, m_earlierFolder))
+                Abandon();
+        } else {
+            PutInPlace();
+        }
+        break;
+    case fcevent::OnRenameFolderDone:
+        m_bBusy = 0;
+        OnRenamed(code);
+        break;
+    case fcevent::OnDeleteFolderDone:
+        m_bBusy = 0;
+        if (m_step == Step::kClearing) {
+            Finish(0);  // the earlier pages are gone; a folder left is hidden and harmless
+        } else if (m_step == Step::kAbandoning) {
             Finish(1);
+        }
         break;
     default: break;
     }
 }
 
+void CContentUploadDlg::OnRenamed(std::int64_t code)
+{
+    switch (m_step) {
+    case Step::kSettingAside:
+        if (code == fcerror::Success)
+            PutInPlace();
+        else
+            Abandon();
+        break;
+    case Step::kPuttingInPlace:
+        if (code == fcerror::Success) {
+            m_step = Step::kClearing;
+            if (!m_earlierThere || !DeleteFolder(m_earlierFolder))
+                Finish(0);
+        } else if (m_earlierThere) {
+            // The name was taken meanwhile: the earlier hand-in goes back.
+            m_step = Step::kRestoring;
+            if (!RenameFolder(m_earlierFolder, m_sRemoteFolder))
+                Abandon();
+        } else {
+            Abandon();
+        }
+        break;
+    case Step::kRestoring: Abandon(); break;
+    default: break;
+    }
+}
+
+void CContentUploadDlg::PutInPlace()
+{
+    m_step = Step::kPuttingInPlace;
+    if (!RenameFolder(m_pagesFolder, m_sRemoteFolder))
+        Abandon();
+}
+
+void CContentUploadDlg::Abandon()
+{
+    // The pages stored so far are in the hidden folder of this hand-in only: it goes,
+    // and the earlier hand-in, if any, is as it was.
+    if (m_step == Step::kAbandoning) {
+        Finish(1);
+        return;
+    }
+    m_step = Step::kAbandoning;
+    if (!m_bConnected || m_pagesFolder.empty() || !DeleteFolder(m_pagesFolder))
+        Finish(1);
+}
+
 void CContentUploadDlg::StartWork()
 {
+    // The pages go into a folder of this hand-in's own beside the submission folder,
+    // named as the file server hides its stores' own entries (".~part-"), so that no
+    // listing shows a hand-in before all its pages are there.
+    const auto slash = m_sRemoteFolder.rfind(L'\\');
+    if (slash == std::wstring::npos || slash == 0) {
+        Finish(1);
+        return;
+    }
+    m_parentFolder = m_sRemoteFolder.substr(0, slash);
+    m_leaf = m_sRemoteFolder.substr(slash + 1);
+    const std::wstring tag = platform::FormatW(L"%016llx", static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+    m_pagesFolder = m_parentFolder + L"\\.~part-hand-in-" + tag;
+    m_earlierFolder = m_parentFolder + L"\\.~part-earlier-" + tag;
     if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
         SetStatus(kConverting);
         platform::SetTimer(GetSafeHwnd(), kTimerConvert, 100);
@@ -270,7 +362,11 @@ void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
 void CContentUploadDlg::UploadNextFile()
 {
     if (m_arrPageFiles.empty()) {
-        Finish(0);  // every page is stored
+        // Every page is stored: the hand-in takes its name.
+        m_step = Step::kListing;
+        m_earlierThere = false;
+        if (!Dispatch() || !Dispatch()->ListFolder(m_parentFolder))
+            Abandon();
         return;
     }
     const std::wstring page = m_arrPageFiles.front();
@@ -286,8 +382,8 @@ void CContentUploadDlg::UploadNextFile()
     // A page that cannot be copied or handed to the kit fails the submission: an essay
     // with a page missing is no submission.
     if (!QFile::copy(Q(page), Q(numbered)) || !QFile::rename(Q(numbered), Q(uploaded)) ||
-        !Upload(uploaded, m_sRemoteFolder)) {
-        Finish(1);
+        !Upload(uploaded, m_pagesFolder)) {
+        Abandon();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Submitting an essay: its pages as JPEG images go into the owner's submission folder
-// on the file server ("\DocFiles\_WRITING_\<owner>\<name>(<local part>)_<id>\<title>_<id>").
+// on the file server ("\DocFiles\_WRITING_\<owner>\<name>(<local part>)_<id>\<title>_<id>"),
+// whole or not at all: a hand-in replaces all the pages of an earlier one of the title.
 // Paper essays bring their exported pages; an HWP essay is first turned into pages by
 // the converter program Wordmill, which reports each page and then its result by
 // copy-data blocks. Each page is uploaded as "<title>-<nnn>.<ext>_<user id>", one at
@@ -68,6 +69,10 @@ private:
     void ReceivedHWPPacket(int command, const std::wstring& text);
     void ConverterEnded();
     void UploadNextFile();
+    void OnRenamed(std::int64_t code);
+    void PutInPlace();
+    // Ends as a failure after removing this hand-in's pages.
+    void Abandon();
     void Finish(int result);
     void SetStatus(const wchar_t* text);
 
@@ -78,6 +83,16 @@ private:
     bool m_converting = false;
     SessionWait m_sessionWait;
     bool m_finished = false;
+    // The hand-in is whole or not there: its pages are stored in a hidden folder of its
+    // own, which takes the submission folder's name once every page is in it; an
+    // earlier hand-in of the name steps aside first and goes afterwards.
+    enum class Step { kPages, kListing, kSettingAside, kPuttingInPlace, kRestoring, kClearing, kAbandoning };
+    Step m_step = Step::kPages;
+    std::wstring m_parentFolder;
+    std::wstring m_leaf;
+    std::wstring m_pagesFolder;
+    std::wstring m_earlierFolder;
+    bool m_earlierThere = false;
 };
 
 // Submits an HWP essay: a copy in the work folder is converted into pages, which are

@@ -1,5 +1,7 @@
 #include "quillpad/DlgBoardContainer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QResizeEvent>
@@ -20,6 +22,8 @@
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/CreatePaperDlg.h"
 #include "quillpad/DlgContentsList.h"
+#include "quillpad/DraftStoreDlg.h"
+#include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
 #include "quillpad/QuillpadModule.h"
 #include "quillpad/paper/PaperBack.h"
@@ -37,18 +41,38 @@ constexpr wchar_t kBadTitle[] = L"논술 제목에 쓸 수 없는 문자가 있�
 constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
 constexpr wchar_t kSaveCaption[] = L"논술자료 저장";
 constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
-constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kSaveFailed[] =
+    L"논술자료 저장 실패: 서버에 저장하지 못했습니다.\n"
+    L"글은 이 컴퓨터에 남아 있습니다(%s). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다.\n"
+    L"계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kWriteFailed[] =
+    L"논술자료 저장 실패: 이 컴퓨터에 쓰지 못했고 서버에도 보내지 않았습니다(%s).\n"
+    L"글은 화면에만 있습니다. 창을 닫지 말고 관리자에게 문의 바랍니다.";
+constexpr wchar_t kKeptListFailed[] =
+    L"보내지 않은 논술의 목록을 쓰지 못했습니다. 이 논술(%s)은 다음에 시작할 때 목록에 나오지 않을 수 있습니다.";
+constexpr wchar_t kServerChanged[] =
+    L"서버에 있는 이 논술(%s)이 이 창에서 열거나 저장한 뒤에 바뀌었습니다. 다른 컴퓨터나 다른 창에서 저장한 것입니다.\n\n"
+    L"[예]: 둘 다 남깁니다. 이 글은 '%s'(으)로 저장하고, 서버의 글은 그대로 둡니다.\n"
+    L"[아니오]: 서버의 글을 이 글로 바꿉니다.\n"
+    L"[취소]: 저장하지 않습니다. 글은 이 컴퓨터에 남습니다.";
+constexpr wchar_t kTitleTooLong[] =
+    L"논술 제목이 너무 깁니다. 제목은 %d바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 %d바이트입니다.";
 constexpr wchar_t kNothingToSave[] = L"저장할 논술자료가 없습니다. 논술자료를 새로 만들거나 연 다음 저장하십시오.";
+constexpr wchar_t kNothingToSubmit[] = L"제출할 논술자료가 없습니다. 논술자료를 새로 만들거나 연 다음 제출하십시오.";
+constexpr wchar_t kSubmitAllOnPaper[] =
+    L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
+    L"열린 논술(%s)은 서버에 임시 저장했습니다. 제출하려면 [제출]을 누르십시오.";
+constexpr wchar_t kSubmitAllOnPaperUnsaved[] =
+    L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
+    L"열린 논술(%s)은 서버에 임시 저장하지도 못했습니다. 제출하려면 [제출]을 누르십시오.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
 constexpr wchar_t kNoTemplate[] = L"문서 양식 파일이 없습니다.\n%s\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kOpenFailed[] = L"문서를 열 수 없습니다.\n%s";
 constexpr wchar_t kNotWritten[] =
     L"열려 있는 문서를 저장하지 못했습니다.\n저장하지 않은 내용을 버리고 계속하시겠습니까?";
-// The essays kept on this computer because the server does not have their last
-// changes: one "<user id>\t<path>" line each, in the work folder.
-constexpr wchar_t kKeptListName[] = L"unsent-essays.txt";
-constexpr qint64 kMaxKeptListBytes = 1024 * 1024;
+constexpr wchar_t kKeptListUnreadable[] =
+    L"이 컴퓨터에 남겨 둔 논술의 목록을 읽을 수 없습니다.\n%s\n목록에 있던 논술은 지우지 않고 그대로 둡니다.";
 constexpr TransferLayout kDraftLayout{4133, 4134};
 constexpr int kShowNormal = 5;
 
@@ -63,6 +87,19 @@ bool CopyOver(const std::wstring& from, const std::wstring& to)
 {
     QFile::remove(QString::fromStdWString(to));
     return QFile::copy(QString::fromStdWString(from), QString::fromStdWString(to));
+}
+
+// The longest name made from a title is a submitted page's, "<title>_<paper>-001.jpg_<user
+// id>"; a file name holds 255 bytes here and on the file server, where a store also locks
+// the name it takes by a folder ".~lock-<name>".
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::size_t kStoreLockBytes = 7;  // ".~lock-"
+constexpr std::size_t kPageNameBytes = 11;  // "_0-001.jpg_"
+
+std::size_t LongestTitleBytes()
+{
+    const std::size_t taken = kStoreLockBytes + kPageNameBytes + platform::ToUtf8(Quillpad().userId).size();
+    return kMaxFileNameBytes > taken ? kMaxFileNameBytes - taken : 0;
 }
 
 bool PaperMode() { return Quillpad().boardType != kBoardTypeHwp; }
@@ -101,38 +138,6 @@ std::optional<std::wstring> PromptHwpFile(QWidget* parent, platform::ModalReques
     return request.fileName;
 }
 
-struct KeptEssay {
-    std::wstring userId;
-    std::wstring path;
-};
-
-std::wstring KeptListPath(const std::wstring& work) { return work + L"/" + kKeptListName; }
-
-std::vector<KeptEssay> ReadKeptList(const std::wstring& work)
-{
-    std::vector<KeptEssay> kept;
-    QFile file(QString::fromStdWString(KeptListPath(work)));
-    if (work.empty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxKeptListBytes)
-        return kept;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 2 && !fields[1].isEmpty())
-            kept.push_back({fields[0].toStdWString(), fields[1].toStdWString()});
-    }
-    return kept;
-}
-
-void WriteKeptList(const std::wstring& work, const std::vector<KeptEssay>& kept)
-{
-    QByteArray bytes;
-    for (const KeptEssay& essay : kept)
-        bytes += QString::fromStdWString(essay.userId + L"\t" + essay.path + L"\n").toUtf8();
-    QSaveFile file(QString::fromStdWString(KeptListPath(work)));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
-}
-
 bool Exists(const std::wstring& path) { return QFileInfo::exists(QString::fromStdWString(path)); }
 
 }  // namespace
@@ -148,35 +153,38 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 CDlgBoardContainer::~CDlgBoardContainer()
 {
     // Nothing is sent to the server at shutdown, but the open document is written to
-    // its file, and every essay with changes the server does not have stays on the disk
-    // until it is sent: its file is kept when the work folder goes, and it is listed
-    // at the next start. Kept essays of other users stay as they are.
+    // its file, and every essay with text the server does not have stays on the disk
+    // (on the kept list) until it is sent. The work folder is cleared only by the last
+    // board that uses it, and only when the kept list can be read and holds every essay
+    // this board knows to be unsent: a file that another running board has open, or
+    // that holds text the server lacks, is never deleted.
     if (PaperMode()) {
         NoteUnsentChanges();
     } else if (Sheetwell_IsOpened() && Sheetwell_GetFilePath()) {
         const std::wstring open = Sheetwell_GetFilePath();
-        Sheetwell_Save();
         if (Sheetwell_GetDocType() != kDocLocal)
-            m_unsent[open] = Quillpad().userId;
+            NoteUnsent(open);
+        Sheetwell_Save();
     }
-    const std::wstring work = GetBoardTempFolder();
-    if (!work.empty()) {
-        std::vector<KeptEssay> kept;
-        for (const KeptEssay& essay : ReadKeptList(work))
-            if (!m_keptListedFor.count(essay.userId) && !m_unsent.count(essay.path) && Exists(essay.path))
-                kept.push_back(essay);
-        for (const auto& [path, userId] : m_unsent)
-            if (Exists(path))
-                kept.push_back({userId, path});
-        std::set<fs::path> keep;
-        for (const KeptEssay& essay : kept)
-            keep.insert(Local(essay.path));
-        if (!kept.empty()) {
-            WriteKeptList(work, kept);
-            keep.insert(Local(KeptListPath(work)));
+    const std::wstring work = WorkFolder();
+    bool listed = !work.empty();
+    for (const auto& [path, userId] : m_unsent)
+        if (Exists(path))
+            listed = KeepEssay(work, {userId, path, ServerDigest(path)}) && listed;
+    if (listed && m_presence.Alone()) {
+        if (const std::optional<std::vector<KeptEssay>> kept = ReadKeptEssays(work)) {
+            std::set<fs::path> keep;
+            for (const KeptEssay& essay : *kept)
+                if (Exists(essay.path))
+                    keep.insert(Local(essay.path));
+                else
+                    ForgetEssay(work, essay.path);
+            if (!keep.empty())
+                keep.insert(Local(work + L"/unsent-essays.txt"));
+            DeleteFolderTreeExcept(Local(work), keep);
         }
-        DeleteFolderTreeExcept(Local(work), keep);
     }
+    m_presence.Leave();
     delete m_list.data();
     delete m_docHost;
     m_docHost = nullptr;
@@ -184,16 +192,55 @@ CDlgBoardContainer::~CDlgBoardContainer()
     Sheetwell_Delete();
 }
 
+std::wstring CDlgBoardContainer::WorkFolder()
+{
+    // The board uses the work folder from its first use on (the host names the storage
+    // folder after the board starts): no other board clears it meanwhile.
+    const std::wstring work = GetBoardTempFolder();
+    if (!work.empty() && m_presence.Folder() != work)
+        m_presence.Enter(work);
+    return work;
+}
+
+std::string CDlgBoardContainer::ServerDigest(const std::wstring& path) const
+{
+    const auto known = m_serverDigest.find(path);
+    return known == m_serverDigest.end() ? std::string() : known->second;
+}
+
+bool CDlgBoardContainer::NoteUnsent(const std::wstring& path)
+{
+    m_unsent[path] = Quillpad().userId;
+    return KeepEssay(WorkFolder(), {Quillpad().userId, path, ServerDigest(path)});
+}
+
+void CDlgBoardContainer::NoteStored(const std::wstring& path, const std::string& digest)
+{
+    m_serverDigest[path] = digest;
+    // The essay's file may have been written again meanwhile (by another board on this
+    // folder): then it still holds text the server does not have.
+    if (FileDigest(path) == digest) {
+        m_unsent.erase(path);
+        ForgetEssay(WorkFolder(), path);
+    } else {
+        NoteUnsent(path);
+    }
+}
+
+bool CDlgBoardContainer::PaperInStep() const
+{
+    const CPaperBack* paper = Paper();
+    return m_sent.first == paper->Path() && m_sent.second == paper->Edit()->document()->revision();
+}
+
 void CDlgBoardContainer::NoteUnsentChanges()
 {
     CPaperBack* paper = Paper();
-    if (!paper || !paper->IsOpen() || !paper->IsModified())
+    if (!paper || !paper->IsOpen() || !paper->IsModified() || PaperInStep())
         return;
-    // What the server got with the last save is no unsent change.
-    if (m_sent.first == paper->Path() && m_sent.second == paper->Edit()->document()->revision())
-        return;
-    if (paper->Edit()->SaveRtf(paper->Path()))
-        m_unsent[paper->Path()] = Quillpad().userId;
+    // Listed before its file is written: a board that dies in between leaves it listed.
+    NoteUnsent(paper->Path());
+    paper->Edit()->SaveRtf(paper->Path());
 }
 
 bool CDlgBoardContainer::SaveOpenDocumentFirst()
@@ -202,20 +249,18 @@ bool CDlgBoardContainer::SaveOpenDocumentFirst()
         CPaperBack* paper = Paper();
         if (!paper || !paper->IsOpen() || !paper->IsModified())
             return true;
-        if (paper->Edit()->SaveRtf(paper->Path())) {
-            if (m_sent.first != paper->Path() || m_sent.second != paper->Edit()->document()->revision())
-                m_unsent[paper->Path()] = Quillpad().userId;
+        if (!PaperInStep())
+            NoteUnsent(paper->Path());
+        if (paper->Edit()->SaveRtf(paper->Path()))
             return true;
-        }
     } else {
         if (!Sheetwell_IsOpened() || !Sheetwell_GetFilePath())
             return true;
         const std::wstring open = Sheetwell_GetFilePath();
-        if (Sheetwell_Save()) {
-            if (Sheetwell_GetDocType() != kDocLocal)
-                m_unsent[open] = Quillpad().userId;
+        if (Sheetwell_GetDocType() != kDocLocal)
+            NoteUnsent(open);
+        if (Sheetwell_Save())
             return true;
-        }
     }
     return ShowQuillpadBox(this, kNotWritten, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
@@ -225,14 +270,20 @@ void CDlgBoardContainer::ListKeptEssays()
     const std::wstring userId = Quillpad().userId;
     if (!m_list || m_keptListedFor.count(userId))
         return;
-    const std::wstring work = GetBoardTempFolder();
+    const std::wstring work = WorkFolder();
     if (work.empty())
         return;
     m_keptListedFor.insert(userId);
-    for (const KeptEssay& essay : ReadKeptList(work)) {
+    const std::optional<std::vector<KeptEssay>> kept = ReadKeptEssays(work);
+    if (!kept) {
+        ShowQuillpadBox(this, platform::FormatW(kKeptListUnreadable, (work + L"/unsent-essays.txt").c_str()));
+        return;
+    }
+    for (const KeptEssay& essay : *kept) {
         if (essay.userId != userId || !Exists(essay.path))
             continue;
         m_unsent[essay.path] = userId;
+        m_serverDigest[essay.path] = essay.serverDigest;
         // The paper writes RTF only; an HWP-mode essay waits for HWP mode.
         const bool rtf = platform::EqualNoCase(QFileInfo(QString::fromStdWString(essay.path)).suffix().toStdWString(), L"rtf");
         if (PaperMode() == rtf)
@@ -345,6 +396,7 @@ void CDlgBoardContainer::ShowHwpWindow()
 
 int CDlgBoardContainer::DoDocControlCommand(int command)
 {
+    WorkFolder();
     ListKeptEssays();
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
@@ -356,12 +408,13 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
             ShowQuillpadBox(this, kNothingToSave);
             return 0;
         }
-        SaveCurrentEssay();
-        break;
+        return SaveCurrentEssay() ? 1 : 0;
     case WRITING_TOOL_NEW_LOCAL: NewLocalDocument(); break;
     case WRITING_TOOL_OPEN_LOCAL: OpenLocalEssay(); break;
-    case WRITING_TOOL_SUBMIT: SubmitEssay(); break;
-    case WRITING_TOOL_SUBMIT_ALL: SubmitAllEssays(); break;
+    // A submission answers 0 when it handed nothing in (nothing open, a failure, or
+    // "submit all" on the paper), after a box saying so.
+    case WRITING_TOOL_SUBMIT: return SubmitEssay() ? 1 : 0;
+    case WRITING_TOOL_SUBMIT_ALL: return SubmitAllEssays() ? 1 : 0;
     default: break;
     }
     return 1;
@@ -396,6 +449,14 @@ void CDlgBoardContainer::CreateNewEssay()
         ShowQuillpadBox(this, kBadTitle);
         return;
     }
+    // ...and every name made from it must fit the file systems here and on the server:
+    // an essay that could never be written is refused before anything is typed into it.
+    const std::size_t titleBytes = platform::ToUtf8(dialog.m_sTitle).size();
+    if (titleBytes > LongestTitleBytes()) {
+        ShowQuillpadBox(this, platform::FormatW(kTitleTooLong, static_cast<int>(LongestTitleBytes()),
+                                                static_cast<int>(titleBytes)));
+        return;
+    }
     const std::wstring path = NewEssayPath(dialog.m_sTitle, dialog.m_nPaperType);
     if (path.empty()) {
         ShowQuillpadBox(this, kAddFailed);
@@ -407,7 +468,7 @@ void CDlgBoardContainer::CreateNewEssay()
         ShowQuillpadBox(this, kAlreadyOpen);
         return;
     }
-    for (const KeptEssay& essay : ReadKeptList(GetBoardTempFolder()))
+    for (const KeptEssay& essay : ReadKeptEssays(WorkFolder()).value_or(std::vector<KeptEssay>{}))
         if (essay.path == path) {
             ShowQuillpadBox(this, kAlreadyOpen);
             return;
@@ -427,53 +488,145 @@ void CDlgBoardContainer::CreateNewEssay()
     AddEssayDocument(path, kDocBoardEssay);
 }
 
-std::optional<std::wstring> CDlgBoardContainer::SaveEssayLocally()
+CDlgBoardContainer::LocalSave CDlgBoardContainer::SaveEssayLocally()
 {
     if (!PaperMode()) {
-        if (!Sheetwell_IsOpened() || !Sheetwell_Save() || Sheetwell_GetDocType() == kDocLocal)
-            return std::nullopt;
-        const wchar_t* path = Sheetwell_GetFilePath();
-        return path ? std::optional<std::wstring>(path) : std::nullopt;
+        if (!Sheetwell_IsOpened() || !Sheetwell_GetFilePath())
+            return {LocalSave::kNothing, {}};
+        const std::wstring path = Sheetwell_GetFilePath();
+        const bool board = Sheetwell_GetDocType() != kDocLocal;
+        if (board)
+            NoteUnsent(path);
+        if (!Sheetwell_Save())
+            return {LocalSave::kFailed, path};
+        return {board ? LocalSave::kToSend : LocalSave::kNothing, path};
     }
     CPaperBack* paper = Paper();
-    if (!paper || !paper->IsOpen() || !paper->IsModified())
-        return std::nullopt;
-    // The mark stays: every later save writes and uploads again.
-    if (!paper->Edit()->SaveRtf(paper->Path()))
-        return std::nullopt;
-    m_unsent[paper->Path()] = Quillpad().userId;
-    return paper->Path();
+    if (!paper || !paper->IsOpen())
+        return {LocalSave::kNothing, {}};
+    const std::wstring path = paper->Path();
+    const bool changed = paper->IsModified() && !PaperInStep();
+    // An essay kept from an earlier run (or whose last upload failed) is sent even
+    // without new changes: the server does not have it.
+    if (!changed && !m_unsent.count(path))
+        return {LocalSave::kNothing, path};
+    // Listed before the file is written and the upload starts: a board killed during
+    // either keeps the essay at its next start.
+    const bool listed = NoteUnsent(path);
+    if (changed && !paper->Edit()->SaveRtf(path))
+        return {LocalSave::kFailed, path};
+    if (!listed)
+        ShowQuillpadBox(this, platform::FormatW(kKeptListFailed, path.c_str()));
+    return {LocalSave::kToSend, path};
 }
 
-void CDlgBoardContainer::SaveCurrentEssay()
+bool CDlgBoardContainer::SaveCurrentEssay()
 {
-    const std::optional<std::wstring> path = SaveEssayLocally();
-    if (!path || !QFileInfo::exists(QString::fromStdWString(*path)))
-        return;
-    if (UploadEssayDraft(*path)) {
-        m_unsent.erase(*path);
-        if (PaperMode() && Paper())
-            m_sent = {*path, Paper()->Edit()->document()->revision()};
+    const LocalSave saved = SaveEssayLocally();
+    if (saved.state == LocalSave::kNothing)
+        return true;
+    if (saved.state == LocalSave::kFailed || !Exists(saved.path)) {
+        ShowQuillpadBox(this, platform::FormatW(kWriteFailed, saved.path.c_str()));
+        return false;
     }
-    else
-        ShowQuillpadBox(this, kSaveFailed);
+    const CPaperBack* paper = PaperMode() ? Paper() : nullptr;
+    const int revision = paper ? paper->Edit()->document()->revision() : -1;
+    switch (UploadEssayDraft(saved.path)) {
+    case DraftStore::kStored:
+        if (paper && Paper() && Paper()->IsOpen() && Paper()->Path() == saved.path)
+            m_sent = {saved.path, revision};
+        return true;
+    case DraftStore::kCancelled: return false;  // the person chose not to store it; it stays here
+    case DraftStore::kFailed: break;
+    }
+    ShowQuillpadBox(this, platform::FormatW(kSaveFailed, saved.path.c_str()));
+    return false;
 }
 
-bool CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
+CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
 {
     const std::wstring& userId = Quillpad().userId;
+    const std::wstring work = WorkFolder();
     // The user id names the draft and its folder on the server.
-    if (!platform::IsSafeName(userId))
-        return false;
-    const std::wstring copy = platform::FormatW(L"%s_%s", path.c_str(), userId.c_str());
-    if (!CopyOver(path, copy))
-        return false;
+    if (!platform::IsSafeName(userId) || work.empty())
+        return DraftStore::kFailed;
     const std::wstring folder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
-    CDlgFileTransfer dialog(this, CDlgFileTransfer::kUpload, copy.c_str(), folder.c_str(), kSaveCaption, kSaving,
-                            {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
-    // The folder is the student's own: a draft saved again replaces the earlier one, whole.
-    dialog.m_replacing = kits::FtpStamp{-1, 0};
-    return dialog.DoModal() == IDOK;
+    // The copy that is sent and the fetched draft lie in folders of this process's own:
+    // another board on this work folder sends its own.
+    const std::wstring pid = std::to_wstring(QCoreApplication::applicationPid());
+    const std::wstring privateFolder = work + L"/draft-" + pid;
+    const std::wstring sendFolder = work + L"/send-" + pid;
+    std::string known = ServerDigest(path);
+    for (;;) {
+        const std::wstring copy = platform::FormatW(L"%s/%s_%s", sendFolder.c_str(),
+                                                    std::wstring(platform::FileNameOf(path)).c_str(), userId.c_str());
+        if (!QDir().mkpath(QString::fromStdWString(sendFolder)) || !CopyOver(path, copy))
+            return DraftStore::kFailed;
+        const std::string digest = FileDigest(copy);
+        if (digest.empty())
+            return DraftStore::kFailed;
+        CDraftStoreDlg dialog(this, copy, folder, known, privateFolder,
+                              {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
+        const CDraftStoreDlg::Result result = dialog.Run();
+        QFile::remove(QString::fromStdWString(copy));
+        if (result == CDraftStoreDlg::kStored) {
+            NoteStored(path, digest);
+            return DraftStore::kStored;
+        }
+        if (result != CDraftStoreDlg::kChanged)
+            return DraftStore::kFailed;
+        // The server's draft is not the one this essay was last in step with: another
+        // computer or window stored it. The person decides; nothing is replaced unasked.
+        const std::wstring both = FreeEssayName(path, dialog.ListedNames());
+        const int answer = ShowQuillpadBox(
+            this,
+            platform::FormatW(kServerChanged, std::wstring(platform::FileNameOf(path)).c_str(),
+                              both.empty() ? L"?" : std::wstring(platform::FileNameOf(both)).c_str()),
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDNO && !dialog.ServerDigest().empty()) {
+            known = dialog.ServerDigest();  // replace exactly the draft that was looked at
+            continue;
+        }
+        if (answer == IDNO)
+            continue;  // stored meanwhile, not looked at yet: looked at on the next round
+        if (answer != IDYES || both.empty())
+            return DraftStore::kCancelled;
+        // Both are kept: this text becomes an essay of its own under a free name, and
+        // the server's draft stays as it is.
+        if (!CopyOver(path, both))
+            return DraftStore::kFailed;
+        m_serverDigest[both] = std::string();
+        NoteUnsent(both);
+        const DraftStore stored = UploadEssayDraft(both);
+        m_unsent.erase(path);
+        ForgetEssay(work, path);
+        if (PaperMode()) {
+            if (Paper() && Paper()->IsOpen() && Paper()->Path() == path)
+                Paper()->ClosePaper(false);
+        } else if (Sheetwell_IsOpened() && Sheetwell_GetFilePath() && path == Sheetwell_GetFilePath()) {
+            Sheetwell_Close();
+        }
+        AddEssayDocument(both, kDocBoardEssay);
+        return stored;
+    }
+}
+
+std::wstring CDlgBoardContainer::FreeEssayName(const std::wstring& path, const std::set<std::wstring>& serverNames) const
+{
+    const QFileInfo info(QString::fromStdWString(path));
+    const std::wstring name = info.fileName().toStdWString();
+    const auto underscore = name.rfind(L'_');
+    if (underscore == std::wstring::npos)
+        return {};
+    const std::wstring folder = info.absolutePath().toStdWString();
+    for (int number = 2; number < 1000; ++number) {
+        const std::wstring candidate = name.substr(0, underscore) + L"-" + std::to_wstring(number) + name.substr(underscore);
+        const std::wstring full = folder + L"/" + candidate;
+        if (!Exists(full) && !serverNames.count(candidate + L"_" + Quillpad().userId) &&
+            !OpenDocuments().FindByFileName(candidate) && !m_unsent.count(full))
+            return full;
+    }
+    return {};
 }
 
 void CDlgBoardContainer::OpenEssayFromServer()
@@ -483,13 +636,27 @@ void CDlgBoardContainer::OpenEssayFromServer()
     if (!SaveOpenDocumentFirst())
         return;
     CContentListDlg dialog(this);
-    if (dialog.DoModal() == IDCANCEL || dialog.m_arrOpenedFiles.empty())
+    for (const auto& [unsent, userId] : m_unsent)
+        dialog.m_unsentEssays.insert(unsent);
+    dialog.m_knownDigests = m_serverDigest;
+    const int answer = dialog.DoModal();
+    // The other texts of essays that differed are essays of their own: listed, and kept
+    // until they are sent.
+    for (const auto& [opened, aside] : dialog.m_keptAside) {
+        NoteUnsent(aside);
+        ListDocument(aside, kDocBoardEssay, true);
+    }
+    for (const auto& [opened, digest] : dialog.m_serverDigests)
+        m_serverDigest[opened] = digest;
+    if (answer == IDCANCEL || dialog.m_arrOpenedFiles.empty())
         return;
     const std::wstring path = dialog.m_arrOpenedFiles.front();
     const auto& replaced = dialog.m_arrReplacedFiles;
     if (std::find(replaced.begin(), replaced.end(), path) != replaced.end()) {
-        // The user chose the server's copy: what was shown of the old one goes.
+        // The user chose the server's copy (this computer's text was kept aside): what
+        // was shown of the old one goes.
         m_unsent.erase(path);
+        ForgetEssay(WorkFolder(), path);
         if (PaperMode()) {
             if (Paper() && Paper()->IsOpen() && Paper()->Path() == path)
                 Paper()->ClosePaper(false);
@@ -542,41 +709,60 @@ void CDlgBoardContainer::OpenLocalEssay()
 
 void CDlgBoardContainer::SubmissionFailed() { ShowQuillpadBox(this, kSubmitFailed); }
 
-void CDlgBoardContainer::SubmitEssay()
+bool CDlgBoardContainer::SubmitEssay()
 {
+    // A submission the person asks for with no essay open hands in nothing: it is said.
+    if (!EssayOpen()) {
+        ShowQuillpadBox(this, kNothingToSubmit);
+        return false;
+    }
     SaveCurrentEssay();
     if (!PaperMode()) {
-        if (!Sheetwell_IsOpened())
-            return;
         if (Sheetwell_GetDocType() == kDocLocal) {
             PostWritingEvent(WRITING_EVENT_LOCAL_SUBMITTED);
-            return;
+            return true;
         }
         const wchar_t* path = Sheetwell_GetFilePath();
-        if (!path || UploadEssayFile(this, path) != IDOK)
+        if (!path || UploadEssayFile(this, path) != IDOK) {
             SubmissionFailed();
-        return;
+            return false;
+        }
+        return true;
     }
     CPaperBack* paper = Paper();
-    if (!paper || !paper->IsOpen())
-        return;
     std::vector<std::wstring> pages;
-    if (!paper->ExportPagesAsJpeg(pages) || UploadEssayPages(this, paper->Path(), pages) != IDOK)
+    if (!paper->ExportPagesAsJpeg(pages) || UploadEssayPages(this, paper->Path(), pages) != IDOK) {
         SubmissionFailed();
+        return false;
+    }
+    return true;
 }
 
-void CDlgBoardContainer::SubmitAllEssays()
+bool CDlgBoardContainer::SubmitAllEssays()
 {
-    SaveCurrentEssay();
-    if (PaperMode())
-        return;
+    if (!EssayOpen()) {
+        ShowQuillpadBox(this, kNothingToSubmit);
+        return false;
+    }
+    const bool saved = SaveCurrentEssay();
+    if (PaperMode()) {
+        // Handing in every open document is for HWP documents: on the paper nothing is
+        // handed in, and the person is told what was done instead.
+        ShowQuillpadBox(this, platform::FormatW(saved ? kSubmitAllOnPaper : kSubmitAllOnPaperUnsaved,
+                                                std::wstring(platform::FileNameOf(Paper()->Path())).c_str()));
+        return false;
+    }
+    bool all = true;
     const OpenDocumentList& documents = OpenDocuments();
     const int count = static_cast<int>(documents.Records().size());
     for (int row = 0; row < count; ++row) {
         const OpenDocumentRecord* record = documents.FindByRow(row);
-        if (record && UploadEssayFile(this, record->path) != IDOK)
+        if (record && UploadEssayFile(this, record->path) != IDOK) {
             SubmissionFailed();
+            all = false;
+        }
     }
+    return all;
 }
 
 bool CDlgBoardContainer::ListDocument(const std::wstring& path, int documentType, bool quiet)

@@ -14,6 +14,7 @@
 
 #include "platform/Rect.h"
 #include "quillpad/DlgContentsList.h"
+#include "quillpad/KeptEssays.h"
 #include "quillpad/WritingTools.h"
 
 class CDFVCtrl;
@@ -40,8 +41,8 @@ public:
     void ShowHwpWindow();
     RECT ScreenRect() const;
 
-    // Runs a writing command; other values do nothing. 1, or 0 for a save with no essay
-    // open (which says so).
+    // Runs a writing command; other values do nothing. 1, or 0 (after a box saying so)
+    // for a save or a submission that stored or handed in nothing.
     int DoDocControlCommand(int command);
     // Whether an essay (a document in HWP mode) is open on the board.
     bool EssayOpen() const;
@@ -59,22 +60,46 @@ public:
     void CreateNewEssay();
     void OpenEssayFromServer();
     // Writes the open essay and uploads a copy of it as the user's draft (HWP documents
-    // of the user's own disk are only saved).
-    void SaveCurrentEssay();
+    // of the user's own disk are only saved); an essay the server does not have is sent
+    // even without new changes. False (after a box saying where the text is) when the
+    // text was not stored on the server; true when it was, or when nothing is to send.
+    bool SaveCurrentEssay();
     void NewLocalDocument();
     void OpenLocalEssay();
-    void SubmitEssay();
-    void SubmitAllEssays();
+    // Each false (after a box) when nothing was handed in.
+    bool SubmitEssay();
+    bool SubmitAllEssays();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateViews();
-    // The essay to upload as a draft after writing it; nullopt when nothing was saved.
-    std::optional<std::wstring> SaveEssayLocally();
-    // Uploads "<path>_<user id>" into the user's draft folder; false on failure.
-    bool UploadEssayDraft(const std::wstring& path);
+    struct LocalSave {
+        enum State { kNothing, kToSend, kFailed } state;
+        std::wstring path;
+    };
+    // Writes the open essay when it has new changes (listed as unsent first). kToSend:
+    // the server does not have it; kNothing: nothing open or nothing to send; kFailed:
+    // its file could not be written.
+    LocalSave SaveEssayLocally();
+    enum class DraftStore { kStored, kFailed, kCancelled };
+    // Uploads "<path>_<user id>" into the user's draft folder, replacing only the draft
+    // the essay was last in step with; another draft there is the person's to decide
+    // (keep both, replace, or store nothing: kCancelled).
+    DraftStore UploadEssayDraft(const std::wstring& path);
+    // "<title>-<n>_<paper>.<ext>" beside `path`, free here and among `serverNames`.
+    std::wstring FreeEssayName(const std::wstring& path, const std::set<std::wstring>& serverNames) const;
+    // The essay is unsent: marked, and put on the kept list (false when the list could
+    // not be written).
+    bool NoteUnsent(const std::wstring& path);
+    // The server stored the essay's bytes with this digest.
+    void NoteStored(const std::wstring& path, const std::string& digest);
+    std::string ServerDigest(const std::wstring& path) const;
+    // The work folder, entered as this board's (see BoardPresence); empty without one.
+    std::wstring WorkFolder();
+    // The paper's text is what the last upload of its essay sent.
+    bool PaperInStep() const;
     // Writes the open document to its file before anything else is opened over it or
     // replaces it: an essay with changes not yet stored on the server is marked so that
     // its file is kept when the work folder goes. False when the document could not be
@@ -103,6 +128,10 @@ private:
     std::map<std::wstring, std::wstring> m_unsent;
     std::set<std::wstring> m_keptListedFor;  // users whose kept essays were listed
     std::pair<std::wstring, int> m_sent{{}, -1};  // the paper essay and text revision last uploaded
+    // By essay file: the digest of the server draft its text was last in step with
+    // (downloaded or uploaded); empty when the server is known to have none.
+    std::map<std::wstring, std::string> m_serverDigest;
+    BoardPresence m_presence;
 };
 
 // The library's container (made by QUILLPAD_Initialize); null without one.

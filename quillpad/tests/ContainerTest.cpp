@@ -158,38 +158,43 @@ TEST_F(ContainerTest, AnUnsentEssayOutlivesShutdownsUntilItIsSent)
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kAlreadyOpen});
     EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf_bak")));
 
-    // The server holds an older draft of the same essay.
+    // The save before the new-essay dialog sent the kept essay, though it had no new
+    // changes: the server did not have it.
     const fs::path drafts = fileServer.Root("DocFiles/_WRITING_TEMP_/kim");
-    fs::create_directories(drafts);
-    TestFolder::Write(drafts / "Essay_1.rtf_kim", rtf::WriteRtf(L"서버의 옛 글", L"굴림", 57));
-    const auto openFromServer = [&](int answer) {
-        answers.boxes.clear();
-        answers.yesNo = answer;
-        answers.script = [](QDialog& dialog) {
-            auto& open = dynamic_cast<CContentListDlg&>(dialog);
-            ASSERT_TRUE(PumpUntil([&] { return open.List()->topLevelItemCount() == 1; }, std::chrono::seconds(20)));
-            open.List()->topLevelItem(0)->setSelected(true);
-            open.Button(CContentListDlg::kOpenId).click();
-        };
-        EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_SERVER, nullptr), 1);
-        EXPECT_EQ(answers.boxes.size(), 1u) << "the user is asked before the local essay is replaced";
-    };
-    openFromServer(IDNO);
-    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("보내지 않은 글"));
-    EXPECT_EQ(fs::path(Paper()->Path()), EssayFile("Essay_1.rtf"));
-    openFromServer(IDYES);
-    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("서버의 옛 글"));
-    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf"))), L"서버의 옛 글");
-    EXPECT_EQ(list->List()->GetItemCount(), 1);
+    ASSERT_TRUE(fs::exists(drafts / "Essay_1.rtf_kim"));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(drafts / "Essay_1.rtf_kim")), L"보내지 않은 글");
 
-    // Sent: the next shutdown lets it go.
+    // Another board stores its own text of the essay: the server's is the newer one and
+    // is offered; the text not opened stays beside it, as Essay-2_1.rtf.
+    TestFolder::Write(drafts / "Essay_1.rtf_kim", rtf::WriteRtf(L"다른 창의 글", L"굴림", 57));
+    answers.boxes.clear();
+    answers.script = [](QDialog& dialog) {
+        auto& open = dynamic_cast<CContentListDlg&>(dialog);
+        ASSERT_TRUE(PumpUntil([&] { return open.List()->topLevelItemCount() == 1; }, std::chrono::seconds(20)));
+        open.List()->topLevelItem(0)->setSelected(true);
+        open.Button(CContentListDlg::kOpenId).click();
+    };
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_SERVER, nullptr), 1);
+    ASSERT_EQ(answers.boxes.size(), 1u) << "the user is asked before the local essay is replaced";
+    EXPECT_NE(answers.boxes[0].find(L"더 나중에 고친 것은 서버의 논술입니다."), std::wstring::npos)
+        << QString::fromStdWString(answers.boxes[0]).toStdString();
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("다른 창의 글"));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf"))), L"다른 창의 글");
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Essay-2_1.rtf"))), L"보내지 않은 글");
+    ASSERT_EQ(list->List()->GetItemCount(), 2);
+    EXPECT_EQ(list->List()->GetItemText(1, 0), QStringLiteral("Essay-2_1.rtf"));
+
+    // Essay_1 sent: the next shutdown lets it go; the kept text stays listed.
     Paper()->Edit()->insertPlainText(QStringLiteral("새 글 "));
     EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 1);
     ASSERT_TRUE(fs::exists(drafts / "Essay_1.rtf_kim"));
-    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(drafts / "Essay_1.rtf_kim")), L"새 글 서버의 옛 글");
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(drafts / "Essay_1.rtf_kim")), L"새 글 다른 창의 글");
     restart();
-    EXPECT_EQ(TheBoardContainer()->ContentsList()->List()->GetItemCount(), 0);
+    list = TheBoardContainer()->ContentsList();
+    ASSERT_EQ(list->List()->GetItemCount(), 1);
+    EXPECT_EQ(list->List()->GetItemText(0, 0), QStringLiteral("Essay-2_1.rtf"));
     EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf")));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Essay-2_1.rtf"))), L"보내지 않은 글");
 }
 
 // Opening another document in HWP mode, from the list, the disk or the server, writes
@@ -532,6 +537,28 @@ TEST_F(ContainerTest, EmptyTitleKeepsTheDialogOpen)
     NewEssay(L"   ", 2);  // OK with a blank title: the dialog tells and stays; the answerer then cancels
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"논술 제목을 입력하십시오."});
     EXPECT_FALSE(Paper() && Paper()->IsOpen());
+}
+
+// A kept list that cannot be read (here: past the size the board reads) is said at the
+// start, and no end of the board deletes anything while it cannot tell what is kept.
+TEST_F(ContainerTest, AKeptListThatCannotBeReadDeletesNothing)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Kept", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("남겨 둘 글"));
+    QUILLPAD_Finalize();
+    OpenDocuments().Clear();
+    const fs::path list = settings.WorkFolder() / "unsent-essays.txt";
+    ASSERT_TRUE(fs::exists(list));
+    TestFolder::Write(list, TestFolder::Read(list) + std::string(2 * 1024 * 1024, '#'));
+    answers.boxes.clear();
+    ASSERT_EQ(host.Initialize(), 1);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_NE(answers.boxes[0].find(L"목록을 읽을 수 없습니다"), std::wstring::npos);
+    QUILLPAD_Finalize();
+    ASSERT_TRUE(fs::exists(EssayFile("Kept_1.rtf")));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Kept_1.rtf"))), L"남겨 둘 글");
 }
 
 TEST_F(ContainerTest, FinalizeDeletesTheWorkFolder)

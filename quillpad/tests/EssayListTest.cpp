@@ -136,18 +136,40 @@ TEST_F(EssayListTest, AnEmptyListSaysWhereItLooked)
     }
 }
 
-TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndReplacesLocalOnesOnlyWhenTheUserSaysSo)
+// Two server essays are downloaded in turn into the user's essay folder. One of them has
+// a local essay of the same name with another text: the newer of the two is offered
+// (neither side is known to be in step, so the files' times decide), and whichever is
+// not opened stays on this computer as an essay of its own.
+TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndOffersTheNewerOfTwoTexts)
 {
     Quillpad().boardType = kBoardTypePaper;
     Put("b_1.rtf_kim", "{\\rtf1 second}");
     Put("a_0.rtf_kim", "{\\rtf1 first}");
-    const fs::path work = settings.WorkFolder();
-    fs::create_directories(work);
-    for (const int answer : {IDNO, IDYES}) {
-        TestFolder::Write(work / "a_0.rtf", "local");
-        fs::remove(work / "b_1.rtf");
+    const fs::path essays = settings.WorkFolder() / "WritingTemp" / "kim";
+    fs::create_directories(essays);
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        bool localNewer;
+        int answer;
+        const char* opened;  // a_0.rtf's text afterwards
+        const char* aside;   // a-2_0.rtf's
+        const wchar_t* said;
+    } cases[] = {
+        {true, IDYES, "local", "{\\rtf1 first}", L"더 나중에 고친 것은 이 컴퓨터의 논술입니다.\n이 컴퓨터의 논술을 여시겠습니까?"},
+        {true, IDNO, "{\\rtf1 first}", "local", L"더 나중에 고친 것은 이 컴퓨터의 논술입니다."},
+        {false, IDYES, "{\\rtf1 first}", "local", L"더 나중에 고친 것은 서버의 논술입니다.\n서버의 논술을 여시겠습니까?"},
+        {false, IDNO, "local", "{\\rtf1 first}", L"더 나중에 고친 것은 서버의 논술입니다."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.localNewer) + " " + std::to_string(c.answer));
+        TestFolder::Write(essays / "a_0.rtf", "local");
+        fs::remove(essays / "a-2_0.rtf");
+        fs::remove(essays / "b_1.rtf");
+        fs::last_write_time(c.localNewer ? Drafts() / "a_0.rtf_kim" : essays / "a_0.rtf", hourAgo);
+        fs::last_write_time(c.localNewer ? essays / "a_0.rtf" : Drafts() / "a_0.rtf_kim",
+                            fs::file_time_type::clock::now());
         answers.boxes.clear();
-        answers.yesNo = answer;
+        answers.yesNo = c.answer;
         RecordingList dialog(nullptr);
         EXPECT_EQ(Run(dialog,
                       [&](RecordingList& d) {
@@ -159,14 +181,19 @@ TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndReplacesLocalOnesOnly
                           d.Button(CContentListDlg::kOpenId).click();
                       }),
                   IDOK);
-        EXPECT_EQ(answers.boxes.size(), 1u) << "asked for the local a_0.rtf only";
+        ASSERT_EQ(answers.boxes.size(), 1u) << "asked for the local a_0.rtf only";
+        EXPECT_NE(answers.boxes[0].find(c.said), std::wstring::npos) << QString::fromStdWString(answers.boxes[0]).toStdString();
+        EXPECT_NE(answers.boxes[0].find(L"'a-2_0.rtf'"), std::wstring::npos) << "names where the other text stays";
         ASSERT_EQ(dialog.m_arrOpenedFiles.size(), 2u);
-        EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[0]), work / "a_0.rtf");
-        EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[1]), work / "b_1.rtf");
-        EXPECT_EQ(TestFolder::Read(work / "a_0.rtf"), answer == IDYES ? "{\\rtf1 first}" : "local");
-        EXPECT_EQ(dialog.m_arrReplacedFiles.size(), answer == IDYES ? 1u : 0u);
-        EXPECT_EQ(TestFolder::Read(work / "b_1.rtf"), "{\\rtf1 second}");
-        EXPECT_FALSE(fs::exists(work / "a_0.rtf_kim"));
+        EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[0]), essays / "a_0.rtf");
+        EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[1]), essays / "b_1.rtf");
+        EXPECT_EQ(TestFolder::Read(essays / "a_0.rtf"), c.opened);
+        EXPECT_EQ(TestFolder::Read(essays / "a-2_0.rtf"), c.aside);
+        ASSERT_EQ(dialog.m_keptAside.size(), 1u);
+        EXPECT_EQ(fs::path(dialog.m_keptAside[0].second), essays / "a-2_0.rtf");
+        EXPECT_EQ(dialog.m_arrReplacedFiles.size(), std::string(c.opened) == "local" ? 0u : 1u);
+        EXPECT_EQ(TestFolder::Read(essays / "b_1.rtf"), "{\\rtf1 second}");
+        EXPECT_FALSE(fs::exists(essays / "a_0.rtf_kim"));
     }
 }
 
@@ -188,8 +215,8 @@ TEST_F(EssayListTest, AnEmptyFileStopsTheOpening)
               IDCANCEL);
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1107)});
     EXPECT_TRUE(dialog.m_arrOpenedFiles.empty());
+    EXPECT_FALSE(fs::exists(settings.WorkFolder() / "WritingTemp" / "kim" / "full.hwp"));
     EXPECT_FALSE(fs::exists(settings.WorkFolder() / "full.hwp"));
-    EXPECT_FALSE(fs::exists(settings.WorkFolder() / "full.hwp_kim"));
 }
 
 TEST_F(EssayListTest, RenameRules)
@@ -222,6 +249,39 @@ TEST_F(EssayListTest, RenameRules)
     EXPECT_TRUE(fs::exists(Drafts() / "final.hwp_kim"));
     EXPECT_FALSE(fs::exists(Drafts() / "essay.hwp_kim"));
     EXPECT_FALSE(fs::exists(Drafts() / "paper.hwp_kim"));
+}
+
+// A rename never replaces a draft: a name the list shows, or one stored on the server
+// after the listing, is refused with the words the other lists use, and both drafts keep
+// their bytes.
+TEST_F(EssayListTest, ARenameOntoATakenNameIsRefused)
+{
+    Quillpad().boardType = kBoardTypeHwp;
+    Put("a.hwp_kim", "draft A");
+    Put("b.hwp_kim", "draft B");
+    RecordingList dialog(nullptr);
+    EXPECT_EQ(Run(dialog,
+                  [&](RecordingList& d) {
+                      ASSERT_EQ(Rows(d), (std::vector<std::pair<std::wstring, std::wstring>>{{L"a.hwp", L"kim"},
+                                                                                           {L"b.hwp", L"kim"}}));
+                      // Listed.
+                      d.OnEndLabelEdit(0, L"B.HWP");
+                      PumpFor(300ms);
+                      EXPECT_EQ(d.renamed, 0) << "the kit was asked to rename onto a listed name";
+                      // Stored by someone else after the listing.
+                      Put("c.hwp_kim", "draft C");
+                      d.OnEndLabelEdit(0, L"c.hwp");
+                      ASSERT_TRUE(PumpUntil([&] { return d.renamed == 1; }, 10s));
+                      PumpFor(100ms);
+                      EXPECT_EQ(Rows(d), (std::vector<std::pair<std::wstring, std::wstring>>{{L"a.hwp", L"kim"},
+                                                                                           {L"b.hwp", L"kim"}}));
+                      d.Button(CContentListDlg::kCloseId).click();
+                  }),
+              IDCANCEL);
+    EXPECT_EQ(answers.boxes, (std::vector<std::wstring>{LangText(1038), LangText(1038)}));
+    EXPECT_EQ(TestFolder::Read(Drafts() / "a.hwp_kim"), "draft A");
+    EXPECT_EQ(TestFolder::Read(Drafts() / "b.hwp_kim"), "draft B");
+    EXPECT_EQ(TestFolder::Read(Drafts() / "c.hwp_kim"), "draft C");
 }
 
 TEST_F(EssayListTest, RefusedSessionEndsTheList)

@@ -17,7 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+// The failed-save box: it names the essay's file and says the text stays on this computer.
+std::wstring SaveFailedBox(const std::filesystem::path& essay)
+{
+    return L"논술자료 저장 실패: 서버에 저장하지 못했습니다.\n글은 이 컴퓨터에 남아 있습니다(" + W(essay) +
+           L"). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다.\n"
+           L"계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+}
 
 class SubmissionTest : public BoardTest {
 protected:
@@ -86,10 +92,12 @@ TEST_F(SubmissionTest, SavingUploadsADraftOnlyWhenTheEssayChanged)
     EXPECT_EQ(answers.dialogTitles.back(), L"논술자료 저장");
     EXPECT_TRUE(answers.boxes.empty());
 
-    // A refused session: the failure is shown.
+    // A refused session: the failure is shown, and the command answers that nothing was
+    // stored on the server.
+    Paper()->Edit()->insertPlainText(QStringLiteral(" 더"));
     fileServer.Account().Set(fileServer.Server().User(), "wrong");
-    QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr);
-    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kSaveFailed});
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 0);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{SaveFailedBox(EssayFile("Essay_1.rtf"))});
 }
 
 TEST_F(SubmissionTest, PaperEssayOfThreePagesIsSubmittedAsNumberedPages)
@@ -111,11 +119,17 @@ TEST_F(SubmissionTest, PaperEssayOfThreePagesIsSubmittedAsNumberedPages)
     // Submitting saved the draft first.
     EXPECT_TRUE(fs::exists(Server("DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim")));
 
-    // Submit all on the paper only saves.
+    // Submit all on the paper only saves, says that nothing was handed in, and answers 0.
     Paper()->Edit()->insertPlainText(QStringLiteral(" 더"));
     fs::remove_all(Server("DocFiles/_WRITING_"));
-    QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT_ALL, nullptr);
+    answers.boxes.clear();
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT_ALL, nullptr), 0);
     EXPECT_FALSE(fs::exists(Server("DocFiles/_WRITING_")));
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].rfind(L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
+                                     L"열린 논술(Essay_1.rtf)은 서버에 임시 저장했습니다.",
+                                     0),
+              0u);
     const auto draft = rtf::ReadRtf(TestFolder::Read(Server("DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim")));
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->substr(draft->size() - 2), L" 더");
@@ -126,7 +140,7 @@ TEST_F(SubmissionTest, FailedSubmissionIsShown)
     StartPaper();
     NewEssay(L"Essay", 0);
     fileServer.Account().Set(fileServer.Server().User(), "wrong");
-    QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT, nullptr);
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT, nullptr), 0);
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].rfind(L"논술자료 제출 실패\n", 0), 0u);
 }
@@ -176,7 +190,7 @@ TEST_F(SubmissionTest, ShutdownKeepsEssaysWithUnsentChanges)
     // The draft of the first essay cannot be stored when the second one is made.
     fileServer.Account().Set(fileServer.Server().User(), "wrong");
     NewEssay(L"Other", 1);
-    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kSaveFailed});
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{SaveFailedBox(EssayFile("Kept_0.rtf"))});
     const QString open = QStringLiteral("열린 채로 끝나는 글");
     Paper()->Edit()->insertPlainText(open);
     QUILLPAD_Finalize();
@@ -188,4 +202,23 @@ TEST_F(SubmissionTest, ShutdownKeepsEssaysWithUnsentChanges)
     }
     // The rest of the work folder is gone.
     EXPECT_FALSE(fs::exists(EssayFile("Kept_0.rtf_kim")));
+}
+
+// A save whose essay file cannot be written stores nothing: it says so (the text is on
+// the screen only) and answers 0, and nothing goes to the server.
+TEST_F(SubmissionTest, ASaveThatWritesNothingSaysSoAndAnswersZero)
+{
+    StartPaper();
+    NewEssay(L"Blocked", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("쓸 수 없는 곳의 글"));
+    fs::create_directories(EssayFile("Blocked_1.rtf"));  // a folder where the file goes
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 0);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].rfind(L"논술자료 저장 실패: 이 컴퓨터에 쓰지 못했고 서버에도 보내지 않았습니다(" +
+                                         W(EssayFile("Blocked_1.rtf")) + L").",
+                                     0),
+              0u)
+        << QString::fromStdWString(answers.boxes[0]).toStdString();
+    EXPECT_TRUE(ServerFiles("DocFiles").empty());
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("쓸 수 없는 곳의 글"));
 }

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QResizeEvent>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -86,7 +88,21 @@ QuillpadHostWindow::QuillpadHostWindow(QuillpadHostOptions options)
     }
     layout->addStretch();
     UpdateCommandButtons();
-    resize(1180, 820);
+    FitToScreen();
+}
+
+void QuillpadHostWindow::FitToScreen()
+{
+    // 1180 x 820, within the screen it opens on with its frame (a 1024 x 768 screen holds
+    // all of it); the frame is known once the window is shown, when this runs again.
+    QSize size(1180, 820);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        size = size.boundedTo(available.size() - frame);
+        move(available.topLeft());
+    }
+    resize(size);
 }
 
 bool QuillpadHostWindow::HwpEditing() const { return m_initialised && QUILLPAD_IsRunHWPCtrl() != 0; }
@@ -119,6 +135,13 @@ int QuillpadHostWindow::Answer(platform::ModalRequest& request)
     if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog) {
         std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
         std::fflush(stdout);
+        // A question takes the script's next answer ("answer yes|no"), else its cancel answer.
+        if (request.kind == platform::ModalRequest::Kind::MessageBox && !m_boxAnswers.empty() &&
+            ((request.style & MB_TYPEMASK) == MB_YESNO || (request.style & MB_TYPEMASK) == MB_YESNOCANCEL)) {
+            const int answer = m_boxAnswers.front();
+            m_boxAnswers.pop_front();
+            return answer;
+        }
         return platform::CancelAnswer(request);
     }
     QDialog* dialog = request.dialog;
@@ -381,6 +404,73 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             m_pending.clear();
             error = "the file prompt did not come";
             return false;
+        }
+    } else if (command == "answer") {
+        // answer yes|no|cancel: the answer to the next question box.
+        std::string word;
+        in >> word;
+        if (word != "yes" && word != "no" && word != "cancel") {
+            error = "answer takes yes, no or cancel";
+            return false;
+        }
+        m_boxAnswers.push_back(word == "yes" ? IDYES : word == "no" ? IDNO : IDCANCEL);
+    } else if (command == "list") {
+        // list: prints each row of the contents list as "row N NAME".
+        auto* tree = m_listArea->findChild<QTreeWidget*>();
+        for (QTreeWidgetItemIterator it(tree); tree && *it; ++it) {
+            const QVariant data = (*it)->data(0, Qt::UserRole);
+            if (data.isValid())
+                std::printf("row %d %s\n", data.toInt(), (*it)->text(0).toStdString().c_str());
+        }
+    } else if (command == "window") {
+        // window: prints the window's place and size on the screen and the screen's size.
+        const QRect frame = frameGeometry();
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+        std::printf("window %d %d %d %d client %d %d screen %d %d\n", frame.x(), frame.y(), frame.width(),
+                    frame.height(), width(), height(), screen.width(), screen.height());
+    } else if (command == "clear") {
+        // clear: the open essay's text is selected and deleted, as with Ctrl+A and Delete.
+        QTextEdit* edit = nullptr;
+        for (QTextEdit* candidate : m_boardArea->findChildren<QTextEdit*>())
+            if (candidate->isVisible())
+                edit = candidate;
+        if (!edit) {
+            error = "no essay is open";
+            return false;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(edit, &release);
+    } else if (command == "shown-text") {
+        // shown-text: prints the open essay's text as the paper shows it.
+        QTextEdit* edit = nullptr;
+        for (QTextEdit* candidate : m_boardArea->findChildren<QTextEdit*>())
+            if (candidate->isVisible())
+                edit = candidate;
+        if (!edit) {
+            error = "no essay is open";
+            return false;
+        }
+        std::printf("shown-text %s\n",
+                    edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString().c_str());
+    } else if (command == "wait-file") {
+        // wait-file PATH: the window runs its events until PATH exists (another
+        // program's step), at most two minutes.
+        std::string path;
+        std::getline(in >> std::ws, path);
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(QString::fromStdString(path))) {
+            if (clock.elapsed() > 120000) {
+                error = "no file came: " + path;
+                return false;
+            }
+            QEventLoop step;
+            QTimer::singleShot(20, &step, &QEventLoop::quit);
+            step.exec();
         }
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.

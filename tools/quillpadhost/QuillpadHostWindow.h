@@ -36,6 +36,8 @@ public:
     // Runs one script line; false (with `error` set) for a line it cannot run.
     bool RunLine(const std::string& line, std::string& error);
     bool Initialise();
+    // Sizes and places the window within the screen, its frame included.
+    void FitToScreen();
     // Script mode: the board's dialogs are answered by the script's lines, boxes
     // confirmed, and the other dialogs left to end by themselves.
     void AnswerDialogsFromScript();
@@ -76,6 +78,7 @@ private:
     bool m_initialised = false;
     std::vector<long long> m_notices;
     std::deque<PendingAnswer> m_pending;
+    std::deque<int> m_boxAnswers;  // the script's answers to the next question boxes
     std::string m_nextShot;
     std::optional<platform::ScopedModalAnswerer> m_answerer;
     // The interface watch ("watch"): a timer that ticks every 20 ms; the longest time

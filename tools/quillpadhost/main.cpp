@@ -67,6 +67,8 @@ int main(int argc, char** argv)
         window.AnswerDialogsFromScript();
     window.show();
     QApplication::processEvents();
+    window.FitToScreen();  // with the frame the window got
+    QApplication::processEvents();
 
     if (script.empty() && !window.Initialise()) {
         std::fprintf(stderr, "quillpadhost: the writing board did not start\n");

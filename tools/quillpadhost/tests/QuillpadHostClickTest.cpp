@@ -29,6 +29,8 @@ constexpr std::chrono::seconds kStepBound{60};
 constexpr int kNewHwpDocument = 4;
 constexpr int kOpenHwpDocument = 5;
 constexpr int kSave = 3;
+constexpr int kSubmit = 6;
+constexpr int kSubmitAll = 7;
 constexpr const char* kNoHwpEditing = "HWP editing is not available: the board writes on manuscript paper";
 
 struct ButtonPlace {
@@ -151,6 +153,108 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheHwpButtonsAreGreyedAndTheirCommandsA
         for (const char* command : {"command 4", "command 5"})
             EXPECT_EQ(saidText().find(command), std::string::npos) << "a greyed button ran its command:\n"
                                                                    << saidText();
+        // Submit and submit all with no essay open hand in nothing: each says so and
+        // answers 0.
+        for (const int command : {kSubmit, kSubmitAll}) {
+            said.clear();
+            click(command);
+            const std::string answered = "command " + std::to_string(command) + " -> ";
+            ASSERT_TRUE(waitFor(answered)) << "the click was not taken:\n" << saidText();
+            EXPECT_EQ(said.back(), answered + "0") << saidText();
+            EXPECT_NE(saidText().find("box: 제출할 논술자료가 없습니다."), std::string::npos) << saidText();
+        }
         host->Stop();
     }
+}
+
+// "모두 제출" (submit all) with an essay open on the manuscript paper hands in nothing:
+// the click says so (and what became of the essay) and answers 0.
+TEST(QuillpadHostClick, SubmitAllOnThePaperSaysItHandedInNothing)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    TestFolder folder;
+    std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\nnew Essay 1\ntype 원고지의 글\nbuttons\n", {});
+    std::vector<std::string> said;
+    const auto waitFor = [&](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + kStepBound;
+        while (std::chrono::steady_clock::now() < deadline && !host->Ended()) {
+            const std::string line = host->ReadLine(std::chrono::seconds(1));
+            if (line.empty())
+                continue;
+            said.push_back(line);
+            if (line.rfind(wanted, 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    const auto saidText = [&] {
+        std::string text;
+        for (const std::string& line : said)
+            text += line + "\n";
+        return text + TestFolder::Read(folder / "host.err");
+    };
+    ASSERT_TRUE(waitFor("button 7 ")) << saidText();
+    std::istringstream in(said.back());
+    std::string word;
+    int number = 0;
+    ButtonPlace place;
+    ASSERT_TRUE(in >> word >> number >> place.x >> place.y >> place.width >> place.height);
+    ASSERT_TRUE(person.WaitForWindow("Writing board host", kStepBound)) << "the host's window did not show";
+    said.clear();
+    person.Click(place.x + place.width / 2, place.y + place.height / 2);
+    ASSERT_TRUE(waitFor("command 7 -> ")) << "the click was not taken:\n" << saidText();
+    EXPECT_EQ(said.back(), "command 7 -> 0") << saidText();
+    EXPECT_NE(saidText().find("box: 원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다."),
+              std::string::npos)
+        << saidText();
+    EXPECT_NE(saidText().find("(Essay_1.rtf)"), std::string::npos) << saidText();
+    host->Stop();
+}
+
+// The host's window fits the screen it opens on: all of it on a 1024 x 768 screen, its
+// buttons where a person can click them.
+TEST(QuillpadHostClick, TheWindowFitsA1024By768Screen)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    TestFolder folder;
+    std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\nwindow\nbuttons\n", {});
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + kStepBound;
+    while (std::chrono::steady_clock::now() < deadline && !host->Ended() && said.find("button 7 ") == std::string::npos)
+        said += host->ReadLine(std::chrono::seconds(1)) + "\n";
+    ASSERT_NE(said.find("button 7 "), std::string::npos) << said << TestFolder::Read(folder / "host.err");
+    std::istringstream lines(said);
+    int x = -1, y = -1, width = 0, height = 0, screenWidth = 0, screenHeight = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string word;
+        std::string screen;
+        int clientWidth = 0;
+        int clientHeight = 0;
+        std::string client;
+        if (in >> word && word == "window")
+            in >> x >> y >> width >> height >> client >> clientWidth >> clientHeight >> screen >> screenWidth >>
+                screenHeight;
+        ButtonPlace b;
+        int number = 0;
+        std::istringstream button(line);
+        if (button >> word >> number >> b.x >> b.y >> b.width >> b.height && word == "button") {
+            EXPECT_GE(b.x, 0) << line;
+            EXPECT_LE(b.x + b.width, 1024) << line;
+            EXPECT_LE(b.y + b.height, 768) << line;
+        }
+    }
+    EXPECT_EQ(screenWidth, 1024) << said;
+    EXPECT_EQ(screenHeight, 768) << said;
+    EXPECT_GE(x, 0) << said;
+    EXPECT_GE(y, 0) << said;
+    EXPECT_LE(x + width, 1024) << said;
+    EXPECT_LE(y + height, 768) << said;
+    host->Stop();
 }

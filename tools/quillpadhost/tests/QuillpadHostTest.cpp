@@ -2,17 +2,24 @@
 
 #include <QImage>
 
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "quillpad/rtf/RtfCodec.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileServerAccount.h"
+#include "testing/PollUntil.h"
 #include "testing/FtpServer.h"
 #include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
@@ -36,6 +43,43 @@ std::string RunHost(const TestFolder& folder, const std::string& script, const s
                       status);
 }
 
+// The host on a script in the background, its output read by line: to be killed.
+std::unique_ptr<ChildProcess> StartHost(const TestFolder& folder, const std::string& script,
+                                        const std::string& arguments)
+{
+    const fs::path file = folder / "background.txt";
+    std::ofstream(file) << script;
+    std::vector<std::string> args{(fs::current_path() / "quillpadhost").string(), "--storage",
+                                  (folder / "store").string()};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    args.insert(args.end(), {"--script", file.string()});
+    ::setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+    auto host = std::make_unique<ChildProcess>(args, folder / "background.err");
+    ::unsetenv("VARSK_LOCAL_APPDATA");
+    return host;
+}
+
+// The size of the largest file below `folder` (0 when there is none).
+std::uintmax_t LargestFileBelow(const fs::path& folder)
+{
+    std::uintmax_t largest = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec))
+            largest = std::max(largest, entry.file_size(ec));
+    return largest;
+}
+
+// The text of a stored draft; empty when it is none.
+std::wstring DraftText(const std::string& rtf) { return rtf::ReadRtf(rtf).value_or(std::wstring()); }
+
+std::string ServerArguments(const FtpServer& server)
+{
+    return "--server 127.0.0.1 " + std::to_string(server.Port()) + " --user kim Kim --owner t01";
+}
+
 }  // namespace
 
 TEST(QuillpadHost, EssaysWrittenSwitchedAndFoundAgainInTheirFiles)
@@ -55,14 +99,27 @@ TEST(QuillpadHost, EssaysWrittenSwitchedAndFoundAgainInTheirFiles)
                                        "essay-text " + (essays / "Long_2.rtf").string() + "\n"
                                        "type 더함\n"
                                        "essay-text " + (essays / "Essay_0.rtf").string() + "\n"
-                                       "screenshot " + window.string() + "\n",
+                                       "screenshot " + window.string() + "\n"
+                                       "window\n",
                                        "", status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
     EXPECT_NE(output.find("notice 1003"), std::string::npos) << output;
     EXPECT_NE(output.find("essay-text 천 자 원고지\n"), std::string::npos) << output;
     EXPECT_NE(output.find("essay-text 원고지에 쓴 첫 논술\\n둘째 줄\n"), std::string::npos) << output;
-    EXPECT_EQ(QImage(QString::fromStdString(window.string())).size(), QSize(1180, 820));
+    // The picture is the whole window, which is 1180 x 820 where the screen holds that.
+    const auto at = output.find("\nwindow ");
+    ASSERT_NE(at, std::string::npos) << output;
+    std::istringstream place(output.substr(at + 8));
+    int x = 0, y = 0, width = 0, height = 0, clientWidth = 0, clientHeight = 0, screenWidth = 0, screenHeight = 0;
+    std::string client;
+    std::string screen;
+    ASSERT_TRUE(place >> x >> y >> width >> height >> client >> clientWidth >> clientHeight >> screen >> screenWidth >>
+                screenHeight)
+        << output;
+    EXPECT_EQ(QImage(QString::fromStdString(window.string())).size(), QSize(clientWidth, clientHeight));
+    const QSize frame(width - clientWidth, height - clientHeight);
+    EXPECT_EQ(QSize(width, height), (QSize(1180, 820) + frame).boundedTo(QSize(screenWidth, screenHeight)));
 }
 
 // The student's road on the file server: write and save an essay, and in a later run
@@ -190,4 +247,285 @@ TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
     // Its marks are counted before any of it is laid out to count its rows: it is refused
     // in less time than the control takes to open.
     EXPECT_LT(stretches[4].stall, tenth.stall + 500) << "the essay of marks was laid out before it was refused";
+}
+
+// The host is killed while its Save uploads to a slow server: the essay's file is whole
+// and listed as unsent, and no cut draft is under its name on the server. The next run
+// lists it and keeps it through its normal end; the one after opens it from the list,
+// and its Save sends the whole of it.
+TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
+{
+    FtpServer::Options slow;
+    slow.rateBytesPerSecond = 2048;
+    FtpServer server(slow);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path essay = folder / "store" / "Quillpad" / "100" / "WritingTemp" / "kim" / "Long_2.rtf";
+    const fs::path drafts = server.Root() / "DocFiles/_WRITING_TEMP_/kim";
+    std::string text;
+    for (int line = 1; line <= 60; ++line)
+        text += (line > 1 ? "\\n" : "") + std::string("원고지에 쓴 긴 논술의 한 줄입니다 ") + std::to_string(line);
+    {
+        std::unique_ptr<ChildProcess> host =
+            StartHost(folder, "init\nnew Long 2\ntype " + text + "\ncommand 3\n", ServerArguments(server));
+        ASSERT_TRUE(PollUntil([&] { return LargestFileBelow(drafts) > 0 || host->Ended(); }, std::chrono::seconds(120)))
+            << "the upload did not start";
+        ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+        ::kill(host->Pid(), SIGKILL);
+        PollUntil([&] { return host->Ended(); }, std::chrono::seconds(10));
+    }
+    const std::string whole = TestFolder::Read(essay);
+    ASSERT_FALSE(whole.empty());
+    ASSERT_LT(LargestFileBelow(drafts), whole.size()) << "the kill came after the upload";
+    EXPECT_FALSE(fs::exists(drafts / "Long_2.rtf_kim")) << "a cut draft took the essay's name";
+
+    // A start and a normal end: the essay is listed and stays.
+    int status = 0;
+    std::string output = RunHost(folder, "init\nlist\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("row 0 Long_2.rtf\n"), std::string::npos) << output;
+    EXPECT_EQ(TestFolder::Read(essay), whole) << "the essay's file is gone or changed after a normal end";
+
+    // Opened from the list: this computer's whole text; Save sends it.
+    output = RunHost(folder, "init\nopen-row 0\nshown-text\ncommand 3\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    EXPECT_NE(output.find("shown-text " + text + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+    EXPECT_EQ(TestFolder::Read(drafts / "Long_2.rtf_kim"), whole);
+}
+
+// The server keeps an older draft ("Version one") beside a newer local text that a run
+// ended with: the newer is offered, opened on Yes, and the older stays as an essay of its
+// own; Save then stores the newer.
+TEST(QuillpadHost, TheNewerOfALocalEssayAndAnOlderServerDraftIsOffered)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path essays = folder / "store" / "Quillpad" / "100" / "WritingTemp" / "kim";
+    const fs::path draft = server.Root() / "DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim";
+    int status = 0;
+    std::string output = RunHost(folder, "init\nnew Essay 1\ntype Version one\ncommand 3\ntype \\nVersion two\n",
+                                 ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_TRUE(fs::exists(draft)) << output;
+    const std::string older = TestFolder::Read(draft);
+
+    output = RunHost(folder,
+                     "init\nlist\nanswer yes\nopen-server 0\nshown-text\nlist\n"
+                     "essay-text " + (essays / "Essay-2_1.rtf").string() + "\ncommand 3\n",
+                     ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("더 나중에 고친 것은 이 컴퓨터의 논술입니다.\n이 컴퓨터의 논술을 여시겠습니까?"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("shown-text Version one\\nVersion two\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("row 1 Essay-2_1.rtf\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("essay-text Version one\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+    EXPECT_NE(TestFolder::Read(draft), older);
+    EXPECT_NE(TestFolder::Read(draft).find("Version two"), std::string::npos);
+}
+
+// A title is refused with words when the essay is made if a name made from it would not
+// fit a file name (255 bytes): 85 and 100 Hangul (255 and 300 bytes) are refused and no
+// essay opens; the longest that fits (234 bytes for the user kim) is saved and submitted.
+TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const auto hangul = [](int count) {
+        std::string title;
+        for (int i = 0; i < count; ++i)
+            title += "가";
+        return title;
+    };
+    const struct {
+        std::string title;
+        bool made;
+    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(78), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.title.size()) + " bytes");
+        TestFolder folder;
+        int status = 0;
+        const std::string output = RunHost(
+            folder, "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\n" : "") + "command 3\ncommand 6\n",
+            ServerArguments(server), status);
+        ASSERT_EQ(status, 0) << output;
+        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 234바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
+                                    std::to_string(c.title.size()) + "바이트입니다.\n";
+        if (!c.made) {
+            EXPECT_NE(output.find(refused), std::string::npos) << output;
+            EXPECT_EQ(output.find("notice 1003"), std::string::npos) << "an essay opened:\n" << output;
+            EXPECT_NE(output.find("command 3 -> 0\n"), std::string::npos) << output;
+            continue;
+        }
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+        EXPECT_TRUE(fs::is_regular_file(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / (c.title + "_1.rtf_kim")));
+        const fs::path pages = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim" / (c.title + "_1_kim");
+        EXPECT_TRUE(fs::is_regular_file(pages / (c.title + "_1-001.jpg_kim"))) << output;
+    }
+}
+
+// Two boards of one user have one essay open, with one data folder between them and with
+// one each. A saves; B opens A's draft from the server, writes and saves; A writes and
+// saves again: A is told that the server's copy changed since, and keeps both (its text
+// as Essay-2_1.rtf, B's draft untouched). A ends while B still runs; B's next Save
+// writes its file and stores its draft.
+TEST(QuillpadHost, TwoBoardsOfOneUserSavingOneEssayReplaceNothingUnasked)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path drafts = server.Root() / "DocFiles/_WRITING_TEMP_/kim";
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "one data folder" : "two data folders");
+        TestFolder a;
+        TestFolder bOwn;
+        const TestFolder& b = shared ? a : bOwn;
+        TestFolder steps;
+        const std::string goA = (steps / "go-a").string();
+        const std::string goB = (steps / "go-b").string();
+        const std::string goB2 = (steps / "go-b2").string();
+        std::unique_ptr<ChildProcess> boardA =
+            StartHost(a,
+                      "init\nnew Essay 1\ntype A의 글\ncommand 3\nwait-file " + goA +
+                          "\ntype  다시\nanswer yes\ncommand 3\nlist\n",
+                      ServerArguments(server));
+        fs::create_directories(b.Path());
+        const fs::path bScript = steps / "b.txt";
+        std::ofstream(bScript) << "init\nwait-file " + goB + "\nopen-server 0\ntype B의 글\ncommand 3\nwait-file " +
+                                      goB2 + "\ntype  끝\ncommand 3\n";
+        std::vector<std::string> args{(fs::current_path() / "quillpadhost").string(), "--storage",
+                                      (b / "store").string()};
+        for (const std::string& word : {std::string("--server"), std::string("127.0.0.1"),
+                                        std::to_string(server.Port()), std::string("--user"), std::string("kim"),
+                                        std::string("Kim"), std::string("--script"), bScript.string()})
+            args.push_back(word);
+        // B's own application data folder either way: only the storage folder is shared.
+        ::setenv("VARSK_LOCAL_APPDATA", bOwn.Path().c_str(), 1);
+        ChildProcess boardB(args, steps / "b.err");
+        ::unsetenv("VARSK_LOCAL_APPDATA");
+
+        std::string saidA;
+        std::string saidB;
+        const auto readUntil = [](ChildProcess& host, std::string& said, const std::string& wanted) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (std::chrono::steady_clock::now() < deadline) {
+                const std::string line = host.ReadLine(std::chrono::seconds(1));
+                if (!line.empty())
+                    said += line + "\n";
+                if (line.rfind(wanted, 0) == 0)
+                    return true;
+                if (line.empty() && host.Ended())
+                    return false;
+            }
+            return false;
+        };
+        ASSERT_TRUE(readUntil(*boardA, saidA, "command 3 -> ")) << saidA;
+        ASSERT_NE(saidA.find("command 3 -> 1"), std::string::npos) << saidA;
+        TestFolder::Write(goB, "");
+        ASSERT_TRUE(readUntil(boardB, saidB, "command 3 -> ")) << saidB << TestFolder::Read(steps / "b.err");
+        ASSERT_NE(saidB.find("command 3 -> 1"), std::string::npos) << saidB;
+        const std::string draftB = TestFolder::Read(drafts / "Essay_1.rtf_kim");
+        EXPECT_EQ(DraftText(draftB), L"A의 글B의 글");
+
+        TestFolder::Write(goA, "");
+        ASSERT_TRUE(readUntil(*boardA, saidA, "row 1 ")) << saidA;
+        EXPECT_NE(saidA.find("box: 서버에 있는 이 논술(Essay_1.rtf)이 이 창에서 열거나 저장한 뒤에 바뀌었습니다."),
+                  std::string::npos)
+            << saidA;
+        EXPECT_NE(saidA.find("[예]: 둘 다 남깁니다. 이 글은 'Essay-2_1.rtf'(으)로 저장하고"), std::string::npos) << saidA;
+        EXPECT_NE(saidA.find("row 1 Essay-2_1.rtf"), std::string::npos) << saidA;
+        EXPECT_EQ(TestFolder::Read(drafts / "Essay_1.rtf_kim"), draftB) << "B's draft was replaced";
+        EXPECT_EQ(DraftText(TestFolder::Read(drafts / "Essay-2_1.rtf_kim")), L"A의 글다시");
+        ASSERT_TRUE(PollUntil([&] { return boardA->Ended(); }, std::chrono::seconds(60))) << "A did not end";
+
+        TestFolder::Write(goB2, "");
+        ASSERT_TRUE(readUntil(boardB, saidB, "command 3 -> ")) << saidB;
+        EXPECT_NE(saidB.rfind("command 3 -> 1"), std::string::npos) << saidB;
+        EXPECT_EQ(saidB.find("box:"), std::string::npos) << saidB;
+        EXPECT_EQ(DraftText(TestFolder::Read(drafts / "Essay_1.rtf_kim")), L"A의 글B의 글끝");
+        PollUntil([&] { return boardB.Ended(); }, std::chrono::seconds(60));
+        fs::remove_all(drafts);
+    }
+}
+
+namespace {
+
+// The files in a folder, by name, with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec))
+            files[entry.path().filename().string()] = TestFolder::Read(entry.path());
+    return files;
+}
+
+}  // namespace
+
+// A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
+// of it is cut off at its second page (the host killed): the first one's pages stay as
+// they were, with nothing of the second beside them. A later 1-page hand-in replaces
+// all three pages.
+TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
+{
+    FtpServer::Options slow;
+    slow.rateBytesPerSecond = 100 * 1024;
+    FtpServer server(slow);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    std::string lines;
+    for (int i = 1; i <= 41; ++i)
+        lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
+    TestFolder folder;
+    int status = 0;
+    std::string output =
+        RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    const std::map<std::string, std::string> first = FilesIn(handIn);
+    ASSERT_EQ(first.size(), 3u) << output;
+    for (const char* page : {"Essay_1-001.jpg_kim", "Essay_1-002.jpg_kim", "Essay_1-003.jpg_kim"})
+        EXPECT_TRUE(first.count(page)) << page;
+
+    // The second hand-in, killed once its first page is stored and its second is on its way.
+    {
+        std::unique_ptr<ChildProcess> host =
+            StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(server));
+        const auto secondPageMoving = [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(student, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(".~part-", 0) != 0 || !fs::exists(entry.path() / "Essay_1-001.jpg_kim"))
+                    continue;
+                for (const auto& file : fs::directory_iterator(entry.path(), ec))
+                    if (file.path().filename().string().rfind(".~part-", 0) == 0 && file.file_size(ec) > 0)
+                        return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(PollUntil([&] { return secondPageMoving() || host->Ended(); }, std::chrono::seconds(120)))
+            << "the second page did not start";
+        ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+        ::kill(host->Pid(), SIGKILL);
+        PollUntil([&] { return host->Ended(); }, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(FilesIn(handIn), first) << "the cut hand-in changed the earlier one";
+
+    output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    const std::map<std::string, std::string> last = FilesIn(handIn);
+    ASSERT_EQ(last.size(), 1u) << output;
+    ASSERT_TRUE(last.count("Essay_1-001.jpg_kim"));
+    EXPECT_NE(last.at("Essay_1-001.jpg_kim"), first.at("Essay_1-001.jpg_kim"));
 }

@@ -1,0 +1,193 @@
+#include "quillpad/DraftStoreDlg.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "common/filetransfer/TransferProgressBar.h"
+#include "platform/PathText.h"
+#include "quillpad/KeptEssays.h"
+
+using namespace kits;
+
+namespace {
+
+constexpr UINT_PTR kTimerOpen = 1;
+constexpr UINT_PTR kTimerSessionWait = 2;
+constexpr UINT kSessionWaitStepMs = 500;
+constexpr UINT UM_DRAFT_DONE = WM_USER + 1013;
+constexpr wchar_t kCaption[] = L"논술자료 저장";
+constexpr wchar_t kMessage[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
+
+}  // namespace
+
+CDraftStoreDlg::CDraftStoreDlg(QWidget* parent, std::wstring copy, std::wstring folder, std::string knownDigest,
+                               std::wstring privateFolder, TransferServer server, TransferLayout layout)
+    : CCommonPopup(IDD, parent),
+      m_copy(std::move(copy)),
+      m_folder(std::move(folder)),
+      m_knownDigest(std::move(knownDigest)),
+      m_privateFolder(std::move(privateFolder)),
+      m_server(std::move(server)),
+      m_layout(layout)
+{
+}
+
+CDraftStoreDlg::~CDraftStoreDlg()
+{
+    if (IsWindowCreated())
+        DestroyWindow();
+    ReleaseClient();
+}
+
+CDraftStoreDlg::Result CDraftStoreDlg::Run()
+{
+    DoModal();
+    return m_result == kRunning ? kFailed : m_result;
+}
+
+std::wstring CDraftStoreDlg::DraftName() const { return std::wstring(platform::FileNameOf(m_copy)); }
+
+void CDraftStoreDlg::PreInitDialog()
+{
+    LayOutTransferPopup(*this, m_message, m_layout, kCaption, kMessage);
+    CCommonPopup::PreInitDialog();
+}
+
+BOOL CDraftStoreDlg::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    m_progress = AddTransferProgressBar(this, CDlgFileTransfer::kProgressId);
+    if (!CreateClient() || !QDir().mkpath(QString::fromStdWString(m_privateFolder))) {
+        Finish(kFailed);
+        return TRUE;
+    }
+    platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
+    return TRUE;
+}
+
+void CDraftStoreDlg::OnDestroy()
+{
+    platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    CCommonPopup::OnDestroy();
+    ReleaseClient();
+    QDir(QString::fromStdWString(m_privateFolder)).removeRecursively();
+    m_message.DestroyWindow();
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+void CDraftStoreDlg::Finish(Result result) { platform::PostMessage(GetSafeHwnd(), UM_DRAFT_DONE, 0, result); }
+
+LRESULT CDraftStoreDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kTimerOpen) {
+        platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+        OpenSession(m_server.address, m_server.port);
+        m_sessionWait.Start();
+        platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kTimerSessionWait) {
+        if (m_bConnected || !m_sessionWait.Waiting()) {
+            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+        } else if (m_sessionWait.Expired()) {
+            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+            m_sessionWait.Stop();
+            Finish(kFailed);
+        }
+        return 0;
+    }
+    if (message == UM_DRAFT_DONE) {
+        // The first end counts.
+        if (m_result == kRunning) {
+            m_result = static_cast<Result>(lParam);
+            EndDialog(m_result == kStored ? IDOK : IDCANCEL);
+        }
+        return 0;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
+
+void CDraftStoreDlg::Store()
+{
+    m_step = Step::kStoring;
+    if (!Upload(m_copy, m_folder))
+        Finish(kFailed);
+}
+
+void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
+{
+    const std::int64_t code = ArgNumber(args, 0);
+    switch (dispId) {
+    case fcevent::OnSessionOpen:
+        m_bConnected = 1;
+        m_sessionWait.Stop();
+        m_step = Step::kListing;
+        if (!Dispatch() || !Dispatch()->ListFolder(m_folder))
+            Finish(kFailed);
+        break;
+    case fcevent::OnSessionRejected:
+    case fcevent::OnSessionClosed:
+        m_bConnected = 0;
+        m_sessionWait.Stop();
+        Finish(kFailed);
+        break;
+    case fcevent::OnHaveListItem:
+        if (ArgNumber(args, 1) == 0)
+            m_listed.insert(ArgText(args, 0));
+        break;
+    case fcevent::OnListFolderDone:
+        // A folder that cannot be listed may simply not be there yet (a first draft):
+        // the store, which takes a free name only, finds out.
+        if (code == fcerror::Success && m_listed.count(DraftName())) {
+            m_step = Step::kFetching;
+            if (!Download(m_folder + L"\\" + DraftName(), m_privateFolder))
+                Finish(kFailed);
+        } else {
+            Store();
+        }
+        break;
+    case fcevent::OnDownloadDone:
+        m_bBusy = 0;
+        if (code != fcerror::Success) {
+            Finish(kFailed);
+            break;
+        }
+        m_serverDigest = FileDigest(m_privateFolder + L"/" + DraftName());
+        if (m_serverDigest.empty()) {
+            Finish(kFailed);
+        } else if (m_serverDigest != m_knownDigest) {
+            Finish(kChanged);  // not the draft this essay was in step with
+        } else {
+            m_step = Step::kDeleting;
+            if (!DeleteFile(m_folder + L"\\" + DraftName()))
+                Finish(kFailed);
+        }
+        break;
+    case fcevent::OnDeleteFileDone:
+        m_bBusy = 0;
+        if (code == fcerror::Success)
+            Store();
+        else
+            Finish(kFailed);
+        break;
+    case fcevent::OnUploadDone:
+        m_bBusy = 0;
+        if (code == fcerror::Success) {
+            Finish(kStored);
+        } else if (code == fcerror::ServerNameTaken) {
+            m_serverDigest.clear();
+            Finish(kChanged);  // another board stored a draft of the name meanwhile
+        } else {
+            Finish(kFailed);
+        }
+        break;
+    case fcevent::OnUploadProgress:
+    case fcevent::OnDownloadProgress:
+        if (const std::optional<int> percent = ProgressPercent(args); percent && m_progress)
+            m_progress->setValue(*percent);
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Stores an essay's draft on the file server in one session, never over a draft it did
+// not know: the user's draft folder is listed; a draft of the same name is fetched and
+// compared with the digest of the draft the essay was last in step with, and only that
+// one is deleted before the new draft is stored (the store takes a free name only, so a
+// draft stored by another board meanwhile is never replaced either). A draft that is
+// not the known one ends the dialog with kChanged: the caller asks the person.
+#include <QProgressBar>
+
+#include <set>
+#include <string>
+
+#include "common/filetransfer/DlgFileTransfer.h"
+#include "common/filetransfer/FileTransferAgent.h"
+#include "uikit/CommonPopup.h"
+#include "uikit/StaticColorEx.h"
+
+class CDraftStoreDlg : public CCommonPopup, public CFileTransferAgent {
+public:
+    enum { IDD = 1071 };
+    enum Result { kRunning = -1, kStored = 0, kChanged = 1, kFailed = 2 };
+
+    // `copy`: the local file to store (its name is the draft's); `folder`: the draft
+    // folder; `knownDigest`: the draft the essay was last in step with (empty: none).
+    CDraftStoreDlg(QWidget* parent, std::wstring copy, std::wstring folder, std::string knownDigest,
+                   std::wstring privateFolder, TransferServer server, TransferLayout layout);
+    ~CDraftStoreDlg() override;
+
+    Result Run();
+    // After kChanged: the digest of the server's draft (empty when it was stored
+    // meanwhile and not fetched), and the names the listing showed.
+    const std::string& ServerDigest() const { return m_serverDigest; }
+    const std::set<std::wstring>& ListedNames() const { return m_listed; }
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
+
+private:
+    enum class Step { kOpening, kListing, kFetching, kDeleting, kStoring };
+    void Finish(Result result);
+    std::wstring DraftName() const;
+    void Store();
+
+    std::wstring m_copy;
+    std::wstring m_folder;
+    std::string m_knownDigest;
+    std::wstring m_privateFolder;
+    TransferServer m_server;
+    TransferLayout m_layout;
+    CStaticColorEx m_message;
+    QProgressBar* m_progress = nullptr;
+    SessionWait m_sessionWait;
+    Step m_step = Step::kOpening;
+    Result m_result = kRunning;
+    std::string m_serverDigest;
+    std::set<std::wstring> m_listed;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// What the writing board keeps on this computer between runs, and who else uses its
+// work folder.
+//
+// The kept list ("unsent-essays.txt" in the work folder) names every essay file that
+// holds text the file server does not have, with the user who wrote it and the digest
+// of the server draft the text was last in step with (empty when none is known). An
+// essay is listed before its text is written to its file and before an upload starts,
+// and taken off only after the server has stored exactly that file's bytes, so a board
+// that is killed in between leaves it listed. Every change is a read and a whole write
+// under a lock, because several boards (processes) may share one work folder.
+//
+// BoardPresence: each running board holds a shared lock on "board.lock" in the work
+// folder. A board that ends clears the folder only when it can take that lock alone,
+// so no file another running board has open is ever deleted.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct KeptEssay {
+    std::wstring userId;
+    std::wstring path;
+    std::string serverDigest;  // hex SHA-256 of the server draft last in step; empty: none known
+};
+
+// The list's entries; an empty list when there is none; nullopt when it is there and
+// cannot be read (then nothing in the folder may be taken for unneeded).
+std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work);
+// Adds `essay` (or replaces the entry of its path). False when the list cannot be
+// read or written.
+bool KeepEssay(const std::wstring& work, const KeptEssay& essay);
+// Takes `path` off the list. False when the list cannot be read or written.
+bool ForgetEssay(const std::wstring& work, const std::wstring& path);
+
+// Hex SHA-256 of a file's bytes; empty when it cannot be read.
+std::string FileDigest(const std::wstring& path);
+
+class BoardPresence {
+public:
+    BoardPresence() = default;
+    ~BoardPresence();
+    BoardPresence(const BoardPresence&) = delete;
+    BoardPresence& operator=(const BoardPresence&) = delete;
+
+    // Takes the shared lock in `work` (waiting while another board clears the folder).
+    // False when the lock file cannot be opened or locked.
+    bool Enter(const std::wstring& work);
+    // True when no other board holds the folder: the caller holds it alone until
+    // Leave, and may clear it. False when another board runs there (or the lock
+    // cannot be had).
+    bool Alone();
+    // Removes the lock file (when alone) and lets the lock go.
+    void Leave();
+    // The folder entered; empty when none is.
+    const std::wstring& Folder() const { return m_folder; }
+
+private:
+    std::wstring m_folder;
+    int m_fd = -1;
+    bool m_alone = false;
+    std::wstring m_path;
+};
