@@ -27,6 +27,7 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
     m_state.m_questions.clear();
     m_state.m_allResults.clear();
     m_state.m_taskResults.clear();  // the rows an earlier sheet showed are no rows of this load
+    m_state.m_submittedCurTask = 0;  // nor is its task submitted: the host says so for this one
 
     const CServerHandler server(m_state);
     const auto info = server.GetEstimateInfo(estimateId);
