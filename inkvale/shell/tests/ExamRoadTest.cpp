@@ -476,3 +476,46 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
     WaitForEnd(1, false);
     EXPECT_EQ(boxes.at(0), Text(1596));  // already submitted
 }
+
+// The commit of a submission lands (start, 5 answers, the page, the commit: statement 8)
+// and the classroom server goes before its reply (held, then it answers no one): the
+// student is told the answers could not be saved and the program goes on. At the next
+// start, the server back with its data, the attempt is settled by its rows: they are
+// kept (no statement removes or stores any again) and the task shows as submitted.
+TEST_F(ExamRoadTest, ALandedSubmissionWhoseReplyWasLostIsKeptAtTheNextStart)
+{
+    const fs::path paper = s_ftp->Root() / demo::kSitePaper;
+    ASSERT_TRUE(WritePdfFixture(paper.string(), 1));
+    const ExamLine line{L"HANBIT-S04", L"HANBIT-S04", demo::kSiteEstimate, 1};
+    Start(line);
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
+    const std::vector<QWidget*> rows = SheetRows(*run->Dialog());
+    ASSERT_GE(rows.size(), 3u);
+    Choose(rows[0], 3);
+    TypeInto(rows[2], QStringLiteral("12"));
+
+    server.Clear();
+    server.SetSessionId(0);  // a session the server does not take back
+    server.HoldNth("623", 8);
+    pages->pageFolder = run->Folders().Local();
+    platform::PostMessage(run->Dialog()->GetSafeHwnd(), UM_OMR_SUBMIT, 0, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return server.Count("623") >= 8; }, inktest::kRoadWaitMs));
+    server.Refuse("RCOP");
+    server.DropClients();
+    ASSERT_TRUE(inktest::WaitFor([&] { return !boxes.empty(); }, inktest::kRoadWaitMs));
+    inktest::DeliverPosted();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{Text(1617)});
+    EXPECT_TRUE(run->Running());
+    int answerRows = 0;
+    for (const std::string& statement : server.Texts("623"))
+        answerRows += statement.find("insert into estimate_member_result") != std::string::npos;
+    EXPECT_EQ(answerRows, 5);
+
+    // The next start, the server back.
+    server.Clear();
+    boxes.clear();
+    Start(line, IDCANCEL, true);
+    WaitForEnd(1, false);
+    EXPECT_EQ(boxes.at(0), Text(1596));  // already submitted
+    EXPECT_EQ(server.Count("623"), 0) << "a statement removed or stored the rows again";
+}
