@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include "markscan/EstimateMngr.h"
+#include "markscan/KeptSheets.h"
 #include "markscan/LiveWait.h"
 #include "markscan/MarkscanSkin.h"
 #include "markscan/Submission.h"
@@ -18,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/SessionTimings.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/RectConvert.h"
 #include "uikit/DrawText.h"
 #include "uikit/Language.h"
@@ -39,6 +42,16 @@ constexpr int kSubmitTextPadding = 4;  // above and below a caption of more line
 constexpr int kSubmitFaceCorner = 6;  // the face's corners, kept as they are when it is fitted
 constexpr UINT kSubmitTextFormat = DT_EDITCONTROL | DT_WORDBREAK | DT_CENTER;
 constexpr int kTitleBand = 33;
+// "The answers are not submitted. ..." (No at the end of the time).
+constexpr UINT kNotSubmittedText = 1920;
+// "The answers you gave at an earlier start ... are back on the answer sheet ..."
+constexpr UINT kRestoredText = 1921;
+// "The answers kept ... could not be read (%s)."
+constexpr UINT kKeptUnreadableText = 1922;
+// "The answers could not be kept on this computer (%s). ..."
+constexpr UINT kKeepFailedText = 1923;
+// "%s\n(the score could not be read)"
+constexpr UINT kScoreUnreadText = 1927;
 
 std::int64_t NowSeconds()
 {
@@ -103,6 +116,7 @@ void CAnswerBackDlg::CreateControls()
                 IDR_ANSWER_VIEW, [] { return std::make_unique<CDocumentEx>(); }, [] { return new CDFVFrameWnd; },
                 [this](QWidget* parent) {
                     m_view = new CAnswerBackScroolView(m_state, [this] { UpdateTitle(); }, parent);
+                    m_view->SetOnAnswered([this] { KeepAnswers(); });
                     return m_view;
                 });
         },
@@ -243,8 +257,31 @@ void CAnswerBackDlg::CreateQuestions()
     // The time-over flag is cleared before the states are worked out, so that the
     // rows closed by an ended countdown open again.
     m_state.m_timeOver = 0;
+    m_scoreUnread = false;
     UpdateControlStates();
     UpdateTitle();
+    if (m_view && m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && !m_keptSheetOffered) {
+        m_keptSheetOffered = true;
+        const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
+        markscan::SheetAnswers kept;
+        switch (markscan::ReadKeptSheet(attempt, kept)) {
+        case markscan::KeptSheet::Found:
+            if (markscan::HasAnswer(kept)) {
+                m_view->PutAnswers(kept);
+                platform::MessageBox(this, LangText(kRestoredText), L"", MB_ICONINFORMATION | MB_TOPMOST);
+            }
+            break;
+        case markscan::KeptSheet::Unreadable:
+            // Left as it is for a person to look at; the sheet is kept again at the
+            // first answer.
+            platform::MessageBox(this,
+                                 platform::FormatW(LangText(kKeptUnreadableText).c_str(),
+                                                   platform::FromUtf8(markscan::KeptSheetPath(attempt)).c_str()),
+                                 L"", MB_ICONWARNING | MB_TOPMOST);
+            break;
+        case markscan::KeptSheet::None: break;
+        }
+    }
     if (m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && m_state.m_task == 1) {
         m_countdownStart = NowSeconds();
         m_countdown.start();
@@ -253,13 +290,38 @@ void CAnswerBackDlg::CreateQuestions()
 
 void CAnswerBackDlg::StopCountdown() { m_countdown.stop(); }
 
-void CAnswerBackDlg::ConfirmSubmit()
+bool CAnswerBackDlg::ConfirmSubmit()
 {
     const UINT text = m_state.m_estimateMode == 0 ? 1613 : 1614;
     const int answer = platform::MessageBox(this, LangText(text), L"", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
     if (answer == IDNO)
-        return;
+        return false;
     platform::PostMessage(m_state.m_notifyWindow, UM_OMR_SUBMIT, 0, static_cast<LPARAM>(m_state.m_estimateMode));
+    return true;
+}
+
+int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
+{
+    if (!m_view || m_state.m_estimateMode != 0 || m_state.m_submittedCurTask)
+        return 0;
+    const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
+    const markscan::SheetAnswers answers = m_view->AnswersOnSheet();
+    const std::string file = markscan::KeptSheetPath(attempt);
+    if (path)
+        *path = file;
+    // A sheet without an answer is written only over one kept before (answers taken
+    // back): there is nothing to offer.
+    std::error_code error;
+    if (!markscan::HasAnswer(answers) && !std::filesystem::exists(file, error) && !error)
+        return 0;
+    if (markscan::KeepSheet(attempt, answers))
+        return markscan::HasAnswer(answers) ? 1 : 0;
+    if (sayFailure && !m_keepFailureSaid) {
+        m_keepFailureSaid = true;
+        platform::MessageBox(this, platform::FormatW(LangText(kKeepFailedText).c_str(), platform::FromUtf8(file).c_str()),
+                             L"", MB_ICONWARNING | MB_TOPMOST);
+    }
+    return -1;
 }
 
 void CAnswerBackDlg::SetTeacherCaption()
@@ -287,6 +349,12 @@ void CAnswerBackDlg::UpdateTitle()
     if (m_state.m_estimateMode == 0 && !m_state.m_submittedCurTask && m_state.m_task <= 1) {
         text = brand ? title : platform::FormatW(LangText(1621).c_str(), title.c_str(), m_state.m_task);
     } else {
+        if (m_scoreUnread) {
+            text = platform::FormatW(LangText(kScoreUnreadText).c_str(), title.c_str());
+            if (m_title.IsWindowCreated())
+                m_title.SetWindowText(QString::fromStdWString(text));
+            return;
+        }
         const ScoreSum sum = CEstimateMngr(m_state).SumScores();
         const auto earned = static_cast<double>(sum.earned);
         const auto total = static_cast<double>(sum.total);
@@ -320,7 +388,11 @@ void CAnswerBackDlg::OnCountdownTick()
     m_state.m_timeOver = 1;
     UpdateControlStates();
     platform::MessageBox(this, LangText(1610), L"", MB_ICONINFORMATION | MB_TOPMOST);
-    ConfirmSubmit();
+    if (!ConfirmSubmit() && m_state.m_estimateMode == 0) {
+        // The sheet stays kept on this computer until it is submitted.
+        KeepAnswers();
+        platform::MessageBox(this, LangText(kNotSubmittedText), L"", MB_ICONINFORMATION | MB_TOPMOST);
+    }
 }
 
 BOOL CAnswerBackDlg::UploadContentFiles() { return markscan::UploadPages(m_state) ? TRUE : FALSE; }
@@ -370,7 +442,20 @@ SubmitOutcome RunSubmission(const QPointer<CAnswerBackDlg>& window, CMarkscanSta
         const bool stored = live([&] { return InsertAnswers(state) != FALSE; });
         if (!window)
             return {};
-        return stored ? SubmitOutcome{true, 1615} : SubmitOutcome{false, 1617};
+        if (!stored)
+            return {false, 1617};
+        // The score shown is the one stored: the rows are read again.
+        std::optional<std::wstring> results;
+        live([&] {
+            results = CEstimateMngr(state).ReadStoredResults();
+            return results.has_value();
+        });
+        if (!window)
+            return {};
+        if (results)
+            CEstimateMngr(state).SetStoredResults(*results, state.m_task);
+        window->SetScoreUnread(!results);
+        return {true, 1615};
     }
     collect();
     const bool uploaded = live([&] { return markscan::UploadPages(state); });
@@ -403,8 +488,11 @@ BOOL SubmitAnswers(CAnswerBackDlg& window)
     if (!alive)
         return FALSE;
     window.SetSubmitting(false);
-    if (outcome.stored && state.m_estimateMode == 0)
+    if (outcome.stored && state.m_estimateMode == 0) {
+        // Submitted: the sheet kept on this computer is owed to no one any more.
+        markscan::DropKeptSheet(markscan::AttemptOf(state, state.m_task));
         window.OnSubmitted();
+    }
     ResultBox(window, outcome.box);
     return outcome.stored ? TRUE : FALSE;
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <string>
 
 #include "markscan/AnswerBackScroolView.h"
 #include "markscan/Markscan.h"
@@ -30,11 +31,22 @@ public:
     ~CAnswerBackDlg() override;
 
     // Builds the rows, sets the control states and the title, clears the time-over
-    // flag and, in the student view of an unsubmitted task 1, starts the countdown.
+    // flag, puts the answers kept from an earlier start of an unsubmitted task back
+    // on the sheet (and says so) and, in the student view of an unsubmitted task 1,
+    // starts the countdown.
     void CreateQuestions();
     // Asks whether to submit; unless the answer is No, posts UM_OMR_SUBMIT (wParam 0,
-    // lParam the view) to the notify window.
-    void ConfirmSubmit();
+    // lParam the view) to the notify window. False when the answer was No.
+    bool ConfirmSubmit();
+    // Keeps the sheet's answers on this computer (markscan::KeepSheet) while the
+    // student's task is not submitted: at every change of an answer, and when the
+    // program ends. 1 when answers are kept, 0 when there is nothing to keep (another
+    // view, a submitted task, no answer given), -1 when they could not be written; the
+    // first failure of a sheet is said in a box. `path` gets the kept file.
+    int KeepAnswers(std::string* path = nullptr, bool sayFailure = true);
+    // The score shown after a submission is read from the server again
+    // (CEstimateMngr::SetStoredResults); when that read failed the title says so.
+    void SetScoreUnread(bool unread) { m_scoreUnread = unread; }
     // In the teacher view the submit button reads text 1609.
     void SetTeacherCaption();
     void UpdateControlStates();
@@ -89,6 +101,9 @@ private:
     QTimer m_countdown;
     bool m_dragEnabled = false;          // the sheet does not follow the mouse
     bool m_submitting = false;           // a submission runs (SubmitAnswers)
+    bool m_keptSheetOffered = false;     // the kept answers were looked for once
+    bool m_keepFailureSaid = false;      // the box that the sheet could not be kept was shown
+    bool m_scoreUnread = false;          // the stored score could not be read after a submission
 };
 
 // The submission of the sheet's view (the body of Markscan_OMRSubmit). Student view:

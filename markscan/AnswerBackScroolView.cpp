@@ -76,6 +76,10 @@ void CAnswerBackScroolView::AddRow(int index, const stESTIMATE_DETAILtag& questi
         height = m_state.m_estimateMode == 1 ? kShortAnswerTeacherHeight : kShortAnswerStudentHeight;
     const int width = std::max(m_canvas->width(), m_scroll.viewport()->width());
     auto* row = new CQuestionWnd(m_state, index, question.sort, m_onGraded);
+    row->SetOnAnswered([this] {
+        if (m_onAnswered)
+            m_onAnswered();
+    });
     row->Create(WS_CHILD | WS_VISIBLE, RECT{0, m_height, width, m_height + height}, m_canvas, IDC_QUESTION_ROW);
     row->show();
     m_rows.push_back(row);
@@ -90,11 +94,12 @@ void CAnswerBackScroolView::ClearRows()
     m_height = 0;
 }
 
-void CAnswerBackScroolView::CollectAnswers()
+markscan::SheetAnswers CAnswerBackScroolView::AnswersOnSheet() const
 {
     const bool teacher = m_state.m_estimateMode == 1;
+    markscan::SheetAnswers answers;
     for (const CQuestionWnd* row : m_rows) {
-        stESTIMATE_DETAILtag* question = FindQuestion(m_state, row->GetQuestionNumber());
+        const stESTIMATE_DETAILtag* question = FindQuestion(m_state, row->GetQuestionNumber());
         if (!question)
             continue;
         std::wstring answer;
@@ -106,6 +111,22 @@ void CAnswerBackScroolView::CollectAnswers()
         }
         if (answer.size() > kMaxAnswerChars)
             answer.resize(kMaxAnswerChars);
-        question->memberAnswer = std::move(answer);
+        answers.emplace_back(row->GetQuestionNumber(), std::move(answer));
     }
+    return answers;
+}
+
+void CAnswerBackScroolView::PutAnswers(const markscan::SheetAnswers& answers)
+{
+    for (const auto& [number, answer] : answers)
+        for (CQuestionWnd* row : m_rows)
+            if (row->GetQuestionNumber() == number)
+                row->PutAnswer(answer);
+}
+
+void CAnswerBackScroolView::CollectAnswers()
+{
+    for (auto& [number, answer] : AnswersOnSheet())
+        if (stESTIMATE_DETAILtag* question = FindQuestion(m_state, number))
+            question->memberAnswer = std::move(answer);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "markscan/KeptSheets.h"
 #include "markscan/MarkscanState.h"
 #include "markscan/QuestionWnd.h"
 #include "uikit/DFVView.h"
@@ -22,6 +23,13 @@ public:
     void ClearRows();
     // Copies each row's answer into its question's member answer.
     void CollectAnswers();
+    // The rows' answers as the member answers them (the member answers of the state
+    // stay as they are), in row order.
+    markscan::SheetAnswers AnswersOnSheet() const;
+    // Puts kept answers back on the rows of their questions.
+    void PutAnswers(const markscan::SheetAnswers& answers);
+    // Runs after the member changed an answer on any row, built or to be built.
+    void SetOnAnswered(std::function<void()> onAnswered) { m_onAnswered = std::move(onAnswered); }
 
     const std::vector<CQuestionWnd*>& Rows() const { return m_rows; }
     int RowsHeight() const { return m_height; }
@@ -37,6 +45,7 @@ private:
 
     CMarkscanState& m_state;
     std::function<void()> m_onGraded;
+    std::function<void()> m_onAnswered;
     QScrollArea m_scroll;
     Canvas* m_canvas;
     std::vector<CQuestionWnd*> m_rows;  // children of the canvas, deleted by ClearRows

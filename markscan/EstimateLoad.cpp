@@ -14,6 +14,7 @@ constexpr std::size_t kMaxMemberNameChars = 127;
 BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view memberName, int academyId,
                                  int estimateId, int task, int mode)
 {
+    m_state.m_loadFailure = 2;
     if (memberId.size() > kMaxMemberIdChars || memberName.size() > kMaxMemberNameChars)
         return FALSE;
     m_state.m_memberId = memberId;
@@ -25,25 +26,54 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
     m_state.m_info = {};
     m_state.m_questions.clear();
     m_state.m_allResults.clear();
+    m_state.m_taskResults.clear();  // the rows an earlier sheet showed are no rows of this load
+    m_state.m_submittedCurTask = 0;  // nor is its task submitted: the host says so for this one
 
     const CServerHandler server(m_state);
     const auto info = server.GetEstimateInfo(estimateId);
-    if (!info || !SetEstimateInfo(*info))
+    if (!info) {
+        m_state.m_loadFailure = 1;
+        return FALSE;
+    }
+    if (!SetEstimateInfo(*info))
         return FALSE;
     const auto details = server.GetAllEstimateDetailInfo(estimateId);
-    if (!details)
+    if (!details) {
+        m_state.m_loadFailure = 1;
         return FALSE;
+    }
     SetEstimateDetailInfo(*details);
-    // Rows that an unconfirmed attempt of this task may have left go before the rows
-    // are read; when they cannot be removed yet, they are not counted (IsSubmitted).
+    if (m_state.Schema() == EstimateSchema::Brand && m_state.m_questions.empty())
+        return FALSE;
+    // An attempt of this task whose outcome is not known is settled before the rows
+    // are read: kept when it is stored whole, its part removed when it is not; while
+    // the server cannot tell, its rows are not counted (IsSubmitted).
     SettleOwedRollback(m_state);
     const auto results = m_state.Schema() == EstimateSchema::Brand
                              ? server.GetEstimateMemberResultAllOstra(m_state.m_questions, memberId)
                              : server.GetEstimateMemberResultInfo(estimateId, memberId);
-    if (!results)
+    if (!results) {
+        m_state.m_loadFailure = 1;
         return FALSE;
+    }
     SetEstimateMemberResultInfo(*results);
+    m_state.m_loadFailure = 0;
     return TRUE;
+}
+
+std::optional<std::wstring> CEstimateMngr::ReadStoredResults() const
+{
+    const CServerHandler server(m_state);
+    return m_state.Schema() == EstimateSchema::Brand
+               ? server.GetEstimateMemberResultAllOstra(m_state.m_questions, m_state.m_memberId)
+               : server.GetEstimateMemberResultInfo(m_state.m_estimateId, m_state.m_memberId);
+}
+
+void CEstimateMngr::SetStoredResults(std::wstring_view reply, int task)
+{
+    m_state.m_allResults.clear();
+    SetEstimateMemberResultInfo(reply);
+    SelectTaskResults(task);
 }
 
 int CEstimateMngr::LoadSubmittedFiles(int task)

@@ -4,6 +4,7 @@
 // paper and a task's submitted pages by FTP, and runs the answer statements of a
 // submission. Everything runs on the caller's thread and blocks it for the database
 // commands and the transfers.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ public:
     bool SetEstimateInfo(std::wstring_view reply);
     void SetEstimateDetailInfo(std::wstring_view reply);
     void SetEstimateMemberResultInfo(std::wstring_view reply);
+
+    // The member's stored answers of every task read from the server again (any
+    // thread: reads the state only); none when the query failed.
+    std::optional<std::wstring> ReadStoredResults() const;
+    // Replaces the loaded answers with those of a ReadStoredResults reply and selects
+    // the task's rows (SelectTaskResults).
+    void SetStoredResults(std::wstring_view reply, int task);
 
     // Fills the working rows with the given task's answers and carries essay grades
     // over from the task before. Returns 1.

@@ -133,6 +133,19 @@ int Markscan_IsSubmitted(int task)
     return FALSE;
 }
 
+int Markscan_GetLoadFailure() { return TheMarkscanState().m_loadFailure; }
+
+int Markscan_KeepAnswers(wchar_t* path)
+{
+    if (!g_answerWindow)
+        return 0;
+    std::string file;
+    const int kept = g_answerWindow->KeepAnswers(&file, false);
+    if (path)
+        platform::CopyToBuffer(path, MAX_PATH, platform::FromUtf8(file));
+    return kept;
+}
+
 void Markscan_SetSubmittedCurTask(int flag) { TheMarkscanState().m_submittedCurTask = flag; }
 
 const wchar_t* Markscan_GetEstimateName() { return TheMarkscanState().m_info.title.c_str(); }

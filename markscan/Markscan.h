@@ -39,6 +39,15 @@ SUITE_EXPORT int Markscan_GetEstimate(const wchar_t* memberId, const wchar_t* me
 // over from the task before; returns 1. An existing answer window refreshes its
 // title (and, in the teacher view, its button caption).
 SUITE_EXPORT int Markscan_GetEstimateMemberResultTask(int task);
+// Why the last Markscan_GetEstimate failed: 0 it did not, 1 the classroom server did
+// not answer (not reached, or no reply), 2 the test is not there or cannot be used.
+SUITE_EXPORT int Markscan_GetLoadFailure();
+// Keeps the answers on the answer window's sheet on this computer (they are kept at
+// every change already; this writes them once more, for a program that ends). 1 when
+// answers are kept, 0 when there is nothing to keep (no window, the teacher view, a
+// submitted task, no answer given), -1 when they could not be written. `path`, when
+// not null, gets the kept file (MAX_PATH characters). Shows no box.
+SUITE_EXPORT int Markscan_KeepAnswers(wchar_t* path);
 // TRUE when the loaded answers hold a row of that task (no database access).
 SUITE_EXPORT int Markscan_IsSubmitted(int task);
 SUITE_EXPORT void Markscan_SetSubmittedCurTask(int flag);

@@ -37,6 +37,9 @@ struct CMarkscanState {
     std::vector<stESTIMATE_RESULTtag> m_allResults;   // every task
     std::vector<stESTIMATE_RESULTtag> m_taskResults;  // the rows of the selected task
     int m_submittedCurTask = 0;
+    // Why the last load failed (Markscan_GetLoadFailure): 0 it did not, 1 the server
+    // did not answer a query, 2 the test is not there or cannot be used.
+    int m_loadFailure = 0;
     int m_timeOver = 0;
 
     CEstimateContentMngr m_contents;          // pages a submission uploads

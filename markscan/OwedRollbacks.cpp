@@ -1,57 +1,32 @@
 #include "markscan/OwedRollbacks.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <charconv>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-
+#include "markscan/AttemptFiles.h"
 #include "markscan/MarkscanState.h"
-#include "platform/FileOps.h"
-#include "platform/Format.h"
-#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace markscan {
 namespace {
 
-std::string Folder()
+const AttemptFiles& Marks()
 {
-    const std::string base = platform::SpecialFolder(platform::Folder::LocalAppData);
-    return base.empty() ? std::string() : base + "/MARKSCAN/Rollbacks";
+    static const AttemptFiles marks("Rollbacks");
+    return marks;
 }
 
-// The attempt as text: the content of its mark.
-std::string KeyText(const AttemptKey& attempt)
+bool ReadNumber(const std::wstring& text, std::size_t& number)
 {
-    return platform::ToUtf8(platform::FormatW(L"%s\x01%d\x01%d\x01%s", attempt.site.c_str(), attempt.estimateId,
-                                              attempt.task, attempt.memberId.c_str()));
+    const std::string digits = platform::ToUtf8(text);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc() && end == digits.data() + digits.size() && !digits.empty();
 }
 
-// The mark's file name: a 64-bit FNV-1a hash of the text in hex, short whatever the
-// member id holds. The content tells the attempt for sure.
-std::string FileName(const std::string& key)
+bool ReadNumber(const std::wstring& text, int& number)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const unsigned char c : key) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    char name[24];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return name;
-}
-
-bool SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const std::string digits = platform::ToUtf8(text);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc() && end == digits.data() + digits.size() && !digits.empty();
 }
 
 }  // namespace
@@ -61,48 +36,55 @@ AttemptKey AttemptOf(const CMarkscanState& state, int task)
     return {state.m_siteCode, state.m_estimateId, task, state.m_memberId};
 }
 
-bool MarkRollbackOwed(const AttemptKey& attempt)
+SentRows SentRowsOf(const CMarkscanState& state)
 {
-    const std::string folder = Folder();
-    if (folder.empty() || !platform::CreateFolderChain(folder))
-        return false;
-    const std::string key = KeyText(attempt);
-    std::string temp = folder + "/.mark-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    const bool written = platform::WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || std::rename(temp.c_str(), (folder + "/" + FileName(key)).c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return SyncFolder(folder);
+    SentRows rows;
+    for (const stESTIMATE_DETAILtag& question : state.m_questions)
+        rows.answers.emplace_back(question.sort, question.memberAnswer);
+    for (const stESTIMATE_CONTENTtag& page : state.m_contents.Contents())
+        rows.pages.push_back(page.serverPath);
+    return rows;
 }
 
-bool ClearRollbackOwed(const AttemptKey& attempt)
+// The fields: the number of answers, each answer's question number and text, then
+// the page paths.
+bool MarkRollbackOwed(const AttemptKey& attempt, const SentRows& rows)
 {
-    const std::string folder = Folder();
-    if (folder.empty())
-        return false;
-    if (::unlink((folder + "/" + FileName(KeyText(attempt))).c_str()) != 0)
-        return errno == ENOENT;
-    return SyncFolder(folder);
+    std::vector<std::wstring> fields{std::to_wstring(rows.answers.size())};
+    for (const auto& [number, answer] : rows.answers) {
+        fields.push_back(std::to_wstring(number));
+        fields.push_back(answer);
+    }
+    fields.insert(fields.end(), rows.pages.begin(), rows.pages.end());
+    return Marks().Write(attempt, fields);
 }
+
+bool ClearRollbackOwed(const AttemptKey& attempt) { return Marks().Remove(attempt); }
 
 bool IsRollbackOwed(const AttemptKey& attempt)
 {
-    const std::string folder = Folder();
-    if (folder.empty())
+    std::vector<std::wstring> fields;
+    return Marks().Fields(attempt, fields) != AttemptFiles::Read::Absent;
+}
+
+bool ReadOwedRows(const AttemptKey& attempt, SentRows& rows)
+{
+    std::vector<std::wstring> fields;
+    if (Marks().Fields(attempt, fields) != AttemptFiles::Read::Found || fields.empty())
         return false;
-    const std::string key = KeyText(attempt);
-    const int fd = ::open((folder + "/" + FileName(key)).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    std::size_t count = 0;
+    if (!ReadNumber(fields[0], count) || count > (fields.size() - 1) / 2)
         return false;
-    std::string content(key.size() + 1, '\0');
-    const ssize_t n = ::read(fd, content.data(), content.size());
-    ::close(fd);
-    return n == static_cast<ssize_t>(key.size()) && content.compare(0, key.size(), key) == 0;
+    SentRows read;
+    for (std::size_t i = 0; i < count; ++i) {
+        int number = 0;
+        if (!ReadNumber(fields[1 + 2 * i], number))
+            return false;
+        read.answers.emplace_back(number, fields[2 + 2 * i]);
+    }
+    read.pages.assign(fields.begin() + static_cast<std::ptrdiff_t>(1 + 2 * count), fields.end());
+    rows = std::move(read);
+    return true;
 }
 
 }  // namespace markscan

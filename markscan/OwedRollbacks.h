@@ -2,10 +2,13 @@
 // Attempts whose rows may be in the database without having been confirmed whole: a
 // submission marks its attempt before its first statement and clears the mark once
 // the attempt is stored whole, or once its rows are removed again. The marks live on
-// disk (one file per attempt below <local application data>/MARKSCAN/Rollbacks,
-// written beside and renamed into place), so that a restart or another process of the
-// same user never counts the rows of a marked attempt and removes them first.
+// disk (AttemptFiles "Rollbacks"), so that a restart or another process of the same
+// user never counts the rows of a marked attempt before it is settled. A mark holds
+// the rows the attempt sends, so that an attempt whose outcome is not known can be
+// settled by whether exactly those rows are stored.
 #include <string>
+#include <utility>
+#include <vector>
 
 struct CMarkscanState;
 
@@ -21,9 +24,21 @@ struct AttemptKey {
 
 AttemptKey AttemptOf(const CMarkscanState& state, int task);
 
+// The rows an attempt sends: its answers (question number, answer) and the server
+// paths of its pages.
+struct SentRows {
+    std::vector<std::pair<int, std::wstring>> answers;
+    std::vector<std::wstring> pages;
+};
+// The rows the state's attempt sends (the working answers and the uploaded pages).
+SentRows SentRowsOf(const CMarkscanState& state);
+
 // False when the mark could not be written (or removed).
-bool MarkRollbackOwed(const AttemptKey& attempt);
+bool MarkRollbackOwed(const AttemptKey& attempt, const SentRows& rows);
 bool ClearRollbackOwed(const AttemptKey& attempt);
+// True while a mark is there, also one that cannot be read.
 bool IsRollbackOwed(const AttemptKey& attempt);
+// The rows of the attempt's mark; false when there is none or it cannot be read.
+bool ReadOwedRows(const AttemptKey& attempt, SentRows& rows);
 
 }  // namespace markscan

@@ -58,6 +58,8 @@ void CQCtrlMC::OnLButtonUp()
     else
         SetColors(kWhite, kBlack);
     RedrawParentArea(this);
+    if (m_onToggled)
+        m_onToggled();
 }
 
 void CQCtrlMC::mouseReleaseEvent(QMouseEvent* event)

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "platform/Rect.h"
@@ -26,8 +27,10 @@ public:
     COLORREF GetTextColor() const { return m_text; }
     void SetColors(COLORREF fill, COLORREF text);
 
-    // Toggles the selection with its colours and repaints (a click).
+    // Toggles the selection with its colours and repaints (a click), then runs the
+    // toggle callback.
     void OnLButtonUp();
+    void SetOnToggled(std::function<void()> onToggled) { m_onToggled = std::move(onToggled); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,4 +42,5 @@ private:
     std::optional<QFont> m_font;
     COLORREF m_fill;
     COLORREF m_text;
+    std::function<void()> m_onToggled;
 };

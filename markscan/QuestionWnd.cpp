@@ -1,6 +1,7 @@
 #include "markscan/QuestionWnd.h"
 
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <array>
@@ -125,6 +126,10 @@ void CQuestionWnd::CreateChoiceControls(const stESTIMATE_DETAILtag& question)
         }
         if (TeacherView() && correct[p])
             circle->SetColors(answerCorrect ? kBlack : kCorrectMissedColour, kWhite);
+        circle->SetOnToggled([this] {
+            if (m_onAnswered)
+                m_onAnswered();
+        });
         m_circles.push_back(std::move(circle));
     }
 }
@@ -137,6 +142,10 @@ void CQuestionWnd::CreateShortAnswerEdit(const stESTIMATE_DETAILtag& question)
     ApplyFont(*m_answerBox, kMsFont10);
     if (const stESTIMATE_RESULTtag* row = FindTaskResult(m_state, m_questionNumber))
         m_answerBox->setPlainText(QString::fromStdWString(row->answerText));
+    QObject::connect(m_answerBox.get(), &QPlainTextEdit::textChanged, this, [this] {
+        if (m_onAnswered)
+            m_onAnswered();
+    });
     m_answerBox->show();
     if (!TeacherView())
         return;
@@ -251,6 +260,21 @@ std::wstring CQuestionWnd::GetChoiceAnswer() const
 std::wstring CQuestionWnd::GetAnswerText() const
 {
     return m_answerBox ? m_answerBox->toPlainText().toStdWString() : std::wstring();
+}
+
+void CQuestionWnd::PutAnswer(const std::wstring& answer)
+{
+    if (m_kind == ESTIMATE_KIND_CHOICE) {
+        const std::array<bool, kChoices> chosen = ChoicesOf(answer);
+        for (const auto& circle : m_circles) {
+            const bool selected = chosen[static_cast<std::size_t>(circle->GetPosition())];
+            circle->SetSelected(selected ? TRUE : FALSE);
+            circle->SetColors(selected ? kBlack : kWhite, selected ? kWhite : kBlack);
+        }
+    } else if (m_kind == ESTIMATE_KIND_SHORT && m_answerBox) {
+        const QSignalBlocker quiet(m_answerBox.get());
+        m_answerBox->setPlainText(QString::fromStdWString(answer));
+    }
 }
 
 void CQuestionWnd::UpdateEnable()

@@ -45,6 +45,11 @@ public:
     // The answer box text (short answer, or the teacher's grade box); empty without one.
     std::wstring GetAnswerText() const;
     void UpdateEnable();
+    // Runs after the member changed the row's answer (a circle, the answer box).
+    void SetOnAnswered(std::function<void()> onAnswered) { m_onAnswered = std::move(onAnswered); }
+    // Puts a member answer on the row as the member gave it (the circles it names
+    // selected, the text in the answer box); nothing on a row of another kind.
+    void PutAnswer(const std::wstring& answer);
     // The grade button: the grade dialog, then the row's grade and the sheet title.
     void OnGrade();
 
@@ -72,6 +77,7 @@ private:
     const int m_index;
     const int m_questionNumber;
     std::function<void()> m_onGraded;
+    std::function<void()> m_onAnswered;
     int m_kind = -1;  // the question's kind once built
     std::unique_ptr<CStaticColorEx> m_numberLabel;
     std::unique_ptr<QPlainTextEdit> m_answerBox;

@@ -15,11 +15,18 @@ std::optional<std::wstring> CServerHandler::Query(const markscan::Statement& sta
 {
     if (!statement)
         return std::nullopt;
+    // Within a transfer with a deadline the query waits for what is left of it.
+    const markscan::Deadline* deadline = m_state.m_deadline;
+    if (deadline && deadline->Passed())
+        return std::nullopt;
     const unsigned port = static_cast<unsigned>(m_state.m_relayPort);
     if (!Hallgate_ConnectToServer(m_state.m_relayHost.c_str(), port))
         return std::nullopt;
     std::vector<wchar_t> reply(PKT_TEXT_LEN, L'\0');
-    const BOOL ok = QuerySiteSql(m_state.m_siteCode.c_str(), statement->c_str(), columns, reply.data());
+    const BOOL ok =
+        deadline ? QuerySiteSql(m_state.m_siteCode.c_str(), statement->c_str(), columns, reply.data(),
+                                static_cast<int>(std::min<long long>(deadline->Left().count(), INT_MAX)))
+                 : QuerySiteSql(m_state.m_siteCode.c_str(), statement->c_str(), columns, reply.data());
     Hallgate_DisconnectFromServer();
     if (!ok)
         return std::nullopt;

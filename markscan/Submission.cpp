@@ -6,7 +6,10 @@
 
 #include "ftp/ferrowire/Ferrowire.h"
 #include "markscan/BoardFiles.h"
+#include "common/PktParser.h"
 #include "markscan/EstimateMngr.h"
+#include "markscan/EstimateReply.h"
+#include "markscan/KeptSheets.h"
 #include "markscan/OwedRollbacks.h"
 #include "markscan/ServerHandler.h"
 #include "markscan/TransferDeadline.h"
@@ -141,42 +144,103 @@ bool InsertRows(CMarkscanState& state)
 
 }  // namespace
 
+namespace markscan {
+
+AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt)
+{
+    SentRows sent;
+    const bool sentKnown = ReadOwedRows(attempt, sent);
+    const CServerHandler server(state);
+    const bool brand = state.Schema() == EstimateSchema::Brand;
+    const auto results = brand ? server.GetEstimateMemberResultAllOstra(state.m_questions, attempt.memberId)
+                               : server.GetEstimateMemberResultInfo(attempt.estimateId, attempt.memberId);
+    if (!results)
+        return AttemptSettled::Unknown;
+    const auto images = server.GetEstimateMemberImageList(attempt.estimateId, attempt.task, attempt.memberId);
+    if (!images)
+        return AttemptSettled::Unknown;
+    std::vector<stESTIMATE_RESULTtag> rows;
+    for (const auto& record : SplitReply(*results))
+        rows.push_back(brand ? ReadBrandResult(record) : ReadSiteResult(record));
+    if (brand)
+        ResolveResultQuestions(rows, state.m_questions);
+    std::vector<std::pair<int, std::wstring>> stored;
+    for (const stESTIMATE_RESULTtag& row : rows)
+        if (row.task == attempt.task)
+            stored.emplace_back(row.sort, row.answerText);
+    CPktParser parser(PKT_FIELD_SEP, PKT_RECORD_SEP);
+    parser.Parse(images->data(), static_cast<int>(images->size()));
+    std::vector<std::wstring> pages(parser.m_tokens.begin(), parser.m_tokens.end());
+    std::erase_if(pages, [](const std::wstring& page) { return page.empty(); });
+    std::sort(stored.begin(), stored.end());
+    std::sort(pages.begin(), pages.end());
+    std::sort(sent.answers.begin(), sent.answers.end());
+    std::sort(sent.pages.begin(), sent.pages.end());
+
+    if (stored.empty() && pages.empty())
+        return ClearRollbackOwed(attempt) ? AttemptSettled::NotStored : AttemptSettled::Unknown;
+    // Exactly the rows sent: the commit landed. Another attempt stored whole (one row
+    // for each question, other answers), as from another computer, stays as well: it
+    // is what the member submitted, and no later start may delete it.
+    const bool ours = sentKnown && stored == sent.answers && pages == sent.pages;
+    std::vector<int> numbers;
+    for (const auto& row : stored)
+        numbers.push_back(row.first);
+    std::vector<int> questions;
+    for (const stESTIMATE_DETAILtag& question : state.m_questions)
+        questions.push_back(question.sort);
+    std::sort(questions.begin(), questions.end());
+    const bool otherWhole = !questions.empty() && numbers == questions && !(sentKnown && stored == sent.answers);
+    if (ours || otherWhole)
+        return ClearRollbackOwed(attempt) ? AttemptSettled::Stored : AttemptSettled::Unknown;
+    // Part of an attempt (a server that stores each statement on its own): taken back.
+    const RelaySession session(state);
+    if (!session.Open() || !RollBack(state) || !ClearRollbackOwed(attempt))
+        return AttemptSettled::Unknown;
+    return AttemptSettled::NotStored;
+}
+
+}  // namespace markscan
+
 BOOL InsertAnswers(CMarkscanState& state)
 {
-    const RelaySession session(state);
-    if (!session.Open())
-        return FALSE;
     const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
-    // An earlier attempt whose outcome is not known has its rows removed first, inside
-    // this attempt's transaction, so that no question is stored twice. The mark goes
-    // to disk before the first statement and stays until the attempt is confirmed.
-    const bool earlierOwed = markscan::IsRollbackOwed(attempt);
-    markscan::MarkRollbackOwed(attempt);
-    const CServerHandler server(state);
-    const bool stored = server.Execute(markscan::CEstimateSql::BeginAttempt()) &&
-                        (!earlierOwed || RollBack(state)) && InsertRows(state) &&
-                        server.Execute(markscan::CEstimateSql::CommitAttempt());
-    if (stored) {
-        markscan::ClearRollbackOwed(attempt);
-        return TRUE;
-    }
-    // The server drops an unfinished transaction when its session ends; the removal
-    // also undoes the rows of a server that stored each statement on its own, and of
-    // a commit that ran after its answer was given up. It goes out at once on this
-    // session, behind the statements sent, with a wait of its own: the submission's
-    // deadline may be what ended it, and a mark left on this computer alone would let
-    // a start elsewhere count the rows. It runs on a copy of the state that carries
-    // that wait, as the interface thread reads the state meanwhile. While it cannot be
-    // sent (the link is gone) the mark stays, and the next load or attempt removes the
-    // rows.
-    const markscan::Deadline removalDeadline(markscan::kRemovalWait);
+    // The removal runs on a copy of the state that carries a wait of its own: the
+    // submission's deadline may be what ended the attempt, and the interface thread
+    // reads the state meanwhile.
+    std::optional<markscan::Deadline> removalDeadline;  // from the failure on
     CMarkscanState removal = state;
-    if (removal.m_deadline)
-        removal.m_deadline = &removalDeadline;
-    CServerHandler(removal).Execute(markscan::CEstimateSql::CancelAttempt());
-    if (RollBack(removal))
-        markscan::ClearRollbackOwed(attempt);
-    return FALSE;
+    {
+        const RelaySession session(state);
+        if (!session.Open())
+            return FALSE;
+        // An earlier attempt whose outcome is not known has its rows removed first,
+        // inside this attempt's transaction, so that no question is stored twice. The
+        // mark, with the rows this attempt sends, goes to disk before the first
+        // statement and stays until the attempt is settled; no attempt goes out
+        // without it.
+        const bool earlierOwed = markscan::IsRollbackOwed(attempt);
+        if (!markscan::MarkRollbackOwed(attempt, markscan::SentRowsOf(state)))
+            return FALSE;
+        const CServerHandler server(state);
+        const bool stored = server.Execute(markscan::CEstimateSql::BeginAttempt()) &&
+                            (!earlierOwed || RollBack(state)) && InsertRows(state) &&
+                            server.Execute(markscan::CEstimateSql::CommitAttempt());
+        if (stored) {
+            markscan::ClearRollbackOwed(attempt);
+            return TRUE;
+        }
+        removalDeadline.emplace(markscan::kRemovalWait);
+        if (removal.m_deadline)
+            removal.m_deadline = &*removalDeadline;
+        // The server drops an unfinished transaction when its session ends.
+        CServerHandler(removal).Execute(markscan::CEstimateSql::CancelAttempt());
+    }
+    // The outcome is not known (a commit may have run after its answer was given up,
+    // a server may store each statement on its own): settled at once by whether the
+    // rows sent are stored, within a wait of its own. While that cannot be told (the
+    // link is gone) the mark stays, and the next load or attempt settles it.
+    return markscan::SettleAttempt(removal, attempt) == markscan::AttemptSettled::Stored ? TRUE : FALSE;
 }
 
 BOOL SettleOwedRollback(CMarkscanState& state)
@@ -184,11 +248,11 @@ BOOL SettleOwedRollback(CMarkscanState& state)
     const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
     if (!markscan::IsRollbackOwed(attempt))
         return TRUE;
-    const RelaySession session(state);
-    if (!session.Open() || !RollBack(state))
-        return FALSE;
-    markscan::ClearRollbackOwed(attempt);
-    return TRUE;
+    const markscan::AttemptSettled settled = markscan::SettleAttempt(state, attempt);
+    // A stored attempt is submitted: its kept sheet is no longer owed to anyone.
+    if (settled == markscan::AttemptSettled::Stored)
+        markscan::DropKeptSheet(attempt);
+    return settled != markscan::AttemptSettled::Unknown ? TRUE : FALSE;
 }
 
 BOOL UpdateGrades(CMarkscanState& state)

@@ -46,17 +46,33 @@ AnswerScore ScoreAnswer(const stESTIMATE_DETAILtag& question);
 }  // namespace markscan
 
 // One answer row per question, then one image row per uploaded page (its server
-// path), in one transaction of the session. The first failing statement ends it and
-// the attempt's rows are removed again at once, within kRemovalWait of their own, also
-// when the submission's deadline ended it. Until the attempt is confirmed whole it is
-// marked on disk (OwedRollbacks.h): a mark left by an attempt whose removal could not
-// be sent makes readers ignore its rows, and the next load or attempt removes them
-// first. TRUE only when every row was stored and committed.
+// path), in one transaction of the session. Until the attempt is settled it is marked
+// on disk with the rows it sends (OwedRollbacks.h): readers do not count the rows of
+// a marked attempt, and an attempt whose outcome is not known (a statement failed, a
+// reply was lost) is settled by SettleAttempt, at once within kRemovalWait of its own
+// (also when the submission's deadline ended it), or by the next load or attempt.
+// TRUE only when the attempt's rows are stored whole: committed, or found stored.
 BOOL InsertAnswers(CMarkscanState& state);
 
-// Removes the rows of the loaded task's attempt that is still marked, and clears the
-// mark; TRUE when none is owed any more.
+// Settles the loaded task's marked attempt, if any (markscan::SettleAttempt), and
+// drops the kept sheet of an attempt found stored; TRUE when none is owed any more.
 BOOL SettleOwedRollback(CMarkscanState& state);
+
+namespace markscan {
+
+struct AttemptKey;
+enum class AttemptSettled {
+    Stored,     // its rows are stored whole: the rows it sent, or a whole attempt of another start
+    NotStored,  // none of its rows is stored (any part that was is removed)
+    Unknown,    // the server could not tell, or the part stored could not be removed; still marked
+};
+// Settles a marked attempt by the rows the server holds for it: exactly the rows it
+// sent, or one row for every question (another start's attempt, stored whole), are
+// kept and the mark cleared; no row at all clears the mark; a part of an attempt is
+// removed, then the mark cleared. Never deletes rows stored whole.
+AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt);
+
+}  // namespace markscan
 
 // The grade of every essay row of the working answers; TRUE when all were stored,
 // also when there was none.

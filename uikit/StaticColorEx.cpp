@@ -80,6 +80,8 @@ void CStaticColorEx::SetBackground(int frameKind, COLORREF fill, COLORREF border
 void CStaticColorEx::SetWindowText(const QString& text)
 {
     m_text = text;
+    // The label paints its text itself: a screen reader reads it as the label's name.
+    setAccessibleName(text);
     RedrawParentArea(this);
 }
 

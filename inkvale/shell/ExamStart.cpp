@@ -16,6 +16,7 @@
 namespace {
 
 constexpr UINT kEstimateLoadFailed = 1593;
+constexpr UINT kEstimateServerSilent = 1924;
 constexpr UINT kMemberNotSubmitted = 1594;
 constexpr UINT kTeacherPagesFailed = 1595;
 constexpr UINT kAlreadySubmitted = 1596;
@@ -40,7 +41,7 @@ void CExamStart::StartEstimateSession()
     Markscan_SetEstimateMode(m_context.mainDlg ? m_context.mainDlg->GetSafeHwnd() : HWND(), teacher ? 1 : 0);
     if (!Markscan_GetEstimate(m_config.m_szExamUserId.c_str(), m_config.m_szExamUserName.c_str(), m_config.m_nAcademyId,
                               m_config.m_nEstimateId, task, teacher ? 1 : 0)) {
-        FailAndClose(ShellText(kEstimateLoadFailed));
+        FailAndClose(ShellText(Markscan_GetLoadFailure() == 1 ? kEstimateServerSilent : kEstimateLoadFailed));
         return;
     }
     const bool submitted = Markscan_IsSubmitted(task) != 0;

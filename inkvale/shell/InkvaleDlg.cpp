@@ -50,7 +50,6 @@ constexpr UINT kExamTaskText = 1580;
 constexpr UINT kQuestionTaskText = 1581;
 constexpr UINT kSiteLectureTaskText = 1582;
 constexpr UINT kStartingText = 1579;
-constexpr UINT kCloseQuestionText = 467;
 constexpr UINT kMaximizeTip = 291;
 constexpr UINT kRestoreTip = 292;
 
@@ -317,7 +316,7 @@ void CInkvaleDlg::OnTimer(UINT_PTR timerId)
 void CInkvaleDlg::OnClose()
 {
     SLATEHALL_ShowGGBBoard(FALSE);
-    const std::wstring text = LangText(kCloseQuestionText);
+    const std::wstring text = CloseQuestion();
     const std::wstring caption = m_context.Config().m_szCaption.str();
     CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
     if (box.DoModal() != IDOK)
@@ -343,6 +342,7 @@ void CInkvaleDlg::CloseOnSignal()
 {
     m_endingOnSignal = true;
     platform::EndModalsUnanswered();
+    KeepAnswerSheetOnSignal();
     for (const std::optional<KeptHandIn>* handIn : {&m_handInWaiting, &m_recordingHandIn}) {
         if (*handIn && !KeepHandIn(**handIn))
             platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => not kept for hand-in : %s",

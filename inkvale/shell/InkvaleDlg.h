@@ -58,8 +58,14 @@ public:
     // The title-bar buttons: 4296 minimises, 4297 maximises or restores, 4298 asks to close.
     void OnTitleButton(UINT id);
     // The close question: on OK the pages are saved, the recording stops and the
-    // program ends; on Cancel nothing changes.
+    // program ends; on Cancel nothing changes. With answers on an exam's sheet that are
+    // not submitted, the question says so and whether they stay kept on this computer.
     void OnClose();
+    // The exam's part of the close (InkvaleDlgExam.cpp): the close question's text,
+    // the sheet's answers kept first (Markscan_KeepAnswers); and on a signal the sheet
+    // kept, with a log line that says whether it was.
+    std::wstring CloseQuestion();
+    void KeepAnswerSheetOnSignal();
 
     // Recording and its uploads (InkvaleDlgRecord.cpp): the title bar's record, pause
     // and stop buttons and Ctrl+F1 to F3, and the menu's uploads.

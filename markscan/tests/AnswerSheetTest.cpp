@@ -6,10 +6,12 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "markscan/AnswerBackDlg.h"
 #include "markscan/GetGradeDlg.h"
+#include "markscan/KeptSheets.h"
 #include "markscan/tests/SheetFixture.h"
 #include "platform/TextCodec.h"
 
@@ -41,6 +43,20 @@ protected:
             if (p.message == UM_OMR_SUBMIT)
                 submits.push_back(p);
         return submits;
+    }
+
+    static void ClickCircle(CQuestionWnd& row, int choice)
+    {
+        QTest::mouseClick(row.Circles().at(static_cast<std::size_t>(choice - 1)).get(), Qt::LeftButton, {},
+                          QPoint(9, 9));
+    }
+    // The answers kept on this computer for the state's attempt; none when none are.
+    markscan::SheetAnswers KeptAnswers() const
+    {
+        markscan::SheetAnswers kept;
+        const markscan::KeptSheet read = markscan::ReadKeptSheet(markscan::AttemptOf(state, state.m_task), kept);
+        EXPECT_NE(read, markscan::KeptSheet::Unreadable);
+        return kept;
     }
 
     std::unique_ptr<CAnswerBackDlg> dialog;
@@ -132,6 +148,7 @@ TEST_F(AnswerSheet, EndOfTimeAsksAndPostsUnlessRefused)
 {
     for (const int answer : {IDYES, IDNO}) {
         SCOPED_TRACE(answer);
+        ASSERT_TRUE(markscan::DropKeptSheet(markscan::AttemptOf(state, state.m_task)));
         host.posted.clear();
         state.m_info.limitTime = 0;
         state.m_timeOver = 0;
@@ -139,9 +156,16 @@ TEST_F(AnswerSheet, EndOfTimeAsksAndPostsUnlessRefused)
         CAnswerBackDlg& sheet = Open();
         SetClockAt(2'000'000);
         sheet.CreateQuestions();
+        // An answer on the sheet: on No it is said not to be submitted, and it stays kept.
+        ClickCircle(Row(1), 3);
         SetClockAt(2'000'001);  // the first tick
         sheet.OnCountdownTick();
-        EXPECT_EQ(answers.BoxTexts(), (std::vector<std::wstring>{Text(1610), Text(1613)}));
+        const std::vector<std::wstring> asked{Text(1610), Text(1613)};
+        std::vector<std::wstring> told = asked;
+        if (answer == IDNO)
+            told.push_back(Text(1920));
+        EXPECT_EQ(answers.BoxTexts(), told);
+        EXPECT_EQ(KeptAnswers(), (markscan::SheetAnswers{{1, L""}, {2, L"3"}, {3, L""}, {4, L""}}));
         EXPECT_EQ(answers.requests.at(0).style, MB_ICONINFORMATION | MB_TOPMOST);
         EXPECT_EQ(answers.requests.at(1).style, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
         EXPECT_FALSE(sheet.IsCountingDown());
@@ -466,3 +490,82 @@ TEST_F(AnswerSheet, GradingAnEssayUpdatesRowBoxAndTitle)
 }
 
 }  // namespace
+
+// The sheet is kept on this computer as the member answers it, whole at every change:
+// a start of the same attempt puts the answers back and says so; a start of another
+// attempt (another task, member or test) does not. The teacher's view and a submitted
+// task keep nothing, and a kept file that is no sheet is said, not taken.
+TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
+{
+    state.m_memberId = L"HANBIT-S02";
+    {
+        Answers answers;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        EXPECT_TRUE(KeptAnswers().empty()) << "kept before any answer";
+        ClickCircle(Row(0), 2);
+        ClickCircle(Row(0), 4);
+        EXPECT_EQ(KeptAnswers(), (markscan::SheetAnswers{{1, L"2,4"}, {2, L""}, {3, L""}, {4, L""}}));
+        QTest::keyClicks(Row(2).AnswerBox(), QStringLiteral("12:3"));
+        Row(2).AnswerBox()->insertPlainText(QStringLiteral(" 가"));  // as an input method gives it
+        ClickCircle(Row(1), 1);
+        EXPECT_TRUE(answers.requests.empty());
+        dialog.reset();  // the program ends (a kill leaves the file as it was last written)
+    }
+    const markscan::SheetAnswers given{{1, L"2,4"}, {2, L"1"}, {3, L"12:3 가"}, {4, L""}};
+    EXPECT_EQ(KeptAnswers(), given);
+
+    // The next start of the same attempt.
+    {
+        Answers answers;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+        EXPECT_EQ(sheet.GetView()->AnswersOnSheet(), given);
+        EXPECT_TRUE(Row(0).Circles().at(1)->IsSelected());
+        EXPECT_EQ(Row(0).Circles().at(1)->GetFillColor(), RGB(0, 0, 0));
+        EXPECT_FALSE(Row(0).Circles().at(0)->IsSelected());
+        sheet.GetView()->CollectAnswers();
+        EXPECT_EQ(state.m_questions.at(2).memberAnswer, L"12:3 가");
+        dialog.reset();
+    }
+
+    // Other attempts, the teacher's view and a submitted task find nothing to offer.
+    const struct {
+        const char* name;
+        std::function<void(CMarkscanState&)> change;
+    } others[] = {
+        {"task 2", [](CMarkscanState& s) { s.m_task = 2; }},
+        {"another member", [](CMarkscanState& s) { s.m_memberId = L"HANBIT-S03"; }},
+        {"another test", [](CMarkscanState& s) { s.m_estimateId = 32; }},
+        {"teacher", [](CMarkscanState& s) { s.m_estimateMode = 1; }},
+        {"submitted", [](CMarkscanState& s) { s.m_submittedCurTask = 1; }},
+    };
+    const CMarkscanState original = state;
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        other.change(state);
+        Answers answers;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        EXPECT_TRUE(answers.requests.empty());
+        EXPECT_EQ(sheet.KeepAnswers(), 0);
+        dialog.reset();
+        state = original;
+    }
+    EXPECT_EQ(KeptAnswers(), given);
+
+    // A kept file that is no sheet of this attempt's kind: said, and left for a person.
+    const std::string path = markscan::KeptSheetPath(markscan::AttemptOf(state, state.m_task));
+    TestFolder::Write(path, "not a sheet");
+    {
+        Answers answers;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1922, platform::FromUtf8(path).c_str())});
+        EXPECT_EQ(TestFolder::Read(path), "not a sheet");
+        EXPECT_EQ(sheet.GetView()->AnswersOnSheet(),
+                  (markscan::SheetAnswers{{1, L""}, {2, L""}, {3, L""}, {4, L""}}));
+        dialog.reset();
+    }
+}

@@ -13,6 +13,7 @@
 
 #include "markscan/MarkscanApp.h"
 #include "markscan/MarkscanState.h"
+#include "markscan/tests/LocalFolders.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
@@ -143,6 +144,7 @@ protected:
             std::chrono::duration_cast<std::chrono::milliseconds>(target - std::chrono::system_clock::now()));
     }
 
+    LocalFolders folders;  // where a sheet is kept
     CMarkscanState state;
     HostWindow host;
 };

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "markscan/Markscan.h"
@@ -44,6 +45,8 @@ namespace {
 const std::wstring kSaved = L"정상적으로 저장되었습니다.";
 const std::wstring kUploadFailed = L"답안 파일을 서버에 올리지 못했습니다.\n다시 제출해 주세요.";
 const std::wstring kAnswersFailed = L"답안을 저장하지 못했습니다.\n다시 시도해 주세요.";
+const std::wstring kAnswersBack =
+    L"이 평가를 앞서 시작했을 때 입력한 답안이 제출되지 않았습니다. 그 답안을 답안지에 다시 채웠습니다. 제출해야 제출됩니다.";
 
 class HostWindow : public QWidget, public platform::MessageWindow {
 public:
@@ -62,6 +65,17 @@ std::vector<QWidget*> Rows(QWidget& host)
             rows.push_back(child);
     std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
     return rows;
+}
+
+// The sheet's title once it shows a score: the label's text (its accessible name).
+std::wstring TitleText(QWidget& host)
+{
+    for (QWidget* child : host.findChildren<QWidget*>()) {
+        const std::wstring text = child->accessibleName().toStdWString();
+        if (text.find(L'\n') != std::wstring::npos && text.find(L'/') != std::wstring::npos)
+            return text;
+    }
+    return {};
 }
 
 QAbstractButton* SubmitButton(QWidget& host)
@@ -337,6 +351,13 @@ TEST_F(SubmissionTest, StudentSubmissionOfBothSchemas)
         }
         EXPECT_EQ(ImageRows(member, estimate), images);
 
+        // The score shown is the one of the stored rows, read again after the
+        // submission (brand: 1.5, 2 and 2 of 1.5 + 2 + 5 + 2, an answer that differs in
+        // case counting as right, as the brand rows are read; site: 2 of question 1 and 3
+        // of question 3, of 2 + 2 + 3 + 3 + 10).
+        EXPECT_EQ(TitleText(host), brand ? std::wstring(L"English Check-up 3\n(5.5 / 10.5)")
+                                         : std::wstring(L"1학기 중간 평가 (수학) (1차)\n(5.0 / 20.0)"));
+
         // The sheet is closed: the button reads its caption and is off.
         QAbstractButton* submit = SubmitButton(host);
         ASSERT_NE(submit, nullptr);
@@ -489,43 +510,148 @@ TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswe
     EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
 }
 
-// The answer to the attempt's commit is lost (the server ran it, then the link went):
-// the student is told the answers were not saved, so the stored rows must not count.
-// A fresh load removes them before it reads the rows, and the next try stores each
-// answer once.
-TEST_F(SubmissionTest, CommitWhoseAnswerIsLostDoesNotCountAsSubmitted)
+// The site's result tables stored without transactions (each statement is kept at
+// once, a rollback undoes nothing), and back when the scope ends.
+class TablesWithoutTransactions {
+public:
+    TablesWithoutTransactions(ClassroomServer& server, bool on) : m_server(server), m_on(on) { Switch("MyISAM"); }
+    ~TablesWithoutTransactions() { Switch("InnoDB"); }
+    TablesWithoutTransactions(const TablesWithoutTransactions&) = delete;
+    TablesWithoutTransactions& operator=(const TablesWithoutTransactions&) = delete;
+
+private:
+    void Switch(const std::string& engine) const
+    {
+        if (m_on)
+            for (const char* table : {"estimate_member_result", "estimate_image"})
+                m_server.SetEngine("site", table, engine);
+    }
+    ClassroomServer& m_server;
+    bool m_on;
+};
+
+// The files this computer keeps for the member's attempts: the answer sheets kept as
+// they are answered ("Sheets") or the marks of attempts not yet settled ("Rollbacks"),
+// those that name the member.
+std::vector<fs::path> KeptFiles(const char* kind, const std::wstring& member)
+{
+    std::vector<fs::path> files;
+    const fs::path folder = fs::path(platform::SpecialFolder(platform::Folder::LocalAppData)) / "MARKSCAN" / kind;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (TestFolder::Read(entry.path()).find(platform::ToUtf8(member)) != std::string::npos)
+            files.push_back(entry.path());
+    return files;
+}
+
+// The answer to the attempt's commit is lost (the server ran it, then the link went).
+// Whether the commit landed is looked up by the rows it sent: where the server answers
+// again at once, the submission finds them and is saved; where the server is gone
+// until the next start (it holds the answer, then stops answering anyone), the student
+// is told the answers were not saved, the rows do not count yet and the sheet stays
+// kept, and the next start, the server back with its rows, keeps them and counts the
+// task as submitted. The stored answers are never deleted, never stored twice.
+TEST_F(SubmissionTest, CommitWhoseAnswerIsLostIsSettledByTheRowsItSent)
 {
     UseSite(false);
-    const std::wstring member = L"HANBIT-S10";
+    const struct {
+        const char* what;
+        const wchar_t* member;
+        bool serverGoes;
+    } cases[] = {{"the server answers again at once", L"HANBIT-S10", false},
+                 {"the server is gone until the next start", L"HANBIT-S11", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring member = c.member;
+        OpenSheet(member, demo::kSiteEstimate, 1, 0);
+        AnswerSiteEstimate(host);
+        SavePages(member, demo::kSiteEstimate, 1);
+        EXPECT_EQ(KeptFiles("Sheets", member).size(), 1u) << "the sheet is kept as it is answered";
+        server.Clear();
+        server.SetSessionId(0);  // a session the server does not take back: the drop is final
+        std::thread goes;
+        if (c.serverGoes) {
+            // The commit (start, 5 answers, 2 pages, commit) runs, its answer held; then
+            // the server answers no one: no session for a new link, the held one cut.
+            server.HoldNth("623", 9);
+            goes = std::thread([&] {
+                EXPECT_TRUE(PollUntil([&] { return server.Count("623") >= 9; }, std::chrono::seconds(60)));
+                server.Refuse("RCOP");
+                server.DropClients();
+            });
+        } else {
+            server.DropUnansweredNth("623", 9);
+        }
+        int result = -1;
+        const std::vector<std::wstring> boxes = SubmitIntoALinkThatGoes(result);
+        if (goes.joinable())
+            goes.join();
+        server.Clear();
+        EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows) << "the commit ran";
+        EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+        if (c.serverGoes) {
+            EXPECT_EQ(boxes, std::vector<std::wstring>{kAnswersFailed});
+            EXPECT_EQ(result, FALSE);
+            EXPECT_FALSE(Markscan_IsSubmitted(1));
+            EXPECT_EQ(KeptFiles("Sheets", member).size(), 1u);
+            EXPECT_EQ(KeptFiles("Rollbacks", member).size(), 1u);
+            // The next start, the server back with its rows.
+            Markscan_OMRDeleteWindow();
+            ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::wstring>{kSaved});
+            EXPECT_EQ(result, TRUE);
+            Markscan_OMRDeleteWindow();
+            ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+        }
+        EXPECT_TRUE(Markscan_IsSubmitted(1));
+        EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+        EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+        EXPECT_TRUE(KeptFiles("Sheets", member).empty());
+        EXPECT_TRUE(KeptFiles("Rollbacks", member).empty());
+    }
+}
+
+// An attempt left unsettled with only part of its rows stored (tables without
+// transactions, the link gone after the first page row) is taken back at the next
+// start: the part is removed, the task does not count, and the kept sheet puts the
+// answers back, which the next try stores once.
+TEST_F(SubmissionTest, PartOfAnAttemptIsTakenBackAtTheNextStartAndItsAnswersOfferedAgain)
+{
+    const TablesWithoutTransactions tables(server, true);
+    UseSite(false);
+    const std::wstring member = L"HANBIT-S14";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
     SavePages(member, demo::kSiteEstimate, 1);
     server.Clear();
     server.SetSessionId(0);
-    server.DropUnansweredNth("623", 9);  // start, 5 answers, 2 pages, commit
+    server.HoldNth("623", 7);  // start, 5 answers, the first page row
+    std::thread goes([&] {
+        EXPECT_TRUE(PollUntil([&] { return server.Count("623") >= 7; }, std::chrono::seconds(60)));
+        server.Refuse("RCOP");
+        server.DropClients();
+    });
     int result = -1;
     EXPECT_EQ(SubmitIntoALinkThatGoes(result), std::vector<std::wstring>{kAnswersFailed});
+    goes.join();
     EXPECT_EQ(result, FALSE);
     server.Clear();
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows) << "the commit ran";
-    EXPECT_FALSE(Markscan_IsSubmitted(1));
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows) << "each statement is kept at once";
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 1u);
 
-    // The next start of the sheet.
+    // The next start.
     Markscan_OMRDeleteWindow();
-    ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+    std::vector<std::wstring> boxes = Boxes([&] { OpenFreshSheet(member); });
+    EXPECT_EQ(boxes, std::vector<std::wstring>{kAnswersBack});
     EXPECT_FALSE(Markscan_IsSubmitted(1));
     EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
     EXPECT_TRUE(ImageRows(member, demo::kSiteEstimate).empty());
-
-    OpenSheet(member, demo::kSiteEstimate, 1, 0);
-    AnswerSiteEstimate(host);
+    EXPECT_TRUE(KeptFiles("Rollbacks", member).empty());
+    EXPECT_EQ(Rows(host)[2]->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("12"));
     SavePages(member, demo::kSiteEstimate, 1);
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
-    EXPECT_EQ(result, TRUE);
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
-    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
-    ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
-    EXPECT_TRUE(Markscan_IsSubmitted(1));
+    ExpectTheNextTrySaves(member);
+    EXPECT_TRUE(KeptFiles("Sheets", member).empty());
 }
 
 // Without the classroom server the pages are uploaded but nothing is stored: 1617.
@@ -603,44 +729,26 @@ TEST_F(SubmissionTest, AnswerPagesTheServerDidNotKeepWholeAreNeverReportedSaved)
     ExpectTheNextTrySaves(member);
 }
 
-// The site's result tables stored without transactions (each statement is kept at
-// once, a rollback undoes nothing), and back when the scope ends.
-class TablesWithoutTransactions {
-public:
-    TablesWithoutTransactions(ClassroomServer& server, bool on) : m_server(server), m_on(on) { Switch("MyISAM"); }
-    ~TablesWithoutTransactions() { Switch("InnoDB"); }
-    TablesWithoutTransactions(const TablesWithoutTransactions&) = delete;
-    TablesWithoutTransactions& operator=(const TablesWithoutTransactions&) = delete;
-
-private:
-    void Switch(const std::string& engine) const
-    {
-        if (m_on)
-            for (const char* table : {"estimate_member_result", "estimate_image"})
-                m_server.SetEngine("site", table, engine);
-    }
-    ClassroomServer& m_server;
-    bool m_on;
-};
-
 // The submission's deadline passes while the classroom server still owes the answer
 // to one of the attempt's statements (it holds it back): to a page row's insert or to
 // the commit, on tables without transactions, and to the commit on tables with them
-// (the commit runs after the answer was given up). The student is told the answers
-// were not saved, so by the time the submission returns the rows it left are removed
-// again: no start on another computer (without this one's marks) counts the task, and
-// the next try stores each answer once.
-TEST_F(SubmissionTest, DeadlineInTheMiddleOfTheStatementsLeavesNoRowBehind)
+// (the commit runs after the answer was given up). By the time the submission returns
+// its outcome is settled by the rows stored: a commit that landed is saved (every row
+// once, counted by a start on another computer), a part of an attempt is removed again
+// (the student is told the answers were not saved, no start counts the task, the next
+// sheet puts the kept answers back and the next try stores each answer once).
+TEST_F(SubmissionTest, DeadlineInTheMiddleOfTheStatementsIsSettledByTheRowsStored)
 {
     struct Case {
         const char* what;
         const wchar_t* member;
         bool withoutTransactions;
         int heldStatement;  // start, 5 answers, 2 pages, commit
+        bool stored;
     } cases[] = {
-        {"no transactions, a page row's answer late", L"HANBIT-S15", true, 7},
-        {"no transactions, the commit's answer late", L"HANBIT-S16", true, 9},
-        {"transactions, the commit's answer late", L"HANBIT-S17", false, 9},
+        {"no transactions, a page row's answer late", L"HANBIT-S15", true, 7, false},
+        {"no transactions, the commit's answer late", L"HANBIT-S16", true, 9, true},
+        {"transactions, the commit's answer late", L"HANBIT-S17", false, 9, true},
     };
     const fs::path marks = fs::path(platform::SpecialFolder(platform::Folder::LocalAppData)) / "MARKSCAN" / "Rollbacks";
     for (const Case& c : cases) {
@@ -652,22 +760,26 @@ TEST_F(SubmissionTest, DeadlineInTheMiddleOfTheStatementsLeavesNoRowBehind)
         int result = -1;
         {
             const TransferDeadlines deadlines(2500);
-            EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+            EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }),
+                      std::vector<std::wstring>{c.stored ? kSaved : kAnswersFailed});
         }
-        EXPECT_EQ(result, FALSE);
+        EXPECT_EQ(result, c.stored ? TRUE : FALSE);
         server.Clear();
-        EXPECT_EQ(AnswerRows(c.member, demo::kSiteEstimate), Rows_t{});
-        EXPECT_EQ(ImageRows(c.member, demo::kSiteEstimate), Rows_t{});
+        EXPECT_EQ(AnswerRows(c.member, demo::kSiteEstimate), c.stored ? kSiteAnswerRows : Rows_t{});
+        EXPECT_EQ(ImageRows(c.member, demo::kSiteEstimate).size(), c.stored ? 2u : 0u);
 
         // A start on another computer.
         fs::remove_all(marks);
         ASSERT_TRUE(Markscan_GetEstimate(c.member, L"학생", 5, demo::kSiteEstimate, 1, 0));
-        EXPECT_FALSE(Markscan_IsSubmitted(1));
+        EXPECT_EQ(Markscan_IsSubmitted(1), c.stored ? TRUE : FALSE);
 
         Markscan_OMRDeleteWindow();
-        SitTheSiteTest(c.member);
-        ExpectTheNextTrySaves(c.member);
-        Markscan_OMRDeleteWindow();
+        if (!c.stored) {
+            EXPECT_EQ(Boxes([&] { OpenFreshSheet(c.member); }), std::vector<std::wstring>{kAnswersBack});
+            SavePages(c.member, demo::kSiteEstimate, 1);
+            ExpectTheNextTrySaves(c.member);
+            Markscan_OMRDeleteWindow();
+        }
     }
 }
 

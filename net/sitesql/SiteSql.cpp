@@ -50,14 +50,20 @@ std::wstring SiteExecuteRequest(std::wstring_view siteKey, std::wstring_view sql
 
 BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out)
 {
-    if (!out)
+    return QuerySiteSql(siteKey, sql, columns, out, platform::GetSessionTimings().siteSqlReplyMs);
+}
+
+BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out, int timeoutMs)
+{
+    if (!out || timeoutMs <= 0)
         return FALSE;
     const std::wstring request = SiteQueryRequest(siteKey ? siteKey : L"", sql ? sql : L"", columns);
     if (request.empty())
         return FALSE;
     std::vector<wchar_t> reply(PKT_TEXT_LEN, L'\0');
     int replyChars = 0;
-    if (!Send(CMD_SITE_SQL_QUERY, request, &reply, &replyChars))
+    const int wait = std::min(timeoutMs, platform::GetSessionTimings().siteSqlReplyMs);
+    if (!Send(CMD_SITE_SQL_QUERY, request, &reply, &replyChars, wait))
         return FALSE;
     platform::CopyToBuffer(out, PKT_TEXT_LEN, std::wstring_view(reply.data(), static_cast<std::size_t>(replyChars)));
     return TRUE;

@@ -11,6 +11,8 @@
 // Runs a query; TRUE when the server answered with status 2, and then `out`
 // (PKT_TEXT_LEN characters) holds the reply rows. FALSE leaves `out` untouched.
 BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out);
+// The same with its own reply wait (at most `timeoutMs`, never more than siteSqlReplyMs).
+BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out, int timeoutMs);
 // Runs a statement; TRUE when the server answered with status 2.
 BOOL ExecuteSiteSql(const wchar_t* siteKey, const wchar_t* sql);
 // The same with its own reply wait, for a caller whose whole task has a deadline:

@@ -5,9 +5,16 @@
 // passes every call on to the board library.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,11 +28,13 @@
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
+#include "platform/Clock.h"
 #include "platform/SessionTimings.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
 #include "testing/ControlHex.h"
 #include "testing/FtpServer.h"
 #include "testing/PdfFixture.h"
@@ -135,24 +144,29 @@ protected:
     }
 
     // Starts the program with the line; boxes are answered with `boxAnswer` (after
-    // `onBox` ran) and recorded, the transfer popup runs until it ends by itself.
-    void Start(const ExamLine& line, int boxAnswer = IDOK)
+    // `onBox` ran) and recorded, the transfer popup runs until it ends by itself. With
+    // `again`, in the folders of the run before (the next start on the same computer).
+    // The answer-sheet library's relay is the test server, or `sitePort` where given.
+    void Start(const ExamLine& line, int boxAnswer = IDOK, bool again = false, unsigned sitePort = 0)
     {
+        std::shared_ptr<PrivateFolders> folders = again && run ? run->SharedFolders() : nullptr;
+        run.reset();
         answerer.reset();  // the one before restores its own predecessor when it goes
-        answerer = std::make_unique<platform::ScopedModalAnswerer>([this, boxAnswer](platform::ModalRequest& r) {
+        this->boxAnswer = boxAnswer;
+        answerer = std::make_unique<platform::ScopedModalAnswerer>([this](platform::ModalRequest& r) {
             if (r.kind == platform::ModalRequest::Kind::MessageBox) {
                 boxes.push_back(r.text);
                 if (onBox)
                     onBox();
-                return boxAnswer;
+                return (r.style & MB_TYPEMASK) == MB_YESNO ? yesNoAnswer : this->boxAnswer;
             }
             EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs)) << "a popup did not end";
             return -1;
         });
-        run = std::make_unique<InkvaleRun>(Switches(line), nullptr, [&](CInkvaleApp& app) {
+        run = std::make_unique<InkvaleRun>(Switches(line), folders, nullptr, [&](CInkvaleApp& app) {
             // The site server (the answer-sheet library's relay) is the test server.
             std::ofstream(platform::ToUtf8(platform::SpecialFolderW(platform::Folder::CommonAppData)) + "/Inkvale.ini")
-                << "[SERVER]\nSitePort=" << server.Port() << "\n";
+                << "[SERVER]\nSitePort=" << (sitePort ? sitePort : server.Port()) << "\n";
             auto recording = std::make_unique<RecordingBoardPages>();
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
@@ -174,6 +188,8 @@ protected:
     RecordingBoardPages* pages = nullptr;
     std::vector<std::wstring> boxes;
     std::function<void()> onBox;
+    int boxAnswer = IDOK;
+    int yesNoAnswer = IDYES;  // the answer to a Yes/No question
 };
 
 std::wstring Text(UINT id) { return LangText(id); }
@@ -187,8 +203,11 @@ TEST_F(ExamRoadTest, FailuresShowTheirTextAndEndTheProgram)
         const char* name;
         ExamLine line;
         std::function<std::wstring()> text;
+        unsigned sitePort = 0;  // the answer-sheet library's relay; 0: the test server
     } cases[] = {
         {"unknown estimate", {L"HANBIT-S02", L"HANBIT-S02", 999, 1}, [] { return Text(1593); }},
+        // Nothing listens on port 1: the relay does not answer.
+        {"classroom server down", {L"HANBIT-S02", L"HANBIT-S02", demo::kSiteEstimate, 1}, [] { return Text(1924); }, 1},
         {"task 3, task 2 not submitted", {L"HANBIT-S02", L"HANBIT-S02", demo::kSiteEstimate, 3},
          [] { return FillText(Text(1598), {L"2", L"2", L"3"}); }},
         {"teacher, not submitted", {L"HANBIT-T01", L"HANBIT-S02", demo::kSiteEstimate, 1, true},
@@ -197,7 +216,7 @@ TEST_F(ExamRoadTest, FailuresShowTheirTextAndEndTheProgram)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        Start(c.line);
+        Start(c.line, IDOK, false, c.sitePort);
         WaitForEnd(1, false);
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes[0], c.text());
@@ -285,4 +304,218 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
         statements += statement + "\n";
     EXPECT_NE(statements.find("estimate_member_result"), std::string::npos) << statements;
     EXPECT_NE(statements.find("HANBIT-S02"), std::string::npos) << statements;
+}
+
+namespace {
+
+// The rows of the answer sheet in the main window, in question order.
+std::vector<QWidget*> SheetRows(QWidget& window)
+{
+    std::vector<QWidget*> rows;
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (platform::GetDlgCtrlID(child) == 4112 && child->isVisible())
+            rows.push_back(child);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    return rows;
+}
+
+// A click on a choice circle of a row, and typing into a row's answer box, as a person does.
+void Choose(QWidget* row, int choice)
+{
+    QWidget* circle = row->childAt(53 + 25 * (choice - 1) + 9, 17);
+    ASSERT_NE(circle, nullptr);
+    QTest::mouseClick(circle, Qt::LeftButton, {}, QPoint(9, 9));
+}
+void TypeInto(QWidget* row, const QString& text)
+{
+    auto* box = row->findChild<QPlainTextEdit*>();
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QTest::keyClicks(box, text);
+}
+std::wstring ChoiceOf(QWidget* row)
+{
+    // The selected circles, filled black (left of the number): "3" for the third.
+    std::wstring chosen;
+    for (int choice = 1; choice <= 5; ++choice) {
+        QWidget* circle = row->childAt(53 + 25 * (choice - 1) + 9, 17);
+        if (circle && circle->grab().toImage().pixelColor(4, 9) == QColor(Qt::black))
+            chosen += std::to_wstring(choice);
+    }
+    return chosen;
+}
+QString TextOf(QWidget* row)
+{
+    auto* box = row->findChild<QPlainTextEdit*>();
+    return box ? box->toPlainText() : QString();
+}
+
+}  // namespace
+
+// An exam's answers are never lost on the roads that end it without a submission: a
+// logout's SIGTERM or a closed terminal's SIGHUP mid-exam, the same while the box of the
+// time's end is up, No at the time's end, the window's close button. Each ends (or goes
+// on) without sending a statement, keeps the sheet on this computer and says so (the log
+// on a signal, the box otherwise); the next start of the same test puts the answers back
+// and says so, and one submission then stores them once.
+TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
+{
+    const fs::path paper = s_ftp->Root() / demo::kSitePaper;
+    ASSERT_TRUE(WritePdfFixture(paper.string(), 1));
+    const ExamLine line{L"HANBIT-S03", L"HANBIT-S03", demo::kSiteEstimate, 1};
+    // A start that shows the sheet; `boxes` then holds what it said.
+    const auto startSheet = [&](bool again) {
+        boxes.clear();
+        Start(line, IDOK, again);
+        EXPECT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
+        inktest::DeliverPosted();
+    };
+    const auto answer = [&] {
+        const std::vector<QWidget*> rows = SheetRows(*run->Dialog());
+        ASSERT_GE(rows.size(), 3u);
+        Choose(rows[0], 3);
+        TypeInto(rows[2], QStringLiteral("12"));
+    };
+    // The next start puts the answers back and says so.
+    const auto expectTheAnswersBack = [&] {
+        startSheet(true);
+        EXPECT_EQ(boxes, std::vector<std::wstring>{Text(1921)});
+        const std::vector<QWidget*> rows = SheetRows(*run->Dialog());
+        ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(ChoiceOf(rows[0]), L"3");
+        EXPECT_EQ(TextOf(rows[2]), QStringLiteral("12"));
+    };
+    const fs::path kept = [&] {
+        startSheet(false);
+        return run->Folders().Local() / "MARKSCAN" / "Sheets";
+    }();
+    const auto keptSheets = [&] {
+        std::error_code error;
+        return std::distance(fs::directory_iterator(kept, error), fs::directory_iterator());
+    };
+    EXPECT_EQ(keptSheets(), 0) << "nothing to keep before an answer";
+    answer();
+    EXPECT_EQ(keptSheets(), 1) << "kept as it is answered";
+
+    // A signal mid-exam, then again at the next start: the run ends at once, sends
+    // nothing, and the log says the sheet is kept.
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        server.Clear();
+        StderrCapture log;
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
+        EXPECT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+        const std::string said = log.Stop();
+        EXPECT_NE(said.find("answers not submitted, kept for the next start"), std::string::npos) << said;
+        EXPECT_EQ(server.Count("623"), 0);
+        expectTheAnswersBack();
+    }
+
+    // The time runs out and the member answers No: nothing is sent, the program goes on,
+    // and the box says the answers are not submitted; then the window's close button:
+    // its question says the answers stay kept, and Cancel goes back to the exam.
+    server.Clear();
+    yesNoAnswer = IDNO;
+    platform::SetClockOffset(std::chrono::minutes(41));
+    EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() >= 4; }, inktest::kRoadWaitMs));
+    platform::SetClockOffset(std::chrono::milliseconds(0));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), Text(1610), Text(1613), Text(1920)}));
+    inktest::DeliverPosted();
+    EXPECT_TRUE(run->Running());
+    EXPECT_EQ(server.Count("623"), 0);
+    boxes.clear();
+    boxAnswer = IDCANCEL;
+    platform::PostMessage(run->Dialog()->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() == 1; }, inktest::kRoadWaitMs));
+    inktest::DeliverPosted();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{Text(1925)});
+    EXPECT_TRUE(run->Running());
+    boxAnswer = IDOK;
+    platform::PostMessage(run->Dialog()->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+    EXPECT_EQ(server.Count("623"), 0);
+    expectTheAnswersBack();
+
+    // SIGTERM while the box of the time's end is up: the box ends unanswered, no
+    // submission follows, and the sheet stays kept.
+    server.Clear();
+    yesNoAnswer = IDYES;
+    boxes.clear();
+    std::string said;
+    {
+        StderrCapture log;
+        onBox = [&] {
+            if (boxes.back() != Text(1610))
+                return;
+            ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+            inktest::WaitFor([&] { return false; }, 300);  // the signal is taken meanwhile
+        };
+        platform::SetClockOffset(std::chrono::minutes(41));
+        EXPECT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+        platform::SetClockOffset(std::chrono::milliseconds(0));
+        onBox = nullptr;
+        said = log.Stop();
+    }
+    EXPECT_NE(said.find("answers not submitted, kept for the next start"), std::string::npos) << said;
+    EXPECT_EQ(server.Count("623"), 0);
+    EXPECT_EQ(boxes.at(0), Text(1610));
+    expectTheAnswersBack();
+
+    // Submitted at last: stored once, and the sheet is kept no more.
+    server.Clear();
+    pages->pageFolder = run->Folders().Local();
+    platform::PostMessage(run->Dialog()->GetSafeHwnd(), UM_OMR_SUBMIT, 0, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+    int answerRows = 0;
+    for (const std::string& statement : server.Texts("623"))
+        answerRows += statement.find("insert into estimate_member_result") != std::string::npos;
+    EXPECT_EQ(answerRows, 5);
+    EXPECT_EQ(keptSheets(), 0);
+    boxes.clear();
+    Start(line, IDCANCEL, true);
+    WaitForEnd(1, false);
+    EXPECT_EQ(boxes.at(0), Text(1596));  // already submitted
+}
+
+// The commit of a submission lands (start, 5 answers, the page, the commit: statement 8)
+// and the classroom server goes before its reply (held, then it answers no one): the
+// student is told the answers could not be saved and the program goes on. At the next
+// start, the server back with its data, the attempt is settled by its rows: they are
+// kept (no statement removes or stores any again) and the task shows as submitted.
+TEST_F(ExamRoadTest, ALandedSubmissionWhoseReplyWasLostIsKeptAtTheNextStart)
+{
+    const fs::path paper = s_ftp->Root() / demo::kSitePaper;
+    ASSERT_TRUE(WritePdfFixture(paper.string(), 1));
+    const ExamLine line{L"HANBIT-S04", L"HANBIT-S04", demo::kSiteEstimate, 1};
+    Start(line);
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
+    const std::vector<QWidget*> rows = SheetRows(*run->Dialog());
+    ASSERT_GE(rows.size(), 3u);
+    Choose(rows[0], 3);
+    TypeInto(rows[2], QStringLiteral("12"));
+
+    server.Clear();
+    server.SetSessionId(0);  // a session the server does not take back
+    server.HoldNth("623", 8);
+    pages->pageFolder = run->Folders().Local();
+    platform::PostMessage(run->Dialog()->GetSafeHwnd(), UM_OMR_SUBMIT, 0, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return server.Count("623") >= 8; }, inktest::kRoadWaitMs));
+    server.Refuse("RCOP");
+    server.DropClients();
+    ASSERT_TRUE(inktest::WaitFor([&] { return !boxes.empty(); }, inktest::kRoadWaitMs));
+    inktest::DeliverPosted();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{Text(1617)});
+    EXPECT_TRUE(run->Running());
+    int answerRows = 0;
+    for (const std::string& statement : server.Texts("623"))
+        answerRows += statement.find("insert into estimate_member_result") != std::string::npos;
+    EXPECT_EQ(answerRows, 5);
+
+    // The next start, the server back.
+    server.Clear();
+    boxes.clear();
+    Start(line, IDCANCEL, true);
+    WaitForEnd(1, false);
+    EXPECT_EQ(boxes.at(0), Text(1596));  // already submitted
+    EXPECT_EQ(server.Count("623"), 0) << "a statement removed or stored the rows again";
 }

@@ -220,10 +220,11 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
 }
 
 // The classroom server runs the attempt's commit, then the link goes before its answer
-// arrives: the student is told the answers were not saved. The next start of the
-// program (another process of the same user) must not count the stored rows as a
-// submission: it removes them and the student submits again, each answer once.
-TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsNotASubmissionForTheNextStart)
+// arrives. Whether the commit landed is looked up at once on a new link, by the rows it
+// sent: they are there, so the submission is saved. The next start of the program
+// (another process of the same user) counts the task as submitted (the sheet's submit
+// button is off) and the rows stay as they are: never removed, never stored twice.
+TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsFoundStoredByItsRows)
 {
     ClassroomServer& classroom = ClassroomServer::Shared();
     FtpServer ftp(demo::FtpOptions());
@@ -252,14 +253,15 @@ TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsNotASubmissionForT
     classroom.SetSessionId(0);  // the link that goes does not come back
     classroom.DropUnansweredNth("623", 7);  // the transaction's start, 5 answers, the commit
     const HostRun lost = Host(student, env);
-    EXPECT_EQ(lost.exitCode, 3) << qPrintable(lost.out) << qPrintable(lost.err);
-    EXPECT_TRUE(lost.out.contains(QStringLiteral("box: 답안을 저장하지 못했습니다."))) << qPrintable(lost.out);
+    EXPECT_EQ(lost.exitCode, 0) << qPrintable(lost.out) << qPrintable(lost.err);
+    EXPECT_TRUE(lost.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(lost.out);
     classroom.Clear();
     EXPECT_EQ(Select(rows, 2), answers) << "the server ran the commit";
 
     const HostRun again = Host(student, env);
-    EXPECT_EQ(again.exitCode, 0) << qPrintable(again.out) << qPrintable(again.err);
-    EXPECT_TRUE(again.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(again.out);
+    EXPECT_EQ(again.exitCode, 3) << qPrintable(again.out) << qPrintable(again.err);
+    EXPECT_FALSE(again.out.contains(QStringLiteral("submit"))) << qPrintable(again.out);
+    EXPECT_EQ(classroom.Count("623"), 0) << "a statement removed or stored the rows again";
     EXPECT_EQ(Select(rows, 2), answers);
 }
 

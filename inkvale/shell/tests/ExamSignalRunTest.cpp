@@ -1,0 +1,207 @@
+// The main program as a process on a private X server in the exam of the demo test 31,
+// the student answering on the answer sheet with real input (XTest): killed (SIGKILL)
+// with answers on the sheet, then ended by a logout's SIGTERM and a closed terminal's
+// SIGHUP at the next starts. Each end sends no statement and loses no answer: the sheet
+// is kept on this computer as it is answered, the log says so on a signal, and each next
+// start puts the answers back on the sheet with a box that says so.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inkvale/shell/tests/PrivateFolders.h"
+#include "markscan/tests/DemoEstimates.h"
+#include "testing/ClassroomServer.h"
+#include "testing/FtpServer.h"
+#include "testing/PdfFixture.h"
+#include "testing/PollUntil.h"
+#include "testing/ProgramChild.h"
+#include "testing/TestFolder.h"
+#include "testing/RecordingRig.h"
+
+// Xlib's macros (None, Bool, Status) would break the headers before it.
+#include "inkvale/tests/XDesk.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The colour of a question row's number column on the answer sheet.
+constexpr std::uint32_t kNumberColumn = 0xCBEBFE;  // RGB(203, 235, 254)
+
+// Where the answer sheet's question rows lie on the screen, as a person sees them: the
+// light blue number column at the left of each row.
+struct SheetRows {
+    int left = -1;              // the rows' left edge
+    std::vector<int> tops;      // each row's top, in question order
+};
+
+std::optional<SheetRows> FindRows(XTestInput& person)
+{
+    const XTestInput::Shot shot = person.Grab(0, 0, 400, 800);
+    if (shot.Empty())
+        return std::nullopt;
+    // The leftmost column that holds the colour, then the runs of it 5 pixels in.
+    int left = -1;
+    for (int x = 0; x < shot.width && left < 0; ++x)
+        for (int y = 0; y < shot.height; ++y)
+            if (shot.At(x, y) == kNumberColumn) {
+                left = x;
+                break;
+            }
+    if (left < 0)
+        return std::nullopt;
+    SheetRows rows;
+    rows.left = left - 1;  // inside the label's frame
+    bool inside = false;
+    for (int y = 0; y < shot.height; ++y) {
+        const bool blue = shot.At(left + 5, y) == kNumberColumn;
+        if (blue && !inside)
+            rows.tops.push_back(y - 1);
+        inside = blue;
+    }
+    if (rows.tops.size() < 3)
+        return std::nullopt;
+    return rows;
+}
+
+// The centre of choice circle `choice` (1 to 5) of a row.
+int CircleX(const SheetRows& rows, int choice) { return rows.left + 53 + 25 * (choice - 1) + 9; }
+int CircleY(const SheetRows& rows, std::size_t row) { return rows.tops.at(row) + 17; }
+
+class ExamSignalRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("VARSK_RUNTIME_DIR", (m_folder / "run").c_str(), 1);
+        ::setenv("LANG", "C", 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("VARSK_LOG_DIR");  // the log goes to the program's standard error
+        server.Clear();
+    }
+    void TearDown() override { ::unsetenv("VARSK_RUNTIME_DIR"); }
+
+    std::vector<std::string> ExamSwitches() const
+    {
+        return {"/UID:HANBIT-S04", "/ALS:Kim", "/SIP:127.0.0.1", "/MSP:" + std::to_string(server.Port()),
+                "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033", "/EUI:HANBIT-S04", "/EUN:Kim", "/EAD:5",
+                "/EID:" + std::to_string(demo::kSiteEstimate), "/ETN:1", "/XSK:DORVAN", "/XSI:127.0.0.1",
+                "/XSP:" + std::to_string(m_ftp->Port())};
+    }
+    // The kept answer sheets of this computer.
+    std::vector<fs::path> KeptSheets() const
+    {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_folders.Local() / "MARKSCAN" / "Sheets", error))
+            found.push_back(entry.path());
+        return found;
+    }
+    bool KeptHolds(const std::string& text) const
+    {
+        for (const fs::path& sheet : KeptSheets())
+            if (TestFolder::Read(sheet).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    // Starts the exam; once its sheet shows, where its rows are.
+    std::optional<SheetRows> StartExam(std::unique_ptr<ProgramChild>& program, const std::string& errors)
+    {
+        program = std::make_unique<ProgramChild>("Inkvale", ExamSwitches(), m_folder / errors);
+        EXPECT_TRUE(program->Spawned());
+        std::optional<SheetRows> rows;
+        if (!PollUntil([&] { return (rows = FindRows(*person)).has_value(); }, 90s))
+            ADD_FAILURE() << "no answer sheet:\n" << TestFolder::Read(m_folder / errors);
+        return rows;
+    }
+    // The program's own box (modal, titled as the program), answered with Return.
+    bool AnswerTheBox(const std::string& errors)
+    {
+        const auto box = person->WaitForWindow("Inkvale", 60s, [&](const XTestInput::WindowPlace& w) {
+            return w.title == "Inkvale" && person->Modal(w.id);
+        });
+        if (!box) {
+            ADD_FAILURE() << "no box:\n" << TestFolder::Read(m_folder / errors);
+            return false;
+        }
+        // Return answers the box that has the keyboard (its default button).
+        if (!PollUntil([&] { return person->HasFocus(box->id); }, 10s))
+            ADD_FAILURE() << "the box did not take the keyboard";
+        person->Key(XK_Return);
+        return PollUntil([&] { return !person->WaitForWindow("Inkvale", 100ms, [&](const XTestInput::WindowPlace& w) {
+                                            return w.id == box->id;
+                                        }); },
+                         30s);
+    }
+    bool Selected(const SheetRows& rows, std::size_t row, int choice)
+    {
+        // Left of the circle's number: black when it is selected.
+        const XTestInput::Shot dot = person->XTestInput::Grab(CircleX(rows, choice) - 5, CircleY(rows, row), 1, 1);
+        return !dot.Empty() && dot.At(0, 0) == 0x000000;
+    }
+
+    ClassroomServer& server = ClassroomServer::Shared();
+    PrivateFolders m_folders;
+    TestFolder m_folder;
+    std::unique_ptr<FtpServer> m_ftp;
+    std::unique_ptr<XDesk> person;
+};
+
+TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
+{
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    person = std::make_unique<XDesk>(rig.xvfb.Display());
+    ASSERT_TRUE(person->Connected());
+    m_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
+    ASSERT_TRUE(m_ftp->Running()) << m_ftp->Error();
+    demo::PutFiles(m_ftp->Root());
+    ASSERT_TRUE(WritePdfFixture((m_ftp->Root() / demo::kSitePaper).string(), 1));
+    // The answer-sheet library's relay is the classroom test server.
+    std::ofstream(m_folders.Common() / "Inkvale.ini") << "[SERVER]\nSitePort=" << server.Port() << "\n";
+
+    // Answered: choice 3 of question 1 and "12" for question 3, then killed.
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(CircleX(*rows, 3), CircleY(*rows, 0));
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("12"); }, 30s)) << "the sheet is not kept as it is answered";
+    EXPECT_TRUE(Selected(*rows, 0, 3));
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+
+    // Each next start puts the answers back and says so; a logout, then a closed
+    // terminal, end it again with the sheet kept, and the log says so.
+    int start = 0;
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string errors = "start" + std::to_string(++start) + ".err";
+        rows = StartExam(program, errors);
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(AnswerTheBox(errors));
+        EXPECT_TRUE(PollUntil([&] { return Selected(*rows, 0, 3); }, 10s)) << "choice 3 is not back";
+        program->Signal(signal);
+        ASSERT_NE(program->Wait(10s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / errors);
+        const std::string log = TestFolder::Read(m_folder / errors);
+        EXPECT_NE(log.find("CInkvaleDlg::CloseOnSignal => answers not submitted, kept for the next start"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(KeptHolds("12"));
+    }
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    ::unsetenv("QT_QPA_PLATFORM");
+    person.reset();  // before its X server ends
+}
+
+}  // namespace
