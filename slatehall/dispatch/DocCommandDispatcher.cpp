@@ -1,6 +1,5 @@
 #include "slatehall/dispatch/DocCommandDispatcher.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <cwchar>
@@ -16,6 +15,7 @@
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/contents/web/DlgPageViewer.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -249,17 +249,19 @@ void WriteBackNotePage(CViewBoard& canvas)
         box.DoModal();
         return;
     }
-    // Another kind leaves the name empty: the JPEG writer then asks for one.
+    // Another kind leaves the name empty: the JPEG writer then asks for one. The page is
+    // written beside the last write-back and replaces it only when whole.
     const std::wstring file = NoteWriteBackFile(*record);
-    if (!file.empty())
-        QFile::remove(QString::fromStdWString(file));
     const QImage* layer = canvas.Page().PageLayer();
     const NotePageUploader upload = NoteUploaderOf(canvas);
     if (!layer || !SaveDCImageToJpeg(file.c_str(), layer, &canvas) || file.empty() || !upload)
         return;
     const std::wstring serverPath = record->serverPath;
     const std::wstring serverFolder = serverPath.substr(0, serverPath.size() - platform::FileNameOf(serverPath).size());
-    upload(&canvas, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
+    // A page the server did not take is kept and the person told where.
+    std::wstring kept;
+    if (!SendNotePage(&canvas, file, serverFolder, upload, &kept))
+        TellPagesNotStored(&canvas, {kept});
 }
 
 }  // namespace

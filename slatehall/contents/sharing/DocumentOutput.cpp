@@ -18,6 +18,7 @@
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -300,6 +301,7 @@ std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record)
 int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
 {
     int written = 0;
+    std::vector<std::wstring> kept;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         stCONTENT_ITEM* item = list.GetItem(row);
         if (!item)
@@ -314,16 +316,20 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         const std::wstring file = NoteWriteBackFile(*record);
         const std::wstring serverPath = record->serverPath;
         const std::wstring serverName = FileNamePart(serverPath);
-        QFile::remove(Q(file));
+        // Written beside the last write-back and put in its place when whole: the file
+        // is never missing or half written.
         if (!SaveDCImageToJpeg(file.c_str(), layer, parent))
             continue;
         ++written;
         std::wstring serverFolder = serverPath.substr(0, serverPath.size() - serverName.size());
         if (!serverFolder.empty() && serverFolder.back() != L'\\' && serverFolder.back() != L'/')
             serverFolder += L'\\';
-        if (upload)
-            upload(parent, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
+        std::wstring where;
+        if (upload && !SendNotePage(parent, file, serverFolder, upload, &where))
+            kept.push_back(where);
     }
+    // One box for all the pages the server did not take.
+    TellPagesNotStored(parent, kept);
     return written;
 }
 
@@ -346,7 +352,6 @@ int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estim
             return 0;
         const std::wstring file = platform::FormatW(L"%s/%s_%d_%d_%03d.%s", folder.c_str(), userId.c_str(), estimateId,
                                                     task, 2 * row, L"jpg");
-        QFile::remove(Q(file));
         if (!SaveDCImageToJpeg(file.c_str(), layer, nullptr))
             return 0;
         sheet.AddContentFilePath(file);
