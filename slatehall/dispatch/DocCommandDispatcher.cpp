@@ -258,10 +258,13 @@ void WriteBackNotePage(CViewBoard& canvas)
         return;
     const std::wstring serverPath = record->serverPath;
     const std::wstring serverFolder = serverPath.substr(0, serverPath.size() - platform::FileNameOf(serverPath).size());
-    // A page the server did not take is kept and the person told where.
+    // A page the server did not take is kept and the person told where; once it takes
+    // one, the pages kept from before are offered.
     std::wstring kept;
     if (!SendNotePage(&canvas, file, serverFolder, upload, &kept))
         TellPagesNotStored(&canvas, {kept});
+    else
+        OfferUnsentPages(&canvas, upload);
 }
 
 }  // namespace

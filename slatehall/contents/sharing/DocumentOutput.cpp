@@ -328,8 +328,12 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         if (upload && !SendNotePage(parent, file, serverFolder, upload, &where))
             kept.push_back(where);
     }
-    // One box for all the pages the server did not take.
-    TellPagesNotStored(parent, kept);
+    // One box for all the pages the server did not take; when it took them all, it
+    // takes pages again: those kept from before are offered now.
+    if (!kept.empty())
+        TellPagesNotStored(parent, kept);
+    else if (written > 0 && upload)
+        OfferUnsentPages(parent, upload);
     return written;
 }
 

@@ -4,7 +4,8 @@
 // ("<storage base>Slatehall/Unsent", beside the room folders, which a board's close
 // deletes), and leaves the list once the server has stored it. So a page whose upload
 // failed, or whose program was closed, ended by a signal or killed meanwhile, stays
-// listed and on disk, and the board's next start offers it for storing again. The list
+// listed and on disk; the board's next start, and the next save the server takes,
+// offer it for storing again. The list
 // is "unsent.ini" in that folder, one section per server file (a later save of the same
 // page replaces its entry and its copy); each change of the list and each copy is
 // written whole, beside the old one, and then put in its place.
@@ -44,7 +45,8 @@ bool SendNotePage(QWidget* parent, const std::wstring& file, const std::wstring&
 // and are offered again at the next start.
 void TellPagesNotStored(QWidget* parent, const std::vector<std::wstring>& kept);
 
-// At a board's start: offers the listed pages for storing, in one question; those the
-// server takes leave the list, the others stay and are told. Nothing is asked when the
-// list is empty. The number of pages stored.
+// Offers the listed pages for storing, in one question: at a board's start, and after a
+// save that the server took (it is back); those the server takes leave the list, the
+// others stay and are told. Nothing is asked when the list is empty. The number of
+// pages stored.
 int OfferUnsentPages(QWidget* parent, const PageUploadFn& upload);

@@ -411,4 +411,24 @@ TEST_F(DocumentOutput, NotePagesTheServerDidNotTakeAreSaidKeptAndOfferedAgain)
     }
     for (const UnsentPage& page : kept)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(page.file))) << "still kept: " << page.file;
+
+    // In one run: both pages are kept while the server is down; once it is back, a save
+    // of one that the server takes offers the other, kept from before.
+    serverUp = false;
+    answer = IDOK;
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 2);
+    ASSERT_EQ(UnsentPages().size(), 2u);
+    list = std::make_unique<CDlgContentsList>(0, &view, &view);
+    list->AddContent(&view, L"kim.jpg", L"Note 1", key.c_str(), FALSE);
+    serverUp = true;
+    answer = IDYES;
+    boxes.clear();
+    stored.clear();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
+    ASSERT_EQ(boxes.size(), 1u) << "the page kept from before is not offered";
+    EXPECT_NE(boxes[0].text.find(L"Note 1.jpg_t01"), std::wstring::npos) << boxes[0].text;
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::wstring>{L"\\DocFiles\\_NOTE_\\kim\\Note 1.jpg_t01",
+                                                 L"\\DocFiles\\_NOTE_\\lee\\Note 1.jpg_t01"}));
+    EXPECT_TRUE(UnsentPages().empty());
 }
