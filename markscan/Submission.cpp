@@ -55,7 +55,9 @@ bool UploadPages(CMarkscanState& state)
         // A server may confirm a store it did not keep (whole): the page counts as
         // uploaded only once the server names the size that was sent. A server that
         // names no size at all cannot confirm it either.
-        if (ec || !Ferrowire_Upload(ftp, localPath.c_str(), serverPath.c_str()) ||
+        // The folder is this student's own for this test: a page sent again replaces
+        // the page of the earlier hand-in.
+        if (ec || !Ferrowire_Replace(ftp, localPath.c_str(), serverPath.c_str()) ||
             Ferrowire_GetFileSize(ftp, serverPath.c_str()) != static_cast<long long>(bytes)) {
             ok = false;
             break;

@@ -471,6 +471,8 @@ bool CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
     const std::wstring folder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
     CDlgFileTransfer dialog(this, CDlgFileTransfer::kUpload, copy.c_str(), folder.c_str(), kSaveCaption, kSaving,
                             {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
+    // The folder is the student's own: a draft saved again replaces the earlier one, whole.
+    dialog.m_replacing = kits::FtpStamp{-1, 0};
     return dialog.DoModal() == IDOK;
 }
 

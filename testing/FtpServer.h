@@ -14,6 +14,7 @@
 // that crashes leaves none behind; start it from the test's own thread.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <memory>
 #include <vector>
@@ -41,6 +42,9 @@ public:
         int replyDelayMs = 0;
         int keepBytes = -1;
         int sendBytes = -1;
+        // A file that gets each command the server receives, one a line, as it
+        // arrives (CommandsSeen reads it); empty: none.
+        std::filesystem::path commandLog;
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -62,6 +66,19 @@ public:
     std::wstring PasswordW() const { return platform::FromUtf8(Password()); }
     // The folder the user sees as "/".
     const std::filesystem::path& Root() const { return m_root.Path(); }
+
+    // How many received commands so far start with `prefix` ("RNTO /a.bin"); 0 without
+    // a command log.
+    int CommandsSeen(const std::string& prefix) const
+    {
+        int count = 0;
+        if (m_options.commandLog.empty())
+            return 0;
+        std::ifstream in(m_options.commandLog);
+        for (std::string line; std::getline(in, line);)
+            count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
 
     // Ends the server; its connections close. The root folder stays until destruction.
     void Stop()
@@ -91,7 +108,8 @@ private:
                                   std::to_string(m_options.rateBytesPerSecond), "--refuse", m_options.refuse,
                                   "--reply-delay", std::to_string(m_options.replyDelayMs), "--keep-bytes",
                                   std::to_string(m_options.keepBytes), "--send-bytes",
-                                  std::to_string(m_options.sendBytes)},
+                                  std::to_string(m_options.sendBytes), "--command-log",
+                                  m_options.commandLog.string()},
                                  m_process, m_error);
     }
 

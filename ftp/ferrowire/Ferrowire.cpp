@@ -93,6 +93,18 @@ int Ferrowire_Upload(void* handle, const wchar_t* localPath, const wchar_t* serv
     return client ? client->Upload(Text(localPath), Text(serverPath)) : 0;
 }
 
+int Ferrowire_Replace(void* handle, const wchar_t* localPath, const wchar_t* serverPath)
+{
+    CFTPClientEx* client = g_handles.Find(handle);
+    return client ? client->Replace(Text(localPath), Text(serverPath)) : 0;
+}
+
+int Ferrowire_NameTaken(void* handle)
+{
+    CFTPClientEx* client = g_handles.Find(handle);
+    return client && client->NameTaken() ? 1 : 0;
+}
+
 long long Ferrowire_GetFileSize(void* handle, const wchar_t* serverPath)
 {
     CFTPClientEx* client = g_handles.Find(handle);

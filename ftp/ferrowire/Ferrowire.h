@@ -26,7 +26,17 @@ SUITE_EXPORT void* Ferrowire_ConnectCancellable(const wchar_t* host, int port, c
 // Logs off and frees the handle; a null handle does nothing.
 SUITE_EXPORT void Ferrowire_Disconnect(void* handle);
 SUITE_EXPORT int Ferrowire_Download(void* handle, const wchar_t* serverPath, const wchar_t* localPath);
+// Stores the file only under a name that is free on the server; a store that breaks
+// off leaves no file under the name (kits::FtpClient::PutFile).
 SUITE_EXPORT int Ferrowire_Upload(void* handle, const wchar_t* localPath, const wchar_t* serverPath);
+// As Ferrowire_Upload, for a file of the caller's own (a student's page in that
+// student's own submission folder, sent again): a file under the name is replaced,
+// whole, as long as it is still the one the server held when the upload began;
+// otherwise nothing is stored and Ferrowire_NameTaken tells so.
+SUITE_EXPORT int Ferrowire_Replace(void* handle, const wchar_t* localPath, const wchar_t* serverPath);
+// 1 when the handle's last Ferrowire_Upload or Ferrowire_Replace stored nothing because a file or folder
+// had the name: the caller takes another name, asks, or says so.
+SUITE_EXPORT int Ferrowire_NameTaken(void* handle);
 // The size in bytes the server names for a stored file (the path from the server
 // root): its answer to SIZE, or where it gives none, the file's line in a listing of
 // its folder. -1 when it names none (no such file, a folder, no size on offer), so

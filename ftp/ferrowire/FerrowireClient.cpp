@@ -176,11 +176,21 @@ int CFTPClient::Download(const std::wstring& serverPath, const std::wstring& loc
 
 int CFTPClient::Upload(const std::wstring& localPath, const std::wstring& serverPath)
 {
+    m_replacing = false;
     return Transfer(serverPath, localPath, true);
+}
+
+int CFTPClient::Replace(const std::wstring& localPath, const std::wstring& serverPath)
+{
+    m_replacing = true;
+    const int result = Transfer(serverPath, localPath, true);
+    m_replacing = false;
+    return result;
 }
 
 int CFTPClient::Transfer(const std::wstring& serverPath, const std::wstring& localPath, bool upload)
 {
+    m_nameTaken = false;
     if (!IsConnected())
         return 0;
     const TransferTexts& t = upload ? kUpload : kDownload;
@@ -191,7 +201,19 @@ int CFTPClient::Transfer(const std::wstring& serverPath, const std::wstring& loc
     if (!(upload ? CreateFolder(folder) : ChangeFolder(folder)))
         return 0;
     const std::wstring name = FileNameOf(server);
-    const int result = (upload ? PutFile(localPath, name) : GetFile(name, localPath)) ? 1 : 0;
+    int result = 0;
+    if (upload) {
+        // A file that may be replaced is replaced only while it is the one seen here,
+        // so that a store of another that lands meanwhile is never lost.
+        const std::optional<kits::FtpStamp> seen = m_replacing ? FileStamp(name) : std::nullopt;
+        const kits::FtpStore stored = seen ? ReplaceFile(localPath, name, *seen) : PutFile(localPath, name);
+        m_nameTaken = stored == kits::FtpStore::NameTaken;
+        result = stored == kits::FtpStore::Stored ? 1 : 0;
+        if (m_nameTaken)
+            WriteLog(L"파일 업로드 안 함 => 같은 이름의 파일이 서버에 있음 : %s", server.c_str());
+    } else {
+        result = GetFile(name, localPath) ? 1 : 0;
+    }
     WriteLog(result ? t.success : t.failure, server.c_str(), local);
     platform::LogWriteln(FALSE, result ? t.consoleSuccess : t.consoleFailure, name.c_str(), local);
     return result;

@@ -19,11 +19,18 @@ public:
     // Empties and removes the folder; the server root is refused.
     int DeleteFolder(const std::wstring& path);
     int Download(const std::wstring& serverPath, const std::wstring& localPath);
+    // Stores only under a free name (kits::FtpClient::PutFile).
     int Upload(const std::wstring& localPath, const std::wstring& serverPath);
+    // As Upload, over a file of the name that the caller's own earlier store made.
+    int Replace(const std::wstring& localPath, const std::wstring& serverPath);
+    // True when the last upload stored nothing because the name was taken.
+    bool NameTaken() const { return m_nameTaken; }
     // The size the server names for the file, -1 for none (Ferrowire_GetFileSize).
     long long StoredSize(const std::wstring& serverPath);
 
 private:
+    bool m_nameTaken = false;
+    bool m_replacing = false;
     struct WalkTexts;
     int Walk(const std::wstring& path, bool create);
     int Transfer(const std::wstring& serverPath, const std::wstring& localPath, bool upload);

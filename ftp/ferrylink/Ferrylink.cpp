@@ -29,6 +29,7 @@ struct SharedClient {
 };
 SharedClient g_shared;
 std::vector<CFTPFileStatus> g_entries;
+bool g_nameTaken = false;  // the last upload or rename found its name taken
 
 kits::FtpClient& Client() { return g_shared.client; }
 
@@ -137,21 +138,25 @@ int Ferrylink_Download(const wchar_t* remoteFile, const wchar_t* localFile)
 
 int Ferrylink_Upload(const wchar_t* localFile, const wchar_t* remoteFile)
 {
+    g_nameTaken = false;
     if (!Connected() || !remoteFile || !localFile)
         return 0;
-    const std::wstring local(localFile);
-    const std::optional<std::int64_t> remoteSize = Client().RemoteFileSize(remoteFile);
-    if (remoteSize && *remoteSize > 0)
-        return Client().AppendFile(local, *remoteSize, remoteFile) ? 1 : 0;
-    return Client().PutFile(local, remoteFile) ? 1 : 0;
+    const kits::FtpStore stored = Client().PutFile(localFile, remoteFile);
+    g_nameTaken = stored == kits::FtpStore::NameTaken;
+    return stored == kits::FtpStore::Stored ? 1 : 0;
 }
 
 int Ferrylink_Rename(const wchar_t* from, const wchar_t* to)
 {
+    g_nameTaken = false;
     if (!Connected() || !from || !to)
         return 0;
-    return Client().RenameRemoteFile(from, to) ? 1 : 0;
+    const kits::FtpStore renamed = Client().RenameRemoteFile(from, to);
+    g_nameTaken = renamed == kits::FtpStore::NameTaken;
+    return renamed == kits::FtpStore::Stored ? 1 : 0;
 }
+
+int Ferrylink_NameTaken() { return g_nameTaken ? 1 : 0; }
 
 int Ferrylink_Delete(const wchar_t* remoteFile)
 {

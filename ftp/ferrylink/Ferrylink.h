@@ -5,8 +5,10 @@
 //
 // FTP side: every text is a NUL-terminated wide string; "connected" means the shared
 // client's control connection is open. Calls are made from one thread at a time.
-// A download continues an existing local file from its size (REST); an upload
-// continues a remote file that exists and is not empty from its size (APPE).
+// A download continues an existing local file from its size (REST). An upload or a
+// rename takes only a name that is free on the server, and an upload that breaks off
+// leaves no file under its name (kits::FtpClient::PutFile); Ferrylink_NameTaken tells
+// a refused name from other failures.
 #include <cstdint>
 
 #include "platform/StringArray.h"
@@ -36,6 +38,9 @@ SUITE_EXPORT int Ferrylink_CreateFolder(const wchar_t* remoteFolder);
 SUITE_EXPORT int Ferrylink_Download(const wchar_t* remoteFile, const wchar_t* localFile);
 SUITE_EXPORT int Ferrylink_Upload(const wchar_t* localFile, const wchar_t* remoteFile);
 SUITE_EXPORT int Ferrylink_Rename(const wchar_t* from, const wchar_t* to);
+// 1 when the last Ferrylink_Upload or Ferrylink_Rename failed because a file or
+// folder on the server had the name: the caller takes another name, asks, or says so.
+SUITE_EXPORT int Ferrylink_NameTaken();
 SUITE_EXPORT int Ferrylink_Delete(const wchar_t* remoteFile);
 
 // Batch calls: run the progress dialog modally over `parent` on the calling thread

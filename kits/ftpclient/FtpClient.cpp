@@ -13,6 +13,8 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <thread>
+#include <cctype>
 
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
@@ -45,6 +47,41 @@ std::string AbsolutePath(const Segments& segments)
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Names of the store's own entries in a server folder: a file on its way to its name,
+// and the lock of a name being taken.
+constexpr std::string_view kPartPrefix = ".~part-";
+constexpr std::string_view kLockPrefix = ".~lock-";
+
+bool IsStoreEntry(std::wstring_view name)
+{
+    const auto starts = [name](std::string_view prefix) {
+        return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin());
+    };
+    return starts(kPartPrefix) || starts(kLockPrefix);
+}
+
+std::string TemporaryName()
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*s%016llx", static_cast<int>(kPartPrefix.size()), kPartPrefix.data(),
+                  static_cast<unsigned long long>(random()));
+    return text;
+}
+
+// The time of an MDTM reply ("213 20261216121500"), seconds since 1970; 0 when unread.
+std::int64_t ReadMdtm(const std::string& reply)
+{
+    std::tm when{};
+    if (reply.size() < 18 || reply.compare(0, 4, "213 ") != 0 ||
+        std::sscanf(reply.c_str() + 4, "%4d%2d%2d%2d%2d%2d", &when.tm_year, &when.tm_mon, &when.tm_mday,
+                    &when.tm_hour, &when.tm_min, &when.tm_sec) != 6)
+        return 0;
+    when.tm_year -= 1900;
+    when.tm_mon -= 1;
+    return static_cast<std::int64_t>(::timegm(&when));
+}
 
 // A file path ends in a name: not in '/', ".", ".." or nothing.
 bool EndsInName(std::wstring_view path)
@@ -375,29 +412,253 @@ public:
         return ok;
     }
 
-    bool PutFile(const std::string& local, const Segments& remote, const FtpProgress& progress)
+    // The code of the server's reply to one command on a path ("SIZE /a/b"), or
+    // nothing when the command could not be put to the server at all.
+    std::optional<int> Ask(const std::string& word, const Segments& path)
     {
         if (!RequireConnection())
-            return false;
+            return std::nullopt;
+        const std::string argument = AbsolutePath(path);
+        Command({{word, argument}});
+        const std::string reply = ReplyTo(word + " " + argument);
+        if (reply.size() < 3 || !std::isdigit(static_cast<unsigned char>(reply[0])))
+            return std::nullopt;
+        return std::stoi(reply.substr(0, 3));
+    }
+
+    enum class Presence { Absent, Present, Unknown };
+
+    // Whether anything (a file, a folder, a link) holds the name, asked of the server
+    // now. Any sign of it counts: SIZE or MDTM naming it, or a listing of its folder
+    // naming it. The name is free only when a listing completed without it, or where
+    // the server lists nothing, when SIZE and MDTM answer 550 (no such file), one of
+    // them possibly not known to the server.
+    Presence Lookup(const Segments& file)
+    {
+        const std::optional<int> size = Ask("SIZE", file);
+        if (!size)
+            return Presence::Unknown;
+        if (*size == 213)
+            return Presence::Present;
+        const std::optional<int> time = Ask("MDTM", file);
+        if (!time)
+            return Presence::Unknown;
+        if (*time == 213)
+            return Presence::Present;
+        const Segments folder(file.begin(), file.end() - 1);
+        const std::wstring name = platform::FromUtf8(file.back());
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        const auto anyForm = [now](std::string_view line, FtpEntry& entry) {
+            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
+        };
+        for (const char* command : {"LIST", "MLSD"}) {
+            const std::optional<std::string> text = ListingText(folder, command);
+            if (!text) {
+                if (!m_connected)
+                    return Presence::Unknown;
+                continue;
+            }
+            for (const FtpEntry& entry : Entries(*text, anyForm))
+                if (entry.name == name)
+                    return Presence::Present;
+            return Presence::Absent;
+        }
+        // A command the server does not have (500, 502) tells nothing either way.
+        const auto absentOrMissing = [](int code) { return code == 550 || code == 500 || code == 502; };
+        if ((*size == 550 || *time == 550) && absentOrMissing(*size) && absentOrMissing(*time))
+            return Presence::Absent;
+        Fail("cannot tell whether " + AbsolutePath(file) + " exists (SIZE " + std::to_string(*size) + ", MDTM " +
+             std::to_string(*time) + ")");
+        return Presence::Unknown;
+    }
+
+    // The size and time the server names for a file; nothing when it names no size.
+    std::optional<FtpStamp> Stamp(const Segments& file)
+    {
+        const std::optional<std::int64_t> size = RemoteSize(file);
+        if (!size)
+            return std::nullopt;
+        FtpStamp stamp;
+        stamp.size = *size;
+        if (Ask("MDTM", file) == 213)
+            stamp.modified = ReadMdtm(ReplyTo("MDTM " + AbsolutePath(file)));
+        return stamp;
+    }
+
+    // Every store and rename that gives a file its name holds the name's lock while it
+    // looks the name up and renames: a folder beside it that MKD makes for one client
+    // only. A lock that stays longer than a reply may take is one a client left when it
+    // broke off; it is taken over.
+    class NameLock {
+    public:
+        explicit NameLock(Impl& impl) : m_impl(impl) {}
+        ~NameLock() { Release(); }
+        NameLock(const NameLock&) = delete;
+        NameLock& operator=(const NameLock&) = delete;
+
+        bool Take(const Segments& file)
+        {
+            m_path.assign(file.begin(), file.end() - 1);
+            m_path.push_back(std::string(kLockPrefix) + file.back());
+            auto deadline = std::chrono::steady_clock::now() + m_impl.replyTimeout;
+            bool takenOver = false;
+            for (;;) {
+                const std::optional<int> made = m_impl.Ask("MKD", m_path);
+                if (!made)
+                    return false;
+                if (*made / 100 == 2)
+                    return m_held = true;
+                // MKD refused: either another store holds the lock, or the folder takes no lock at all.
+                const std::optional<int> held = m_impl.Ask("CWD", m_path);
+                if (!held)
+                    return false;
+                if (*held / 100 != 2)
+                    return m_impl.Fail("cannot lock the name " + AbsolutePath(file) + ": MKD answered " +
+                                       std::to_string(*made));
+                if (m_impl.cancelCheck && m_impl.cancelCheck())
+                    return m_impl.Fail("cancelled");
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    if (takenOver)
+                        return m_impl.Fail("the name " + AbsolutePath(file) + " stays locked by another store");
+                    m_impl.Ask("RMD", m_path);
+                    takenOver = true;
+                    deadline = std::chrono::steady_clock::now() + m_impl.replyTimeout;
+                    continue;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+
+        void Release()
+        {
+            if (m_held) {
+                const std::wstring error = m_impl.lastError;  // the outcome's reason stays
+                m_impl.Ask("RMD", m_path);
+                m_impl.lastError = error;
+            }
+            m_held = false;
+        }
+
+    private:
+        Impl& m_impl;
+        Segments m_path;
+        bool m_held = false;
+    };
+
+    // Sends a local file under a temporary name in the target's folder and gives it
+    // the target's name once the server holds it whole: when `seen` is null only if
+    // the name is free, otherwise only if the file there still has the stamp `seen`.
+    FtpStore Store(const std::string& local, const Segments& remote, const FtpStamp* seen,
+                   const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return FtpStore::Failed;
         if (local.empty())
-            return Fail("no local file named");
+            return Failed("no local file named");
         FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st{};
         if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
-            return Fail("cannot open " + local + ": " + ErrnoText(errno));
+            return Failed("cannot open " + local + ": " + ErrnoText(errno));
         if (!S_ISREG(st.st_mode))
-            return Fail("not a file: " + local);
+            return Failed("not a file: " + local);
+        // Asked first too, so a taken name costs no transfer.
+        if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
+            return free;
+        Segments temp(remote.begin(), remote.end() - 1);
+        temp.push_back(TemporaryName());
         FileSource source{file.Get(), 0};
-        Prepare(FileUrl(remote));
+        Prepare(FileUrl(temp));
         m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
         m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
         m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
         m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
         SetProgress(progress);
-        const bool ok = Perform("STOR");
+        bool ok = Perform("STOR");
         if (!ok && source.error)
             Fail("cannot read " + local + ": " + ErrnoText(source.error));
-        return ok;
+        // A server that confirms less than it keeps is caught here, before the name is taken.
+        if (ok) {
+            const std::optional<std::int64_t> stored = StoredSize(temp);
+            if (stored && *stored != st.st_size)
+                ok = Fail("the server holds " + std::to_string(*stored) + " of " + std::to_string(st.st_size) +
+                          " bytes of " + AbsolutePath(remote));
+        }
+        FtpStore result = ok ? FtpStore::Stored : FtpStore::Failed;
+        bool renamed = false;
+        if (ok) {
+            NameLock lock(*this);
+            if (!lock.Take(remote))
+                result = FtpStore::Failed;
+            else if (result = NameFree(remote, seen); result == FtpStore::Stored) {
+                renamed = Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
+                if (!renamed)
+                    result = FtpStore::Failed;
+                // Another writer that ignores the lock may still have stored under the name
+                // since: then the name holds something else and this store did not take it.
+                else if (const std::optional<std::int64_t> size = StoredSize(remote); size && *size != st.st_size)
+                    result = Failed("the name " + AbsolutePath(remote) + " was taken while it was stored",
+                                    FtpStore::NameTaken);
+            }
+        }
+        if (!renamed)
+            DeleteQuietly(temp);
+        return result;
+    }
+
+    // Stored when the name may be taken now, NameTaken when it may not, Failed when
+    // the server does not tell.
+    FtpStore NameFree(const Segments& remote, const FtpStamp* seen)
+    {
+        if (!seen) {
+            switch (Lookup(remote)) {
+            case Presence::Absent: return FtpStore::Stored;
+            case Presence::Present: return Failed("the name is taken: " + AbsolutePath(remote), FtpStore::NameTaken);
+            case Presence::Unknown: return FtpStore::Failed;
+            }
+        }
+        const std::optional<FtpStamp> now = Stamp(remote);
+        if (!now) {
+            if (Lookup(remote) == Presence::Absent)
+                return Failed("the file is gone: " + AbsolutePath(remote), FtpStore::NameTaken);
+            return FtpStore::Failed;
+        }
+        if (now->size != seen->size || now->modified != seen->modified)
+            return Failed("the file has changed on the server: " + AbsolutePath(remote), FtpStore::NameTaken);
+        return FtpStore::Stored;
+    }
+
+    // Gives a file or folder a new name that is free.
+    FtpStore Rename(const Segments& source, const Segments& target)
+    {
+        NameLock lock(*this);
+        if (!lock.Take(target))
+            return FtpStore::Failed;
+        if (const FtpStore free = NameFree(target, nullptr); free != FtpStore::Stored)
+            return free;
+        return Command({{"RNFR", AbsolutePath(source)}, {"RNTO", AbsolutePath(target)}}) ? FtpStore::Stored
+                                                                                         : FtpStore::Failed;
+    }
+
+    std::optional<std::int64_t> StoredSize(const Segments& file)
+    {
+        if (const std::optional<std::int64_t> size = RemoteSize(file))
+            return size;
+        if (!m_connected)
+            return std::nullopt;
+        return ListedSize(file);
+    }
+
+    void DeleteQuietly(const Segments& file)
+    {
+        const std::wstring error = lastError;
+        Command({{"DELE", AbsolutePath(file)}});
+        lastError = error;
+    }
+
+    FtpStore Failed(const std::string& text, FtpStore result = FtpStore::Failed)
+    {
+        Fail(text);
+        return result;
     }
 
     // The size SIZE reports, asked the way libcurl asks before a download.
@@ -447,37 +708,6 @@ public:
         const bool flushed = ::fsync(file.Get()) == 0;
         if (file.Close() != 0 || !flushed)
             ok = ok && Fail("cannot write " + local + ": " + ErrnoText(errno));
-        return ok;
-    }
-
-    bool AppendFile(const std::string& local, std::int64_t offset, const Segments& remote,
-                    const FtpProgress& progress)
-    {
-        if (!RequireConnection())
-            return false;
-        if (local.empty() || offset < 0)
-            return Fail("no local file named");
-        FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st{};
-        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
-            return Fail("cannot open " + local + ": " + ErrnoText(errno));
-        if (!S_ISREG(st.st_mode))
-            return Fail("not a file: " + local);
-        if (offset > st.st_size)
-            return Fail("the remote file is longer than " + local);
-        if (::lseek(file.Get(), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
-            return Fail("cannot read " + local + ": " + ErrnoText(errno));
-        FileSource source{file.Get(), 0};
-        Prepare(FileUrl(remote));
-        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-        m_lib->easy_setopt(m_curl, CURLOPT_APPEND, 1L);
-        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size - offset));
-        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
-        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
-        SetProgress(progress);
-        const bool ok = Perform("APPE");
-        if (!ok && source.error)
-            Fail("cannot read " + local + ": " + ErrnoText(source.error));
         return ok;
     }
 
@@ -779,7 +1009,11 @@ std::optional<std::vector<FtpEntry>> FtpClient::List(std::wstring_view path)
     const auto target = m_impl->Resolve(path);
     if (!target)
         return std::nullopt;
-    return m_impl->List(*target);
+    auto entries = m_impl->List(*target);
+    // A file on its way to its name is no file of the folder yet.
+    if (entries)
+        std::erase_if(*entries, [](const FtpEntry& entry) { return IsStoreEntry(entry.name); });
+    return entries;
 }
 
 bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress)
@@ -792,14 +1026,31 @@ bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localP
     return m_impl->GetFile(*remote, platform::ToUtf8(localPath), progress);
 }
 
-bool FtpClient::PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress)
+FtpStore FtpClient::PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress)
 {
-    const auto remote = m_impl->Resolve(remotePath);
+    const auto remote = m_impl->ResolveFile(remotePath);
     if (!remote)
-        return false;
-    if (!EndsInName(remotePath))
-        return m_impl->Fail("not a file path");
-    return m_impl->PutFile(platform::ToUtf8(localPath), *remote, progress);
+        return FtpStore::Failed;
+    if (remote->empty())
+        return m_impl->Failed("not a file path");
+    return m_impl->Store(platform::ToUtf8(localPath), *remote, nullptr, progress);
+}
+
+FtpStore FtpClient::ReplaceFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpStamp& seen,
+                                const FtpProgress& progress)
+{
+    const auto remote = m_impl->ResolveFile(remotePath);
+    if (!remote)
+        return FtpStore::Failed;
+    if (remote->empty())
+        return m_impl->Failed("not a file path");
+    return m_impl->Store(platform::ToUtf8(localPath), *remote, &seen, progress);
+}
+
+std::optional<FtpStamp> FtpClient::FileStamp(std::wstring_view path)
+{
+    const auto target = m_impl->ResolveFile(path);
+    return target && !target->empty() ? m_impl->Stamp(*target) : std::nullopt;
 }
 
 bool FtpClient::DeleteRemoteFile(std::wstring_view path)
@@ -812,15 +1063,15 @@ bool FtpClient::DeleteRemoteFile(std::wstring_view path)
     return m_impl->Command({{"DELE", AbsolutePath(*target)}});
 }
 
-bool FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
+FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
 {
     const auto source = m_impl->Resolve(from);
     const auto target = source ? m_impl->Resolve(to) : std::nullopt;
     if (!source || !target)
-        return false;
+        return FtpStore::Failed;
     if (source->empty() || target->empty())
-        return m_impl->Fail("the root folder cannot be renamed");
-    return m_impl->Command({{"RNFR", AbsolutePath(*source)}, {"RNTO", AbsolutePath(*target)}});
+        return m_impl->Failed("the root folder cannot be renamed");
+    return m_impl->Rename(*source, *target);
 }
 
 std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
@@ -838,17 +1089,6 @@ bool FtpClient::GetFileFrom(std::wstring_view remotePath, const std::wstring& lo
     if (!EndsInName(remotePath))
         return m_impl->Fail("not a file path");
     return m_impl->GetFileFrom(*remote, platform::ToUtf8(localPath), offset, progress);
-}
-
-bool FtpClient::AppendFile(const std::wstring& localPath, std::int64_t offset, std::wstring_view remotePath,
-                           const FtpProgress& progress)
-{
-    const auto remote = m_impl->Resolve(remotePath);
-    if (!remote)
-        return false;
-    if (!EndsInName(remotePath))
-        return m_impl->Fail("not a file path");
-    return m_impl->AppendFile(platform::ToUtf8(localPath), offset, *remote, progress);
 }
 
 std::optional<std::int64_t> FtpClient::StoredFileSize(std::wstring_view path)

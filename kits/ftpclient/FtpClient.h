@@ -33,6 +33,20 @@ struct FtpEntry {
     std::int64_t modified = 0;  // seconds since 1970, the listed time read as UTC; 0 when unknown
 };
 
+// How a store or a rename ended.
+enum class FtpStore {
+    Stored,     // the file has its name
+    NameTaken,  // the name was not free (or no longer held the file the caller saw): nothing was stored
+    Failed,     // anything else; LastError says what
+};
+
+// What the server names for a stored file: its size in bytes and its modification
+// time (MDTM, seconds since 1970; 0 when the server names none).
+struct FtpStamp {
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+};
+
 // Called while a file moves: bytes done and the total (0 while unknown). Returning
 // false stops the transfer, which then fails.
 using FtpProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
@@ -80,10 +94,28 @@ public:
     // temporary name beside it and renamed into place once complete, so a failed
     // download leaves no partial file and an existing local file unchanged.
     bool GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress = {});
-    // Stores a local file byte for byte, replacing a remote file of that name.
-    bool PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress = {});
+    // Stores a local file byte for byte under a name that nothing holds. The bytes go
+    // to a temporary name in the target's folder (".~part-…", left out of List); the
+    // file takes its name only once the server holds it whole, so a store that breaks
+    // off (a lost connection, a killed program) leaves no file under the name. The
+    // name is looked up at the server before anything is sent and again right before
+    // the rename, while the store holds the name's lock (a folder ".~lock-<name>"
+    // beside it, which every store and rename of this client takes); a clash found
+    // after the rename (a writer that takes no lock) makes the store NameTaken too.
+    // On NameTaken the caller takes another name, asks, or says so.
+    FtpStore PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress = {});
+    // As PutFile, but for a file that replaces the one under the name: it takes the
+    // name only while the server still names the stamp `seen` (from FileStamp, taken
+    // when the caller fetched the file) for it, and is NameTaken when the file changed
+    // or went. The earlier file is replaced whole by the new one, never cut.
+    FtpStore ReplaceFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpStamp& seen,
+                         const FtpProgress& progress = {});
+    // The stamp of a stored file; nothing when the server names no size for it.
+    std::optional<FtpStamp> FileStamp(std::wstring_view path);
     bool DeleteRemoteFile(std::wstring_view path);
-    bool RenameRemoteFile(std::wstring_view from, std::wstring_view to);
+    // Renames a file or folder to a name that nothing holds (looked up under the
+    // name's lock, as PutFile does); NameTaken when the name is there.
+    FtpStore RenameRemoteFile(std::wstring_view from, std::wstring_view to);
 
     // Transfers that continue where an earlier one stopped.
     //
@@ -102,9 +134,6 @@ public:
     // off, so a later call can continue. An offset equal to the remote size moves nothing.
     bool GetFileFrom(std::wstring_view remotePath, const std::wstring& localPath, std::int64_t offset,
                      const FtpProgress& progress = {});
-    // Sends the local file from byte `offset` on and appends it to the remote file (APPE).
-    bool AppendFile(const std::wstring& localPath, std::int64_t offset, std::wstring_view remotePath,
-                    const FtpProgress& progress = {});
 
     // Asked about once a second, and with every progress report, while any call waits
     // on the server; true ends that call at once with failure. Lets another thread

@@ -4,7 +4,8 @@ to 127.0.0.1. With --port 0 (the default) the system picks a free port. Once the
 server listens, the port is printed on standard output as "PORT <n>". SIGTERM or
 SIGINT stops it.
 
-Options make it misbehave the way some servers do, for tests of what a client does
+With --command-log it writes down each command it receives, so that a test can wait
+for a client to reach a step. Options make it misbehave the way some servers do, for tests of what a client does
 about it: refuse commands, answer late, keep less of an upload than it confirms,
 send less of a download than the file holds.
 
@@ -95,6 +96,9 @@ def main():
     parser.add_argument("--send-bytes", type=int, default=-1,
                         help="a download sends the first N bytes of the file and reports "
                              "success (-1: all)")
+    parser.add_argument("--command-log", default="",
+                        help="a file that gets each command the server receives, one a line, "
+                             "as it arrives (a password is left out)")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -123,6 +127,15 @@ def main():
             self.respond("502 Command %s not implemented." % command)
 
         setattr(Handler, "ftp_" + command, refuse_command)
+    if args.command_log:
+        log = open(args.command_log, "a", encoding="utf-8", errors="replace")
+
+        def logged(self, line, cmd, arg):
+            log.write(("PASS" if cmd == "PASS" else line) + "\n")
+            log.flush()
+            FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        Handler.pre_process_command = logged
     if args.reply_delay > 0:
         def late(self, cmd, *rest, **named):
             def answer():

@@ -139,10 +139,17 @@ TEST_F(FerrowireTest, UploadCreatesTheFolderChainAndDownloadBringsTheFileBack)
                               "폴더생성 성공 => 폴더 : estimate/2026/estimateid_7/",
                               "파일 업로드 성공 => 서버파일 : estimate/2026/estimateid_7/page1.jpg, 로컬파일 : " + L}));
 
-    // The folders exist now: they are entered, and the file is replaced.
+    // The folders exist now: they are entered. The name is taken, so an upload stores
+    // nothing and says so; the caller's own page sent again replaces it.
     TestFolder::Write(page, "second version");
-    EXPECT_EQ(Ferrowire_Upload(h, W(page).c_str(), L"/estimate/2026/estimateid_7/page1.jpg"), 1);
+    EXPECT_EQ(Ferrowire_Upload(h, W(page).c_str(), L"/estimate/2026/estimateid_7/page1.jpg"), 0);
+    EXPECT_EQ(Ferrowire_NameTaken(h), 1);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "estimate" / "2026" / "estimateid_7" / "page1.jpg"),
+              std::string("\xFF\xD8 first \0 version", 18));
+    EXPECT_EQ(Ferrowire_Replace(h, W(page).c_str(), L"/estimate/2026/estimateid_7/page1.jpg"), 1);
+    EXPECT_EQ(Ferrowire_NameTaken(h), 0);
     EXPECT_EQ(TestFolder::Read(server.Root() / "estimate" / "2026" / "estimateid_7" / "page1.jpg"), "second version");
+    EXPECT_EQ(fs::directory_iterator(server.Root() / "estimate" / "2026" / "estimateid_7")->path().filename(), "page1.jpg");
     Console();
 
     const fs::path copy = local / "copy.jpg";

@@ -127,7 +127,7 @@ TEST_F(FerrylinkTest, CreateFolderMakesEachLevelAndIgnoresExistingOnes)
     EXPECT_EQ(Ferrylink_CreateFolder(std::wstring(260, L'x').c_str()), 0);
 }
 
-TEST_F(FerrylinkTest, TransfersResumeAndMatchTheSourceByteForByte)
+TEST_F(FerrylinkTest, TransfersMatchTheSourceByteForByteAndKeepTakenNames)
 {
     const std::string data = Bytes(200 * 1024 + 11);
     const std::size_t part = 70 * 1024 + 3;
@@ -143,10 +143,14 @@ TEST_F(FerrylinkTest, TransfersResumeAndMatchTheSourceByteForByte)
     EXPECT_EQ(TestFolder::Read(local / "part.bin"), data);
     ASSERT_EQ(Ferrylink_Download(L"/whole.bin", W(local / "new.bin").c_str()), 1);
     EXPECT_EQ(TestFolder::Read(local / "new.bin"), data);
-    // Upload: the remote part is continued from its size; a missing one is stored whole.
-    ASSERT_EQ(Ferrylink_Upload(W(local / "whole.bin").c_str(), L"/up.bin"), 1);
-    EXPECT_EQ(TestFolder::Read(server.Root() / "up.bin"), data);
+    // Upload: a file of the name on the server is someone's, not a part to continue:
+    // it keeps every byte and the upload says the name is taken. A free name gets the
+    // whole file.
+    EXPECT_EQ(Ferrylink_Upload(W(local / "whole.bin").c_str(), L"/up.bin"), 0);
+    EXPECT_EQ(Ferrylink_NameTaken(), 1);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "up.bin"), data.substr(0, part));
     ASSERT_EQ(Ferrylink_Upload(W(local / "whole.bin").c_str(), L"/fresh.bin"), 1);
+    EXPECT_EQ(Ferrylink_NameTaken(), 0);
     EXPECT_EQ(TestFolder::Read(server.Root() / "fresh.bin"), data);
     EXPECT_EQ(Ferrylink_Download(L"/missing.bin", W(local / "m.bin").c_str()), 0);
     EXPECT_EQ(Ferrylink_Upload(W(local / "missing.bin").c_str(), L"/m.bin"), 0);
@@ -166,6 +170,13 @@ TEST_F(FerrylinkTest, RenameDeleteAndLogOn)
     EXPECT_EQ(Ferrylink_Rename(L"/old.txt", L"/new.txt"), 1);
     EXPECT_TRUE(fs::exists(server.Root() / "new.txt"));
     EXPECT_EQ(Ferrylink_Rename(L"/old.txt", L"/other.txt"), 0);
+    EXPECT_EQ(Ferrylink_NameTaken(), 0);
+    // A rename onto a taken name leaves both files.
+    TestFolder::Write(server.Root() / "taken.txt", "taken");
+    EXPECT_EQ(Ferrylink_Rename(L"/new.txt", L"/taken.txt"), 0);
+    EXPECT_EQ(Ferrylink_NameTaken(), 1);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "new.txt"), "old");
+    EXPECT_EQ(TestFolder::Read(server.Root() / "taken.txt"), "taken");
     EXPECT_EQ(Ferrylink_Delete(L"/new.txt"), 1);
     EXPECT_FALSE(fs::exists(server.Root() / "new.txt"));
     EXPECT_EQ(Ferrylink_Delete(L"/new.txt"), 0);

@@ -213,6 +213,8 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
 {
     fs::create_directories(server.Root() / "DocFiles/have");
     TestFolder::Write(server.Root() / "DocFiles/a.txt", "a");
+    TestFolder::Write(server.Root() / "DocFiles/b.txt", "b");
+    TestFolder::Write(local / "a.txt", "mine");
     // Refused before a session is open.
     EXPECT_FALSE(client->ListFolder(L"\\DocFiles"));
     Open();
@@ -233,9 +235,9 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
          fcevent::OnDeleteFileDone, fcerror::CannotDeleteServerFile},
         {"delete a missing folder", [&] { return client->DeleteFolder(L"\\DocFiles\\none"); },
          fcevent::OnDeleteFolderDone, fcerror::CannotDeleteServerFolder},
-        {"rename a missing file", [&] { return client->RenameFile(L"\\DocFiles\\none.txt", L"\\DocFiles\\b.txt"); },
+        {"rename a missing file", [&] { return client->RenameFile(L"\\DocFiles\\none.txt", L"\\DocFiles\\c.txt"); },
          fcevent::OnRenameFileDone, fcerror::CannotRenameServerFile},
-        {"rename a missing folder", [&] { return client->RenameFolder(L"\\DocFiles\\none", L"\\DocFiles\\b"); },
+        {"rename a missing folder", [&] { return client->RenameFolder(L"\\DocFiles\\none", L"\\DocFiles\\c"); },
          fcevent::OnRenameFolderDone, fcerror::CannotRenameServerFolder},
         {"download a missing file", [&] { return client->Download(L"\\DocFiles\\none.txt", localFolder, FALSE); },
          fcevent::OnDownloadDone, fcerror::CannotOpenServerFile},
@@ -244,6 +246,15 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
          fcerror::CannotCreateClientFile},
         {"upload a missing file", [&] { return client->Upload(W(local / "none.txt"), L"\\DocFiles", FALSE); },
          fcevent::OnUploadDone, fcerror::CannotOpenClientFile},
+        // Taken names: another's file keeps every byte.
+        {"upload under a taken name", [&] { return client->Upload(W(local / "a.txt"), L"\\DocFiles", FALSE); },
+         fcevent::OnUploadDone, fcerror::ServerNameTaken},
+        {"rename onto a taken name",
+         [&] { return client->RenameFile(L"\\DocFiles\\b.txt", L"\\DocFiles\\a.txt"); }, fcevent::OnRenameFileDone,
+         fcerror::ServerNameTaken},
+        {"rename a folder onto a taken name",
+         [&] { return client->RenameFolder(L"\\DocFiles\\have", L"\\DocFiles\\a.txt"); },
+         fcevent::OnRenameFolderDone, fcerror::ServerNameTaken},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.start()) << c.what;
@@ -267,7 +278,9 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
     // The open session goes on.
     ASSERT_TRUE(client->ListFolder(L"\\DocFiles"));
     EXPECT_EQ(Await(fcevent::OnListFolderDone), 0);
-    EXPECT_TRUE(fs::exists(server.Root() / "DocFiles/a.txt"));
+    EXPECT_EQ(TestFolder::Read(server.Root() / "DocFiles/a.txt"), "a");
+    EXPECT_EQ(TestFolder::Read(server.Root() / "DocFiles/b.txt"), "b");
+    EXPECT_TRUE(fs::is_directory(server.Root() / "DocFiles/have"));
 }
 
 TEST_F(FileClientTest, SessionsAreRejectedForAWrongPasswordAndAClosedPort)

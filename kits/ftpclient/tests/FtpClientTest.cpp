@@ -110,7 +110,7 @@ TEST_P(FtpClientModeTest, FoldersAndFilesMakeTheRoundTrip)
     EXPECT_TRUE(client.CreateRemoteDir(L"/수업 자료/week #1"));
     EXPECT_TRUE(client.ChangeRemoteDir(L"수업 자료"));
     EXPECT_EQ(client.RemoteDir(), L"/수업 자료");
-    ASSERT_TRUE(client.PutFile(W(local / "source.bin"), L"week #1/page 1%.bin")) << Error();
+    ASSERT_EQ(client.PutFile(W(local / "source.bin"), L"week #1/page 1%.bin"), kits::FtpStore::Stored) << Error();
     EXPECT_EQ(TestFolder::Read(server.Root() / "수업 자료" / "week #1" / "page 1%.bin"), data);
 
     const auto entries = client.List(L"/수업 자료/week #1");
@@ -128,18 +128,20 @@ TEST_P(FtpClientModeTest, FoldersAndFilesMakeTheRoundTrip)
     ASSERT_TRUE(client.GetFile(L"week #1/page 1%.bin", W(local / "copy.bin"))) << Error();
     EXPECT_EQ(TestFolder::Read(local / "copy.bin"), data);
 
-    EXPECT_TRUE(client.RenameRemoteFile(L"week #1/page 1%.bin", L"/수업 자료/moved.bin")) << Error();
+    EXPECT_EQ(client.RenameRemoteFile(L"week #1/page 1%.bin", L"/수업 자료/moved.bin"), kits::FtpStore::Stored) << Error();
     EXPECT_TRUE(fs::exists(server.Root() / "수업 자료" / "moved.bin"));
     EXPECT_TRUE(client.DeleteRemoteFile(L"moved.bin")) << Error();
     EXPECT_FALSE(fs::exists(server.Root() / "수업 자료" / "moved.bin"));
     EXPECT_TRUE(client.RemoveRemoteDir(L"week #1")) << Error();
     EXPECT_FALSE(fs::exists(server.Root() / "수업 자료" / "week #1"));
 
-    // A file that is put again is replaced.
+    // A name that is taken stays with the file that has it.
+    TestFolder::Write(local / "small.txt", "first");
+    EXPECT_EQ(client.PutFile(W(local / "small.txt"), L"/수업 자료/x.txt"), kits::FtpStore::Stored) << Error();
     TestFolder::Write(local / "small.txt", "second");
-    EXPECT_TRUE(client.PutFile(W(local / "small.txt"), L"/수업 자료/x.txt"));
-    EXPECT_TRUE(client.PutFile(W(local / "small.txt"), L"/수업 자료/x.txt"));
-    EXPECT_EQ(TestFolder::Read(server.Root() / "수업 자료" / "x.txt"), "second");
+    EXPECT_EQ(client.PutFile(W(local / "small.txt"), L"/수업 자료/x.txt"), kits::FtpStore::NameTaken);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "수업 자료" / "x.txt"), "first");
+    EXPECT_EQ(FilesIn(server.Root() / "수업 자료"), std::vector<std::string>{"x.txt"});
 
     client.Disconnect();
     EXPECT_FALSE(client.IsConnected());
@@ -182,11 +184,11 @@ TEST_F(FtpClientTest, PathsResolveFromTheCurrentFolderAndRefuseControlCharacters
     EXPECT_FALSE(client.RemoveRemoteDir(L"a/.."));
     EXPECT_FALSE(client.CreateRemoteDir(L"/"));
     EXPECT_FALSE(client.DeleteRemoteFile(L"/"));
-    EXPECT_FALSE(client.RenameRemoteFile(L"/", L"/x"));
+    EXPECT_EQ(client.RenameRemoteFile(L"/", L"/x"), kits::FtpStore::Failed);
     EXPECT_FALSE(client.GetFile(L"/", W(local / "root")));
     for (const wchar_t* folder : {L"/a/b/", L"/a/b/.", L"/a/b/..", L"a/b/f.txt/.."}) {
         EXPECT_FALSE(client.GetFile(folder, W(local / "x"))) << folder;
-        EXPECT_FALSE(client.PutFile(W(server.Root() / "keep.txt"), folder)) << folder;
+        EXPECT_EQ(client.PutFile(W(server.Root() / "keep.txt"), folder), kits::FtpStore::Failed) << folder;
         EXPECT_FALSE(client.DeleteRemoteFile(folder)) << folder;
         EXPECT_EQ(Error(), "not a file path");
     }
@@ -194,7 +196,7 @@ TEST_F(FtpClientTest, PathsResolveFromTheCurrentFolderAndRefuseControlCharacters
 
     // Refused commands leave the connection usable.
     EXPECT_FALSE(client.CreateRemoteDir(L"a"));
-    EXPECT_FALSE(client.RenameRemoteFile(L"nothing", L"else"));
+    EXPECT_EQ(client.RenameRemoteFile(L"nothing", L"else"), kits::FtpStore::Failed);
     EXPECT_TRUE(client.IsConnected());
     EXPECT_TRUE(client.GetFile(L"/a/b/f.txt", W(local / "f.txt"))) << Error();
 }
@@ -237,15 +239,15 @@ TEST_F(FtpClientTest, FailedUploadsAreReported)
 {
     Connect();
     TestFolder::Write(local / "f.txt", "x");
-    EXPECT_FALSE(client.PutFile(W(local / "absent.txt"), L"/f.txt"));
+    EXPECT_EQ(client.PutFile(W(local / "absent.txt"), L"/f.txt"), kits::FtpStore::Failed);
     EXPECT_NE(Error().find("cannot open"), std::string::npos) << Error();
-    EXPECT_FALSE(client.PutFile(L"", L"/f.txt"));
-    EXPECT_FALSE(client.PutFile(W(local.Path()), L"/f.txt"));
+    EXPECT_EQ(client.PutFile(L"", L"/f.txt"), kits::FtpStore::Failed);
+    EXPECT_EQ(client.PutFile(W(local.Path()), L"/f.txt"), kits::FtpStore::Failed);
     EXPECT_NE(Error().find("not a file"), std::string::npos) << Error();
-    EXPECT_FALSE(client.PutFile(W(local / "f.txt"), L"/no/such/folder/f.txt"));
-    EXPECT_FALSE(client.PutFile(W(local / "f.txt"), L"/"));
+    EXPECT_EQ(client.PutFile(W(local / "f.txt"), L"/no/such/folder/f.txt"), kits::FtpStore::Failed);
+    EXPECT_EQ(client.PutFile(W(local / "f.txt"), L"/"), kits::FtpStore::Failed);
     EXPECT_TRUE(FilesIn(server.Root()).empty());
-    EXPECT_TRUE(client.PutFile(W(local / "f.txt"), L"/f.txt")) << Error();
+    EXPECT_EQ(client.PutFile(W(local / "f.txt"), L"/f.txt"), kits::FtpStore::Stored) << Error();
 }
 
 TEST_F(FtpClientTest, ProgressReportsTheTotalAndCanStopATransfer)
@@ -267,7 +269,7 @@ TEST_F(FtpClientTest, ProgressReportsTheTotalAndCanStopATransfer)
         }
     } down, up;
     ASSERT_TRUE(client.GetFile(L"/video.bin", W(local / "video.bin"), down.Recorder())) << Error();
-    ASSERT_TRUE(client.PutFile(W(local / "video.bin"), L"/up.bin", up.Recorder())) << Error();
+    ASSERT_EQ(client.PutFile(W(local / "video.bin"), L"/up.bin", up.Recorder()), kits::FtpStore::Stored) << Error();
     for (const Seen& seen : {down, up}) {
         EXPECT_EQ(seen.done, static_cast<std::int64_t>(data.size()));
         EXPECT_EQ(seen.total, static_cast<std::int64_t>(data.size()));
@@ -331,7 +333,7 @@ TEST(FtpClientIdleTest, AnIdleConnectionClosedByTheServerIsNotConnected)
     EXPECT_FALSE(client.IsConnected());
 }
 
-TEST_F(FtpClientTest, ResumedTransfersContinueWhereTheyStopped)
+TEST_F(FtpClientTest, ResumedDownloadsContinueWhereTheyStopped)
 {
     const std::string data = Bytes(300 * 1024);
     const std::size_t half = 100 * 1024 + 7;
@@ -357,12 +359,6 @@ TEST_F(FtpClientTest, ResumedTransfersContinueWhereTheyStopped)
     // A missing local file is started at offset 0.
     ASSERT_TRUE(client.GetFileFrom(L"/whole.bin", W(local / "fresh.bin"), 0)) << Error();
     EXPECT_EQ(TestFolder::Read(local / "fresh.bin"), data);
-
-    // Upload: the rest of the local file is appended to the remote part.
-    ASSERT_TRUE(client.AppendFile(W(local / "whole.bin"), half, L"/part.bin")) << Error();
-    EXPECT_EQ(TestFolder::Read(server.Root() / "part.bin"), data);
-    EXPECT_FALSE(client.AppendFile(W(local / "whole.bin"), data.size() + 1, L"/part.bin"));
-    EXPECT_EQ(TestFolder::Read(server.Root() / "part.bin"), data);
 }
 
 TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
@@ -380,12 +376,14 @@ TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
 // The size of a stored file, from servers that answer SIZE and from servers that only
 // list their files: the size comes from the listing, never from what was sent, so an
 // upload the server kept only in part is told apart. Each server keeps 100 bytes of an
-// upload of 4000 and confirms it whole.
+// upload of 4000 and confirms it whole: the store sees that before the file takes its
+// name, and leaves nothing under the name. The server that names no size at all keeps
+// the cut file: nothing can tell.
 TEST(FtpClientStoredSizeTest, TheSizeComesFromSizeOrFromAListing)
 {
     struct Case {
         const char* refuse;
-        std::optional<std::int64_t> kept;  // what the client learns of the kept upload
+        std::optional<std::int64_t> size;  // what the client learns of a stored file of 100 bytes
     } cases[] = {
         {"", 100},                       // SIZE
         {"SIZE", 100},                   // LIST in the Unix form
@@ -403,14 +401,24 @@ TEST(FtpClientStoredSizeTest, TheSizeComesFromSizeOrFromAListing)
         ASSERT_TRUE(server.Running()) << server.Error();
         fs::create_directories(server.Root() / "sub");
         TestFolder::Write(server.Root() / "sub" / "other.bin", Bytes(7));
+        TestFolder::Write(server.Root() / "sub" / "kept.jpg", Bytes(100));
         kits::FtpClient client;
         client.SetTimeouts(std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(5));
         ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
-        ASSERT_TRUE(client.PutFile(W(local / "page.jpg"), L"/sub/page.jpg")) << "the server confirms the store";
-        EXPECT_EQ(client.StoredFileSize(L"/sub/page.jpg"), c.kept);
+        EXPECT_EQ(client.StoredFileSize(L"/sub/kept.jpg"), c.size);
         EXPECT_EQ(client.StoredFileSize(L"/sub/missing.jpg"), std::nullopt);
         EXPECT_EQ(client.StoredFileSize(L"/sub"), std::nullopt);
-        EXPECT_EQ(client.StoredFileSize(L"/sub/other.bin"), c.kept ? std::optional<std::int64_t>(7) : std::nullopt);
+        EXPECT_EQ(client.StoredFileSize(L"/sub/other.bin"), c.size ? std::optional<std::int64_t>(7) : std::nullopt);
+
+        const kits::FtpStore stored = client.PutFile(W(local / "page.jpg"), L"/sub/page.jpg");
+        if (c.size) {
+            EXPECT_EQ(stored, kits::FtpStore::Failed);
+            EXPECT_NE(platform::ToUtf8(client.LastError()).find("100 of 4000"), std::string::npos)
+                << platform::ToUtf8(client.LastError());
+            EXPECT_EQ(FilesIn(server.Root() / "sub"), (std::vector<std::string>{"kept.jpg", "other.bin"}));
+        } else {
+            EXPECT_EQ(stored, kits::FtpStore::Stored);
+        }
     }
 }
 

@@ -103,6 +103,21 @@ TEST_F(ReelpostRunTest, AnOrdinaryLineUploadsIntoTheContentFolderAndWritesOk)
     EXPECT_NE(run.console.find("CReelpostDlg::UploadNextFile =>  104"), std::string::npos) << run.console;
 }
 
+// A folder that holds a file of the name (the student's earlier hand-in, or one stored
+// after the shell listed the folder): it keeps every byte, and the shell learns FAIL.
+TEST_F(ReelpostRunTest, AFileOfTheNameOnTheServerIsKeptAndFails)
+{
+    TestFolder::Write(Uploaded(), "the first recording");
+    const ReelpostRun run = RunReelpost(AssignmentLine());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(TestFolder::Read(Uploaded()), "the first recording");
+    EXPECT_EQ(Result(ContentW()), L"FAIL");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Uploaded().parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{content.filename().string()});
+}
+
 TEST_F(ReelpostRunTest, FailuresWriteFailAndCountInTheErrorFile)
 {
     // A comma in the file name: nothing is uploaded, and the shell still learns of it.
@@ -181,6 +196,8 @@ TEST_F(ReelpostRunTest, AConversionIsRequestedOnceAndARefusalFails)
     EXPECT_NE(body.find("\"SRCFILE\" : \"\\\\DocFiles\\\\_NOTE_\\\\lee\\\\과제 1-3.mp4\""), std::string::npos) << body;
 
     const std::wstring noAnswer = L"ToMP4V3 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)";
+    // Each run hands in anew: the earlier run's file goes, as a name never taken twice.
+    fs::remove(Uploaded());
     folders.SetGateUrl("Reelgate", http.BaseUrl() + "refuse/");
     ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
     EXPECT_EQ(Result(ContentW()), L"FAIL");
@@ -189,6 +206,7 @@ TEST_F(ReelpostRunTest, AConversionIsRequestedOnceAndARefusalFails)
 
     // An answer cut short is no failure of the upload: the result and the log say the
     // request may have been taken, so nobody asks for the conversion a second time.
+    fs::remove(Uploaded());
     folders.SetGateUrl("Reelgate", http.BaseUrl() + "truncated/");
     ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
     EXPECT_EQ(Result(ContentW()), L"NOANSWER");
