@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 
 #include "platform/FileOps.h"
@@ -13,6 +14,7 @@
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/Language.h"
@@ -24,6 +26,35 @@ constexpr UINT kTextOfferUnsentPages = 1892;
 constexpr const wchar_t* kFileKey = L"File";
 constexpr const wchar_t* kFolderKey = L"Folder";
 constexpr const wchar_t* kNameKey = L"Name";
+constexpr const wchar_t* kKindKey = L"Kind";
+constexpr const wchar_t* kSizeKey = L"Size";
+constexpr const wchar_t* kTimeKey = L"Time";
+
+long long NumberOf(const std::wstring& text, long long otherwise)
+{
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        return used == text.size() ? value : otherwise;
+    } catch (const std::exception&) {
+        return otherwise;
+    }
+}
+
+// A later run has no download record of a kept page: the one it was kept with stands
+// in, so that the upload replaces the file the page was opened from, and only that.
+void RecordServerFile(const UnsentPage& page)
+{
+    const std::wstring serverPath = page.serverFolder + page.serverName;
+    if (page.serverSize < 0 || FindDownloadedFileByServerPath(serverPath.c_str()))
+        return;
+    if (!AddDownloadedFile(serverPath.c_str(), page.serverName.c_str(), L"", page.file.c_str(), page.kind, L""))
+        return;
+    if (stDOWNLOADED_FILE* record = FindDownloadedFileByLocalPath(page.file.c_str())) {
+        record->serverSize = page.serverSize;
+        record->serverTime = page.serverTime;
+    }
+}
 
 std::wstring ListFile(const std::wstring& folder) { return folder + L"/unsent.ini"; }
 
@@ -83,10 +114,18 @@ std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::ws
     }
     const std::wstring serverPath = serverFolder + name;
     const std::wstring copyFolder = folder + L"/" + CopyFolderName(serverPath);
-    UnsentPage page{copyFolder + L"/" + name, serverFolder, name};
+    UnsentPage page;
+    page.file = copyFolder + L"/" + name;
+    page.serverFolder = serverFolder;
+    page.serverName = name;
     if (!platform::CreateFolderChain(platform::ToUtf8(copyFolder)) || !CopyWhole(file, page.file)) {
         platform::LogWriteln(FALSE, L"KeepUnsentPage => the page could not be copied to %s", page.file.c_str());
         return std::nullopt;
+    }
+    if (const stDOWNLOADED_FILE* record = FindDownloadedFileByServerPath(serverPath.c_str())) {
+        page.kind = record->kind;
+        page.serverSize = record->serverSize;
+        page.serverTime = record->serverTime;
     }
     const std::wstring section = platform::ProfileKeyOf(serverPath);
     if (!platform::WriteProfileChanges(ListFile(folder), {
@@ -94,6 +133,9 @@ std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::ws
                                                              {section, kFileKey, page.file},
                                                              {section, kFolderKey, page.serverFolder},
                                                              {section, kNameKey, page.serverName},
+                                                             {section, kKindKey, std::to_wstring(page.kind)},
+                                                             {section, kSizeKey, std::to_wstring(page.serverSize)},
+                                                             {section, kTimeKey, std::to_wstring(page.serverTime)},
                                                          })) {
         platform::LogWriteln(FALSE, L"KeepUnsentPage => the page could not be listed: %s", page.file.c_str());
         return std::nullopt;
@@ -130,7 +172,10 @@ std::vector<UnsentPage> UnsentPages()
     for (const std::wstring& section : platform::ReadProfileSections(list)) {
         UnsentPage page{platform::ReadProfileString(list, section, kFileKey),
                         platform::ReadProfileString(list, section, kFolderKey),
-                        platform::ReadProfileString(list, section, kNameKey)};
+                        platform::ReadProfileString(list, section, kNameKey),
+                        static_cast<int>(NumberOf(platform::ReadProfileString(list, section, kKindKey), 0)),
+                        NumberOf(platform::ReadProfileString(list, section, kSizeKey), -1),
+                        NumberOf(platform::ReadProfileString(list, section, kTimeKey), 0)};
         std::error_code error;
         if (page.file.empty() || page.serverName.empty() ||
             !std::filesystem::is_regular_file(std::filesystem::path(platform::ToUtf8(page.file)), error)) {
@@ -186,6 +231,7 @@ int OfferUnsentPages(QWidget* parent, const PageUploadFn& upload)
     int stored = 0;
     std::vector<std::wstring> kept;
     for (const UnsentPage& page : pages) {
+        RecordServerFile(page);
         if (upload(parent, page.file, page.serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage))) {
             ForgetUnsentPage(page);
             ++stored;

@@ -21,6 +21,12 @@ struct UnsentPage {
     std::wstring file;          // the kept copy in the unsent folder
     std::wstring serverFolder;  // the server folder it goes to, with its trailing separator
     std::wstring serverName;    // its name there
+    // The server file the page replaces, as the page's download record named it when the
+    // page was kept (kind, size, time; a size of -1 when none was named): a later run,
+    // which has no such record, replaces only that file with it.
+    int kind = 0;
+    long long serverSize = -1;
+    long long serverTime = 0;
 };
 
 // The unsent folder (created); empty when there is no storage base or it cannot be made.
