@@ -90,6 +90,16 @@ public:
             m_process->Stop(std::chrono::seconds(5));
     }
 
+    // Starts the server again after Stop(): on the same port, with the same root, as a
+    // file server that was down and is back.
+    bool Restart()
+    {
+        Stop();
+        m_options.port = m_port;
+        Start();
+        return Running();
+    }
+
 private:
     void Start()
     {

@@ -1,5 +1,7 @@
 #include "uikit/JpegSave.h"
 
+#include <QSaveFile>
+
 #include "platform/ui/ModalService.h"
 #include "uikit/FileRoutines.h"
 
@@ -7,7 +9,17 @@ BOOL SaveBitmapAsJpeg(const QImage& bitmap, const wchar_t* path)
 {
     if (bitmap.isNull() || !path || !*path)
         return FALSE;
-    return bitmap.save(QString::fromWCharArray(path), "JPG", 100) ? TRUE : FALSE;
+    // Written beside the file and put in its place only when whole: a file there
+    // before stays as it was until then, also when the write fails or the program is
+    // killed meanwhile.
+    QSaveFile file(QString::fromWCharArray(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return FALSE;
+    if (!bitmap.save(&file, "JPG", 100)) {
+        file.cancelWriting();
+        return FALSE;
+    }
+    return file.commit() ? TRUE : FALSE;
 }
 
 BOOL SaveDCImageToJpeg(const wchar_t* path, const QImage* bitmap, QWidget* parent)

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// TRUE when the file was written.
+// TRUE when the file was written. It is written beside `path` and put in its place only
+// when whole: a file already there stays as it was when the write fails.
 BOOL SaveBitmapAsJpeg(const QImage& bitmap, const wchar_t* path);
 
 // With no bitmap, FALSE. With no path, the user is asked for one with the save prompt

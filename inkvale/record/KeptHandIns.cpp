@@ -2,6 +2,8 @@
 
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "kits/scnlib/PictureCheck.h"
+#include "platform/ModuleLog.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -81,4 +83,19 @@ void ForgetHandIn(const std::wstring& file)
 {
     platform::WritePrivateProfileStringW(platform::ProfileKeyOf(file).c_str(), nullptr, nullptr,
                                          KeptHandInsFile().c_str());
+}
+
+bool KeptRecordingIsEmpty(const std::wstring& file)
+{
+    switch (CheckRecordedPicture(platform::ToUtf8(file))) {
+    case PictureCheck::Picture:
+        return false;
+    case PictureCheck::NoPicture:
+        return true;
+    case PictureCheck::Unknown:
+        break;
+    }
+    platform::LogWriteln(FALSE, L"KeptRecordingIsEmpty => the recording could not be read, it is offered : %s",
+                         file.c_str());
+    return false;
 }

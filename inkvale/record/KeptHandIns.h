@@ -36,3 +36,8 @@ BOOL KeepHandIn(const KeptHandIn& handIn);
 std::vector<KeptHandIn> KeptHandInsFor(const CClientConfig& config);
 // Drops the entry of the file.
 void ForgetHandIn(const std::wstring& file);
+// Whether a kept recording holds no picture that plays (read from the file): a program
+// killed right after a recording started leaves an empty file, or a header without a
+// frame. Such a recording is not offered: there is nothing to hand in. One that cannot
+// be read in time counts as holding a picture (it is offered as before).
+bool KeptRecordingIsEmpty(const std::wstring& file);

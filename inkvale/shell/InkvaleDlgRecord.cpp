@@ -23,6 +23,7 @@
 #include "inkvale/ui/MessageBoxes.h"
 #include "kits/scnlib/ScnLib.h"
 #include "media/eyeglen/Eyeglen.h"
+#include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
@@ -50,6 +51,9 @@ constexpr const wchar_t* kRecordingFailedDefault =
     L"녹화가 중단되기 전까지의 내용만 파일에 남아 있습니다.";
 constexpr UINT kFinishingText = 1802;
 constexpr const wchar_t* kFinishingDefault = L"녹화 마무리 중";
+constexpr UINT kEmptyRecordingText = 1893;
+constexpr const wchar_t* kEmptyRecordingDefault =
+    L"The recording %s holds no picture (the program ended before anything was recorded). It is not offered for hand-in.";
 constexpr UINT kVideoFilesText = 1585;
 constexpr UINT kChooseVideoText = 1586;
 
@@ -225,6 +229,18 @@ void CInkvaleDlg::OfferKeptHandIns()
             platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => dropped, the file is gone : %s",
                                  kept.file.c_str());
             ForgetHandIn(kept.file);
+            continue;
+        }
+        // Nor one that holds no picture (the program was killed before the recorder
+        // wrote any): the person is told that it was empty.
+        if (KeptRecordingIsEmpty(kept.file)) {
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => dropped, the recording is empty : %s",
+                                 kept.file.c_str());
+            ForgetHandIn(kept.file);
+            std::wstring text = kEmptyRecordingDefault;
+            LoadLangString(kEmptyRecordingText, text);
+            ShowInfoMessageBox(platform::FormatW(text.c_str(), kept.file.c_str()).c_str(),
+                               m_context.Config().m_szCaption.c_str(), this);
             continue;
         }
         platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -378,10 +380,11 @@ protected:
         SaveForReview(m_desk->Grab(), name);
     }
 
-    // Starts the program with the child's own display and platform. The desktop's
+    // Starts the program with the child's own display and platform, and `more` switches
+    // after its own. The desktop's
     // opener (xdg-open) found first on its PATH notes what it was asked to open, as a
     // file manager would show it.
-    std::unique_ptr<ProgramChild> Start()
+    std::unique_ptr<ProgramChild> Start(const std::vector<std::string>& more = {})
     {
         const fs::path opener = m_folder / "opener";
         fs::create_directories(opener);
@@ -400,10 +403,10 @@ protected:
         ::setenv("PATH", (opener.string() + ":" + ownPath).c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("LANG", "C", 1);
-        auto program = std::make_unique<ProgramChild>(
-            "Inkvale", std::vector<std::string>{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
-                                     "/CAP:Inkvale", "/LID:1033", "/FSP:" + std::to_string(m_ftp.Port())},
-            m_folder / "inkvale.err");
+        std::vector<std::string> switches{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
+                                          "/CAP:Inkvale", "/LID:1033", "/FSP:" + std::to_string(m_ftp.Port())};
+        switches.insert(switches.end(), more.begin(), more.end());
+        auto program = std::make_unique<ProgramChild>("Inkvale", switches, m_folder / "inkvale.err");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("PATH", ownPath.c_str(), 1);
         return program;
@@ -653,8 +656,16 @@ protected:
                                 [](const std::string& q) { return q.find("'HANBIT-T01'") != std::string::npos; }),
                   1)
             << "Enter in the login dialog logs in more than once";
-        // Started: the side pane shows its save button. The window may still take its
-        // final place and size meanwhile: its place is read again each time.
+        WaitForTheBoard(program);
+    }
+    // Started: the side pane shows its save button. The window may still take its final
+    // place and size meanwhile: its place is read again each time.
+    void WaitForTheBoard(ProgramChild& program)
+    {
+        std::optional<XDesk::TopLevel> main;
+        ASSERT_TRUE(WaitUntil([&] { return (main = MainWindow()).has_value() || !program.Alive(); }, 120s)) << Said();
+        ASSERT_TRUE(program.Alive()) << program.Ending() << "\n" << Said();
+        m_main = *main;
         const std::vector<QImage> save = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
         ASSERT_TRUE(m_desk->WaitToSee(
             [&](const QImage& screen) {
@@ -1113,6 +1124,55 @@ protected:
             << "the menu of " << button.name << " stays open";
     }
 
+    // The copies of the note kept on this computer until the file server takes them (in
+    // the unsent folder, beside the boards' room folders).
+    fs::path UnsentFolder() const { return m_folders.Common() / "VELQUOR" / "Board Files" / "Slatehall" / "Unsent"; }
+    std::vector<fs::path> KeptNotes() const
+    {
+        std::vector<fs::path> kept;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(UnsentFolder(), error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->path().filename() == kNoteFile)
+                kept.push_back(it->path());
+        }
+        return kept;
+    }
+    // The dark pixels of a page picture: the line drawn on the note is dark, the note green.
+    static int DarkPixels(const fs::path& file)
+    {
+        const QImage page(QString::fromStdString(file.string()), "JPG");
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 60 ? 1 : 0;
+        return dark;
+    }
+    // A box of the page saves shows ("Save page", the one of the board's save buttons);
+    // the person reads it and takes its first button with Return.
+    void AnswerSaveBox(ProgramChild& program, const std::string& why)
+    {
+        std::optional<XDesk::TopLevel> box;
+        ASSERT_TRUE(WaitUntil([&] { return (box = WindowNamed("Save page")) || !program.Alive(); }, 2 * kStepBound))
+            << why << ": no box says it\n" << Said();
+        ASSERT_TRUE(program.Alive()) << why << ": " << program.Ending() << "\n" << Said();
+        ASSERT_TRUE(WaitForKeyboard(*box)) << why << ": the box does not take the keyboard";
+        m_desk->Key(XK_Return);
+        ASSERT_TRUE(WaitGone(box->id)) << why << ": the box stays";
+    }
+    // The close button, its question answered with OK.
+    void CloseWithTheCloseButton(ProgramChild& program)
+    {
+        const auto closeAt = WaitToShow(FramesOf(Control{"", ID_TITLE_CLOSE, Area::TitleBand}), AreaRect(Area::TitleBand));
+        ASSERT_TRUE(closeAt) << "the close button does not show";
+        m_desk->Click(closeAt->center());
+        const std::optional<XDesk::TopLevel> question = WaitForWindow(program);
+        ASSERT_TRUE(question) << "the close button asks nothing";
+        EXPECT_EQ(question->name, "Inkvale");
+        ASSERT_TRUE(WaitForKeyboard(*question)) << "the close question does not take the keyboard";
+        m_desk->Key(XK_Return);
+    }
+
     TestFolder m_folder;
     PrivateFolders m_folders;
     FtpServer m_ftp;
@@ -1281,6 +1341,84 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
         for (int x = 0; x < saved.width(); ++x)
             dark += qGray(saved.pixel(x, y)) < 60 ? 1 : 0;
     EXPECT_GT(dark, 100) << "the note on the server does not hold the line drawn on it";
+}
+
+// A note page saved while the file server is down: Save page and Save all each say in a
+// box that the page was not stored and where it stays, and the page is kept on this
+// computer past the close (whose own Save all says so again), a logout (SIGTERM) and a
+// crash (kill -9), both while the next start offers it. Once the server is back, the
+// next start offers it, and Yes stores it: the note on the server is the page with the
+// line, once, and nothing is kept or offered any more.
+TEST_F(MainWindowWalkTest, APageTheFileServerDidNotTakeIsSaidKeptAndStoredOnceItIsBack)
+{
+    const fs::path serverNote = m_ftp.Root() / kNoteFolder / kNoteFile;
+    const Control savePage{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline};
+    const Control saveAll{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true};
+    // The later starts come without the login dialog, as a portal starts the program.
+    const std::vector<std::string> kTutorFromThePortal{"/UID:HANBIT-T01", "/MID:HANBIT-T01", "/ALS:Kim"};
+    m_program = Start();
+    ASSERT_NO_FATAL_FAILURE(LogIn(*m_program));
+    ASSERT_NO_FATAL_FAILURE(DrawOnAServerNote(*m_program));
+    const std::string original = TestFolder::Read(serverNote);
+
+    m_ftp.Stop();
+    ASSERT_NO_FATAL_FAILURE(ClickShown(savePage));
+    ASSERT_NO_FATAL_FAILURE(AnswerSaveBox(*m_program, "save page with the file server stopped"));
+    std::vector<fs::path> kept = KeptNotes();
+    ASSERT_EQ(kept.size(), 1u) << "the page is not kept:\n" << Said();
+    EXPECT_GT(DarkPixels(kept[0]), 100) << "the kept page does not hold the line";
+    ASSERT_NO_FATAL_FAILURE(ClickShown(saveAll));
+    ASSERT_NO_FATAL_FAILURE(AnswerSaveBox(*m_program, "save all with the file server stopped"));
+    EXPECT_EQ(KeptNotes(), kept) << "a second save keeps a second copy";
+    ASSERT_NO_FATAL_FAILURE(CloseWithTheCloseButton(*m_program));
+    ASSERT_NO_FATAL_FAILURE(AnswerSaveBox(*m_program, "the close's save with the file server stopped"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_program->Alive(); }, 60s)) << Said();
+    EXPECT_EQ(m_program->Ending(), "exit 0") << Said();
+    EXPECT_EQ(KeptNotes(), kept) << "the close lost the page";
+    EXPECT_GT(DarkPixels(kept[0]), 100);
+    // The close still clears the board's room folder; only the kept pages stay.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_folders.Common() / "VELQUOR" / "Board Files" / "Slatehall"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Unsent"});
+
+    // The server still down: the next start offers the page; a logout and a crash while
+    // it asks leave it kept.
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        m_program = Start(kTutorFromThePortal);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheBoard(*m_program));
+        ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Save page").has_value() || !m_program->Alive(); }, 2 * kStepBound))
+            << "the start does not offer the kept page\n" << Said();
+        EXPECT_NE(Said().find("OfferUnsentPages => 1 page(s)"), std::string::npos) << Said();
+        m_program->Signal(signal);
+        ASSERT_NE(m_program->Wait(10s), -1) << "the program did not end\n" << Said();
+        if (signal == SIGTERM)
+            EXPECT_EQ(m_program->Ending(), "exit 0") << Said();
+        EXPECT_EQ(KeptNotes(), kept) << "the page was lost";
+    }
+    EXPECT_EQ(TestFolder::Read(serverNote), original) << "the stopped server's note changed";
+
+    // The server is back: the start offers the page, Yes stores it.
+    ASSERT_TRUE(m_ftp.Restart()) << m_ftp.Error();
+    m_program = Start(kTutorFromThePortal);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheBoard(*m_program));
+    ASSERT_NO_FATAL_FAILURE(AnswerSaveBox(*m_program, "the offer with the file server back"));
+    ASSERT_TRUE(WaitUntil([&] { return KeptNotes().empty() || !m_program->Alive(); })) << Said();
+    EXPECT_EQ(Said().find("SendNotePage => not stored", Said().find("OfferUnsentPages")), std::string::npos);
+    ExpectAnswers(*m_program, "storing the kept page");
+    EXPECT_FALSE(WindowNamed("Save page")) << "a box says the page was not stored\n" << Said();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_ftp.Root() / kNoteFolder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{kNoteFile});
+    EXPECT_GT(DarkPixels(serverNote), 100) << "the note on the server does not hold the line";
+    // Stored once: the list holds nothing for a next start.
+    const std::string list = TestFolder::Read(UnsentFolder() / "unsent.ini");
+    EXPECT_EQ(list.find('['), std::string::npos) << list;
+    ASSERT_NO_FATAL_FAILURE(CloseWithTheCloseButton(*m_program));
+    ASSERT_TRUE(WaitUntil([&] { return !m_program->Alive(); }, 60s)) << Said();
+    EXPECT_EQ(m_program->Ending(), "exit 0") << Said();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "slatehall/dispatch/DocCommandDispatcher.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <cwchar>
@@ -16,6 +15,7 @@
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/contents/web/DlgPageViewer.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -258,7 +258,13 @@ void WriteBackNotePage(CViewBoard& canvas)
         return;
     const std::wstring serverPath = record->serverPath;
     const std::wstring serverFolder = serverPath.substr(0, serverPath.size() - platform::FileNameOf(serverPath).size());
-    upload(&canvas, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
+    // A page the server did not take is kept and the person told where; once it takes
+    // one, the pages kept from before are offered.
+    std::wstring kept;
+    if (!SendNotePage(&canvas, file, serverFolder, upload, &kept))
+        TellPagesNotStored(&canvas, {kept});
+    else
+        OfferUnsentPages(&canvas, upload);
 }
 
 }  // namespace

@@ -102,6 +102,17 @@ protected:
             60s);
     }
 
+    // Whether the recorder has written a frame of the picture within a minute.
+    static bool HoldsAPicture(const fs::path& recording)
+    {
+        return PollUntil(
+            [&] {
+                const MediaStream* video = ProbeMedia(recording).Find("video");
+                return video && video->frames > 0;
+            },
+            60s, 200ms);
+    }
+
     fs::path StartRecordingWithTheHotkey(XTestInput& person) const
     {
         const std::set<fs::path> before = Recordings();
@@ -262,7 +273,8 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
     ASSERT_TRUE(first.Spawned());
     const fs::path recording = RecordInTheStartedProgram(person, crashed);
     ASSERT_FALSE(recording.empty());
-    ASSERT_TRUE(Grows(recording, 0)) << "the recording does not grow";
+    // Killed once it holds a picture: one without is not offered.
+    ASSERT_TRUE(HoldsAPicture(recording)) << "the recording holds no picture";
     first.Signal(SIGKILL);
     ASSERT_NE(first.Wait(10s), -1) << "the program did not end on SIGKILL";
     ASSERT_NE(KeptHandIns().find(recording.string()), std::string::npos)
@@ -283,6 +295,51 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
     EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos)
         << "the entry left the list before its question was answered:\n" << KeptHandIns();
     ExpectTheNextStartOffers(recording);
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// A program killed right after a recording started, before the recorder wrote a frame
+// (its file empty, or a header at most), leaves nothing to hand in: the next start does
+// not offer it, says that it was empty, and drops it from the list.
+TEST_F(SignalRecordingRun, AnEmptyRecordingOfAKilledRunIsNotOfferedAndSaidToBeEmpty)
+{
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    XTestInput person(rig.xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    NameRecordingsAutomatically();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    const fs::path crashed = m_folder / "crashed.err";
+    ProgramChild first("Inkvale", TutorSwitches(), crashed);
+    ASSERT_TRUE(first.Spawned());
+    const fs::path recording = RecordInTheStartedProgram(person, crashed);
+    ASSERT_FALSE(recording.empty());
+    // Listed for its hand-in from its start; stopped there and killed.
+    ASSERT_TRUE(PollUntil([&] { return KeptHandIns().find(recording.string()) != std::string::npos; }, 30s, 5ms))
+        << "not listed from its start:\n" << KeptHandIns();
+    first.Signal(SIGSTOP);
+    ASSERT_TRUE(first.WaitStopped(10s));
+    const MediaStream* video = ProbeMedia(recording).Find("video");
+    ASSERT_FALSE(video && video->frames > 0) << "the recorder wrote a frame before the program could be stopped";
+    first.Signal(SIGKILL);
+    ASSERT_NE(first.Wait(10s), -1) << "the program did not end on SIGKILL";
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const fs::path errors = m_folder / "next.err";
+    ProgramChild next("Inkvale", TutorSwitches(), errors);
+    ASSERT_TRUE(next.Spawned());
+    const std::string said = "without an answerer: The recording " + recording.string() +
+                             " holds no picture";
+    EXPECT_TRUE(PollUntil([&] { return TestFolder::Read(errors).find(said) != std::string::npos; }, 60s))
+        << TestFolder::Read(errors);
+    EXPECT_TRUE(PollUntil([&] { return KeptHandIns().find(recording.string()) == std::string::npos; }, 30s))
+        << KeptHandIns();
+    EXPECT_TRUE(next.Alive());
+    next.Terminate();
+    EXPECT_EQ(next.Ending(), "exit 0");
+    EXPECT_EQ(TestFolder::Read(errors).find("Upload the recorded video"), std::string::npos)
+        << "the empty recording was offered:\n" << TestFolder::Read(errors);
     ::unsetenv("QT_QPA_PLATFORM");
 }
 

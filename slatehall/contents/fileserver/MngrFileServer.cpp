@@ -1,5 +1,6 @@
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "kits/fileclient/FileClient.h"
 #include "platform/Format.h"
@@ -31,6 +33,7 @@
 #include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/RoomShareRequests.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/contents/transfer/BoardTransfer.h"
 #include "slatehall/contents/transfer/DlgMngrContents.h"
@@ -119,6 +122,7 @@ CMngrFileServer::~CMngrFileServer()
     // Window destruction: both links end (each stops its program) before the rest goes.
     platform::KillTimer(GetSafeHwnd(), kLinkTimer);
     platform::KillTimer(GetSafeHwnd(), kHeldUploadTimer);
+    platform::KillTimer(GetSafeHwnd(), kUnsentPagesTimer);
     if (m_links == m_ownLinks.get())
         m_links = nullptr;
     m_ownLinks.reset();
@@ -151,6 +155,23 @@ void CMngrFileServer::OnCreate()
     platform::SetTimer(GetSafeHwnd(), kLinkTimer, kLinkTimerMs);
     if (!m_heldUploads.empty())
         ScheduleHeldUploads(kLinkTimerMs);
+    platform::SetTimer(GetSafeHwnd(), kUnsentPagesTimer, kUnsentPagesTimerMs);
+}
+
+// Every board of the process has a manager; the pages are offered by the first whose
+// file server is given, once its board shows and no other question is open (the login,
+// the instructor's choice): the person sees what the question is about.
+void CMngrFileServer::OnUnsentPagesTimer()
+{
+    QWidget* board = DialogParent();
+    if (!board || !board->isVisible() || QApplication::activeModalWidget())
+        return;  // the timer looks again
+    platform::KillTimer(GetSafeHwnd(), kUnsentPagesTimer);
+    static bool offered = false;
+    if (std::exchange(offered, true))
+        return;
+    OfferUnsentPages(DialogParent(), [this](QWidget*, const std::wstring& file, const std::wstring& serverFolder,
+                                            const std::wstring&, const std::wstring&) { return UploadFile(file, serverFolder); });
 }
 
 void CMngrFileServer::SetLinks(IFileSharingLinks* links)
@@ -700,6 +721,10 @@ LRESULT CMngrFileServer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (const auto* entry = reinterpret_cast<const stTRANSFILE_LIST*>(lParam))
             AddListPage(entry->file, FileNamePart(entry->content), FileNamePart(entry->name), entry->show);
         return 1;
+    }
+    if (message == WM_TIMER && wParam == kUnsentPagesTimer) {
+        OnUnsentPagesTimer();
+        return 0;
     }
     if (message == WM_TIMER && wParam == kLinkTimer) {
         OnLinkTimer();

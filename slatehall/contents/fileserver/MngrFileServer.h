@@ -90,6 +90,11 @@ public:
     static constexpr std::size_t kMaxHeldUploads = 4096;
     // How long uploads wait for the link before the user is told (once, text 1041).
     static constexpr std::chrono::milliseconds kHeldUploadNotice{30000};
+    // Timer 3 offers, once in a process, the board pages an earlier run could not store
+    // (OfferUnsentPages): once the file server is given, the board shows and no other
+    // modal window is open; until then it looks again at each tick.
+    static constexpr UINT_PTR kUnsentPagesTimer = 3;
+    static constexpr UINT kUnsentPagesTimerMs = 500;
     // The host's settings that the board settings do not hold (user, owner, user type,
     // file server, students); the manager adds the work folder and the authority mode.
     using SettingsProvider = std::function<BoardFileSettings()>;
@@ -261,6 +266,7 @@ private:
     bool SendHeldUploads();
     void ScheduleHeldUploads(UINT delayMs);
     void OnHeldUploadTimer();
+    void OnUnsentPagesTimer();
     // Text 1041 with the file's name; the held uploads tell it once until they are sent.
     void TellUploadFailing(const std::wstring& file);
     void TellHeldUploadsWaiting(const std::wstring& file);

@@ -20,6 +20,7 @@
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -329,6 +330,7 @@ bool WriteNotePageFile(const std::wstring& file, const QImage& page)
 int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
 {
     int written = 0;
+    std::vector<std::wstring> kept;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         stCONTENT_ITEM* item = list.GetItem(row);
         if (!item)
@@ -349,9 +351,16 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         std::wstring serverFolder = serverPath.substr(0, serverPath.size() - serverName.size());
         if (!serverFolder.empty() && serverFolder.back() != L'\\' && serverFolder.back() != L'/')
             serverFolder += L'\\';
-        if (upload)
-            upload(parent, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
+        std::wstring where;
+        if (upload && !SendNotePage(parent, file, serverFolder, upload, &where))
+            kept.push_back(where);
     }
+    // One box for all the pages the server did not take; when it took them all, it
+    // takes pages again: those kept from before are offered now.
+    if (!kept.empty())
+        TellPagesNotStored(parent, kept);
+    else if (written > 0 && upload)
+        OfferUnsentPages(parent, upload);
     return written;
 }
 
@@ -374,7 +383,6 @@ int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estim
             return 0;
         const std::wstring file = platform::FormatW(L"%s/%s_%d_%d_%03d.%s", folder.c_str(), userId.c_str(), estimateId,
                                                     task, 2 * row, L"jpg");
-        QFile::remove(Q(file));
         if (!SaveDCImageToJpeg(file.c_str(), layer, nullptr))
             return 0;
         sheet.AddContentFilePath(file);

@@ -1,6 +1,9 @@
 // Whole-content saves, printing and the grading hand-off on a real contents list.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QImage>
@@ -8,6 +11,8 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/ModalService.h"
@@ -17,6 +22,7 @@
 #include "testing/TestFolder.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardFolders.h"
@@ -262,4 +268,195 @@ TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(qGreen(page.pixel(50, 50)), 100);
     EXPECT_GE(QFileInfo(QString::fromStdWString(written)).lastModified(), first);
+}
+
+namespace {
+
+// What happened to one file name in a folder, as inotify tells it.
+class NameEvents {
+public:
+    NameEvents(const std::wstring& folder, std::string name) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QString::fromStdWString(folder).toLocal8Bit().constData(),
+                              IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM);
+    }
+    ~NameEvents()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Watching() const { return m_fd >= 0; }
+    // The masks seen for the name since the last call.
+    std::vector<std::uint32_t> Take()
+    {
+        std::vector<std::uint32_t> masks;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && m_name == event->name)
+                    masks.push_back(event->mask);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return masks;
+    }
+
+private:
+    int m_fd;
+    std::string m_name;
+};
+
+}  // namespace
+
+// A page written again replaces its last copy whole: the file under its own name is never
+// removed nor written in place, so a program killed meanwhile leaves the last copy
+// there, whole. For the note pages that go back to the server and the grading pages.
+TEST_F(DocumentOutput, PagesWrittenAgainReplaceTheirLastCopyWhole)
+{
+    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+    const std::wstring local = GetNoteFolder() + L"/Note 3.jpg";
+    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim", local.c_str(), 1,
+                                  L"Kim"));
+    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
+    list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
+    const PageUploadFn upload = [](QWidget*, const std::wstring&, const std::wstring&, const std::wstring&,
+                                   const std::wstring&) { return 1; };
+    RecordingSheet sheet;
+    const struct {
+        const char* name;
+        std::wstring folder;
+        std::string file;
+        std::function<void()> write;
+    } cases[] = {
+        {"note page", GetNoteFolder(), "Note 3.jpg_0042", [&] { EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1); }},
+        {"grading page", GetWritingFolder(), "kim_1_1_000.jpg",
+         [&] { EXPECT_EQ(SaveForGrading(*list, L"kim", 1, 1, sheet), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        NameEvents events(c.folder, c.file);
+        ASSERT_TRUE(events.Watching());
+        c.write();
+        const std::vector<std::uint32_t> masks = events.Take();
+        ASSERT_FALSE(masks.empty()) << "the page was not written again";
+        for (const std::uint32_t mask : masks)
+            EXPECT_EQ(mask & (IN_DELETE | IN_MODIFY | IN_MOVED_FROM), 0u) << "event " << std::hex << mask;
+        EXPECT_FALSE(QImage(QString::fromStdWString(c.folder) + "/" + QString::fromStdString(c.file), "JPG").isNull());
+    }
+}
+
+// A note page the server did not take is said, in one box for all of them, with where
+// each stays: a copy outside the board folder, which the board's close deletes. The
+// next start offers the kept pages; those then stored leave the list, so each is stored
+// once; one declined or refused again stays listed.
+TEST_F(DocumentOutput, NotePagesTheServerDidNotTakeAreSaidKeptAndOfferedAgain)
+{
+    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+    for (const std::wstring student : {L"kim", L"lee"}) {
+        const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
+        ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(), L"Note 1.jpg",
+                                      student.c_str(), local.c_str(), 1, student.c_str()));
+        SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
+        list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
+    }
+    bool serverUp = false;
+    std::vector<std::wstring> stored;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder, const std::wstring&,
+                                    const std::wstring&) {
+        // Listed while it is sent: a program killed now leaves it offered at its next start.
+        const std::wstring name = QFileInfo(QString::fromStdWString(file)).fileName().toStdWString();
+        const std::vector<UnsentPage> listed = UnsentPages();
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const UnsentPage& page) {
+            return page.serverFolder == folder && page.serverName == name;
+        })) << "not listed while it is sent: " << file;
+        if (!serverUp)
+            return 0;
+        EXPECT_FALSE(QImage(QString::fromStdWString(file), "JPG").isNull()) << "not a whole page: " << file;
+        stored.push_back(folder + std::wstring(QFileInfo(QString::fromStdWString(file)).fileName().toStdWString()));
+        return 1;
+    };
+    std::vector<platform::ModalRequest> boxes;
+    int answer = IDOK;
+    platform::ScopedModalAnswerer answerer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return answer;
+    });
+
+    // Save all with the server stopped: one box names both kept copies.
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, LangText(kTextPageSaveCaption));
+    const std::vector<UnsentPage> kept = UnsentPages();
+    ASSERT_EQ(kept.size(), 2u);
+    for (const UnsentPage& page : kept) {
+        EXPECT_NE(boxes[0].text.find(page.file), std::wstring::npos) << boxes[0].text;
+        EXPECT_EQ(page.serverName, L"Note 1.jpg_t01");
+    }
+    // A second Save all keeps one entry per server file.
+    boxes.clear();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 2);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(UnsentPages().size(), 2u);
+
+    // The board's close deletes its folder; the kept pages stay.
+    ASSERT_TRUE(DeleteBoardFolder());
+    ASSERT_FALSE(QFileInfo::exists(QString::fromStdWString(GetBoardSettings().storageBase + L"Slatehall/7")));
+    for (const UnsentPage& page : kept)
+        EXPECT_FALSE(QImage(QString::fromStdWString(page.file), "JPG").isNull()) << "lost: " << page.file;
+
+    // The next start: declined, they stay; the server still stopped, they stay and are
+    // said again; then stored, each once, and offered no more.
+    const struct {
+        const char* name;
+        bool serverUp;
+        int answer;
+        int stored;
+        std::size_t boxes;  // the question, and the box of what was not stored
+        std::size_t left;
+    } starts[] = {
+        {"declined", true, IDNO, 0, 1, 2},
+        {"server still stopped", false, IDYES, 0, 2, 2},
+        {"stored", true, IDYES, 2, 1, 0},
+        {"nothing left to offer", true, IDYES, 0, 0, 0},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        serverUp = start.serverUp;
+        answer = start.answer;
+        boxes.clear();
+        stored.clear();
+        EXPECT_EQ(OfferUnsentPages(&view, upload), start.stored);
+        EXPECT_EQ(boxes.size(), start.boxes);
+        EXPECT_EQ(UnsentPages().size(), start.left);
+        // Each under its own name into the folder it came from.
+        std::sort(stored.begin(), stored.end());
+        const std::vector<std::wstring> both{L"\\DocFiles\\_NOTE_\\kim\\Note 1.jpg_t01",
+                                             L"\\DocFiles\\_NOTE_\\lee\\Note 1.jpg_t01"};
+        EXPECT_EQ(stored, start.stored ? both : std::vector<std::wstring>());
+    }
+    for (const UnsentPage& page : kept)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(page.file))) << "still kept: " << page.file;
+
+    // In one run: both pages are kept while the server is down; once it is back, a save
+    // of one that the server takes offers the other, kept from before.
+    serverUp = false;
+    answer = IDOK;
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 2);
+    ASSERT_EQ(UnsentPages().size(), 2u);
+    list = std::make_unique<CDlgContentsList>(0, &view, &view);
+    list->AddContent(&view, L"kim.jpg", L"Note 1", key.c_str(), FALSE);
+    serverUp = true;
+    answer = IDYES;
+    boxes.clear();
+    stored.clear();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
+    ASSERT_EQ(boxes.size(), 1u) << "the page kept from before is not offered";
+    EXPECT_NE(boxes[0].text.find(L"Note 1.jpg_t01"), std::wstring::npos) << boxes[0].text;
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::wstring>{L"\\DocFiles\\_NOTE_\\kim\\Note 1.jpg_t01",
+                                                 L"\\DocFiles\\_NOTE_\\lee\\Note 1.jpg_t01"}));
+    EXPECT_TRUE(UnsentPages().empty());
 }

@@ -1,0 +1,88 @@
+// Whether a recorded file holds a picture, on files made by Debian's ffmpeg the way the
+// recorder writes them (fragmented MP4, H.264 and AAC) and cut where a kill cuts them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kits/scnlib/PictureCheck.h"
+#include "testing/RunProgram.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Makes a fragmented MP4 of three seconds (a fragment at each key frame, each second):
+// the test pattern and a tone, or the tone alone.
+bool MakeRecording(const fs::path& file, bool picture)
+{
+    std::vector<std::string> args{"/usr/bin/ffmpeg", "-v", "error", "-y"};
+    if (picture)
+        args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10"});
+    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440", "-t", "3"});
+    if (picture)
+        args.insert(args.end(), {"-c:v", "libx264", "-g", "10"});
+    args.insert(args.end(), {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov", file.string()});
+    return RunProgram(args).has_value() && fs::exists(file);
+}
+
+// Where each top-level box of an MP4 starts, with its type.
+std::vector<std::pair<std::uintmax_t, std::string>> TopBoxes(const std::string& bytes)
+{
+    std::vector<std::pair<std::uintmax_t, std::string>> boxes;
+    for (std::uintmax_t at = 0; at + 8 <= bytes.size();) {
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        boxes.emplace_back(at, bytes.substr(at + 4, 4));
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return boxes;
+}
+
+}  // namespace
+
+TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
+{
+    TestFolder folder;
+    const fs::path whole = folder / "whole.mp4";
+    const fs::path sound = folder / "sound.mp4";
+    ASSERT_TRUE(MakeRecording(whole, true));
+    ASSERT_TRUE(MakeRecording(sound, false));
+    const std::string bytes = TestFolder::Read(whole);
+    std::vector<std::uintmax_t> fragments;
+    for (const auto& [at, type] : TopBoxes(bytes))
+        if (type == "moof")
+            fragments.push_back(at);
+    ASSERT_GE(fragments.size(), 2u) << "not a fragmented recording";
+
+    const struct {
+        const char* name;
+        std::string content;  // empty with `missing`: no file
+        bool missing;
+        PictureCheck expected;
+    } cases[] = {
+        {"no file", "", true, PictureCheck::NoPicture},
+        {"empty file", "", false, PictureCheck::NoPicture},
+        {"not media", "a text, not a recording\n", false, PictureCheck::NoPicture},
+        {"cut in its header", bytes.substr(0, fragments[0] / 2), false, PictureCheck::NoPicture},
+        {"header only, killed before the first fragment", bytes.substr(0, fragments[0]), false, PictureCheck::NoPicture},
+        {"cut in its first fragment", bytes.substr(0, fragments[0] + 40), false, PictureCheck::NoPicture},
+        {"cut in its second fragment", bytes.substr(0, fragments[1] + 40), false, PictureCheck::Picture},
+        {"whole", bytes, false, PictureCheck::Picture},
+        {"sound only", TestFolder::Read(sound), false, PictureCheck::NoPicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / "case.mp4";
+        fs::remove(file);
+        if (!c.missing)
+            TestFolder::Write(file, c.content);
+        EXPECT_EQ(CheckRecordedPicture(file.string()), c.expected);
+    }
+}

@@ -1,0 +1,244 @@
+#include "slatehall/contents/sharing/UnsentPages.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/PathText.h"
+#include "platform/Profile.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/Language.h"
+
+namespace {
+
+constexpr UINT kTextPagesNotStored = 1891;
+constexpr UINT kTextOfferUnsentPages = 1892;
+constexpr const wchar_t* kFileKey = L"File";
+constexpr const wchar_t* kFolderKey = L"Folder";
+constexpr const wchar_t* kNameKey = L"Name";
+constexpr const wchar_t* kKindKey = L"Kind";
+constexpr const wchar_t* kSizeKey = L"Size";
+constexpr const wchar_t* kTimeKey = L"Time";
+
+long long NumberOf(const std::wstring& text, long long otherwise)
+{
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        return used == text.size() ? value : otherwise;
+    } catch (const std::exception&) {
+        return otherwise;
+    }
+}
+
+// A later run has no download record of a kept page: the one it was kept with stands
+// in, so that the upload replaces the file the page was opened from, and only that.
+void RecordServerFile(const UnsentPage& page)
+{
+    const std::wstring serverPath = page.serverFolder + page.serverName;
+    if (page.serverSize < 0 || FindDownloadedFileByServerPath(serverPath.c_str()))
+        return;
+    if (!AddDownloadedFile(serverPath.c_str(), page.serverName.c_str(), L"", page.file.c_str(), page.kind, L""))
+        return;
+    if (stDOWNLOADED_FILE* record = FindDownloadedFileByLocalPath(page.file.c_str())) {
+        record->serverSize = page.serverSize;
+        record->serverTime = page.serverTime;
+    }
+}
+
+std::wstring ListFile(const std::wstring& folder) { return folder + L"/unsent.ini"; }
+
+// The folder of one server file's copy: the copy keeps the file's own name, which the
+// upload gives it on the server, so each server file has a folder of its own, named by
+// a hash of its server path (FNV-1a, the same in every run).
+std::wstring CopyFolderName(const std::wstring& serverPath)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const wchar_t c : serverPath) {
+        hash ^= static_cast<std::uint32_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return platform::FormatW(L"%016llx", static_cast<unsigned long long>(hash));
+}
+
+// Copies `from` to `to`: written beside it and put in its place only when whole.
+bool CopyWhole(const std::wstring& from, const std::wstring& to)
+{
+    QFile source(QString::fromStdWString(from));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile target(QString::fromStdWString(to));
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit();
+}
+
+std::wstring Joined(const std::vector<std::wstring>& lines)
+{
+    std::wstring text;
+    for (const std::wstring& line : lines)
+        text += (text.empty() ? L"" : L"\n") + line;
+    return text;
+}
+
+}  // namespace
+
+std::wstring GetUnsentPagesFolder()
+{
+    // The board folder fills the storage base; the unsent folder sits beside it.
+    if (GetBoardFolder().empty())
+        return {};
+    const std::wstring folder = platform::ToLocalSeparators(
+        platform::FormatW(L"%sSlatehall\\Unsent", GetBoardSettings().storageBase.c_str()));
+    return platform::CreateFolderChain(platform::ToUtf8(folder)) ? folder : std::wstring();
+}
+
+std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::wstring& serverFolder)
+{
+    const std::wstring folder = GetUnsentPagesFolder();
+    const std::wstring name(platform::FileNameOf(file));
+    if (folder.empty() || name.empty()) {
+        platform::LogWriteln(FALSE, L"KeepUnsentPage => no unsent folder for %s", file.c_str());
+        return std::nullopt;
+    }
+    const std::wstring serverPath = serverFolder + name;
+    const std::wstring copyFolder = folder + L"/" + CopyFolderName(serverPath);
+    UnsentPage page;
+    page.file = copyFolder + L"/" + name;
+    page.serverFolder = serverFolder;
+    page.serverName = name;
+    if (!platform::CreateFolderChain(platform::ToUtf8(copyFolder)) || !CopyWhole(file, page.file)) {
+        platform::LogWriteln(FALSE, L"KeepUnsentPage => the page could not be copied to %s", page.file.c_str());
+        return std::nullopt;
+    }
+    if (const stDOWNLOADED_FILE* record = FindDownloadedFileByServerPath(serverPath.c_str())) {
+        page.kind = record->kind;
+        page.serverSize = record->serverSize;
+        page.serverTime = record->serverTime;
+    }
+    const std::wstring section = platform::ProfileKeyOf(serverPath);
+    if (!platform::WriteProfileChanges(ListFile(folder), {
+                                                             {section, std::nullopt, std::nullopt},
+                                                             {section, kFileKey, page.file},
+                                                             {section, kFolderKey, page.serverFolder},
+                                                             {section, kNameKey, page.serverName},
+                                                             {section, kKindKey, std::to_wstring(page.kind)},
+                                                             {section, kSizeKey, std::to_wstring(page.serverSize)},
+                                                             {section, kTimeKey, std::to_wstring(page.serverTime)},
+                                                         })) {
+        platform::LogWriteln(FALSE, L"KeepUnsentPage => the page could not be listed: %s", page.file.c_str());
+        return std::nullopt;
+    }
+    return page;
+}
+
+void ForgetUnsentPage(const UnsentPage& page)
+{
+    const std::wstring folder = GetUnsentPagesFolder();
+    if (folder.empty())
+        return;
+    // The entry first: a copy without an entry is never offered, an entry without its
+    // copy is dropped unasked.
+    const std::wstring section = platform::ProfileKeyOf(page.serverFolder + page.serverName);
+    if (!platform::WriteProfileChanges(ListFile(folder), {{section, std::nullopt, std::nullopt}})) {
+        platform::LogWriteln(FALSE, L"ForgetUnsentPage => the entry of %s stays listed", page.file.c_str());
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path copy(platform::ToUtf8(page.file));
+    std::filesystem::remove(copy, error);
+    if (!error)
+        std::filesystem::remove(copy.parent_path(), error);  // only when nothing else is in it
+}
+
+std::vector<UnsentPage> UnsentPages()
+{
+    std::vector<UnsentPage> pages;
+    const std::wstring folder = GetUnsentPagesFolder();
+    if (folder.empty())
+        return pages;
+    const std::wstring list = ListFile(folder);
+    for (const std::wstring& section : platform::ReadProfileSections(list)) {
+        UnsentPage page{platform::ReadProfileString(list, section, kFileKey),
+                        platform::ReadProfileString(list, section, kFolderKey),
+                        platform::ReadProfileString(list, section, kNameKey),
+                        static_cast<int>(NumberOf(platform::ReadProfileString(list, section, kKindKey), 0)),
+                        NumberOf(platform::ReadProfileString(list, section, kSizeKey), -1),
+                        NumberOf(platform::ReadProfileString(list, section, kTimeKey), 0)};
+        std::error_code error;
+        if (page.file.empty() || page.serverName.empty() ||
+            !std::filesystem::is_regular_file(std::filesystem::path(platform::ToUtf8(page.file)), error)) {
+            platform::LogWriteln(FALSE, L"UnsentPages => dropped, its copy is gone: %s", page.file.c_str());
+            platform::WriteProfileChanges(list, {{section, std::nullopt, std::nullopt}});
+            continue;
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+bool SendNotePage(QWidget* parent, const std::wstring& file, const std::wstring& serverFolder,
+                  const PageUploadFn& upload, std::wstring* kept)
+{
+    // Listed before the upload starts: a program that ends or is killed during the
+    // upload leaves the page offered at its next start.
+    const std::optional<UnsentPage> listed = KeepUnsentPage(file, serverFolder);
+    const bool stored = upload && upload(parent, file, serverFolder, LangText(kTextUploadCaption),
+                                         LangText(kTextUploadMessage)) != 0;
+    if (stored && listed)
+        ForgetUnsentPage(*listed);
+    if (!stored) {
+        platform::LogWriteln(FALSE, L"SendNotePage => not stored in %s: %s", serverFolder.c_str(), file.c_str());
+        if (kept)
+            *kept = listed ? listed->file : file;
+    }
+    return stored;
+}
+
+void TellPagesNotStored(QWidget* parent, const std::vector<std::wstring>& kept)
+{
+    if (kept.empty())
+        return;
+    platform::MessageBox(parent, platform::FormatW(LangText(kTextPagesNotStored).c_str(), Joined(kept).c_str()),
+                         LangText(kTextPageSaveCaption), MB_ICONWARNING | MB_TOPMOST);
+}
+
+int OfferUnsentPages(QWidget* parent, const PageUploadFn& upload)
+{
+    const std::vector<UnsentPage> pages = UnsentPages();
+    if (pages.empty() || !upload)
+        return 0;
+    std::vector<std::wstring> files;
+    for (const UnsentPage& page : pages)
+        files.push_back(page.file);
+    platform::LogWriteln(FALSE, L"OfferUnsentPages => %d page(s)", static_cast<int>(pages.size()));
+    const std::wstring question = platform::FormatW(LangText(kTextOfferUnsentPages).c_str(), Joined(files).c_str());
+    // Not now: they stay listed for the next start.
+    if (platform::MessageBox(parent, question, LangText(kTextPageSaveCaption), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) !=
+        IDYES)
+        return 0;
+    int stored = 0;
+    std::vector<std::wstring> kept;
+    for (const UnsentPage& page : pages) {
+        RecordServerFile(page);
+        if (upload(parent, page.file, page.serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage))) {
+            ForgetUnsentPage(page);
+            ++stored;
+        } else {
+            kept.push_back(page.file);
+        }
+    }
+    TellPagesNotStored(parent, kept);
+    return stored;
+}
