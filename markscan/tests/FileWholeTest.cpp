@@ -560,14 +560,15 @@ ScansOverAndOver ScansOverAndOverJpegs(std::size_t size)
             filled(1448, dc, {1, 63, 0, 0})};
 }
 
-// The check's time grows with the file's size only, whatever its structure names many
-// times: each file is checked in a few times the time of a plain file of its size and
+// The check's work grows with the file's size only, whatever its structure names many
+// times: each file is checked in a few times the work of a plain file of its size and
 // kind. A compound document's 27,000 entries all naming one chain (each sector is
 // followed once), a PDF's 4,000 entries all naming one object behind 256 KiB of spaces,
 // progressive JPEGs whose scans pass their blocks over and over (those that pass them
 // more often than a writer's scans would are not whole) against a page of A5 scanned
-// at 100 dpi.
-TEST(FileWhole, TheCheckTakesTimeThatGrowsWithTheFileSizeOnly)
+// at 100 dpi. The work is what the check counts between two askings of its stop check
+// (one each 256 KiB of bytes read or stood for), so a busy machine cannot change it.
+TEST(FileWhole, TheCheckTakesWorkThatGrowsWithTheFileSizeOnly)
 {
     const SharedAndOwnChains compounds = CompoundsOfOneSize();
     const std::string pdf = PdfOfEntriesBehindOneBlank(4000, 256 << 10);
@@ -588,22 +589,18 @@ TEST(FileWhole, TheCheckTakesTimeThatGrowsWithTheFileSizeOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ASSERT_EQ(c.bytes.size(), c.plain.size());
-        const auto timed = [](const std::string& bytes, bool whole) {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(markscan::ReadsWhole(bytes), whole);
-            return std::chrono::steady_clock::now() - start;
+        const auto asked = [](const std::string& bytes, bool whole) {
+            int count = 0;
+            EXPECT_EQ(markscan::ReadsWhole(bytes, [&count] {
+                          ++count;
+                          return false;
+                      }),
+                      whole);
+            return count;
         };
-        // The shortest of a few runs each, taken in turn, so that a busy machine's pauses
-        // do not count; a few milliseconds more for the clock and the scheduler.
-        auto named = std::chrono::steady_clock::duration::max();
-        auto plain = named;
-        for (int run = 0; run < 5; ++run) {
-            plain = std::min(plain, timed(c.plain, true));
-            named = std::min(named, timed(c.bytes, c.whole));
-        }
-        EXPECT_LT(named, 10 * plain + std::chrono::milliseconds(5))
-            << std::chrono::duration<double, std::milli>(named).count() << " ms against "
-            << std::chrono::duration<double, std::milli>(plain).count() << " ms";
+        const int plain = asked(c.plain, true);
+        const int named = asked(c.bytes, c.whole);
+        EXPECT_LE(named, 10 * plain + 2) << named << " askings against " << plain;
     }
 }
 
