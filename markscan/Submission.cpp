@@ -206,7 +206,7 @@ BOOL InsertAnswers(CMarkscanState& state)
     // The removal runs on a copy of the state that carries a wait of its own: the
     // submission's deadline may be what ended the attempt, and the interface thread
     // reads the state meanwhile.
-    const markscan::Deadline removalDeadline(markscan::kRemovalWait);
+    std::optional<markscan::Deadline> removalDeadline;  // from the failure on
     CMarkscanState removal = state;
     {
         const RelaySession session(state);
@@ -228,8 +228,9 @@ BOOL InsertAnswers(CMarkscanState& state)
             markscan::ClearRollbackOwed(attempt);
             return TRUE;
         }
+        removalDeadline.emplace(markscan::kRemovalWait);
         if (removal.m_deadline)
-            removal.m_deadline = &removalDeadline;
+            removal.m_deadline = &*removalDeadline;
         // The server drops an unfinished transaction when its session ends.
         CServerHandler(removal).Execute(markscan::CEstimateSql::CancelAttempt());
     }
