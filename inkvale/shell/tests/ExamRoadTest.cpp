@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inkvale/shell/BoardHostPages.h"
@@ -38,6 +39,7 @@
 #include "testing/ControlHex.h"
 #include "testing/FtpServer.h"
 #include "testing/PdfFixture.h"
+#include "testing/PollUntil.h"
 #include "testing/ShortSessionPauses.h"
 
 namespace fs = std::filesystem;
@@ -498,11 +500,17 @@ TEST_F(ExamRoadTest, ALandedSubmissionWhoseReplyWasLostIsKeptAtTheNextStart)
     server.SetSessionId(0);  // a session the server does not take back
     server.HoldNth("623", 8);
     pages->pageFolder = run->Folders().Local();
+    // The submission runs on this thread: the server goes from another one once the
+    // commit is in.
+    std::thread goes([&] {
+        EXPECT_TRUE(PollUntil([&] { return server.Count("623") >= 8; }, std::chrono::seconds(60)));
+        server.Refuse("RCOP");
+        server.DropClients();
+    });
     platform::PostMessage(run->Dialog()->GetSafeHwnd(), UM_OMR_SUBMIT, 0, 0);
-    ASSERT_TRUE(inktest::WaitFor([&] { return server.Count("623") >= 8; }, inktest::kRoadWaitMs));
-    server.Refuse("RCOP");
-    server.DropClients();
-    ASSERT_TRUE(inktest::WaitFor([&] { return !boxes.empty(); }, inktest::kRoadWaitMs));
+    const bool told = inktest::WaitFor([&] { return !boxes.empty(); }, inktest::kRoadWaitMs);
+    goes.join();
+    ASSERT_TRUE(told);
     inktest::DeliverPosted();
     EXPECT_EQ(boxes, std::vector<std::wstring>{Text(1617)});
     EXPECT_TRUE(run->Running());
