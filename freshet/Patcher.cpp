@@ -236,7 +236,9 @@ bool CPatcher::ReadSeal()
     seal.name = std::filesystem::path(platform::ToUtf8(m_filePath)).filename().string();
     seal.programsAllowed = m_programsAllowed;
     if (::fstat(m_archiveFd, &before) != 0 || !DigestOf(m_archiveFd, seal.size, seal.sha256)) {
-        m_refusal = std::string("it does not read (") + std::strerror(errno) + ")";
+        // A failing disk says nothing of which archive this is: it does not unpack.
+        platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive %s does not read (%hs)", m_filePath.c_str(),
+                             std::strerror(errno));
         return false;
     }
     m_changed = before.st_ctim;
@@ -267,7 +269,7 @@ void CPatcher::ThreadUnzip()
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : start");
     m_started.Set();
     bool ok = ReadSeal();
-    if (!ok)
+    if (!ok && !m_refusal.empty())
         platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive %s is refused: %hs", m_filePath.c_str(),
                              m_refusal.c_str());
     ok = ok && UnzipListed();

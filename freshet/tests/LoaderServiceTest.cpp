@@ -4,7 +4,10 @@
 // standard error, which the bus passes on to its log.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,10 +257,33 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
                                         "/MSP:" + std::to_string(server.LookupPort()), "/FSP:7085", "/UID:Kim",
                                         "/ALS:Kim Min", "/MAX:2", "/SIP:10.1.2.3", "/FOO:1"}));
 
-    // Without the product: string 215, once the call is answered.
+    // Without the product: string 215 with the file and what is wrong with it, once the
+    // call is answered.
     fs::remove(install.InstallDir() / "product");
     EXPECT_EQ(RunEx(loader), 0);
-    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(215)) != std::string::npos; })) << bus.Log();
+    const std::string missing = Boxed(215) + "\n" + (install.InstallDir() / "product").string() +
+                                ": the program product does not open: No such file or directory";
+    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(missing) != std::string::npos; })) << bus.Log();
+
+    // With a lookup server that does not answer (a port bound and never listening): the
+    // box names it.
+    install.InstallProduct();
+    fs::remove(install.ArgsFile());
+    const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(closed, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    loader.call(QStringLiteral("SetMSPort"), QVariant::fromValue<ushort>(ntohs(address.sin_port)));
+    EXPECT_EQ(RunEx(loader), 0);
+    const std::string silent = Boxed(215) + "\nthe classroom lookup server 127.0.0.1:" +
+                               std::to_string(ntohs(address.sin_port)) + " did not answer";
+    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(silent) != std::string::npos; })) << bus.Log();
+    ::close(closed);
+    EXPECT_FALSE(fs::exists(install.ArgsFile()));
 }
 
 // The start-only run goes through the same gate as every start, after the call is
