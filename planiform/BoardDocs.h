@@ -91,7 +91,9 @@ inline constexpr int kMaxGgbDepth = ggbrules::kDepth;
 // many commands, more tags or attributes (in all or on one tag), a longer name or run of
 // marks (also written as character references, and through the ignorables between
 // them), or more characters of expressions than the rules allow or runs of scripts, fonts,
-// directions and paragraphs costing more to lay out, nests elements deeper than kMaxGgbDepth, or holds an expression or
+// directions and paragraphs costing more to lay out than an honest worksheet of their size
+// (ggbrules::kTextRunPerChar a character, never less than kTextRunBudget), nests elements
+// deeper than kMaxGgbDepth, or holds an expression or
 // command input that is not data (numbers, names, arithmetic, or one quoted text) or
 // longer than kMaxGgbExpressionChars. Nothing of the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);

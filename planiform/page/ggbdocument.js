@@ -47,8 +47,9 @@
   // square. A long run of combining marks is one character that takes long to lay out,
   // and every character of a text costs its layout: the expressions of a document, its
   // texts among them, hold at most `textChars` characters together, and their runs of
-  // scripts, fonts, directions and paragraphs cost at most `textRunBudget` to lay out,
-  // each kind weighed by what it was measured to cost (runCost).
+  // scripts, fonts, directions and paragraphs cost at most what an honest worksheet of
+  // their size costs (runBudget: `textRunPerChar` a character, never less than
+  // `textRunBudget`), each kind weighed by what it was measured to cost (runCost).
   // The view is kept within what a screen shows: the board draws its grid and axes line
   // by line across it.
   var RULES = global.GgbRules;

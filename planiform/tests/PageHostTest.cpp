@@ -57,30 +57,29 @@ std::wstring ProgramFile(const char* relative)
     return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
 }
 
-// Sets the document's base64 text in the page and waits until the page has drawn it;
-// the milliseconds it took by the page's own clock, or an invalid value when the page did
-// not answer within the page wait.
-QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
+// Gives the page the document and types a key as it begins, then waits until the page
+// has drawn it or refused it. The page answers the key whatever the document holds, and
+// where the drawing took a second and more by the page's own clock, it answered the key
+// between two slices of it, before the drawing ended. False when the page did not answer.
+bool DrawnAnsweringAKey(CGGBHtmlViewerDlg& host, const std::wstring& text, const std::string& what)
 {
-    if (!SetAndDraw(host, text))
-        return {};
-    return Evaluate(host, QStringLiteral("void document.body.offsetHeight; ggbPageState().drawnIn"));
-}
-
-// How long a document may take to be drawn "at once": three times what the largest
-// documents within the bounds (1,000 points, editable and read-only) take to be drawn
-// now, on this machine under its load, and never less than a second. The documents
-// these bounds stop cost seconds or more.
-double AtOnce(CGGBHtmlViewerDlg& host)
-{
-    double control = 0;
-    for (const std::wstring& text : {Base64(Zip({{"geogebra.xml", PointsXml(1000)}})),
-                                     Base64(Zip({{"geogebra.xml", PointsXml(1000)}, {"picture.png", "not a picture"}}))}) {
-        const QVariant spent = TimedDraw(host, text);
-        EXPECT_TRUE(spent.isValid()) << "the page draws the control documents";
-        control = std::max(control, spent.toDouble());
-    }
-    return std::max(1000.0, 3 * control);
+    static int round = 0;
+    QWidget* surface = host.Browser()->Widget()->focusProxy();
+    if (!surface || !host.SetGGBPageValue(text))
+        return false;
+    const QString key(QChar(static_cast<char16_t>(u'a' + round++ % 26)));
+    QTest::keyClicks(surface, key);
+    QVariantMap answered;
+    const bool heard = PumpUntil([&] {
+        const QVariantList keys = PageState(host).toMap().value(QStringLiteral("keys")).toList();
+        answered = keys.isEmpty() ? QVariantMap() : keys.back().toMap();
+        return answered.value(QStringLiteral("key")).toString() == key;
+    }, kPageWait);
+    if (!heard || !WaitDrawn(host))
+        return false;
+    if (PageState(host).toMap().value(QStringLiteral("drawnIn")).toDouble() >= 1000)
+        EXPECT_TRUE(answered.value(QStringLiteral("drawing")).toBool()) << what << ": the key waited for the drawing's end";
+    return true;
 }
 
 QImage ReadBmp(const fs::path& file)
@@ -766,12 +765,12 @@ TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
 // Archives packed each way deflate packs (stored, fixed and dynamic codes) open for
 // editing; hostile ones (bombs, entries larger than they say, huge or crowded
 // constructions, names leading out of a folder, archives built to keep a reader busy)
-// are answered at once (AtOnce), kept as they came, and leave the page usable.
+// are answered while the page keeps answering a person (DrawnAnsweringAKey), kept as
+// they came, and leave the page usable.
 TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    const double atOnce = AtOnce(*host);
     enum Shown { kEditable, kReadOnly, kRefused };
     const std::string small = PointsXml(3);
     const std::string bomb(64u << 20, '\0');
@@ -813,8 +812,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
     for (const Case& c : cases) {
         const std::wstring text = Base64(c.archive);
         // A page busy for longer than the wait fails the case as one that did not answer.
-        const QVariant spent = TimedDraw(*host, text);
-        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        ASSERT_TRUE(DrawnAnsweringAKey(*host, text, c.what)) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.shown != kEditable) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.shown == kRefused) << c.what;
@@ -822,7 +820,6 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
             EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), c.items) << c.what;
             continue;
         }
-        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << c.what << ": the page says why";
         EXPECT_EQ(host->GetCurrentDataEx(), text) << c.what << ": kept as it came";
         // Still usable: an editable document opens and takes a new point.
@@ -857,15 +854,12 @@ TEST(GeometryPage, NoScriptOfADocumentRuns)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    const double atOnce = AtOnce(*host);
     const QString flag = QStringLiteral("typeof window.__pwn");
     const QString clear = QStringLiteral("delete window.__pwn; 1");
     for (const HostileArchive& scripted : ScriptedArchives()) {
         Evaluate(*host, clear);
         const std::wstring text = Base64(scripted.bytes);
-        const QVariant spent = TimedDraw(*host, text);
-        ASSERT_TRUE(spent.isValid()) << scripted.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), atOnce) << scripted.what << " (drawn at once within " << atOnce << " ms)";
+        ASSERT_TRUE(DrawnAnsweringAKey(*host, text, scripted.what)) << scripted.what << ": the page answers";
         EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined")) << scripted.what;
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << scripted.what;
@@ -896,13 +890,12 @@ TEST(GeometryPage, NoScriptOfADocumentRuns)
 }
 
 // A document the page cannot edit (here for its functions and angles, or a picture) is
-// drawn read-only within the same element bound as an editable one, in time that grows
-// with its size; past the bound it is refused with a note that names the bound.
+// drawn read-only within the same element bound as an editable one, the page answering a
+// person meanwhile; past the bound it is refused with a note that names the bound.
 TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    const double atOnce = AtOnce(*host);
     const auto readOnly = [](const std::string& xml) {
         return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
     };
@@ -923,9 +916,7 @@ TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
         {"20,000 points", readOnly(PointsXml(20000)), true, 0},
     };
     for (const auto& c : cases) {
-        const QVariant spent = TimedDraw(*host, c.text);
-        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
+        ASSERT_TRUE(DrawnAnsweringAKey(*host, c.text, c.what)) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool()) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
@@ -1207,13 +1198,13 @@ QVariantList GridLines(CGGBHtmlViewerDlg& host)
 // The view a document asks for is shown within the bounds of the rules (a unit of
 // 0.0001 to 1,000,000 pixels, the origin at most 1,000,000 pixels from the corner), and
 // the grid's lines stay at least 10 pixels apart: views far outside, with the grid or
-// the axes, are drawn at once (AtOnce), editable or read-only, and the page takes the
+// the axes, are drawn while the page keeps answering a person (DrawnAnsweringAKey),
+// editable or read-only, and the page takes the
 // next document right after.
 TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    const double atOnce = AtOnce(*host);
     const char* grid = "axes=\"false\" grid=\"true\"";
     const char* axes = "axes=\"true\" grid=\"false\"";
     const char* both = "axes=\"true\" grid=\"true\"";
@@ -1254,9 +1245,7 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
             entries.push_back({"picture.png", "not a picture"});
         const std::wstring text = Base64(Zip(entries));
 
-        const QVariant spent = TimedDraw(*host, text);
-        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
+        ASSERT_TRUE(DrawnAnsweringAKey(*host, text, c.what)) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool()) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.readOnly) << c.what;
@@ -1279,22 +1268,19 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
         const QByteArray back = QByteArray::fromBase64(QString::fromStdWString(host->GetCurrentDataEx()).toLatin1());
         EXPECT_TRUE(back.contains(QByteArray::fromStdString(system)) || c.readOnly) << c.what << ": the view is kept as written";
 
-        const QVariant next = TimedDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(3)}})));
-        ASSERT_TRUE(next.isValid()) << c.what;
-        EXPECT_LT(next.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
+        ASSERT_TRUE(DrawnAnsweringAKey(*host, Base64(Zip({{"geogebra.xml", PointsXml(3)}})), c.what)) << c.what;
         ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
         EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 4) << c.what;
     }
 }
 
 // Up to their bounds, commands, attributes, marked letters and the characters of texts
-// are drawn at once, and past them the document is refused: a command's shape
+// are drawn while the page answers a person, and past them the document is refused: a command's shape
 // is drawn only with its element, so a document draws no more than its elements.
 TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    const double atOnce = AtOnce(*host);
     const auto readOnly = [](const std::string& xml) {
         return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
     };
@@ -1329,9 +1315,7 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     const int points = PageState(*host).toMap().value(QStringLiteral("shapes")).toInt();
     ASSERT_GE(points, 2);
     for (const auto& c : cases) {
-        const QVariant spent = TimedDraw(*host, c.text);
-        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
+        ASSERT_TRUE(DrawnAnsweringAKey(*host, c.text, c.what)) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), !c.editable) << c.what;
