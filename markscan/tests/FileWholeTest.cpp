@@ -561,13 +561,15 @@ ScansOverAndOver ScansOverAndOverJpegs(std::size_t size)
 }
 
 // The check's work grows with the file's size only, whatever its structure names many
-// times: each file is checked in a few times the work of a plain file of its size and
-// kind. A compound document's 27,000 entries all naming one chain (each sector is
+// times: a compound document's 27,000 entries all naming one chain (each sector is
 // followed once), a PDF's 4,000 entries all naming one object behind 256 KiB of spaces,
 // progressive JPEGs whose scans pass their blocks over and over (those that pass them
-// more often than a writer's scans would are not whole) against a page of A5 scanned
-// at 100 dpi. The work is what the check counts between two askings of its stop check
-// (one each 256 KiB of bytes read or stood for), so a busy machine cannot change it.
+// more often than a writer's scans would are not whole), each of the size of a page of
+// A5 scanned at 100 dpi, are checked in at most a few hundred steps a byte, as the
+// plain file of the same size and kind. The work is what the check counts between two
+// askings of its stop check (one each 256 KiB of bytes read, blocks passed or sectors
+// followed), so a busy machine cannot change it; how long a step takes is the papers'
+// benchmark's to say.
 TEST(FileWhole, TheCheckTakesWorkThatGrowsWithTheFileSizeOnly)
 {
     const SharedAndOwnChains compounds = CompoundsOfOneSize();
@@ -586,21 +588,25 @@ TEST(FileWhole, TheCheckTakesWorkThatGrowsWithTheFileSizeOnly)
         {"progressive JPEG refining each coefficient on its own", jpegs.eachCoefficient, false, page},
         {"progressive JPEG of first scans again and again", jpegs.firstScans, true, page},
     };
+    const auto asked = [](const std::string& bytes, bool whole) {
+        int count = 0;
+        EXPECT_EQ(markscan::ReadsWhole(bytes, [&count] {
+                      ++count;
+                      return false;
+                  }),
+                  whole);
+        return count;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ASSERT_EQ(c.bytes.size(), c.plain.size());
-        const auto asked = [](const std::string& bytes, bool whole) {
-            int count = 0;
-            EXPECT_EQ(markscan::ReadsWhole(bytes, [&count] {
-                          ++count;
-                          return false;
-                      }),
-                      whole);
-            return count;
-        };
+        // A writer's progressive scans pass each block up to 21 times, and a block is
+        // coded in a byte at most; 300 steps a byte leave room for those and no more.
+        const double bound = 300.0 * static_cast<double>(c.bytes.size()) / (256 << 10) + 2;
         const int plain = asked(c.plain, true);
         const int named = asked(c.bytes, c.whole);
-        EXPECT_LE(named, 10 * plain + 2) << named << " askings against " << plain;
+        EXPECT_LE(plain, bound) << "the plain file";
+        EXPECT_LE(named, bound) << named << " askings against " << plain << " of the plain file";
     }
 }
 
