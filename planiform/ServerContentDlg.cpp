@@ -50,6 +50,8 @@ constexpr UINT kTextDeleteFiles = 1052;
 constexpr UINT kTextNameTooLong = 1074;
 constexpr UINT kTextCaption = 1692;
 constexpr UINT kTextUnsplittableName = 1810;
+constexpr UINT kTextStoredMeanwhile = 1901;
+constexpr UINT kTextListingFailed = 1902;
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
 constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
@@ -265,6 +267,7 @@ void CServerContentDlg::RefreshList()
     if (!m_list)
         return;
     m_list->clear();
+    m_listed = false;
     if (m_bConnected && !m_bBusy && Dispatch() && Dispatch()->ListFolder(m_currentFolder))
         UpdateButtons();
 }
@@ -327,6 +330,12 @@ void CServerContentDlg::UpdateButtons()
 
 bool CServerContentDlg::IsDuplicate(const std::wstring& name, int ignoreRow)
 {
+    // Without a completed listing no name is known to be free.
+    if (!m_listed) {
+        ShowBox(platform::FormatW(LangText(kTextListingFailed).c_str(), m_currentFolder.c_str(), L"-"), kBoxStop);
+        RefreshList();
+        return true;
+    }
     for (int row = 0; m_list && row < m_list->topLevelItemCount(); ++row) {
         const int kind = RowKind(row);
         if (row == ignoreRow || kind == kItemParent ||
@@ -485,6 +494,8 @@ void CServerContentDlg::UploadNext()
         if (!QFile::copy(Q(path), copy))
             continue;
         if (Upload(copy.toStdWString(), m_currentFolder)) {
+            m_uploadName = AppendSuffix(Planiform().ownUserId, name);
+            m_uploadSource = path;
             m_uploading = 1;
             UpdateButtons();
             return;
@@ -499,6 +510,14 @@ void CServerContentDlg::OnUploadDone(std::int64_t code)
     m_uploading = 0;
     if (m_progress)
         m_progress->setValue(0);
+    if (code == kits::fcerror::ServerNameTaken) {
+        // Someone stored a file of the name since the folder was listed: it stays, and
+        // the next file goes on.
+        ShowBox(platform::FormatW(LangText(kTextStoredMeanwhile).c_str(), m_uploadName.c_str(), m_uploadSource.c_str()),
+                kBoxNote);
+        UploadNext();
+        return;
+    }
     if (code != kits::fcerror::Success) {
         // The run stops; the list shows what reached the server.
         m_uploadQueue.clear();
@@ -640,8 +659,16 @@ void CServerContentDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& 
         RefreshList();
         break;
     case kits::fcevent::OnListFolderDone:
-        if (code != kits::fcerror::Success || !m_list)
+        if (!m_list)
             break;
+        m_listed = code == kits::fcerror::Success;
+        if (!m_listed) {
+            // An empty list would pass for an empty folder: it is said instead.
+            ShowBox(platform::FormatW(LangText(kTextListingFailed).c_str(), m_currentFolder.c_str(),
+                                      std::to_wstring(code).c_str()),
+                    kBoxStop);
+            break;
+        }
         UpdateButtons();
         if (m_currentFolder != m_rootFolder) {
             auto* parent = new QTreeWidgetItem;

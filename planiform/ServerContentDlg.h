@@ -127,6 +127,11 @@ private:
     std::deque<std::wstring> m_uploadQueue;
     std::deque<std::wstring> m_deleteQueue;
     int m_uploading = 0;
+    std::wstring m_uploadName;    // the server name of the upload that runs
+    std::wstring m_uploadSource;  // the chosen file it was copied from
+    // True once a listing of the open folder has completed: until then no name is
+    // known to be free, and an upload, a new folder or a rename is refused with words.
+    bool m_listed = false;
     int m_downloading = 0;
     SessionWait m_sessionWait;
 };

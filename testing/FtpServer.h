@@ -45,6 +45,9 @@ public:
         // A file that gets each command the server receives, one a line, as it
         // arrives (CommandsSeen reads it); empty: none.
         std::filesystem::path commandLog;
+        // Text written over a file right after a rename gave it its name (a writer that
+        // takes no lock storing there at that moment); empty: none.
+        std::string writeAfterRename;
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -99,7 +102,7 @@ private:
                                   "--reply-delay", std::to_string(m_options.replyDelayMs), "--keep-bytes",
                                   std::to_string(m_options.keepBytes), "--send-bytes",
                                   std::to_string(m_options.sendBytes), "--command-log",
-                                  m_options.commandLog.string()},
+                                  m_options.commandLog.string(), "--write-after-rename", m_options.writeAfterRename},
                                  m_process, m_error);
     }
 

@@ -167,6 +167,12 @@ void CDlgFileTransfer::OnTransferEvent(int dispId, const kits::FileClientArgs& a
     case fcevent::OnRenameFileDone:
     case fcevent::OnRenameFolderDone:
         m_bBusy = 0;
+        if (m_nCode < 0) {
+            m_nCode = static_cast<int>(code);
+            if (code == 0 && args.size() >= 5)
+                m_stamp = kits::FtpStamp{(ArgNumber(args, 2) << 32) | ArgNumber(args, 1),
+                                         (ArgNumber(args, 4) << 32) | ArgNumber(args, 3)};
+        }
         Finish(code == 0 ? 0 : 1);
         break;
     case fcevent::OnListFolderDone: m_bBusy = 0; break;
@@ -184,7 +190,9 @@ void CDlgFileTransfer::StartOperation()
 {
     BOOL started = FALSE;
     switch (m_nOperation) {
-    case kUpload: started = Upload(m_sArg1, m_sArg2); break;
+    case kUpload:
+        started = m_replacing ? UploadReplacing(m_sArg1, m_sArg2, *m_replacing) : Upload(m_sArg1, m_sArg2);
+        break;
     case kDownload: started = Download(m_sArg1, m_sArg2); break;
     case kDeleteFile: started = DeleteFile(m_sArg1); break;
     case kRenameFile: started = RenameFile(m_sArg1, m_sArg2); break;

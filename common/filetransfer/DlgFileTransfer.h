@@ -11,9 +11,11 @@
 // not open within kSessionTimeout (SessionWait), or an operation refused at its
 // start end it as a failure.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/filetransfer/FileTransferAgent.h"
+#include "kits/ftpclient/FtpClient.h"
 #include "uikit/CommonPopup.h"
 #include "uikit/StaticColorEx.h"
 
@@ -64,6 +66,14 @@ public:
     ~CDlgFileTransfer() override;
 
     int m_nResult = -1;  // -1 running, 0 succeeded, 1 failed
+    int m_nCode = -1;    // the kit's code of the operation's done event; -1 before one came
+    // An upload that replaces the server file of its name fetched with this stamp
+    // (the kit's UploadReplacing; a size of -1: whatever the server holds there when the
+    // upload begins, for a file of the caller's own folder); set before the dialog runs. Without it an upload
+    // takes only a free name.
+    std::optional<kits::FtpStamp> m_replacing;
+    // The stamp the server named for the file a download fetched or an upload stored.
+    std::optional<kits::FtpStamp> m_stamp;
     int m_nOperation;
     std::wstring m_sArg1;
     std::wstring m_sArg2;

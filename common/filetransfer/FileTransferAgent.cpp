@@ -96,6 +96,15 @@ BOOL CFileTransferAgent::Upload(std::wstring_view localFile, std::wstring_view s
     return TRUE;
 }
 
+BOOL CFileTransferAgent::UploadReplacing(std::wstring_view localFile, std::wstring_view serverFolder,
+                                         const kits::FtpStamp& seen)
+{
+    if (!Ready() || !m_dispatch->UploadReplacing(localFile, serverFolder, seen.size, seen.modified))
+        return FALSE;
+    m_bBusy = 1;
+    return TRUE;
+}
+
 BOOL CFileTransferAgent::CreateFolder(std::wstring_view folder) { return Ready() && m_dispatch->CreateFolder(folder); }
 BOOL CFileTransferAgent::DeleteFile(std::wstring_view file) { return Ready() && m_dispatch->DeleteFile(file); }
 BOOL CFileTransferAgent::DeleteFolder(std::wstring_view folder) { return Ready() && m_dispatch->DeleteFolder(folder); }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kits/fileclient/FileClient.h"
+#include "kits/ftpclient/FtpClient.h"
 #include "platform/WinTypes.h"
 
 class CFileTransferAgent;
@@ -58,6 +59,8 @@ public:
     // flag when the kit accepts them.
     BOOL Download(std::wstring_view serverFile, std::wstring_view localFolder);
     BOOL Upload(std::wstring_view localFile, std::wstring_view serverFolder);
+    // The kit's UploadReplacing: over the server file fetched with the stamp `seen`.
+    BOOL UploadReplacing(std::wstring_view localFile, std::wstring_view serverFolder, const kits::FtpStamp& seen);
     BOOL CreateFolder(std::wstring_view folder);
     BOOL DeleteFile(std::wstring_view file);
     BOOL DeleteFolder(std::wstring_view folder);

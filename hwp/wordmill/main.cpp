@@ -6,6 +6,21 @@
 
 #include "hwp/wordmill/CWordmillDlg.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+// The trace goes where every program's goes: the logging console, which is the file
+// "Wordmill.log" in the folder VARSK_LOG_DIR names, else standard error.
+void UseLoggerConsole()
+{
+    using UseConsoleFn = void (*)(BOOL, short, short);
+    if (const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole")))
+        useConsole(1, 150, 4000);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,11 +32,17 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     QCoreApplication app(argc, argv);
+    UseLoggerConsole();
+    platform::LogWriteln(TRUE, L"Wordmill => %hs", commandLine.c_str());
     CWordmillDlg job;
-    if (!job.ParseCommandLine(commandLine))
+    if (!job.ParseCommandLine(commandLine)) {
+        platform::LogWriteln(TRUE, L"Wordmill => the argument line names no window, document and folder");
         return 2;
+    }
     job.CreateOutputFolder();
     const int result = job.ConvertDocument();
-    job.Report(stHWP_PACKETtag::kResult, job.ResultText(result));
+    const std::string text = job.ResultText(result);
+    platform::LogWriteln(TRUE, L"Wordmill => result %hs", text.c_str());
+    job.Report(stHWP_PACKETtag::kResult, text);
     return result == 1 ? 0 : 1;
 }

@@ -28,6 +28,9 @@ constexpr UINT kCloseTip = 286;
 constexpr UINT kOkText = 272;
 constexpr UINT kCancelText = 254;
 constexpr UINT kRootRefusedText = 1711;
+constexpr UINT kListingFailedText = 1902;
+constexpr UINT kNotListedText = 1904;
+constexpr UINT kConnectionLostText = 1905;
 constexpr UINT kFolderLabelText = 594;
 constexpr UINT kNoKitCaption = 1014;
 constexpr UINT kContentKindsBitmap = 141;
@@ -281,6 +284,16 @@ void CGetServerFolderDlg::Accept()
     // an upload name built from it could exist on the server.
     if (!m_listingFolder.empty() || IsBusy())
         return;
+    // A listing that failed, or a connection that was lost, leaves nothing known of the
+    // folder: it is said, listed again, and OK is pressed again once the list shows.
+    if (!m_listed) {
+        TellNotListed(IsConnected() ? LangText(kNotListedText) : LangText(kConnectionLostText));
+        if (!IsConnected())
+            OpenSessionOnce();
+        else
+            RefreshServerList();
+        return;
+    }
     if (platform::EqualNoCase(m_strCurrentFolder, m_strNoteFolder)) {
         // The owner's folder holds the students' folders (for a member with several, the
         // member's own): one selected is the folder the person means. It is opened, and
@@ -331,6 +344,18 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
     case kits::fcevent::OnSessionOpen:
         RefreshServerList();
         break;
+    case kits::fcevent::OnSessionClosed:
+        // The server went away: what was listed may be gone or changed by the time it is back.
+        platform::LogWriteln(FALSE, L"CGetServerFolderDlg => connection lost : %s:%d", m_account.address.c_str(),
+                             m_account.port);
+        m_listed = false;
+        m_acceptWhenListed = false;
+        m_listingFolder.clear();
+        m_bBusy = 0;
+        m_nHighestNumber = 0;
+        m_list.clear();
+        TellNotListed(LangText(kConnectionLostText));
+        break;
     case kits::fcevent::OnHaveListItem:
         // A row of a folder the user has left is dropped: it would show in the wrong
         // folder and its number would count for the wrong one.
@@ -345,6 +370,16 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
             // The user opened another folder while this listing arrived: list that one now.
             RefreshServerList();
             break;
+        }
+        m_listed = listed;
+        if (!listed) {
+            platform::LogWriteln(FALSE, L"CGetServerFolderDlg => listing failed (%lld) : %s",
+                                 static_cast<long long>(kits::ArgNumber(args, 0)), m_strCurrentFolder.c_str());
+            m_nHighestNumber = 0;
+            m_list.clear();
+            // A member's browser that finds no folder of the member's ends with its own words.
+            if (!ChoosingMemberFolder())
+                TellNotListed(std::to_wstring(kits::ArgNumber(args, 0)));
         }
         if (listed && m_strCurrentFolder != m_strRootFolder) {
             AddParentRow();
@@ -363,8 +398,17 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
     }
 }
 
+void CGetServerFolderDlg::TellNotListed(const std::wstring& reason)
+{
+    const std::wstring text = platform::FormatW(LangText(kListingFailedText).c_str(), m_strCurrentFolder.c_str(),
+                                                reason.c_str());
+    CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
+    box.DoModal();
+}
+
 void CGetServerFolderDlg::RefreshServerList()
 {
+    m_listed = false;
     m_nHighestNumber = 0;
     m_list.clear();
     UpdatePathLabel();

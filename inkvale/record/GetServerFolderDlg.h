@@ -69,6 +69,9 @@ public:
     std::uint64_t HighestNumber() const { return m_nHighestNumber; }
     const std::wstring& ChosenMemberId() const { return m_strMemberId; }
     const std::wstring& CurrentFolder() const { return m_strCurrentFolder; }
+    // True once the open folder's listing has completed; until then no folder and no
+    // number is taken from it (a failed listing and a lost connection are said).
+    bool IsListed() const { return m_listed; }
     Ending EndedBy() const { return m_ending; }
     // The kit's code of a refused session (kits::fcerror); 0 when none was refused.
     std::int64_t RejectedCode() const { return m_rejectedCode; }
@@ -121,6 +124,10 @@ private:
     // listing is complete.
     bool m_acceptWhenListed = false;
     bool m_findingMemberFolder = false;  // a member's browser before its first listing ended
+    bool m_listed = false;
+    // Says that the open folder could not be listed: `reason` is the kit's code, or the
+    // lost connection's words.
+    void TellNotListed(const std::wstring& reason);
     Ending m_ending = Ending::Person;
     std::int64_t m_rejectedCode = 0;
     std::wstring m_strMemberId;

@@ -55,7 +55,7 @@ struct TransferJob {
     FtpServerAccount account;
 };
 
-bool RunFileTransfer(const TransferJob& job)
+bool RunFileTransfer(const TransferJob& job, bool& nameTaken)
 {
     void* connection = Ferrowire_Connect(job.account.host.c_str(), job.account.port, job.account.user.c_str(),
                                          job.account.password.c_str(), 0);
@@ -64,6 +64,7 @@ bool RunFileTransfer(const TransferJob& job)
     const bool upload = job.kind == kFtpSiteUpload || job.kind == kFtpBrandUpload;
     const int done = upload ? Ferrowire_Upload(connection, job.localPath.c_str(), job.serverPath.c_str())
                             : Ferrowire_Download(connection, job.serverPath.c_str(), job.localPath.c_str());
+    nameTaken = upload && !done && Ferrowire_NameTaken(connection);
     Ferrowire_Disconnect(connection);
     return done != 0;
 }
@@ -128,15 +129,16 @@ BOOL CFTPTransferDlg::OnInitDialog()
     int* fileCount = &m_fileCount;
     m_worker = std::thread([job = std::move(job), popup, fileCount] {
         bool done = false;
+        bool nameTaken = false;
         if (job.kind == kFtpSubmittedPages) {
             const int count = Markscan_GetSubmittedContentFileList(job.taskNo);
             *fileCount = count;  // read by the UI thread only after the posted message
             done = count > 0;
         } else {
-            done = RunFileTransfer(job);
+            done = RunFileTransfer(job, nameTaken);
         }
         platform::LogWriteln(FALSE, L"CFTPTransferDlg::ThreadProc => kind %d : %d", job.kind, done ? 1 : 0);
-        platform::PostMessage(popup, UM_FTP_TRANSFER_DONE, 0, done ? 1 : 0);
+        platform::PostMessage(popup, UM_FTP_TRANSFER_DONE, nameTaken ? 1 : 0, done ? 1 : 0);
     });
     return TRUE;
 }
@@ -145,6 +147,7 @@ LRESULT CFTPTransferDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == UM_FTP_TRANSFER_DONE) {
         JoinWorker();
+        m_nameTaken = wParam != 0;
         EndDialog(lParam != 0 ? IDOK : IDCANCEL);
         return 0;
     }

@@ -27,7 +27,8 @@ constexpr int kFtpSubmittedPages = 2;  // the submitted pages of a task, through
 constexpr int kFtpBrandDownload = 3;  // as 0, on the brand site's server
 constexpr int kFtpBrandUpload = 4;    // as 1, on the brand site's server
 
-// Posted by the worker to the popup: lParam 1 success, 0 failure.
+// Posted by the worker to the popup: lParam 1 success, 0 failure; wParam 1 when an
+// upload failed because the server had a file of the name (nothing was replaced).
 constexpr UINT UM_FTP_TRANSFER_DONE = WM_USER + 3;
 
 constexpr int kFtpProgressId = 4479;
@@ -46,6 +47,8 @@ public:
     // The pages kind 2 fetched; -1 until it ran. Read after DoModal.
     int GetFileCount() const { return m_fileCount; }
     QString GetMessageText() const { return m_text.GetWindowText(); }
+    // True when the upload stored nothing because the name was taken. Read after DoModal.
+    bool NameTaken() const { return m_nameTaken; }
 
 protected:
     void PreInitDialog() override;
@@ -59,6 +62,7 @@ private:
     int m_kind;
     int m_taskNo = -1;
     int m_fileCount = -1;
+    bool m_nameTaken = false;
     std::wstring m_localPath;
     std::wstring m_serverPath;
     CStaticColorEx m_text;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr UINT kSendAnswerQuestion = 1712;
 constexpr UINT kAnswerFailed = 1714;
+constexpr UINT kNameTakenText = 1903;
 constexpr const wchar_t* kSelfLectureQuestion = L"강의 영상을 업로드 하시겠습니까?\n(단원 : %s)";
 constexpr const wchar_t* kSelfLectureStored =
     L"강의 동영상이 등록되었습니다. \n확인 버튼을 클릭하시면 프로그램이 종료됩니다.";
@@ -33,10 +34,13 @@ std::wstring QuestionImageFolder()
     return folder;
 }
 
-int RunFtpTransfer(int kind, const std::wstring& localPath, const std::wstring& serverPath)
+int RunFtpTransfer(int kind, const std::wstring& localPath, const std::wstring& serverPath, bool* nameTaken)
 {
     CFTPTransferDlg dlg(kind, localPath, serverPath);
-    return dlg.DoModal();
+    const int result = dlg.DoModal();
+    if (nameTaken)
+        *nameTaken = dlg.NameTaken();
+    return result;
 }
 
 BOOL DownloadSiteQuestionImage(ShellContext& context)
@@ -69,13 +73,24 @@ void UploadSiteAnswer(ShellContext& context, const std::wstring& recordedFile)
     const std::wstring ask = FillText(ShellText(kSendAnswerQuestion), {site.userName.str()});
     if (ShellMessageBox(context, ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const std::wstring answerPath = kAnswerFolder + GetFileNameFromPath(recordedFile);
+    // The answers folder is the whole site's: an answer's name starts with the id of the
+    // student who hands it in, so that no student's answer takes another's name.
+    const std::wstring answerName = config.m_szUserId.str() + L"_" + GetFileNameFromPath(recordedFile);
+    if (!platform::IsSafeName(answerName)) {
+        ShellMessageBox(context, ShellText(kAnswerFailed), MB_ICONINFORMATION);
+        return;
+    }
+    const std::wstring answerPath = kAnswerFolder + answerName;
     const std::wstring serverPath = GetSiteWebRoot(config.m_szSiteCode) + answerPath;
-    if (RunFtpTransfer(kFtpSiteUpload, recordedFile, serverPath) == IDOK &&
+    bool nameTaken = false;
+    if (RunFtpTransfer(kFtpSiteUpload, recordedFile, serverPath, &nameTaken) == IDOK &&
         Portreeve_AddSiteAnswerInfo(config.m_szSiteCode.c_str(), site.id, site.academyId, site.title.c_str(),
                                     answerPath.c_str(), config.m_szUserId.c_str(), config.m_szUserName.c_str()))
         return;
-    ShellMessageBox(context, ShellText(kAnswerFailed), MB_ICONINFORMATION);
+    ShellMessageBox(context,
+                    nameTaken ? platform::FormatW(ShellText(kNameTakenText).c_str(), answerPath.c_str(), recordedFile.c_str())
+                              : ShellText(kAnswerFailed),
+                    MB_ICONINFORMATION);
 }
 
 void RegisterSelfLecture(ShellContext& context, const std::wstring& unitTitle, const std::wstring& recordedFile)
@@ -88,10 +103,17 @@ void RegisterSelfLecture(ShellContext& context, const std::wstring& unitTitle, c
         platform::FormatW(L"/SELE_LECTURE_CONTNT/%s/%04d%02d%02d/%s", config.m_szUserId.c_str(), today.year, today.month,
                           today.day, GetFileNameFromPath(recordedFile).c_str());
     const std::wstring serverPath = GetSiteWebRoot(config.m_szSiteCode) + videoUrl;
+    // A lecture of that name stored the same day stays: this one is not registered.
+    bool nameTaken = false;
     const bool stored =
-        RunFtpTransfer(kFtpSiteUpload, recordedFile, serverPath) == IDOK &&
+        RunFtpTransfer(kFtpSiteUpload, recordedFile, serverPath, &nameTaken) == IDOK &&
         Portreeve_AddSiteSelfLectureInfo(config.m_szSiteCode.c_str(), config.m_nAcademyId, config.m_nCategoryId,
                                          unitTitle.c_str(), videoUrl.c_str(), config.m_szUserId.c_str(),
                                          config.m_szUserName.c_str()) != 0;
+    if (nameTaken) {
+        ShellMessageBox(context, platform::FormatW(ShellText(kNameTakenText).c_str(), videoUrl.c_str(), recordedFile.c_str()),
+                        MB_ICONSTOP);
+        return;
+    }
     ShellMessageBox(context, stored ? kSelfLectureStored : kSelfLectureFailed, stored ? MB_ICONINFORMATION : MB_ICONSTOP);
 }

@@ -14,7 +14,9 @@ class ShellContext;
 std::wstring QuestionImageFolder();
 
 // Runs the FTP transfer popup for one file; IDOK or IDCANCEL.
-int RunFtpTransfer(int kind, const std::wstring& localPath, const std::wstring& serverPath);
+// `nameTaken`, when given, tells whether an upload failed because the server had a
+// file of the name (which then stays as it is).
+int RunFtpTransfer(int kind, const std::wstring& localPath, const std::wstring& serverPath, bool* nameTaken = nullptr);
 
 // Downloads the site question's image into QuestionImageFolder() and keeps the local
 // path in the question. FALSE when the image's name cannot be a local file name or the

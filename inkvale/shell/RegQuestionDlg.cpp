@@ -42,6 +42,8 @@ constexpr UINT kUploadingText = 29002;
 constexpr UINT kNoSiteText = 1605;
 constexpr UINT kNoCategoriesText = 1606;
 constexpr std::size_t kRemotePathChars = 260;
+// How many numbered names a question picture tries when its name is taken.
+constexpr int kMaxQuestionImageNumber = 20;
 constexpr LANGID kKorean = 1042;
 
 struct RegLabels {
@@ -220,16 +222,32 @@ int UploadQuestionImage(ShellContext& context, QWidget* owner, const std::wstrin
 {
     CWaitDlg wait(static_cast<int>(kUploadingText), owner);
     PumpMessages();
-    std::wstring remote = std::wstring(kQuestionImageServerFolder) + L"/" + std::wstring(platform::FileNameOf(localImage));
-    remote.resize(std::min(remote.size(), kRemotePathChars - 1));
-    serverPath = L"/" + remote;
+    // The question folder is the whole site's: a picture's name starts with the id of
+    // the person who stores it, and a name that is taken there gets the next number.
+    const std::wstring local(platform::FileNameOf(localImage));
+    const std::size_t dot = local.rfind(L'.');
+    const std::wstring stem = context.Config().m_szUserId.str() + L"_" + local.substr(0, dot);
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : local.substr(dot);
     const FtpServerAccount account =
         SiteFtpAccount(context.Config().m_szSiteFtpHost.str(), context.Config().m_nSiteFtpPort);
     void* connection = Ferrowire_Connect(account.host.c_str(), account.port, account.user.c_str(),
                                          account.password.c_str(), 0);
     if (!connection)
         return 0;
-    const int uploaded = Ferrowire_Upload(connection, localImage.c_str(), remote.c_str());
+    int uploaded = 0;
+    for (int number = 1; number <= kMaxQuestionImageNumber && !uploaded; ++number) {
+        const std::wstring name = number == 1 ? stem + extension : platform::FormatW(L"%s-%d%s", stem.c_str(), number,
+                                                                                     extension.c_str());
+        const std::wstring remote = std::wstring(kQuestionImageServerFolder) + L"/" + name;
+        // A name that is no plain file name, or a path too long, would store elsewhere.
+        if (!platform::IsSafeName(name) || remote.size() >= kRemotePathChars)
+            break;
+        uploaded = Ferrowire_Upload(connection, localImage.c_str(), remote.c_str());
+        if (uploaded)
+            serverPath = L"/" + remote;
+        else if (!Ferrowire_NameTaken(connection))
+            break;
+    }
     Ferrowire_Disconnect(connection);
     return uploaded ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -92,6 +93,10 @@ struct Operation {
     std::wstring password;
     long port = 0;
     std::atomic<bool> cancelled{false};
+    // An upload that replaces: the stamp of the file it may replace, and once stored,
+    // of the file it stored. A download: the stamp of the file it fetched, when the
+    // server named the same one before and after.
+    std::optional<FtpStamp> stamp;
 
     bool IsDownload() const { return kind == Kind::Download; }
     bool IsUpload() const { return kind == Kind::Upload; }
@@ -270,6 +275,13 @@ public:
             return FALSE;
         return Accept(Operation::Kind::Upload, localFile, serverFolder);
     }
+    BOOL UploadReplacing(std::wstring_view localFile, std::wstring_view serverFolder, std::int64_t size,
+                         std::int64_t modified) override
+    {
+        if (localFile.empty() || !platform::IsSafeName(platform::FileNameOf(localFile)) || size < -1)
+            return FALSE;
+        return Accept(Operation::Kind::Upload, localFile, serverFolder, FtpStamp{size, modified});
+    }
 
     void CancelDownload() override { CancelWhere([](const Operation& op) { return op.IsDownload(); }); }
     void CancelUpload() override { CancelWhere([](const Operation& op) { return op.IsUpload(); }); }
@@ -286,7 +298,8 @@ private:
         return op;
     }
 
-    BOOL Accept(Operation::Kind kind, std::wstring_view first, std::wstring_view second)
+    BOOL Accept(Operation::Kind kind, std::wstring_view first, std::wstring_view second,
+                std::optional<FtpStamp> stamp = std::nullopt)
     {
         if (m_ui->session != UiState::Session::Open)
             return FALSE;
@@ -313,7 +326,9 @@ private:
         }
         if (a.empty() || b.empty())
             return FALSE;
-        Enqueue(MakeOperation(kind, a, b));
+        OperationPtr op = MakeOperation(kind, a, b);
+        op->stamp = stamp;
+        Enqueue(std::move(op));
         return TRUE;
     }
 
@@ -383,7 +398,16 @@ private:
         m_ftp.Disconnect();
     }
 
-    void Done(const Operation& op, int code) { Post(DoneEvent(op.kind), {std::int64_t{code}}); }
+    void Done(const Operation& op, int code)
+    {
+        if ((op.kind == Operation::Kind::Download || op.kind == Operation::Kind::Upload) &&
+            code == fcerror::Success && op.stamp) {
+            Post(DoneEvent(op.kind), {std::int64_t{code}, Low(op.stamp->size), High(op.stamp->size),
+                                      Low(op.stamp->modified), High(op.stamp->modified)});
+            return;
+        }
+        Post(DoneEvent(op.kind), {std::int64_t{code}});
+    }
 
     void Run(Operation& op)
     {
@@ -552,7 +576,12 @@ private:
             local += L'/';
         local += name;
         Reported last;
+        // The stamp of what was fetched: named alike before and after, it is the file's.
+        const std::optional<FtpStamp> before = m_ftp.FileStamp(op.first);
         if (m_ftp.GetFile(op.first, local, ProgressOf(op, fcevent::OnDownloadProgress, last))) {
+            const std::optional<FtpStamp> after = before ? m_ftp.FileStamp(op.first) : std::nullopt;
+            if (after && after->size == before->size && after->modified == before->modified)
+                op.stamp = after;
             struct stat done{};
             FinalProgress(fcevent::OnDownloadProgress,
                           ::stat(platform::ToUtf8(local).c_str(), &done) == 0 ? done.st_size : 0, last);
@@ -579,16 +608,27 @@ private:
             return StartsWith(m_ftp.LastError(), L"cannot read") || StartsWith(m_ftp.LastError(), L"cannot open");
         };
         Reported last;
-        FtpStore stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
-        if (stored == FtpStore::Failed && !localError() && !op.cancelled) {
+        // A file of the caller's own: whatever the server holds under the name now.
+        if (op.stamp && op.stamp->size < 0)
+            op.stamp = m_ftp.FileStamp(remote);
+        const auto store = [&] {
+            const FtpProgress progress = ProgressOf(op, fcevent::OnUploadProgress, last);
+            return op.stamp ? m_ftp.ReplaceFile(op.first, remote, *op.stamp, progress)
+                            : m_ftp.PutFile(op.first, remote, progress);
+        };
+        FtpStore stored = store();
+        if (stored == FtpStore::Failed && !op.stamp && !localError() && !op.cancelled) {
             // The kit stores into folders that do not exist yet (a new submission's
             // folder): the missing levels are made and the file is sent once more. A
             // cancelled upload is not sent again.
             MakeServerFolders(op.second);
-            stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
+            stored = store();
         }
         switch (stored) {
-        case FtpStore::Stored: FinalProgress(fcevent::OnUploadProgress, st.st_size, last); return fcerror::Success;
+        case FtpStore::Stored:
+            FinalProgress(fcevent::OnUploadProgress, st.st_size, last);
+            op.stamp = m_ftp.FileStamp(remote);
+            return fcerror::Success;
         case FtpStore::NameTaken: return fcerror::ServerNameTaken;
         case FtpStore::Failed: break;
         }

@@ -60,13 +60,13 @@ inline constexpr int OnCreateFolderDone = 204;  // (code)
 inline constexpr int OnDeleteFileDone = 205;    // (code)
 inline constexpr int OnDeleteFolderDone = 206;  // (code)
 inline constexpr int OnSessionClosed = 207;     // (code)
-inline constexpr int OnDownloadDone = 208;      // (code)
+inline constexpr int OnDownloadDone = 208;      // (code[, size low, size high, time low, time high])
 inline constexpr int OnDownloadProgress = 209;  // (count low, count high, size low, size high)
 inline constexpr int OnHaveListItem = 213;      // (name, folder flag, size low, size high, time low, time high)
 inline constexpr int OnListFolderDone = 214;    // (code)
 inline constexpr int OnRenameFileDone = 217;    // (code)
 inline constexpr int OnRenameFolderDone = 218;  // (code)
-inline constexpr int OnUploadDone = 228;        // (code)
+inline constexpr int OnUploadDone = 228;        // (code[, size low, size high, time low, time high])
 inline constexpr int OnUploadProgress = 229;    // (count low, count high, size low, size high)
 }  // namespace fcevent
 
@@ -146,12 +146,25 @@ public:
     virtual BOOL RenameFile(std::wstring_view from, std::wstring_view to) = 0;
     virtual BOOL RenameFolder(std::wstring_view from, std::wstring_view to) = 0;
     // Fetches a server file into the local folder under the file's name; a local
-    // file of that name is replaced only once the whole file has arrived.
+    // file of that name is replaced only once the whole file has arrived. A download
+    // that succeeds reports with its code the size and time the server named for the
+    // file before and after it (left out when they differ or are not named), for
+    // UploadReplacing.
     virtual BOOL Download(std::wstring_view serverFile, std::wstring_view localFolder, BOOL compress) = 0;
     // Stores a local file in the server folder under the file's name, only when that
     // name is free: it ends in ServerNameTaken when a file or folder has it. A store
     // that breaks off leaves no file under the name (see kits::FtpClient::PutFile).
+    // A store that succeeds reports with its code the size and time the server names
+    // for the stored file (left out when it names none).
     virtual BOOL Upload(std::wstring_view localFile, std::wstring_view serverFolder, BOOL compress) = 0;
+    // Stores a local file over the server file of its name that the caller fetched:
+    // only while the server still names the size and time (seconds since 1970) that
+    // the download's done event reported for it. Ends in ServerNameTaken when the file
+    // changed or went since; the file there is then kept as it is. A size of -1 is for
+    // a file of the caller's own folder that it sends again (a student's draft): the
+    // stamp is what the server names when the upload begins (no file: a free name).
+    virtual BOOL UploadReplacing(std::wstring_view localFile, std::wstring_view serverFolder, std::int64_t size,
+                                 std::int64_t modified) = 0;
     // End every queued and running download (upload) with its done event (200).
     virtual void CancelDownload() = 0;
     virtual void CancelUpload() = 0;

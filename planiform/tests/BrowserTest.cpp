@@ -257,6 +257,50 @@ TEST_F(BrowserTest, UploadsStoreTheOwnersSuffixAndSendTheFileItselfNotAnOldCopy)
     EXPECT_FALSE(fs::exists(server.Root() / "notes.txt_u1"));
 }
 
+// Someone's a.ggb, stored after the folder was listed, keeps every byte and the upload
+// says so; a listing the server refuses is said, and no upload takes a name from it.
+TEST_F(BrowserTest, AFileStoredMeanwhileIsKeptAndARefusedListingIsSaid)
+{
+    const fs::path local = module.Folder() / "mine";
+    fs::create_directories(local);
+    TestFolder::Write(local / "a.ggb", "today's a");
+    answers.files = {W(local / "a.ggb")};
+    RecordingBrowser browser(nullptr);
+    Run(browser, [&](RecordingBrowser& b) {
+        Put("a.ggb_u1", "the other a");
+        b.UploadFiles();
+        ASSERT_TRUE(WaitListed(b, 2));
+        b.Button(CServerContentDlg::kCloseId).click();
+    });
+    EXPECT_EQ(TestFolder::Read(server.Root() / "a.ggb_u1"), "the other a");
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_NE(answers.boxes[0].find(L"a.ggb_u1"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_EQ(answers.boxes[0].find(L"%"), std::wstring::npos);
+
+    FtpServer::Options options;
+    options.refuse = "LIST,MLSD";
+    FileServerScope refusing("u1", options);
+    ASSERT_TRUE(refusing.Running());
+    TestFolder::Write(refusing.Root() / "a.ggb_u1", "the other a");
+    answers.boxes.clear();
+    const std::wstring said = LangText(1902);
+    RecordingBrowser blind(nullptr);
+    Run(blind, [&](RecordingBrowser& b) {
+        ASSERT_EQ(answers.boxes.size(), 1u);
+        EXPECT_EQ(answers.boxes[0].substr(0, said.find(L'%')), said.substr(0, said.find(L'%')));
+        EXPECT_NE(answers.boxes[0].find(L"Contents\\u1"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+        EXPECT_TRUE(Names(b).empty());
+        answers.boxes.clear();
+        b.UploadFiles();
+        ASSERT_TRUE(WaitListed(b, 2));
+        EXPECT_FALSE(answers.boxes.empty());
+        EXPECT_EQ(answers.boxes[0].substr(0, said.find(L'%')), said.substr(0, said.find(L'%')));
+        b.Button(CServerContentDlg::kCloseId).click();
+    });
+    EXPECT_EQ(blind.done, 0) << "nothing was sent";
+    EXPECT_EQ(TestFolder::Read(refusing.Root() / "a.ggb_u1"), "the other a");
+}
+
 TEST_F(BrowserTest, NewFoldersCarryTheOwnerAndDeletesAskFirst)
 {
     Put("x.ggb_u1", "x");

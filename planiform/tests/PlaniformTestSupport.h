@@ -194,7 +194,8 @@ public:
 // server, with the own user's root folder made.
 class FileServerScope {
 public:
-    explicit FileServerScope(const std::string& userId) : m_account(m_server)
+    explicit FileServerScope(const std::string& userId, FtpServer::Options options = {})
+        : m_server(std::move(options)), m_account(m_server)
     {
         Planiform().fileServerAddress = m_server.HostW();
         Planiform().fileServerPort = m_server.Port();

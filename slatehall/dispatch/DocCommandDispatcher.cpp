@@ -249,13 +249,12 @@ void WriteBackNotePage(CViewBoard& canvas)
         box.DoModal();
         return;
     }
-    // Another kind leaves the name empty: the JPEG writer then asks for one.
+    // Another kind has no place to be written back to. The page is written beside the
+    // earlier one and takes its place whole, in the format of its server name.
     const std::wstring file = NoteWriteBackFile(*record);
-    if (!file.empty())
-        QFile::remove(QString::fromStdWString(file));
     const QImage* layer = canvas.Page().PageLayer();
     const NotePageUploader upload = NoteUploaderOf(canvas);
-    if (!layer || !SaveDCImageToJpeg(file.c_str(), layer, &canvas) || file.empty() || !upload)
+    if (!layer || file.empty() || !WriteNotePageFile(file, *layer) || !upload)
         return;
     const std::wstring serverPath = record->serverPath;
     const std::wstring serverFolder = serverPath.substr(0, serverPath.size() - platform::FileNameOf(serverPath).size());

@@ -1,8 +1,10 @@
 // The board host: a window that embeds the board library through its exports, as the
 // main program does. Without arguments it initialises the board and shows it with the
 // pen chosen; with --script FILE it runs the file's lines (export calls and simulated
-// input, one per line, "#" starts a comment) and, with --screenshot FILE, saves the
-// window as a PNG at the end. The process ends after a script unless --stay is given.
+// input, one per line, "#" starts a comment; several --script run one after another in
+// the order given) and, with --screenshot FILE, saves the window as a PNG at the end.
+// The process ends after the scripts unless --stay is given. The numbers of
+// "command N [VALUE]" are the board commands of slatehall/dispatch/DocTools.h.
 // F9 shows the geometry board, or hides it (script line "ggb 1"); the script line
 // "file-server HOST PORT TOPROOM ROOM USER NAME" gives the board its file server.
 //
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/boardhost/BoardHostWindow.h"
 #include "tools/hostscript/HostScript.h"
@@ -19,13 +22,13 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    std::string script;
+    std::vector<std::string> scripts;
     std::string screenshot;
     bool stay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--script" && i + 1 < argc) {
-            script = argv[++i];
+            scripts.push_back(argv[++i]);
         } else if (arg == "--screenshot" && i + 1 < argc) {
             screenshot = argv[++i];
         } else if (arg == "--stay") {
@@ -39,7 +42,7 @@ int main(int argc, char** argv)
     window.show();
     QApplication::processEvents();
 
-    if (script.empty()) {
+    if (scripts.empty()) {
         std::string error;
         window.RunLine("init", error);
         window.RunLine("authority 3", error);
@@ -47,12 +50,17 @@ int main(int argc, char** argv)
         // The pen, so that the board takes drawing at once.
         window.RunLine("command 13", error);
     }
-    const int failures = RunHostScript(
-        window, [&](const std::string& line, std::string& error) { return window.RunLine(line, error); }, script,
-        screenshot, "boardhost");
-    if (failures < 0)
-        return 1;
-    if (!script.empty() && !stay)
+    const auto runLine = [&](const std::string& line, std::string& error) { return window.RunLine(line, error); };
+    int failures = 0;
+    for (std::size_t i = 0; i < scripts.size() || (i == 0 && scripts.empty()); ++i) {
+        const bool last = i + 1 >= scripts.size();
+        const int failed = RunHostScript(window, runLine, scripts.empty() ? std::string() : scripts[i],
+                                         last ? screenshot : std::string(), "boardhost");
+        if (failed < 0)
+            return 1;
+        failures += failed;
+    }
+    if (!scripts.empty() && !stay)
         return failures ? 1 : 0;
     window.StartLinesDone();
     return app.exec();

@@ -125,8 +125,10 @@ void CFSharingProgram::Next()
         return;
     m_current = m_requests.front();
     m_requests.pop_front();
-    const BOOL accepted =
-        m_current.upload ? Upload(m_current.local, m_current.server) : Download(m_current.server, m_current.local);
+    // The room's share folder holds the pages this room's board shares: a page shared
+    // again (the same document opened another day) replaces the one shared before, whole.
+    const BOOL accepted = m_current.upload ? UploadReplacing(m_current.local, m_current.server, kits::FtpStamp{-1, 0})
+                                           : Download(m_current.server, m_current.local);
     if (!accepted) {
         Report(m_current.upload ? fscmd::UploadError : fscmd::DownloadError, CurrentText());
         QTimer::singleShot(0, this, [this] { Next(); });

@@ -96,6 +96,9 @@ def main():
     parser.add_argument("--send-bytes", type=int, default=-1,
                         help="a download sends the first N bytes of the file and reports "
                              "success (-1: all)")
+    parser.add_argument("--write-after-rename", default="",
+                        help="text written over the new name of each file a rename gave a name to, "
+                             "as a writer that takes no lock would store there right after it")
     parser.add_argument("--command-log", default="",
                         help="a file that gets each command the server receives, one a line, "
                              "as it arrives (a password is left out)")
@@ -127,6 +130,16 @@ def main():
             self.respond("502 Command %s not implemented." % command)
 
         setattr(Handler, "ftp_" + command, refuse_command)
+    if args.write_after_rename:
+        def renamed(self, path, clobber=args.write_after_rename):
+            # The handler is given the path in the file system already.
+            target = path
+            FTPHandler.ftp_RNTO(self, path)
+            if os.path.isfile(target):
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(clobber)
+
+        Handler.ftp_RNTO = renamed
     if args.command_log:
         log = open(args.command_log, "a", encoding="utf-8", errors="replace")
 

@@ -186,7 +186,12 @@ void CReelpostDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
         break;
     case fcevent::OnSessionOpen: UploadNextFile(); break;
     case fcevent::OnUploadDone:
-        if (ArgNumber(args, 0) != 0) {
+        if (ArgNumber(args, 0) == fcerror::ServerNameTaken) {
+            // A file of the name is on the server (a student's earlier hand-in): it stays.
+            WriteLog(L"파일 업로드 실패(A) => 같은 이름의 파일이 서버에 있어 올리지 않음 : %s",
+                     m_config.contentFile.c_str());
+            FinishUpload(false);
+        } else if (ArgNumber(args, 0) != 0) {
             platform::LogWriteln(TRUE, L"파일 업로드 실패(A) => FileName : %s", m_config.contentFile.c_str());
             WriteLog(L"파일 업로드 실패(A) => FileName : %s", m_config.contentFile.c_str());
             FinishUpload(false);

@@ -419,8 +419,9 @@ void CSendwellDlg::OnUpload()
     m_arrUploads.clear();
     for (int row : SelectedRows(m_listLocal))
         m_arrUploads.push_back(LocalRowText(row, kLocalPath));
-    if (m_arrUploads.empty())
+    if (m_arrUploads.empty() || !RequireListing())
         return;
+    m_skipped.clear();
     BeginOperation();
     UploadNextFile();
 }
@@ -433,6 +434,7 @@ void CSendwellDlg::UploadNextFile()
         const std::wstring name(platform::FileNameOf(path));
         if (ServerHasName(TitleOf(name), -1, true)) {
             WriteLog(L"업로드 요청 오류 => 이미 존재하여 업로드 하지 않았다 => 파일 명 : %s", path.c_str());
+            m_skipped.push_back(name);
             continue;
         }
         if (HasForbiddenNameChar(name)) {
@@ -449,16 +451,38 @@ void CSendwellDlg::UploadNextFile()
         WriteLog(L"업로드 요청 오류 => 파일 명 : %s", path.c_str());
     }
     EndOperation();
+    TellSkipped();
     ListOpenFolder();
+}
+
+void CSendwellDlg::TellSkipped()
+{
+    if (m_skipped.empty())
+        return;
+    std::wstring names;
+    for (const std::wstring& name : m_skipped)
+        names += L"\n" + name;
+    m_skipped.clear();
+    Box(L"서버에 같은 이름의 파일이 있어 다음 파일을 올리지 않았습니다. 서버의 파일은 그대로 있습니다." + names, kInfoBox);
 }
 
 void CSendwellDlg::OnUploadDone(int code)
 {
     if (m_progress)
         m_progress->setValue(0);
+    if (code == kits::fcerror::ServerNameTaken) {
+        // Someone stored a file of that name since the folder was listed: it stays, this
+        // file is not sent and asks for no conversion, and the queue goes on.
+        WriteLog(L"업로드 요청 오류 => 서버에 같은 이름의 파일이 생겨 업로드 하지 않았다 => 파일 명 : %s",
+                 m_sUploadFile.c_str());
+        m_skipped.push_back(std::wstring(platform::FileNameOf(m_sUploadFile)));
+        UploadNextFile();
+        return;
+    }
     if (code != 0) {
         m_arrUploads.clear();
         EndOperation();
+        TellSkipped();
         Box(L"파일 업로드 실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.", kInfoBox);
         return;
     }
@@ -469,6 +493,7 @@ void CSendwellDlg::OnUploadDone(int code)
     }
     m_arrUploads.clear();
     EndOperation();
+    TellSkipped();
     if (LastRequestOutcome() == kGateNoAnswer) {
         // The request went out whole: the server may be converting the file already, and
         // uploading it again would ask for a second conversion.

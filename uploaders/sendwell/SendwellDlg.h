@@ -79,6 +79,9 @@ public:
     const std::wstring& OpenFolder() const { return m_sCurFolder; }
     int VideoType() const;
     bool IsListing() const { return m_bListing; }
+    // True once a listing of the open folder has completed; until then no name on the
+    // server is known, and nothing that needs one (an upload, a new folder, a rename) starts.
+    bool IsListed() const { return m_bListed; }
     CListCtrlContents& LocalList() { return m_listLocal; }
     CListCtrlContents& ServerList() { return m_listServer; }
     QProgressBar* Progress() const { return m_progress; }
@@ -143,6 +146,11 @@ private:
     // True (and nothing runs) while a table update waits for its window.
     bool CommandRefused() const { return m_bUpdating; }
     bool ServerHasName(const std::wstring& name, int skipRow, bool withoutExtension) const;
+    // False, with the person told and the folder listed again, while the open folder's
+    // listing has not completed.
+    bool RequireListing();
+    // Tells the person which files were not uploaded because the server has the name.
+    void TellSkipped();
     bool LocalHasTitle(const std::wstring& title) const;
     std::vector<int> SelectedRows(const CListCtrlContents& list) const;
     bool StartOperation(BOOL started);
@@ -166,6 +174,8 @@ private:
     std::wstring m_sOldName;
     std::wstring m_sNewName;
     bool m_bListing = false;
+    bool m_bListed = false;
+    std::vector<std::wstring> m_skipped;  // files of the upload queue whose name the server has
     bool m_bOperation = false;
     int m_nOperationType = 0;        // the video type of the running operation
     std::wstring m_sOperationFolder;  // the open folder it started in; ends in a backslash

@@ -38,6 +38,10 @@ const VideoTypeSpec kVideoTypes[] = {
 };
 
 const wchar_t kSameFolderText[] = L"동일한 이름을 가진 폴더가 이미 존재합니다.";
+const wchar_t kSameFileText[] = L"동일한 이름을 가진 파일이 이미 존재합니다.";
+const wchar_t kListFailedText[] =
+    L"서버의 폴더 목록을 읽지 못했습니다. 목록을 다시 읽은 뒤에 파일을 올리거나 폴더를 만들거나 이름을 바꾸십시오.\n"
+    L"계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
 const wchar_t kAskAgain[] = L"\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
@@ -135,6 +139,7 @@ void CSendwellDlg::ListOpenFolder()
 {
     m_listServer.clear();
     m_listedRows.clear();
+    m_bListed = false;
     if (m_bConnected && !m_bBusy && Dispatch() && Dispatch()->ListFolder(m_sCurFolder)) {
         m_bListing = true;
         StartOperation(TRUE);
@@ -245,8 +250,13 @@ void CSendwellDlg::OnListFolderDone(int code)
 {
     m_bListing = false;
     FillListedRows();
-    if (code != 0)
+    if (code != 0) {
+        // An empty list here would pass for an empty folder: it is said instead.
+        WriteLog(L"목록 요청 오류 => 폴더 : %s, 오류 : %d", m_sCurFolder.c_str(), code);
+        Box(kListFailedText, kInfoBox);
         return;
+    }
+    m_bListed = true;
     if (!platform::EqualNoCase(m_sCurFolder, m_sRootFolder))
         AddParentRow();
 }
@@ -288,8 +298,20 @@ void CSendwellDlg::OnServerDoubleClick(int row)
 // ---------------------------------------------------------------------------------
 // Creating and renaming
 
+bool CSendwellDlg::RequireListing()
+{
+    // Without a session nothing reaches the server; the refused session was said.
+    if (m_bListed || !m_bConnected)
+        return true;
+    Box(kListFailedText, kInfoBox);
+    ListOpenFolder();
+    return false;
+}
+
 void CSendwellDlg::OnCreateFolder()
 {
+    if (!RequireListing())
+        return;
     CGetFolderDlg dialog(L"폴더 생성", L"", m_config.caption, this);
     if (dialog.DoModal() != IDOK)
         return;
@@ -320,6 +342,8 @@ void CSendwellDlg::OnRename()
     const int kind = ServerRowKind(row);
     if (kind != kRowFolder && kind != kRowFile)
         return;
+    if (!RequireListing())
+        return;
     const bool folder = kind == kRowFolder;
     const std::wstring oldName = ServerRowText(row, kServerName);
     CGetFolderDlg dialog(folder ? L"폴더 이름 변경" : L"파일 이름 변경", oldName, m_config.caption, this);
@@ -327,7 +351,7 @@ void CSendwellDlg::OnRename()
         return;
     const std::wstring& newName = dialog.Name();
     if (ServerHasName(newName, row, false)) {
-        Box(folder ? kSameFolderText : L"동일한 이름을 가진 파일이 이미 존재합니다.", kInfoBox);
+        Box(folder ? kSameFolderText : kSameFileText, kInfoBox);
         return;
     }
     BeginOperation();
@@ -366,7 +390,9 @@ void CSendwellDlg::RunTableUpdate(Request request)
 
 void CSendwellDlg::OnRenameFolderDone(int code)
 {
-    if (code != 0)
+    if (code == kits::fcerror::ServerNameTaken)
+        Box(kSameFolderText, kInfoBox);
+    else if (code != 0)
         Box(std::wstring(L"이름 변경 실패.") + kAskAgain, kInfoBox);
     else
         RunTableUpdate([&] { RequestVccRenameFolder(m_config, m_nOperationType, m_sOldFolder, m_sNewFolder); });
@@ -376,7 +402,9 @@ void CSendwellDlg::OnRenameFolderDone(int code)
 
 void CSendwellDlg::OnRenameFileDone(int code)
 {
-    if (code != 0)
+    if (code == kits::fcerror::ServerNameTaken)
+        Box(kSameFileText, kInfoBox);
+    else if (code != 0)
         Box(std::wstring(L"파일 이름 변경 실패.") + kAskAgain, kInfoBox);
     else
         RunTableUpdate(

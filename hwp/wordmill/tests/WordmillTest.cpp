@@ -321,6 +321,32 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
     EXPECT_EQ(hung.packets.size(), 1u);
 }
 
+// The program writes its trace as the others do: to "Wordmill.log" in the folder
+// VARSK_LOG_DIR names. A user whose shared allowance folder cannot be made finds there
+// that the conversions count alone in the user's own data folder.
+TEST(Wordmill, ItsTraceGoesToItsLogAndSaysWhenTheLedgerFallsBack)
+{
+    TestFolder t;
+    const QString fake = QString::fromStdString(WriteFakeOffice(t.Path()));
+    ASSERT_TRUE(WritePdfFixture((t / "two.pdf").string(), 2));
+    TestFolder::Write(t / "doc.hwp", "x");
+    TestFolder::Write(t / "not-a-folder", "a file where the shared data folder would be");
+    ListenerWindow listener;
+    const WordmillRun run =
+        RunWordmill(listener.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "out").string(),
+                    {{"VARSK_SOFFICE", fake},
+                     {"FAKE_OFFICE_PDF", QString::fromStdString((t / "two.pdf").string())},
+                     {"VARSK_LOG_DIR", QString::fromStdString((t / "log").string())},
+                     {"VARSK_COMMON_APPDATA", QString::fromStdString((t / "not-a-folder" / "common").string())},
+                     {"VARSK_LOCAL_APPDATA", QString::fromStdString((t / "own").string())}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string log = TestFolder::Read(t / "log" / "Wordmill.log");
+    EXPECT_NE(log.find("Wordmill => result 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("cannot be made"), std::string::npos) << log;
+    EXPECT_NE(log.find("count alone"), std::string::npos) << log;
+}
+
 TEST(Wordmill, WithoutAListenerOrWithOneThatNeverAnswersTheProgramStillEnds)
 {
     TestFolder t;

@@ -341,6 +341,51 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
     EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
 }
 
+// The file server drops while the student's folder is opened: the failed listing is
+// said, OK takes no folder and no number from it, and once the server is back OK opens
+// the connection again; the number then comes from the folder's new listing.
+TEST_F(FolderBrowserTest, AListingLostWithTheServerIsSaidAndGivesNoNumber)
+{
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    std::vector<std::wstring> boxes;
+    std::unique_ptr<FtpServer> back;
+    const std::wstring said = LangText(1902).substr(0, LangText(1902).find(L'%'));
+    const auto told = [&] {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const std::wstring& box) { return box.rfind(said, 0) == 0; });
+    };
+    const int result = RunBrowser(dialog, boxes, [&] {
+        ASSERT_TRUE(Listed(dialog, 2));
+        const int port = server.Port();
+        server.Stop();
+        dialog.OpenRow(0);
+        ASSERT_TRUE(PumpUntil([&] { return told() >= 1 && !dialog.IsBusy(); }));
+        EXPECT_FALSE(dialog.IsListed());
+        EXPECT_EQ(dialog.List().topLevelItemCount(), 0) << "no empty folder is shown, not even its \"..\"";
+        EXPECT_EQ(dialog.HighestNumber(), 0u);
+
+        // The server is back, its student's folder holding a first recording.
+        FtpServer::Options options;
+        options.port = port;
+        back = std::make_unique<FtpServer>(options);
+        ASSERT_TRUE(back->Running()) << back->Error();
+        const fs::path folder = back->Root() / "DocFiles/_NOTE_/teacher01/Kim(stu01)_teacher01";
+        fs::create_directories(folder);
+        TestFolder::Write(folder / "Lesson-1.mp4_x", "the first recording");
+        const long before = told();
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        ASSERT_TRUE(PumpUntil([&] { return told() > before; }));
+        EXPECT_TRUE(dialog.isVisible()) << "OK took nothing from a listing that failed";
+        ASSERT_TRUE(Listed(dialog, 2));
+        EXPECT_TRUE(dialog.IsListed());
+        EXPECT_EQ(dialog.HighestNumber(), 1u);
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        PumpUntil([&] { return !dialog.isVisible(); });
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+    EXPECT_EQ(dialog.HighestNumber(), 1u);
+}
+
 // At the root the owner selects a student's folder and presses OK, as a person picks a
 // folder: it is taken, with the highest number of its listing, and nothing is refused.
 TEST_F(FolderBrowserTest, TheOwnerTakesAStudentsFolderSelectedAtTheRoot)

@@ -32,6 +32,7 @@
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "media/eyeglen/Eyeglen.h"
 #include "net/portreeve/Portreeve.h"
+#include "platform/Format.h"
 #include "platform/Clock.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
@@ -319,17 +320,34 @@ TEST_F(QuestionRoadTest, SiteImageQuestionAndItsAnswerRow)
     EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->editedFiles[0])), TestFolder::Read(image));
     EXPECT_TRUE(inktest::WaitFor([&] { return editors == 1; }, inktest::kRoadWaitMs));
 
+    // The answers folder is the whole site's: another student's answer of the same
+    // recording name is there already and keeps every byte; this one carries its
+    // student's id.
+    const fs::path answersFolder = s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/resources/upload/data/answers";
+    fs::create_directories(answersFolder);
+    TestFolder::Write(answersFolder / "answer 301.mp4", "another student's answer");
     const fs::path recorded = run->Folders().Documents() / "answer 301.mp4";
     TestFolder::Write(recorded, "recorded answer");
     UploadSiteAnswer(run->Context(), recorded.wstring());
-    EXPECT_EQ(TestFolder::Read(s_ftp->Root() /
-                               "home/q4915dmwt/tomcat/webapps/ROOT/resources/upload/data/answers/answer 301.mp4"),
-              "recorded answer");
+    EXPECT_EQ(TestFolder::Read(answersFolder / "HANBIT-S02_answer 301.mp4"), "recorded answer");
+    EXPECT_EQ(TestFolder::Read(answersFolder / "answer 301.mp4"), "another student's answer");
     const std::string sent = SentSql(server, "623");
     EXPECT_NE(sent.find("insert into answers"), std::string::npos) << sent;
-    EXPECT_NE(sent.find("/resources/upload/data/answers/answer 301.mp4"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("/resources/upload/data/answers/HANBIT-S02_answer 301.mp4"), std::string::npos) << sent;
     ASSERT_EQ(answers.boxes.size(), 1u);  // the question only: the row was stored
     EXPECT_EQ(answers.boxes[0], FillText(LangText(1712), {L"이민준"}));
+
+    // The same student's answer of that name handed in again: the first stays, no row
+    // is stored, and the box says so.
+    server.Clear();
+    answers.boxes.clear();
+    TestFolder::Write(recorded, "a second take");
+    UploadSiteAnswer(run->Context(), recorded.wstring());
+    EXPECT_EQ(TestFolder::Read(answersFolder / "HANBIT-S02_answer 301.mp4"), "recorded answer");
+    EXPECT_EQ(server.Count("623"), 0);
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(answers.boxes[1], platform::FormatW(LangText(1903).c_str(), L"/resources/upload/data/answers/HANBIT-S02_answer 301.mp4",
+                                                  recorded.wstring().c_str()));
 }
 
 TEST_F(QuestionRoadTest, SiteFailuresKeepTheProgramRunning)
@@ -367,6 +385,17 @@ TEST_F(QuestionRoadTest, SelfLectureIsUploadedAndRegistered)
     ASSERT_EQ(answers.boxes.size(), 2u);
     EXPECT_EQ(answers.boxes[0], L"강의 영상을 업로드 하시겠습니까?\n(단원 : 삼각형)");
     EXPECT_EQ(answers.boxes[1], L"강의 동영상이 등록되었습니다. \n확인 버튼을 클릭하시면 프로그램이 종료됩니다.");
+
+    // Another lecture of that name the same day: the first stays and is said to.
+    server.Clear();
+    answers.boxes.clear();
+    TestFolder::Write(recorded, "another lecture");
+    RegisterSelfLecture(run->Context(), L"사각형", recorded.wstring());
+    EXPECT_EQ(TestFolder::Read(s_ftp->Root() / ("home/q4915dmwt/tomcat/webapps/ROOT" + videoUrl)), "lecture video");
+    EXPECT_EQ(server.Count("623"), 0);
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(answers.boxes[1], platform::FormatW(LangText(1903).c_str(), platform::FromUtf8(videoUrl).c_str(),
+                                                  recorded.wstring().c_str()));
 }
 
 // The registration dialog, driven the way a person fills it.
@@ -475,10 +504,22 @@ TEST_F(RegistrationTest, ImageQuestionUploadsTheCapture)
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(answers.boxes.empty());
     ASSERT_FALSE(captured.empty());
-    const std::string name = platform::ToUtf8(std::wstring(platform::FileNameOf(captured)));
+    // The question folder is the whole site's: the picture's name carries who stored it.
+    const std::string name = "HANBIT-S02_" + platform::ToUtf8(std::wstring(platform::FileNameOf(captured)));
     EXPECT_TRUE(fs::exists(s_ftp->Root() / "resources/upload/data/question" / name));
     EXPECT_NE(SentSql(server, "623").find("'그림 질문','','/resources/upload/data/question/" + name + "','i',12,21,"),
               std::string::npos)
         << SentSql(server, "623");
     EXPECT_TRUE(comboEnabled);
+
+    // A picture of that name is there already: it keeps every byte, and this one takes
+    // the next number.
+    TestFolder::Write(s_ftp->Root() / "resources/upload/data/question" / name, "an earlier picture");
+    std::wstring stored;
+    ASSERT_EQ(UploadQuestionImage(run->Context(), nullptr, captured, stored), 1);
+    const std::string numbered = name.substr(0, name.rfind('.')) + "-2" + name.substr(name.rfind('.'));
+    EXPECT_EQ(stored, platform::FromUtf8("/resources/upload/data/question/" + numbered));
+    EXPECT_EQ(TestFolder::Read(s_ftp->Root() / "resources/upload/data/question" / name), "an earlier picture");
+    EXPECT_EQ(TestFolder::Read(s_ftp->Root() / "resources/upload/data/question" / numbered),
+              TestFolder::Read(platform::ToUtf8(captured)));
 }

@@ -165,6 +165,24 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
 }
 
+// A writer that takes no lock stores under the name right after the rename gave it to
+// this store: the store finds the name holding another file and says NameTaken, so
+// that its caller takes another name; the other file stays.
+TEST(FtpStoreTest, ANameTakenRightAfterTheRenameIsFound)
+{
+    FtpServer::Options options;
+    options.writeAfterRename = "a file stored by another writer";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "a.bin", Bytes(3000, 8));
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    EXPECT_EQ(client.PutFile(W(local / "a.bin"), L"/a.bin"), FtpStore::NameTaken) << Error(client);
+    EXPECT_TRUE(TestFolder::Read(server.Root() / "a.bin") == "a file stored by another writer");
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"a.bin"});
+}
+
 // A store that breaks off half-way, at a slowed server: given up by the caller, the
 // server gone, or the storing program killed (kill -9). A new name stays free and
 // a replaced file stays whole as it was; the file on its way is not listed.

@@ -742,7 +742,21 @@ int CMngrFileServer::UploadFile(const std::wstring& file, const std::wstring& se
     const std::wstring message = LangText(1008);
     CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kUpload, file.c_str(), serverFolder.c_str(),
                             caption.c_str(), message.c_str(), BoardTransferServer(this), kBoardTransferLayout);
-    return dialog.DoModal() == IDCANCEL ? 0 : 1;
+    // A page written back replaces the server file it was fetched from, and only while
+    // the server still holds that file: another person's store since is never lost.
+    const std::wstring serverPath = serverFolder + std::wstring(FileNamePart(file));
+    stDOWNLOADED_FILE* record = FindDownloadedFileByServerPath(serverPath.c_str());
+    if (record && record->serverSize >= 0)
+        dialog.m_replacing = kits::FtpStamp{record->serverSize, record->serverTime};
+    const bool stored = dialog.DoModal() != IDCANCEL;
+    if (stored && record && dialog.m_stamp) {
+        record->serverSize = dialog.m_stamp->size;  // the next write-back replaces this one
+        record->serverTime = dialog.m_stamp->modified;
+    }
+    if (!stored && dialog.m_nCode == kits::fcerror::ServerNameTaken)
+        ShowBox(platform::FormatW(LangText(record ? 1900 : 1901).c_str(), serverPath.c_str(), file.c_str()), 1005,
+                kStyleInfoTop);
+    return stored ? 1 : 0;
 }
 
 int CMngrFileServer::WriteBackNotePages()

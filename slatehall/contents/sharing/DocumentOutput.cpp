@@ -1,5 +1,7 @@
 #include "slatehall/contents/sharing/DocumentOutput.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -297,6 +299,33 @@ std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record)
     return folder + L"/" + FileNamePart(record.serverPath);
 }
 
+bool WriteNotePageFile(const std::wstring& file, const QImage& page)
+{
+    if (file.empty() || page.isNull())
+        return false;
+    // The name on the server is "<name>.<extension>_<owner>": the extension says the format.
+    const std::wstring name = FileNamePart(file);
+    const std::wstring plain = name.substr(0, name.rfind(L'_') == std::wstring::npos ? name.size() : name.rfind(L'_'));
+    const std::size_t dot = plain.rfind(L'.');
+    const QString extension = dot == std::wstring::npos ? QString() : Q(plain.substr(dot + 1)).toLower();
+    const char* format = extension == QLatin1String("png")   ? "PNG"
+                         : extension == QLatin1String("bmp") ? "BMP"
+                                                             : "JPG";
+    // Written beside the page and put in its place whole: a failed write keeps the page.
+    const QString target = Q(file);
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!page.save(part, format, 100)) {
+        QFile::remove(part);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
 int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
 {
     int written = 0;
@@ -314,8 +343,7 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         const std::wstring file = NoteWriteBackFile(*record);
         const std::wstring serverPath = record->serverPath;
         const std::wstring serverName = FileNamePart(serverPath);
-        QFile::remove(Q(file));
-        if (!SaveDCImageToJpeg(file.c_str(), layer, parent))
+        if (!WriteNotePageFile(file, *layer))
             continue;
         ++written;
         std::wstring serverFolder = serverPath.substr(0, serverPath.size() - serverName.size());

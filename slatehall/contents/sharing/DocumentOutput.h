@@ -13,6 +13,7 @@
 
 class CDlgContentsList;
 class IAnswerSheetFiles;
+class QImage;
 class QWidget;
 struct stCONTENT_ITEM;
 
@@ -48,6 +49,11 @@ struct stDOWNLOADED_FILE;
 // folder, under the name the file has on the server (its own name and its owner's
 // suffix), so that the upload replaces the file it came from. Empty for another kind.
 std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record);
+// Writes a page to be written back as `file`, in the format its server name's
+// extension names (PNG for ".png", BMP for ".bmp", else JPEG of quality 100): into a
+// file beside it, which then takes its place, so that a failed write leaves the file
+// that was there. False when nothing was written.
+bool WriteNotePageFile(const std::wstring& file, const QImage& page);
 // Writes every note (kind 1) and writing (kind 2) page back: into the note or writing
 // folder named after its downloaded file, then uploaded to the folder it came from.
 // Returns the number of pages written.

@@ -303,7 +303,13 @@ void CDlgMngrContents::OnTransferEvent(int dispId, const kits::FileClientArgs& a
     case fcevent::OnListFolderDone:
         if (m_nListingsPending > 0 && --m_nListingsPending > 0)
             break;
-        if (code == 0) {
+        m_bListed = code == 0;
+        if (code != 0) {
+            // An empty list would pass for an empty folder: it is said instead.
+            Box(platform::FormatW(Text(1902).c_str(), m_sCurFolder.c_str(),
+                                  platform::FormatW(L"%d", static_cast<int>(code)).c_str()),
+                kBoxCaption, MB_ICONSTOP | MB_TOPMOST);
+        } else {
             UpdateButtons();
             if (!platform::EqualNoCase(m_sCurFolder, m_sRootFolder)) {
                 AddParentRow();
@@ -331,7 +337,7 @@ void CDlgMngrContents::OnTransferEvent(int dispId, const kits::FileClientArgs& a
         else if (QTreeWidgetItem* item = m_listFiles.topLevelItem(m_nRenameItem))
             item->setText(kColName, Q(std::wstring(platform::FileNameOf(m_sNewName))));
         break;
-    case fcevent::OnDownloadDone: OnDownloadDone(code); break;
+    case fcevent::OnDownloadDone: OnDownloadDone(code, args); break;
     case fcevent::OnUploadDone: OnUploadDone(code); break;
     case fcevent::OnDownloadProgress:
     case fcevent::OnUploadProgress: SetProgressFromEvent(args); break;
@@ -402,6 +408,7 @@ void CDlgMngrContents::SetRootFolders()
 bool CDlgMngrContents::RefreshList()
 {
     m_listFiles.clear();
+    m_bListed = false;
     if (!m_bConnected || m_bBusy || !Dispatch() || m_sCurFolder.empty())
         return false;
     if (!Dispatch()->ListFolder(m_sCurFolder))
@@ -510,8 +517,6 @@ void CDlgMngrContents::OnNewFolder()
     if (dialog.DoModal() != IDOK)
         return;
     const std::wstring name = dialog.m_sFolderName;
-    if (NameExistsInList(name, -1))
-        return;
     // The typed name becomes one folder name on the server: separators, ".." and
     // control characters are refused.
     if (!transfer::IsSafeServerName(name)) {
@@ -522,6 +527,8 @@ void CDlgMngrContents::OnNewFolder()
         RefuseUnsplittableName(name, m_settings.userId);
         return;
     }
+    if (NameExistsInList(name, -1))
+        return;
     const std::wstring serverName = transfer::AppendSuffix(name, m_settings.userId);
     if (!CreateFolder(platform::FormatW(L"%s%s\\", m_sCurFolder.c_str(), serverName.c_str())))
         Box(Text(1036), kBoxCaption, MB_ICONSTOP | MB_TOPMOST);
@@ -603,13 +610,13 @@ void CDlgMngrContents::OnEndLabelEdit(int row, const std::wstring& text, bool ca
         Box(Text(1032), kBoxCaption, MB_ICONINFORMATION | MB_TOPMOST);
         return;
     }
-    if (NameExistsInList(m_sNewName, row))
-        return;
     const std::wstring owner = RowText(row, kColOwner);
     if (!transfer::SplitsBack(m_sNewName, owner)) {
         RefuseUnsplittableName(m_sNewName, owner);
         return;
     }
+    if (NameExistsInList(m_sNewName, row))
+        return;
     m_nRenameItem = row;
     const std::wstring from = m_sCurFolder + transfer::AppendSuffix(m_sOldName, owner);
     const std::wstring to = m_sCurFolder + transfer::AppendSuffix(m_sNewName, owner);
@@ -621,6 +628,13 @@ void CDlgMngrContents::OnEndLabelEdit(int row, const std::wstring& text, bool ca
 
 bool CDlgMngrContents::NameExistsInList(const std::wstring& name, int skipRow)
 {
+    // Without a completed listing no name is known to be free.
+    if (!m_bListed) {
+        Box(platform::FormatW(Text(1902).c_str(), m_sCurFolder.c_str(), L"-"), kBoxCaption,
+            MB_ICONSTOP | MB_TOPMOST);
+        RefreshList();
+        return true;
+    }
     for (int row = 0; row < RowCount(); ++row) {
         if (row == skipRow)
             continue;

@@ -109,6 +109,9 @@ public:
 
     // A listing was asked and its end has not arrived yet.
     bool IsListing() const { return m_nListingsPending > 0; }
+    // True once a listing of the open folder has completed: until then no name is
+    // known to be free, and an upload, a new folder or a rename is refused with words.
+    bool IsListed() const { return m_bListed; }
     CListCtrlContents& List() { return m_listFiles; }
     QComboBox* Combo() const { return m_comboKind; }
     QProgressBar* Progress() const { return m_progress; }
@@ -147,7 +150,8 @@ private:
     void DeleteNext();
     void DownloadNext();
     bool StartDownload(const std::wstring& path);
-    void OnDownloadDone(int code);
+    // `args` of the done event carry the stamp of the fetched file.
+    void OnDownloadDone(int code, const kits::FileClientArgs& args);
     void UploadNext();
     bool UploadLocalFile(const std::wstring& path);
     void OnUploadDone(int code);
@@ -165,6 +169,8 @@ private:
     QComboBox* m_comboKind = nullptr;
     LabelDelegate* m_delegate = nullptr;
     int m_nListingsPending = 0;
+    bool m_bListed = false;
+    std::wstring m_sUploadSource;    // the chosen file of the upload that runs
     std::wstring m_sUploadCopy;      // the work-folder copy of the upload that runs
     std::wstring m_sUploadCopyDir;   // its own folder when the name was taken
 };

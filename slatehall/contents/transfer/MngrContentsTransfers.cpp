@@ -127,7 +127,7 @@ bool CDlgMngrContents::StartDownload(const std::wstring& path)
     return true;
 }
 
-void CDlgMngrContents::OnDownloadDone(int code)
+void CDlgMngrContents::OnDownloadDone(int code, const kits::FileClientArgs& args)
 {
     m_bBusy = 0;
     m_bDownloading = FALSE;
@@ -163,6 +163,12 @@ void CDlgMngrContents::OnDownloadDone(int code)
             const std::wstring ownerName = Member() ? m_settings.userName : m_sEnteredName;
             AddDownloadedFile(m_sDownloadFile.c_str(), std::wstring(platform::FileNameOf(target)).c_str(),
                               owner.c_str(), local.c_str(), kind, ownerName.c_str());
+            // The stamp of the file as fetched now, for a later write-back.
+            if (stDOWNLOADED_FILE* record = FindDownloadedFileByLocalPath(local.c_str())) {
+                const bool named = args.size() >= 5;
+                record->serverSize = named ? (kits::ArgNumber(args, 2) << 32) | kits::ArgNumber(args, 1) : -1;
+                record->serverTime = named ? (kits::ArgNumber(args, 4) << 32) | kits::ArgNumber(args, 3) : 0;
+            }
             target = local;
         }
     }
@@ -251,9 +257,6 @@ bool CDlgMngrContents::UploadLocalFile(const std::wstring& path)
         return false;
     }
     const std::wstring fileName(platform::FileNameOf(path));
-    if (NameExistsInList(fileName, -1))
-        return false;
-
     const std::wstring tag = kind == 0 || Member() ? m_settings.userId : m_sEnteredOwner;
     // Sent under a name that splits otherwise, the file would be listed under another
     // owner or not at all, and could not be opened again.
@@ -261,6 +264,8 @@ bool CDlgMngrContents::UploadLocalFile(const std::wstring& path)
         RefuseUnsplittableName(fileName, tag);
         return false;
     }
+    if (NameExistsInList(fileName, -1))
+        return false;
     const std::wstring serverName = transfer::AppendSuffix(fileName, tag);
     if (!transfer::IsSafeServerName(serverName))
         return false;
@@ -292,6 +297,7 @@ bool CDlgMngrContents::UploadLocalFile(const std::wstring& path)
         Box(Text(1041), kBoxCaption, MB_ICONSTOP | MB_TOPMOST);
         return false;
     }
+    m_sUploadSource = path;
     m_sUploadCopy = copy;
     m_sUploadCopyDir = copyDir;
     m_bUploading = TRUE;
@@ -311,8 +317,17 @@ void CDlgMngrContents::OnUploadDone(int code)
         fs::remove(LocalPath(m_sUploadCopy), error);
     if (!m_sUploadCopyDir.empty())
         fs::remove(LocalPath(m_sUploadCopyDir), error);
+    const std::wstring serverName(platform::FileNameOf(m_sUploadCopy));
     m_sUploadCopy.clear();
     m_sUploadCopyDir.clear();
+    if (code == kits::fcerror::ServerNameTaken) {
+        // Someone stored a file of the name since the folder was listed: it stays, and
+        // the next file goes on.
+        Box(platform::FormatW(Text(1901).c_str(), serverName.c_str(), m_sUploadSource.c_str()), kBoxCaption,
+            MB_ICONINFORMATION | MB_TOPMOST);
+        UploadNext();
+        return;
+    }
     if (code != 0) {
         m_arrUploads.clear();
         return;

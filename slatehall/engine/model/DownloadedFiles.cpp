@@ -1,6 +1,8 @@
 #include "slatehall/engine/model/DownloadedFiles.h"
 
 #include <QString>
+#include <algorithm>
+#include <string>
 #include <cwchar>
 #include <deque>
 #include <string_view>
@@ -71,7 +73,10 @@ bool AddDownloadedFile(const wchar_t* serverPath, const wchar_t* fileName, const
 stDOWNLOADED_FILE* FindDownloadedFile(const wchar_t* contentName, const wchar_t* pageName)
 {
     for (auto& record : g_DownloadedFiles) {
-        if (EqualNoCase(record.contentName, View(contentName)) && EqualNoCase(BaseName(record.fileName), View(pageName)))
+        // A page is named by its file without ".jpg" (and ".gif"): other pictures keep
+        // their extension in the page's name.
+        if (EqualNoCase(record.contentName, View(contentName)) &&
+            (EqualNoCase(BaseName(record.fileName), View(pageName)) || EqualNoCase(record.fileName, View(pageName))))
             return &record;
     }
     return nullptr;
@@ -81,6 +86,21 @@ stDOWNLOADED_FILE* FindDownloadedFileByLocalPath(const wchar_t* localPath)
 {
     for (auto& record : g_DownloadedFiles) {
         if (EqualNoCase(record.localPath, View(localPath)))
+            return &record;
+    }
+    return nullptr;
+}
+
+stDOWNLOADED_FILE* FindDownloadedFileByServerPath(const wchar_t* serverPath)
+{
+    const auto slashed = [](std::wstring_view text) {
+        std::wstring path(text);
+        std::replace(path.begin(), path.end(), L'\\', L'/');
+        return path;
+    };
+    const std::wstring wanted = slashed(View(serverPath));
+    for (auto& record : g_DownloadedFiles) {
+        if (EqualNoCase(slashed(record.serverPath), wanted))
             return &record;
     }
     return nullptr;

@@ -84,6 +84,29 @@ TEST(BoardHost, ScriptedSessionThroughTheExports)
     }
 }
 
+// Several scripts run one after another in the order given, as `./scripts/run board
+// --script FILE` runs a person's script after the run's own.
+TEST(BoardHost, ScriptsRunInTheOrderGiven)
+{
+    TestFolder folder;
+    const fs::path page = folder / "page.jpg";
+    const fs::path start = folder / "start.txt";
+    const fs::path mine = folder / "mine.txt";
+    std::ofstream(start) << "init\nauthority 3\nview 1\n";
+    std::ofstream(mine) << "command 13\nsave-page " << page.string() << "\nfinalize\n";
+    int status = 0;
+    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
+                                              start.string() + " --script " + mine.string() + " 2>&1",
+                                          status);
+    ASSERT_EQ(status, 0) << output;
+    const std::size_t init = output.find("init -> 1");
+    const std::size_t saved = output.find("save-page -> 1");
+    ASSERT_NE(init, std::string::npos) << output;
+    ASSERT_NE(saved, std::string::npos) << output;
+    EXPECT_LT(init, saved) << output;
+    EXPECT_FALSE(QImage(QString::fromStdString(page.string())).isNull());
+}
+
 TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
 {
     TestFolder folder;

@@ -2,6 +2,8 @@
 // file-sharing kit) and a real HTTP server (through the gate).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -17,6 +19,7 @@
 #include "testing/FtpServer.h"
 #include "testing/HttpServer.h"
 #include "testing/LoopbackHost.h"
+#include "testing/PollUntil.h"
 #include "testing/TestFolder.h"
 #include "uploaders/common/tests/UploadLogText.h"
 #include "uploaders/common/tests/UploaderTestFolders.h"
@@ -103,6 +106,63 @@ TEST_F(ReelpostRunTest, AnOrdinaryLineUploadsIntoTheContentFolderAndWritesOk)
     EXPECT_NE(run.console.find("CReelpostDlg::UploadNextFile =>  104"), std::string::npos) << run.console;
 }
 
+// A folder that holds a file of the name (the student's earlier hand-in, or one stored
+// after the shell listed the folder): it keeps every byte, and the shell learns FAIL.
+TEST_F(ReelpostRunTest, AFileOfTheNameOnTheServerIsKeptAndFails)
+{
+    TestFolder::Write(Uploaded(), "the first recording");
+    const ReelpostRun run = RunReelpost(AssignmentLine());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(TestFolder::Read(Uploaded()), "the first recording");
+    EXPECT_EQ(Result(ContentW()), L"FAIL");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Uploaded().parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{content.filename().string()});
+}
+
+// The uploader killed (kill -9) half-way through its upload to a slowed server: the
+// student's folder holds no cut file under the recording's name, and the student's
+// earlier recording keeps every byte.
+TEST_F(ReelpostRunTest, AnUploaderKilledHalfWayLeavesNoCutFileUnderARealName)
+{
+    FtpServer::Options options;
+    options.rateBytesPerSecond = 32 * 1024;
+    FtpServer slow(options);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+    folders.SetFileServerAccount(slow.User(), slow.Password());
+    const fs::path folder = slow.Root() / "DocFiles/_NOTE_/lee";
+    fs::create_directories(folder);
+    TestFolder::Write(folder / "과제 1-2.mp4", "the earlier recording");
+    std::wstring line = AssignmentLine();
+    const std::wstring fast = platform::FormatW(L"/SSP:%d", ftp.Port());
+    line.replace(line.find(fast), fast.size(), platform::FormatW(L"/SSP:%d", slow.Port()));
+
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + "/ZIZoviduzo/Reelpost");
+    QStringList arguments;
+    for (const std::wstring& piece : platform::SplitCommandLine(line))
+        arguments << QString::fromStdWString(piece);
+    process.setArguments(arguments);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Half-way: a file of the upload holds some of the recording's bytes.
+    const bool halfWay = PollUntil(
+        [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (entry.path().filename() != "과제 1-2.mp4" && entry.file_size(ec) > 0)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(30));
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished(10000);
+    ASSERT_TRUE(halfWay) << "the upload never started";
+    EXPECT_FALSE(fs::exists(folder / content.filename())) << "no file under the real name";
+    EXPECT_EQ(TestFolder::Read(folder / "과제 1-2.mp4"), "the earlier recording");
+}
+
 TEST_F(ReelpostRunTest, FailuresWriteFailAndCountInTheErrorFile)
 {
     // A comma in the file name: nothing is uploaded, and the shell still learns of it.
@@ -181,6 +241,8 @@ TEST_F(ReelpostRunTest, AConversionIsRequestedOnceAndARefusalFails)
     EXPECT_NE(body.find("\"SRCFILE\" : \"\\\\DocFiles\\\\_NOTE_\\\\lee\\\\과제 1-3.mp4\""), std::string::npos) << body;
 
     const std::wstring noAnswer = L"ToMP4V3 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)";
+    // Each run hands in anew: the earlier run's file goes, as a name never taken twice.
+    fs::remove(Uploaded());
     folders.SetGateUrl("Reelgate", http.BaseUrl() + "refuse/");
     ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
     EXPECT_EQ(Result(ContentW()), L"FAIL");
@@ -189,6 +251,7 @@ TEST_F(ReelpostRunTest, AConversionIsRequestedOnceAndARefusalFails)
 
     // An answer cut short is no failure of the upload: the result and the log say the
     // request may have been taken, so nobody asks for the conversion a second time.
+    fs::remove(Uploaded());
     folders.SetGateUrl("Reelgate", http.BaseUrl() + "truncated/");
     ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
     EXPECT_EQ(Result(ContentW()), L"NOANSWER");

@@ -212,6 +212,101 @@ TEST_F(SendwellServerTest, AFileOnTheServerIsPassedOverAndARefusedConversionStop
     EXPECT_EQ(http.RequestPaths().size(), 2u);
 }
 
+// A file of the name on the server, there when the folder was listed or stored by
+// someone after: it keeps every byte, nothing is sent for it, no conversion is asked
+// for, and the person is told which file was not uploaded.
+TEST_F(SendwellServerTest, AFileOfTheNameOnTheServerIsKeptAndThePersonIsTold)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    const std::wstring told = L"서버에 같은 이름의 파일이 있어 다음 파일을 올리지 않았습니다. 서버의 파일은 그대로 있습니다.\na.avi";
+    for (const bool afterListing : {false, true}) {
+        SCOPED_TRACE(afterListing ? "stored after the listing" : "listed");
+        answers.boxes.clear();
+        fs::remove_all(ftp->Root() / "kim");
+        fs::create_directories(ftp->Root() / "kim");
+        if (!afterListing)
+            TestFolder::Write(ftp->Root() / "kim/a.avi", "the teacher's video");
+        CSendwellDlg dialog(config);
+        Open(dialog);
+        if (afterListing)
+            TestFolder::Write(ftp->Root() / "kim/a.avi", "the teacher's video");
+        dialog.AddLocalFile(platform::FromUtf8(Local("a.avi", std::string(50000, 'n')).string()));
+        SelectLocal(dialog, {L"a.avi"});
+        dialog.OnUpload();
+        ASSERT_TRUE(Settle(dialog));
+        EXPECT_EQ(TestFolder::Read(ftp->Root() / "kim/a.avi"), "the teacher's video");
+        EXPECT_TRUE(http.RequestPaths().empty());
+        EXPECT_TRUE(answers.Saw(told));
+        EXPECT_EQ(ServerNames(dialog), (std::vector<std::wstring>{L"a.avi"}));
+        dialog.DestroyWindow();
+    }
+}
+
+// Two windows upload a file of one name into one folder at once, at a slowed server:
+// one file takes the name whole and is converted, the other window says it was not
+// uploaded.
+TEST_F(SendwellServerTest, TwoWindowsUploadingOneNameKeepOneAndTellTheOther)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    RestartFtp([](FtpServer::Options& options) { options.rateBytesPerSecond = 256 * 1024; });
+    TestFolder other;
+    const std::string mine(300000, 'm'), theirs(300001, 't');
+    const fs::path first = Local("b.avi", mine), second = other.Path() / "b.avi";
+    TestFolder::Write(second, theirs);
+    CSendwellDlg one(config), two(config);
+    Open(one);
+    Open(two);
+    one.AddLocalFile(platform::FromUtf8(first.string()));
+    two.AddLocalFile(platform::FromUtf8(second.string()));
+    SelectLocal(one, {L"b.avi"});
+    SelectLocal(two, {L"b.avi"});
+    one.OnUpload();
+    two.OnUpload();
+    ASSERT_TRUE(Settle(one));
+    ASSERT_TRUE(Settle(two));
+    const std::string stored = TestFolder::Read(ftp->Root() / "kim/b.avi");
+    EXPECT_TRUE(stored == mine || stored == theirs) << stored.size() << " bytes";
+    EXPECT_EQ(http.RequestPaths().size(), 1u);
+    EXPECT_TRUE(answers.Saw(L"서버에 같은 이름의 파일이 있어 다음 파일을 올리지 않았습니다. 서버의 파일은 그대로 있습니다.\nb.avi"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(ftp->Root() / "kim"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"b.avi"});
+}
+
+// A listing the server refuses is said, not shown as an empty folder, and no upload,
+// new folder or rename takes a name from it; a file of the name keeps every byte.
+TEST_F(SendwellServerTest, ARefusedListingIsSaidAndNoNameIsTakenFromIt)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    RestartFtp([](FtpServer::Options& options) { options.refuse = "LIST,MLSD"; });
+    TestFolder::Write(ftp->Root() / "kim/a.mp4", "the converted video");
+    const std::wstring failed =
+        L"서버의 폴더 목록을 읽지 못했습니다. 목록을 다시 읽은 뒤에 파일을 올리거나 폴더를 만들거나 이름을 바꾸십시오.\n"
+        L"계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
+    CSendwellDlg dialog(config);
+    dialog.Create();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsConnected() && Idle(dialog) && !answers.boxes.empty(); }));
+    EXPECT_EQ(answers.boxes.at(0).text, failed);
+    EXPECT_FALSE(dialog.IsListed());
+    EXPECT_TRUE(ServerNames(dialog).empty());
+
+    answers.boxes.clear();
+    dialog.AddLocalFile(platform::FromUtf8(Local("a.avi").string()));
+    SelectLocal(dialog, {L"a.avi"});
+    dialog.OnUpload();
+    ASSERT_TRUE(Settle(dialog));
+    answers.names = {L"new folder"};
+    dialog.OnCreateFolder();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(answers.dialogs, 0) << "no name is asked for";
+    EXPECT_TRUE(answers.Saw(failed));
+    EXPECT_FALSE(fs::exists(ftp->Root() / "kim/a.avi")) << "a.mp4 is there: the conversion would replace it";
+    EXPECT_FALSE(fs::exists(ftp->Root() / "kim/new folder"));
+    EXPECT_EQ(TestFolder::Read(ftp->Root() / "kim/a.mp4"), "the converted video");
+    EXPECT_TRUE(http.RequestPaths().empty());
+}
+
 // A conversion request that reached the server whole but got no complete answer (cut
 // short, or slower than the gate's limit) may have been taken: the person is told so
 // instead of the refusal's message, and the request was sent once only.

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,10 +89,9 @@ protected:
     {
         const std::string host = FreeLoopbackHost({SendwellConfig::kFileServerPort});
         ASSERT_FALSE(host.empty());
-        FtpServer::Options options;
-        options.host = host;
-        options.port = SendwellConfig::kFileServerPort;
-        ftp = std::make_unique<FtpServer>(options);
+        ftpOptions.host = host;
+        ftpOptions.port = SendwellConfig::kFileServerPort;
+        ftp = std::make_unique<FtpServer>(ftpOptions);
         ASSERT_TRUE(ftp->Running()) << ftp->Error();
         ASSERT_TRUE(http.Running()) << http.Error();
         folders.SetFileServerAccount(ftp->User(), ftp->Password());
@@ -143,7 +143,21 @@ protected:
     }
     std::wstring Log() const { return ReadUploadLog(folders.Documents(), "Sendwell", "AA"); }
 
+    // The FTP server started again, at the same address, with other options; the
+    // user's folder is made anew.
+    void RestartFtp(const std::function<void(FtpServer::Options&)>& change)
+    {
+        ftp.reset();
+        FtpServer::Options options = ftpOptions;
+        change(options);
+        ftp = std::make_unique<FtpServer>(options);
+        ASSERT_TRUE(ftp->Running()) << ftp->Error();
+        folders.SetFileServerAccount(ftp->User(), ftp->Password());
+        std::filesystem::create_directories(ftp->Root() / "kim");
+    }
+
     UploaderTestFolders folders;
+    FtpServer::Options ftpOptions;
     std::unique_ptr<FtpServer> ftp;
     HttpServer http;
     SendwellConfig config;

@@ -457,8 +457,58 @@ TEST_F(BoardFileServerTest, NoteOpenedFromAStudentFolderIsWrittenBackOverItsOwnF
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Note 1.jpg_s01"});
-    EXPECT_TRUE(TestFolder::Read(folder / "Note 1.jpg_s01") != original) << "the note on the server was not written";
+    const std::string written = TestFolder::Read(folder / "Note 1.jpg_s01");
+    EXPECT_TRUE(written != original) << "the note on the server was not written";
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xD8") << "a .jpg note holds JPEG bytes";
     EXPECT_TRUE(boxes.empty());
+
+    // Saved again, the page replaces the one this board wrote.
+    EXPECT_EQ(manager->WriteBackNotePages(), 1);
+    EXPECT_TRUE(boxes.empty());
+
+    // The student stores another page there meanwhile: it keeps every byte, and the
+    // teacher is told that the page was not stored and where it stays.
+    TestFolder::Write(folder / "Note 1.jpg_s01", "the student's newer page");
+    EXPECT_EQ(manager->WriteBackNotePages(), 1);
+    EXPECT_EQ(TestFolder::Read(folder / "Note 1.jpg_s01"), "the student's newer page");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"Note 1.jpg_s01"), std::wstring::npos) << platform::ToUtf8(boxes[0]);
+    names.clear();
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Note 1.jpg_s01"});
+}
+
+// A note whose server name says PNG is written back as PNG bytes, never as JPEG bytes
+// under a .png name.
+TEST_F(BoardFileServerTest, APngNoteIsWrittenBackAsPng)
+{
+    ownerId = kBoard;
+    students = {{L"s01", L"Kim"}};
+    const fs::path folder = ftp.Root() / "DocFiles/_NOTE_/tch01/Kim(s01)_tch01";
+    fs::create_directories(folder);
+    QImage note(120, 90, QImage::Format_RGB32);
+    note.fill(Qt::blue);
+    ASSERT_TRUE(note.save(QString::fromStdString((folder / "Note 2.png_s01").string()), "PNG"));
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    {
+        auto answer = AnswerFolderDialog([](CDlgMngrContents& folder) {
+            if (!SelectRow(folder, L"Kim(s01)"))
+                return;
+            folder.OnDblclkList();
+            if (SelectRow(folder, L"Note 2.png"))
+                folder.OpenSelectedFiles();
+        });
+        manager->OpenContentFile(1, 0);
+    }
+    ASSERT_EQ(Rows().size(), 2u) << "the note did not open";
+    auto answer = Answer();
+    EXPECT_EQ(manager->WriteBackNotePages(), 1);
+    EXPECT_TRUE(boxes.empty());
+    const std::string written = TestFolder::Read(folder / "Note 2.png_s01");
+    EXPECT_EQ(written.substr(0, 4), "\x89PNG");
+    EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(written), "PNG").isNull());
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/TestFolder.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
@@ -208,6 +210,32 @@ TEST_F(DocumentOutput, PrintingWithoutAPrinterSaysSo)
 
 // Note pages go back under the name of the file they came from, replacing the last
 // write-back, and are uploaded to their server folder; rows without a record stay.
+// A page written back goes beside the earlier file and takes its place whole: a write
+// that fails (the disk full) leaves the earlier page as it was and nothing beside it.
+// The server name's extension says the format.
+TEST(NotePageFile, AFailedWriteKeepsTheEarlierPageAndTheNameSaysTheFormat)
+{
+    TestFolder folder;
+    QImage page(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const std::filesystem::path jpg = folder / "Note 1.jpg_s01";
+    const std::filesystem::path png = folder / "Note 2.png_s01";
+    TestFolder::Write(jpg, "the page saved before");
+    {
+        FileSizeLimit full(4096);
+        EXPECT_FALSE(WriteNotePageFile(jpg.wstring(), page));
+    }
+    EXPECT_EQ(TestFolder::Read(jpg), "the page saved before");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+
+    ASSERT_TRUE(WriteNotePageFile(jpg.wstring(), page));
+    EXPECT_EQ(TestFolder::Read(jpg).substr(0, 2), "\xFF\xD8");
+    ASSERT_TRUE(WriteNotePageFile(png.wstring(), page));
+    EXPECT_EQ(TestFolder::Read(png).substr(0, 4), "\x89PNG");
+}
+
 TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
 {
     const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);

@@ -191,6 +191,14 @@ TEST_F(FileSharingLink, UploadIsRegisteredAndAnnouncedToTheRoom)
     EXPECT_EQ(std::filesystem::file_size(ftp.Root() / "DocFiles/sharedata/7/Temp1/page_1.jpg"), 70000u);
     EXPECT_TRUE(PumpUntil([&] { return owner.counts[0] == 0 && link->QueueSnapshot().empty(); }, 5s));
 
+    // The same page shared again (the document opened another day) takes its place whole.
+    TestFolder::Write(file, std::string(50000, 'k'));
+    auto again = Entry(L"lesson.pdf", L"Page 001", platform::FromUtf8(file), 1);
+    ASSERT_EQ(link->AddTransfer(again), 1);
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("224") == 2; }, 20s));
+    EXPECT_EQ(TestFolder::Read(ftp.Root() / "DocFiles/sharedata/7/Temp1/page_1.jpg"), std::string(50000, 'k'));
+    EXPECT_TRUE(PumpUntil([&] { return owner.counts[0] == 0 && link->QueueSnapshot().empty(); }, 5s));
+
     // The program ends with its link.
     const pid_t pid = link->ProcessId();
     link.reset();

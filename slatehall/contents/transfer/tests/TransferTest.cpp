@@ -646,6 +646,53 @@ TEST_F(TransferTest, UploadsIntoContentsAndConvertedNotes)
     EXPECT_EQ(notes.Count(kits::fcevent::OnUploadDone), 2);
 }
 
+// The teacher's worksheet, stored by someone after the folder was listed, keeps every
+// byte and the upload says so; a listing the server refuses is said, and no upload
+// takes a name from it.
+TEST_F(TransferTest, AFileStoredMeanwhileIsKeptAndARefusedListingIsSaid)
+{
+    const fs::path doc = local.Path() / "worksheet.pdf";
+    Put(doc, std::string(200000, 'w'));
+    const std::string teachers = "the teacher's worksheet";
+    RecordingManager dlg(0, 0, nullptr, &host);
+    RunManager(dlg, [&](RecordingManager& d) {
+        EXPECT_TRUE(d.IsListed());
+        Put(Server("DocFiles/Contents/tch01/worksheet.pdf_tch01"), teachers);
+        answers.openFiles = {W(doc)};
+        d.OnUpload();
+        ASSERT_TRUE(PumpUntil([&] { return Settled(d) && d.Count(kits::fcevent::OnUploadDone) == 1; }));
+        EXPECT_TRUE(answers.Saw(1901));
+    });
+    EXPECT_EQ(ReadAll(Server("DocFiles/Contents/tch01/worksheet.pdf_tch01")), teachers);
+    EXPECT_FALSE(fs::exists(work.Path() / "worksheet.pdf_tch01"));  // the copy is gone
+
+    FtpServer::Options options;
+    options.refuse = "LIST,MLSD";
+    FtpServer refusing(options);
+    ASSERT_TRUE(refusing.Running()) << refusing.Error();
+    fs::create_directories(refusing.Root() / "DocFiles/Contents/tch01");
+    Put(refusing.Root() / "DocFiles/Contents/tch01/worksheet.pdf_tch01", teachers);
+    host.settings.fileServerPort = refusing.Port();
+    answers.boxes.clear();
+    RecordingManager blind(0, 0, nullptr, &host);
+    RunManager(blind, [&](RecordingManager& d) {
+        EXPECT_TRUE(answers.Saw(1902));
+        EXPECT_FALSE(d.IsListed());
+        EXPECT_EQ(d.RowCount(), 0);
+        answers.boxes.clear();
+        answers.openFiles = {W(doc)};
+        d.OnUpload();
+        ASSERT_TRUE(PumpUntil([&] { return Settled(d); }));
+        EXPECT_TRUE(answers.Saw(1902));
+        answers.folderName = L"new";
+        d.OnNewFolder();
+        ASSERT_TRUE(PumpUntil([&] { return Settled(d); }));
+    });
+    EXPECT_EQ(blind.Count(kits::fcevent::OnUploadDone), 0);
+    EXPECT_EQ(ReadAll(refusing.Root() / "DocFiles/Contents/tch01/worksheet.pdf_tch01"), teachers);
+    EXPECT_FALSE(fs::exists(refusing.Root() / "DocFiles/Contents/tch01/new_tch01"));
+}
+
 TEST_F(TransferTest, DropRulesAndCancelQuestion)
 {
     const fs::path big = local.Path() / "big.pdf";
