@@ -159,7 +159,17 @@ void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
             Finish(kFailed);
         } else if (m_serverDigest != m_knownDigest) {
             Finish(kChanged);  // not the draft this essay was in step with
+        } else if (args.size() >= 5) {
+            // Replaced only while the server still names the size and time of the draft
+            // just compared: one stored meanwhile is never replaced.
+            m_step = Step::kStoring;
+            const kits::FtpStamp seen{static_cast<std::int64_t>(ArgNumber64(args, 1)),
+                                      static_cast<std::int64_t>(ArgNumber64(args, 3))};
+            if (!UploadReplacing(m_copy, m_folder, seen))
+                Finish(kFailed);
         } else {
+            // The server names no stamp for it: it goes, and the store takes the name
+            // only while it is free.
             m_step = Step::kDeleting;
             if (!DeleteFile(m_folder + L"\\" + DraftName()))
                 Finish(kFailed);

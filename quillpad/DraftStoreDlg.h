@@ -2,8 +2,9 @@
 // Stores an essay's draft on the file server in one session, never over a draft it did
 // not know: the user's draft folder is listed; a draft of the same name is fetched and
 // compared with the digest of the draft the essay was last in step with, and only that
-// one is deleted before the new draft is stored (the store takes a free name only, so a
-// draft stored by another board meanwhile is never replaced either). A draft that is
+// one is replaced, while the server still names the size and time it had when fetched
+// (a first draft takes a free name only), so a draft stored by another board meanwhile
+// is never replaced either. A draft that is
 // not the known one ends the dialog with kChanged: the caller asks the person.
 #include <QProgressBar>
 

@@ -2,7 +2,13 @@
 // through the forwarding shim.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +23,10 @@
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
 #include "testing/ReviewPictures.h"
 #include "uikit/Language.h"
 #include "uikit/WinUser.h"
@@ -95,4 +105,72 @@ TEST_F(WritingToolWndTest, TheSubmitLabelFollowsTheDocumentOnlyInHwpMode)
     // No document is open: the plain submit caption.
     ASSERT_EQ(QUILLPAD_GetHWPDocType(), 0);
     EXPECT_EQ(hwp.Button(ID_WRITING_SUBMIT).text(), LangQString(1686));
+}
+
+// Through the writing tab: a new essay's Save that the file server refuses says that the
+// text stays on this computer, and the essay is on the board's kept list at once (not
+// only at the board's end, which a crash never reaches). The next Save, with the server
+// accepting and nothing typed since, stores it, and it leaves the list.
+TEST_F(WritingToolWndTest, AnEssayWhoseSaveFailedIsKeptAtOnceAndSentByTheNextSave)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server.User(), "wrong");
+    TestFolder storage;
+    config.m_szFileServerAddr = server.HostW();
+    config.m_nFileServerPort = server.Port();
+    config.m_szUserId = L"kim";
+    config.m_szUserName = L"Kim";
+    config.m_szBoardFilesDir = QString::fromStdString(storage.Path().string() + "/").toStdWString();
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(request.text);
+            return platform::CancelAnswer(request);
+        }
+        if (!request.dialog)
+            return IDCANCEL;
+        bool ended = false;
+        QObject::connect(request.dialog, &QDialog::finished, request.dialog, [&ended] { ended = true; });
+        // The new-essay dialog: a title, then its default button.
+        if (auto* title = qobject_cast<QLineEdit*>(platform::GetDlgItem(request.dialog, 10000))) {
+            title->setText(QStringLiteral("TabEssay"));  // a name no other test of the program opens
+            for (QPushButton* button : request.dialog->findChildren<QPushButton*>())
+                if (button->isDefault()) {
+                    button->click();
+                    break;
+                }
+        }
+        PumpUntil([&] { return ended; }, std::chrono::seconds(60));
+        return IDCANCEL;
+    });
+    CWritingToolWnd& tools = MakeView(0);
+    platform::SendMessage(tools.GetSafeHwnd(), WM_COMMAND, ID_WRITING_NEW_ESSAY, 0);
+    QTextEdit* paper = nullptr;
+    for (QTextEdit* edit : view->findChildren<QTextEdit*>())
+        if (edit->isVisible())
+            paper = edit;
+    ASSERT_NE(paper, nullptr) << "no essay opened; boxes: " << boxes.size() << " " << (boxes.empty() ? std::string() : QString::fromStdWString(boxes[0]).toStdString());
+    paper->insertPlainText(QStringLiteral("탭에서 쓴 글"));
+    tools.Button(ID_WRITING_SAVE).click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"글은 이 컴퓨터에 남아 있습니다"), std::wstring::npos)
+        << QString::fromStdWString(boxes[0]).toStdString();
+    const std::filesystem::path work = storage / "Quillpad" / "100";
+    const std::filesystem::path essays = work / "WritingTemp" / "kim";
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator(essays))
+        if (entry.path().extension() == ".rtf")
+            name = entry.path().filename().string();
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(TestFolder::Read(work / "unsent-essays.txt").find((essays / name).string()), std::string::npos)
+        << "the essay is not on the kept list";
+
+    account.Set(server.User(), server.Password());
+    boxes.clear();
+    tools.Button(ID_WRITING_SAVE).click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / (name + "_kim")));
+    EXPECT_EQ(TestFolder::Read(work / "unsent-essays.txt").find((essays / name).string()), std::string::npos)
+        << "a stored essay stays on the kept list";
 }

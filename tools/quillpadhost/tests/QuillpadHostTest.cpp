@@ -477,7 +477,7 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder)
 TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
 {
     FtpServer::Options slow;
-    slow.rateBytesPerSecond = 100 * 1024;
+    slow.rateBytesPerSecond = 50 * 1024;
     FtpServer server(slow);
     ASSERT_TRUE(server.Running()) << server.Error();
     FileServerAccount account(server);
