@@ -47,6 +47,22 @@ std::wstring_view BaseName(std::wstring_view name)
     return name;
 }
 
+// Whether a picture of this name keeps its extension in the name of its page: every
+// picture the board opens but JPEG (".jpg") and GIF, whose page names drop it.
+bool KeepsExtensionInPageName(std::wstring_view name)
+{
+    const auto dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos)
+        return false;
+    const std::wstring_view extension = name.substr(dot + 1);
+    for (const wchar_t* picture : {L"bmp", L"jpeg", L"png", L"ico", L"tif", L"tiff", L"tga", L"pcx", L"wbmp", L"wmf",
+                                   L"emf", L"jp2", L"jpc", L"pnm", L"pgm", L"ppm"}) {
+        if (EqualNoCase(extension, picture))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool AddDownloadedFile(const wchar_t* serverPath, const wchar_t* fileName, const wchar_t* owner,
@@ -76,7 +92,8 @@ stDOWNLOADED_FILE* FindDownloadedFile(const wchar_t* contentName, const wchar_t*
         // A page is named by its file without ".jpg" (and ".gif"): other pictures keep
         // their extension in the page's name.
         if (EqualNoCase(record.contentName, View(contentName)) &&
-            (EqualNoCase(BaseName(record.fileName), View(pageName)) || EqualNoCase(record.fileName, View(pageName))))
+            (EqualNoCase(BaseName(record.fileName), View(pageName)) ||
+             (KeepsExtensionInPageName(record.fileName) && EqualNoCase(record.fileName, View(pageName)))))
             return &record;
     }
     return nullptr;

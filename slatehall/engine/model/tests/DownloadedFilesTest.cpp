@@ -34,6 +34,15 @@ TEST(DownloadedFilesTest, FoundByContentNameOnlyAfterItWasOpenedAsAContent)
     EXPECT_EQ(FindDownloadedFile(L"ESSAY.DRAFT.HWP", L"essay.draft"), record);
     EXPECT_EQ(FindDownloadedFile(L"Essay.Draft.hwp", L"Essay"), nullptr);
     EXPECT_EQ(FindDownloadedFile(L"Essay.Draft.hwp", L"Essay.Draft.hwp"), nullptr);
+
+    // A picture other than JPEG and GIF keeps its extension in its page's name.
+    ASSERT_TRUE(AddDownloadedFile(L"/DocFiles/_NOTE_/park/Lesson.png_park", L"Lesson.png", L"park",
+                                  L"/tmp/dl/Lesson.png", 2, L"Park"));
+    stDOWNLOADED_FILE* picture = FindDownloadedFileByLocalPath(L"/tmp/dl/Lesson.png");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(SetDownloadedFileContentName(*picture, L"Lesson.png"));
+    EXPECT_EQ(FindDownloadedFile(L"Lesson.png", L"LESSON.PNG"), picture);
+    EXPECT_EQ(FindDownloadedFile(L"Lesson.png", L"Lesson"), picture);
 }
 
 TEST(DownloadedFilesTest, TextsTooLongForTheirFieldsRefuseTheRecord)
