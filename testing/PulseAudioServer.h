@@ -1,8 +1,10 @@
 #pragma once
 // A private PulseAudio daemon for tests: `pulseaudio` in a folder of its own, answering
 // only on its own socket (anonymous clients), with one null sink ("Null Output") and so
-// its monitor source. The constructor starts it and waits until `pactl info` answers;
-// the destructor ends it. Clients reach it through Server() (PULSE_SERVER):
+// its monitor source. The constructor starts it and waits until `pactl info` answers,
+// however long a busy machine takes to get there: as long as the daemon runs (the
+// test's own time-out bounds it); the destructor ends it. Clients reach it through
+// Server() (PULSE_SERVER):
 //
 //     PulseAudioServer pulse;
 //     ASSERT_TRUE(pulse.Running()) << pulse.Error();
@@ -11,9 +13,12 @@
 //
 // The daemon dies with the thread that started it (PR_SET_PDEATHSIG): start it from
 // the test's own thread.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +31,9 @@
 
 class PulseAudioServer {
 public:
-    PulseAudioServer() { Start(); }
+    // `started` (when given) is called with the daemon's process id as soon as it runs,
+    // before it is waited for, at each start (Restart too): a test may hold it there.
+    explicit PulseAudioServer(std::function<void(pid_t)> started = {}) : m_started(std::move(started)) { Start(); }
     ~PulseAudioServer()
     {
         if (m_process)
@@ -86,10 +93,12 @@ private:
             m_error = e.what();
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        if (m_started)
+            m_started(m_process->Pid());
+        // A daemon that runs answers in the end; one that ended never will.
         while (!Pactl({"info"})) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                m_error = "pulseaudio did not answer: " + TestFolder::Read(folder / "pulseaudio.log");
+            if (m_process->Ended()) {
+                m_error = "pulseaudio ended before it answered: " + TestFolder::Read(folder / "pulseaudio.log");
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -104,6 +113,7 @@ private:
         return text;
     }
 
+    std::function<void(pid_t)> m_started;
     TestFolder m_folder;
     std::unique_ptr<ChildProcess> m_process;
     std::string m_error;

@@ -477,7 +477,7 @@ TEST_F(MainDialogTest, AKeptRecordingDeletedBeforeTheNextStartIsNotOffered)
     TestFolder folder;
     const fs::path deleted = folder / "deleted.mp4";
     const fs::path kept = folder / "kept.mp4";
-    TestFolder::Write(kept, "recorded");
+    ASSERT_TRUE(MakeTestRecording(kept));
     std::vector<std::wstring> asked;
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
         asked.push_back(request.text);

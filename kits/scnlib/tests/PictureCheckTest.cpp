@@ -8,26 +8,13 @@
 #include <string>
 
 #include "kits/scnlib/PictureCheck.h"
+#include "testing/MediaProbe.h"
 #include "testing/RunProgram.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Makes a fragmented MP4 of three seconds (a fragment at each key frame, each second):
-// the test pattern and a tone, or the tone alone.
-bool MakeRecording(const fs::path& file, bool picture)
-{
-    std::vector<std::string> args{"/usr/bin/ffmpeg", "-v", "error", "-y"};
-    if (picture)
-        args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10"});
-    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440", "-t", "3"});
-    if (picture)
-        args.insert(args.end(), {"-c:v", "libx264", "-g", "10"});
-    args.insert(args.end(), {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov", file.string()});
-    return RunProgram(args).has_value() && fs::exists(file);
-}
 
 // Where each top-level box of an MP4 starts, with its type.
 std::vector<std::pair<std::uintmax_t, std::string>> TopBoxes(const std::string& bytes)
@@ -52,8 +39,8 @@ TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
     TestFolder folder;
     const fs::path whole = folder / "whole.mp4";
     const fs::path sound = folder / "sound.mp4";
-    ASSERT_TRUE(MakeRecording(whole, true));
-    ASSERT_TRUE(MakeRecording(sound, false));
+    ASSERT_TRUE(MakeTestRecording(whole, true));
+    ASSERT_TRUE(MakeTestRecording(sound, false));
     const std::string bytes = TestFolder::Read(whole);
     std::vector<std::uintmax_t> fragments;
     for (const auto& [at, type] : TopBoxes(bytes))

@@ -385,7 +385,10 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
 // The clock of the stream starts afresh while the recorder is held up: the microphone
 // suspended and back again meanwhile (half-way between its clicks, so that each click
 // falls clearly on one side of the suspend), or a hold longer than the clock's window
-// of 10 s. The sound that was only late keeps its place.
+// of 10 s. The sound that was only late keeps its place. The suspend comes under a
+// second into the hold: a reader held up longer than about 1.5 s has its socket full,
+// the sound server keeps the rest back, and the suspend's notice overtakes that sound,
+// with nothing in it that says where in the stream the suspend fell.
 TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
 {
     const struct {
@@ -404,22 +407,31 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
         RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
+        // With a suspend, the hold begins 0.3 s before a click, or as soon as the second
+        // reader has heard it; the microphone is suspended half a second after that click
+        // and back a second later, half a second before the next.
+        double holdFrom = c.holdFrom;
+        double click = 0;
+        if (c.suspend) {
+            click = ClickOnOrAfter(copy, run.zero + c.holdFrom, run.zero);
+            ASSERT_GT(click, 0) << "the second reader heard no click";
+            holdFrom = click - 0.3 - run.zero;
+        }
         auto suspender = std::async(std::launch::async, [&] {
             if (!c.suspend)
                 return true;
-            // The first click in the hold; the one after it comes 2 s later.
-            const double click = ClickOnOrAfter(copy, run.zero + c.holdFrom, run.zero);
-            return click > 0 && Reach(click + 0.5) && m_pulse->Pactl({"suspend-source", "click_mic", "1"}) &&
+            return Reach(click + 0.5) && m_pulse->Pactl({"suspend-source", "click_mic", "1"}) &&
                    Reach(click + 1.5) && m_pulse->Pactl({"suspend-source", "click_mic", "0"});
         });
-        ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
+        const double holdTo = holdFrom + (c.holdTo - c.holdFrom);
+        ASSERT_TRUE(recorder.Hold(run, holdFrom, holdTo));
         EXPECT_TRUE(suspender.get()) << "the suspend and the resume";
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         const std::vector<double> due =
             ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(c.seconds / 2) - 2);
-        EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return t > c.holdFrom && t < c.holdTo; }))
+        EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return t > holdFrom && t < holdTo; }))
             << "no click was heard while the recorder was held up";
     }
 }
