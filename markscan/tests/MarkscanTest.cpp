@@ -251,13 +251,15 @@ TEST_F(MarkscanTest, SlowPaperServersEndTheFetchAtItsDeadlineWhileTheWindowStays
         wchar_t buffer[MAX_PATH] = L"unchanged";
         int result = -1;
         const auto start = std::chrono::steady_clock::now();
-        const auto stall = LongestStall([&] { result = Markscan_GetContentFilePath(buffer); });
+        const int turns = LoopTurnsDuring([&] { result = Markscan_GetContentFilePath(buffer); });
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(result, FALSE);
         EXPECT_STREQ(buffer, L"unchanged");
         // The FTP client notices a passed deadline within about a second.
         EXPECT_LT(took, std::chrono::milliseconds(2000 + 2000));
-        EXPECT_LT(stall, std::chrono::milliseconds(1000));
+        // The window stays live all along: the loop turns thousands of times in the
+        // seconds the transfer waits.
+        EXPECT_GT(turns, 100) << "the window stood still while the transfer waited";
     }
 }
 

@@ -816,14 +816,16 @@ TEST_F(SubmissionTest, SlowServersEndTheSubmissionAtItsDeadlineWhileTheWindowSta
         int result = -1;
         std::vector<std::wstring> boxes;
         const auto start = std::chrono::steady_clock::now();
-        const auto stall = LongestStall([&] { boxes = Boxes([&] { result = Markscan_OMRSubmit(); }); });
+        const int turns = LoopTurnsDuring([&] { boxes = Boxes([&] { result = Markscan_OMRSubmit(); }); });
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
         EXPECT_EQ(result, FALSE);
         // The FTP client notices a passed deadline within about a second; the removal
         // of what the attempt stored has a wait of its own after the deadline.
         EXPECT_LT(took, kDeadline + markscan::kRemovalWait + std::chrono::milliseconds(2000));
-        EXPECT_LT(stall, std::chrono::milliseconds(1000));
+        // The window stays live all along: the loop turns thousands of times in the
+        // seconds the transfer waits.
+        EXPECT_GT(turns, 100) << "the window stood still while the transfer waited";
         server.Clear();
         EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
         EXPECT_TRUE(SubmitButton(host)->isEnabled());

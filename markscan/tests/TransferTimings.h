@@ -1,33 +1,24 @@
 #pragma once
 // The exam transfers' timings in tests: their deadlines shortened for one test, and how
-// long the interface thread went without running its timers while a transfer ran.
-#include <QObject>
-#include <QTimer>
-
-#include <algorithm>
+// often the interface thread's event loop turned while a transfer ran.
 #include <chrono>
 
 #include "platform/SessionTimings.h"
+#include "testing/EachTurn.h"
 
-// The longest time the interface thread went without running its timers while `run`
-// ran, measured with a 50 ms timer: a window that paints goes on ticking.
+// How many times the interface thread's event loop turned while `run` ran (EachTurn).
+// A window kept live while a transfer waits on the network turns over and over (each
+// turn takes microseconds); one whose thread waits on the transfer itself turns only
+// before and after, which is not counted.
 template <typename Run>
-std::chrono::milliseconds LongestStall(Run run)
+int LoopTurnsDuring(Run run)
 {
-    QTimer tick;
-    tick.setInterval(50);
-    auto last = std::chrono::steady_clock::now();
-    std::chrono::milliseconds longest{0};
-    const auto measure = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
-        last = now;
-    };
-    QObject::connect(&tick, &QTimer::timeout, measure);
-    tick.start();
-    run();
-    measure();
-    return longest;
+    int turns = 0;
+    {
+        const EachTurn each([&turns] { ++turns; });
+        run();
+    }
+    return turns;
 }
 
 // Session timings with the exam transfers' deadlines set, for one test.

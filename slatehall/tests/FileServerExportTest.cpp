@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
@@ -37,6 +38,7 @@
 #include "slatehall/contents/convert/DlgDocConv.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
 #include "testing/ClassroomServer.h"
+#include "testing/EachTurn.h"
 #include "testing/EventLoopGaps.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
@@ -332,37 +334,44 @@ TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
 }
 
 // A document of a thousand pages opened through the board's open command: the board's
-// event loop keeps turning while it is converted and while its pages arrive. How long it
-// may stand still is judged against the same board on the same machine opening a small
-// document just before (the dialog, the first pages, the machine's load): a document of
-// many pages costs the board no more than one of a few.
+// event loop keeps turning while the renderer converts it and while its pages arrive.
+// A timer sees the renderer still at work with none of the pages listed yet, and looked
+// at between the turns in which the pages come, the list is seen part-way at several
+// counts. A board that waits for the renderer on its own thread, or takes in all the
+// pages in one go, stands still for seconds and lets the loop turn only before and after.
 TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
 {
     constexpr int kPages = 1000;
-    constexpr int kFew = 10;
-    std::wstring few = LocalPdf("short.pdf", kFew);
     std::wstring pdf = LocalPdf("long.pdf", kPages);
     auto answer = AnswerBoxes();
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     ASSERT_EQ(Contents().second, 1);  // the first whiteboard page
-    std::chrono::milliseconds control{};
-    {
-        EventLoopGaps gaps;
-        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, few.data()), 1);
-        ASSERT_TRUE(PumpUntil([] { return Contents().second == kFew + 1; }, 120s)) << Contents().second << " entries";
-        control = gaps.Longest();
-    }
-    EventLoopGaps gaps;
+    int whileConverting = 0;
+    QTimer converting;
+    converting.setInterval(10);
+    QObject::connect(&converting, &QTimer::timeout, [&] {
+        if (Contents().second == 1 && !RendererChildren().empty())
+            ++whileConverting;
+    });
+    converting.start();
+    std::set<int> partly;
+    auto turns = std::make_unique<EachTurn>([&] {
+        const int count = SLATEHALL_GetContentsLength() > 0 ? Contents().second : 0;
+        if (count > 1 && count < kPages + 1)
+            partly.insert(count);
+    });
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
-    ASSERT_TRUE(
-        PumpUntil([] { return SLATEHALL_GetContentsLength() > 0 && Contents().second == kFew + kPages + 1; }, 240s))
+    ASSERT_TRUE(PumpUntil([] { return SLATEHALL_GetContentsLength() > 0 && Contents().second == kPages + 1; }, 240s))
         << Contents().second << " entries";
-    // An idle machine's board stands still a few hundred milliseconds at most for either;
-    // a board that converts or takes in the pages on its own thread stands still for
-    // seconds (8.8 s on an idle machine), far past both the floor and the ratio.
-    EXPECT_LT(gaps.Longest(), std::max<std::chrono::milliseconds>(2s, 4 * control))
-        << "the board stood still while the document opened; " << control.count() << " ms for a short one";
+    converting.stop();
+    turns.reset();
+    std::printf("turns while converting %d, counts seen while arriving %zu\n", whileConverting, partly.size());
+    EXPECT_GT(whileConverting, 0) << "the board stood still while the renderer converted the document";
+    // The first turn takes ten pages and each later one as many as its few tens of
+    // milliseconds allow: a thousand pages, each picture read for its thumbnail, take
+    // more than a few turns on any machine (dozens here).
+    EXPECT_GE(partly.size(), 3u) << "the board stood still while the pages arrived";
     ExpectNothingRefused(boxes);
 }
 

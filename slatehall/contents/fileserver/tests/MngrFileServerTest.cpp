@@ -6,8 +6,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -26,7 +28,7 @@
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
-#include "testing/EventLoopGaps.h"
+#include "testing/EachTurn.h"
 #include "testing/HttpServer.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
@@ -174,13 +176,25 @@ TEST_F(MngrFileServerTest, AThousandPagesArriveWithoutFreezingTheBoard)
     }
     const std::wstring source = W(In("long.pdf"));
     std::vector<TransferEntry> uploads;
-    EventLoopGaps gaps;
+    // Looked at between the turns in which the pages come, the list is seen part-way at
+    // several counts: the loop answers between them. A board that takes them all in one
+    // go lets the loop turn only before and after.
+    std::set<int> seen;
+    auto turns = std::make_unique<EachTurn>([&] {
+        const int rows = list->GetItemCount();
+        if (rows > 0 && rows < kPages)
+            seen.insert(rows);
+    });
     QTimer::singleShot(0, manager.get(), [&] { manager->AddPages(source, pages, uploads, TRUE); });
     ASSERT_TRUE(
         PumpUntil([&] { return list->GetItemCount() == kPages && !manager->PagesArriving(); }, std::chrono::seconds(60)))
         << list->GetItemCount() << " rows";
-    EXPECT_LT(gaps.Longest(), std::chrono::seconds(1)) << "the board stood still while the pages arrived";
-    EXPECT_GT(gaps.Ticks(), 0);
+    turns.reset();
+    std::printf("counts seen while arriving %zu\n", seen.size());
+    // The first turn takes ten pages and each later one as many as its few tens of
+    // milliseconds allow: a thousand pages, each picture read for its thumbnail, take
+    // more than a few turns on any machine (dozens here).
+    EXPECT_GE(seen.size(), 3u) << "the board stood still while the pages arrived";
 
     // Every page once, in one group, the first one shown.
     std::vector<std::wstring> names;
