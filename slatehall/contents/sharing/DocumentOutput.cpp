@@ -352,7 +352,7 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         if (!serverFolder.empty() && serverFolder.back() != L'\\' && serverFolder.back() != L'/')
             serverFolder += L'\\';
         std::wstring where;
-        if (upload && !SendNotePage(parent, file, serverFolder, upload, &where))
+        if (upload && !SendNotePage(parent, file, serverFolder, upload, &where) && !where.empty())
             kept.push_back(where);
     }
     // One box for all the pages the server did not take; when it took them all, it

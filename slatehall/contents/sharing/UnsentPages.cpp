@@ -194,10 +194,16 @@ bool SendNotePage(QWidget* parent, const std::wstring& file, const std::wstring&
     // Listed before the upload starts: a program that ends or is killed during the
     // upload leaves the page offered at its next start.
     const std::optional<UnsentPage> listed = KeepUnsentPage(file, serverFolder);
-    const bool stored = upload && upload(parent, file, serverFolder, LangText(kTextUploadCaption),
-                                         LangText(kTextUploadMessage)) != 0;
-    if (stored && listed)
+    const int result =
+        upload ? upload(parent, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage)) : 0;
+    const bool stored = result > 0;
+    if (result != 0 && listed)
         ForgetUnsentPage(*listed);
+    if (result == kPageRefused) {
+        platform::LogWriteln(FALSE, L"SendNotePage => refused in %s, another file has its name: %s",
+                             serverFolder.c_str(), file.c_str());
+        return false;
+    }
     if (!stored) {
         platform::LogWriteln(FALSE, L"SendNotePage => not stored in %s: %s", serverFolder.c_str(), file.c_str());
         if (kept)
@@ -232,10 +238,13 @@ int OfferUnsentPages(QWidget* parent, const PageUploadFn& upload)
     std::vector<std::wstring> kept;
     for (const UnsentPage& page : pages) {
         RecordServerFile(page);
-        if (upload(parent, page.file, page.serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage))) {
-            ForgetUnsentPage(page);
+        const int result =
+            upload(parent, page.file, page.serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
+        if (result != 0)
+            ForgetUnsentPage(page);  // stored, or refused and said: another try meets the same file
+        if (result > 0) {
             ++stored;
-        } else {
+        } else if (result == 0) {
             kept.push_back(page.file);
         }
     }

@@ -42,8 +42,10 @@ void ForgetUnsentPage(const UnsentPage& page);
 std::vector<UnsentPage> UnsentPages();
 
 // Sends one written-back page: lists it, uploads it and forgets it once the upload
-// succeeded. True when the server took it; otherwise the page stays listed and `kept`
-// (when given) gets where it stays: its copy, or `file` when it could not be listed.
+// succeeded. True when the server took it. When it did not, the page stays listed and
+// `kept` (when given) gets where it stays: its copy, or `file` when it could not be
+// listed; when the upload refused it (kPageRefused, said by the upload) it is not kept
+// for another try and `kept` stays empty.
 bool SendNotePage(QWidget* parent, const std::wstring& file, const std::wstring& serverFolder,
                   const PageUploadFn& upload, std::wstring* kept = nullptr);
 
