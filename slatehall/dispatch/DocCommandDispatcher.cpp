@@ -261,10 +261,10 @@ void WriteBackNotePage(CViewBoard& canvas)
     // A page the server did not take is kept and the person told where; once it takes
     // one, the pages kept from before are offered.
     std::wstring kept;
-    if (!SendNotePage(&canvas, file, serverFolder, upload, &kept))
-        TellPagesNotStored(&canvas, {kept});
-    else
+    if (SendNotePage(&canvas, file, serverFolder, upload, &kept))
         OfferUnsentPages(&canvas, upload);
+    else if (!kept.empty())
+        TellPagesNotStored(&canvas, {kept});
 }
 
 }  // namespace

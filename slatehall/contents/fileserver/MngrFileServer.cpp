@@ -778,9 +778,11 @@ int CMngrFileServer::UploadFile(const std::wstring& file, const std::wstring& se
         record->serverSize = dialog.m_stamp->size;  // the next write-back replaces this one
         record->serverTime = dialog.m_stamp->modified;
     }
-    if (!stored && dialog.m_nCode == kits::fcerror::ServerNameTaken)
+    if (!stored && dialog.m_nCode == kits::fcerror::ServerNameTaken) {
         ShowBox(platform::FormatW(LangText(record ? 1900 : 1901).c_str(), serverPath.c_str(), file.c_str()), 1005,
                 kStyleInfoTop);
+        return -1;
+    }
     return stored ? 1 : 0;
 }
 
