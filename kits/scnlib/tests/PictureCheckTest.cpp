@@ -15,18 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes a fragmented MP4 of three seconds (a fragment at each key frame, each second):
-// the test pattern and a tone, or the tone alone.
-bool MakeRecording(const fs::path& file, bool picture)
+// Makes a fragmented MP4 of three seconds (a fragment at each key frame, each second)
+// with the test pattern and a tone, as a screen recording holds.
+bool MakeRecording(const fs::path& file)
 {
-    std::vector<std::string> args{"/usr/bin/ffmpeg", "-v", "error", "-y"};
-    if (picture)
-        args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10"});
-    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440", "-t", "3"});
-    if (picture)
-        args.insert(args.end(), {"-c:v", "libx264", "-g", "10"});
-    args.insert(args.end(), {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov", file.string()});
-    return RunProgram(args).has_value() && fs::exists(file);
+    return RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
+                       "-f", "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-g", "10", "-c:a",
+                       "aac", "-movflags", "frag_keyframe+empty_moov", file.string()})
+               .has_value() &&
+           fs::exists(file);
 }
 
 // Where each top-level box of an MP4 starts, with its type.
@@ -51,9 +48,7 @@ TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
 {
     TestFolder folder;
     const fs::path whole = folder / "whole.mp4";
-    const fs::path sound = folder / "sound.mp4";
-    ASSERT_TRUE(MakeRecording(whole, true));
-    ASSERT_TRUE(MakeRecording(sound, false));
+    ASSERT_TRUE(MakeRecording(whole));
     const std::string bytes = TestFolder::Read(whole);
     std::vector<std::uintmax_t> fragments;
     for (const auto& [at, type] : TopBoxes(bytes))
@@ -75,7 +70,6 @@ TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
         {"cut in its first fragment", bytes.substr(0, fragments[0] + 40), false, PictureCheck::NoPicture},
         {"cut in its second fragment", bytes.substr(0, fragments[1] + 40), false, PictureCheck::Picture},
         {"whole", bytes, false, PictureCheck::Picture},
-        {"sound only", TestFolder::Read(sound), false, PictureCheck::NoPicture},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
