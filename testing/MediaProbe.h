@@ -127,17 +127,13 @@ inline std::vector<std::uint8_t> DecodeFrame(const std::filesystem::path& file, 
     return out ? std::vector<std::uint8_t>(out->begin(), out->end()) : std::vector<std::uint8_t>();
 }
 
-// Makes a fragmented MP4 of three seconds as the recorder writes them (H.264 and AAC, a
-// fragment at each key frame, each second): the test pattern and a tone, or the tone
-// alone.
-inline bool MakeTestRecording(const std::filesystem::path& file, bool picture = true)
+// Makes a fragmented MP4 of three seconds as the screen recorder writes them (H.264 and
+// AAC, a fragment at each key frame, each second): the test pattern and a tone.
+inline bool MakeTestRecording(const std::filesystem::path& file)
 {
-    std::vector<std::string> args{"/usr/bin/ffmpeg", "-v", "error", "-y"};
-    if (picture)
-        args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10"});
-    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440", "-t", "3"});
-    if (picture)
-        args.insert(args.end(), {"-c:v", "libx264", "-g", "10"});
-    args.insert(args.end(), {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov", file.string()});
-    return RunProgram(args).has_value() && std::filesystem::exists(file);
+    return RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
+                       "-f", "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-g", "10", "-c:a",
+                       "aac", "-movflags", "frag_keyframe+empty_moov", file.string()})
+               .has_value() &&
+           std::filesystem::exists(file);
 }

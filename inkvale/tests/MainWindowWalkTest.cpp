@@ -1388,8 +1388,20 @@ TEST_F(MainWindowWalkTest, APageTheFileServerDidNotTakeIsSaidKeptAndStoredOnceIt
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
         m_program = Start(kTutorFromThePortal);
         ASSERT_NO_FATAL_FAILURE(WaitForTheBoard(*m_program));
-        ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Save page").has_value() || !m_program->Alive(); }, 2 * kStepBound))
-            << "the start does not offer the kept page\n" << Said();
+        // With the file server down the start may first say that it cannot reach it: a
+        // person takes that box's OK, and the offer follows once no other box is open.
+        const auto offerShows = [&] {
+            if (WindowNamed("Save page") || !m_program->Alive())
+                return true;
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup && m_desk->HasFocus(w.id)) {
+                    m_desk->Key(XK_Return);
+                    break;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(offerShows, 2 * kStepBound)) << "the start does not offer the kept page\n" << Said();
         EXPECT_NE(Said().find("OfferUnsentPages => 1 page(s)"), std::string::npos) << Said();
         m_program->Signal(signal);
         ASSERT_NE(m_program->Wait(10s), -1) << "the program did not end\n" << Said();

@@ -3,14 +3,29 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
+// What the reader's streaming thread tells the check.
+struct Streams {
+    GstElement* sink = nullptr;
+    std::atomic<bool> video{false};  // a picture stream reached the sink
+    std::atomic<bool> all{false};    // every stream of the file is there
+};
+
+// The reader has given every stream: without a picture among them there is none.
+void AllStreamsThere(GstElement*, gpointer streams) { static_cast<Streams*>(streams)->all = true; }
+
 // Each parsed stream that is a picture goes to the sink; the others stay unlinked.
-void LinkVideoPad(GstElement*, GstPad* pad, gpointer sinkElement)
+void LinkVideoPad(GstElement*, GstPad* pad, gpointer data)
 {
+    Streams& streams = *static_cast<Streams*>(data);
+    GstElement* sinkElement = streams.sink;
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
@@ -20,10 +35,55 @@ void LinkVideoPad(GstElement*, GstPad* pad, gpointer sinkElement)
         gst_caps_unref(caps);
     if (!video)
         return;
-    GstPad* sinkPad = gst_element_get_static_pad(static_cast<GstElement*>(sinkElement), "sink");
-    if (!gst_pad_is_linked(sinkPad))
-        gst_pad_link(pad, sinkPad);
+    GstPad* sinkPad = gst_element_get_static_pad(sinkElement, "sink");
+    if (!gst_pad_is_linked(sinkPad) && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK)
+        streams.video = true;
     gst_object_unref(sinkPad);
+}
+
+// An MP4 file (it opens with its file type box) whose boxes end before one whole media
+// data box: the recorder wrote its header, and maybe part of a first fragment, but no
+// media of it is there whole. Read from the boxes' own sizes, with no reader set up. A
+// file of another kind is left to the reader.
+bool Mp4WithoutWholeMediaData(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!in || error)
+        return false;
+    std::uintmax_t at = 0;
+    for (bool first = true; at + 8 <= size; first = false) {
+        unsigned char head[16] = {};
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(head), 8))
+            return false;
+        std::uint64_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = length << 8 | head[i];
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        if (first && type != "ftyp")
+            return false;
+        std::uint64_t header = 8;
+        if (length == 1) {  // a 64-bit size follows the type
+            if (!in.read(reinterpret_cast<char*>(head + 8), 8))
+                return true;
+            length = 0;
+            for (int i = 8; i < 16; ++i)
+                length = length << 8 | head[i];
+            header = 16;
+        } else if (length == 0) {  // the box runs to the end of the file
+            length = size - at;
+        }
+        if (length < header)
+            return true;  // a broken box: nothing after it can be read
+        if (at + length > size)
+            return true;  // cut inside this box
+        if (type == "mdat" && length > header)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -35,6 +95,8 @@ PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::millisec
         return PictureCheck::NoPicture;
     // Nothing in it: no reader needed to tell.
     if (std::filesystem::file_size(path, error) == 0 && !error)
+        return PictureCheck::NoPicture;
+    if (Mp4WithoutWholeMediaData(path))
         return PictureCheck::NoPicture;
     static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
     if (!ready)
@@ -53,7 +115,10 @@ PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::millisec
     g_object_set(sink, "sync", FALSE, "max-buffers", 1u, nullptr);
     gst_bin_add_many(GST_BIN(pipeline), source, parse, sink, nullptr);
     gst_element_link(source, parse);
-    g_signal_connect(parse, "pad-added", G_CALLBACK(LinkVideoPad), sink);
+    Streams streams;
+    streams.sink = sink;
+    g_signal_connect(parse, "pad-added", G_CALLBACK(LinkVideoPad), &streams);
+    g_signal_connect(parse, "no-more-pads", G_CALLBACK(AllStreamsThere), &streams);
 
     // Paused is enough: the sink holds the first frame that reaches it (the preroll).
     // A file without one ends (end of stream) or fails (not media, cut in its header)
@@ -70,7 +135,7 @@ PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::millisec
                 result = PictureCheck::Picture;
                 break;
             }
-            if (gst_app_sink_is_eos(GST_APP_SINK(sink))) {
+            if (gst_app_sink_is_eos(GST_APP_SINK(sink)) || (streams.all && !streams.video)) {
                 result = PictureCheck::NoPicture;
                 break;
             }

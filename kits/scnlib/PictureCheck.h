@@ -1,8 +1,9 @@
 #pragma once
-// Whether a recorded file holds a picture that plays: the file is opened as a player
-// opens it (GStreamer: its container read, its streams parsed, no decoder needed) and
-// the first video frame looked for. A recording cut short before its first fragment was
-// written (a kill right after its start) has a header at most, and no frame.
+// Whether a recorded file holds a picture that plays. An MP4 file whose boxes end before
+// one whole media data box (a kill right after the recording's start: a header, maybe
+// part of a first fragment) holds none, read from its boxes. Any other file is opened as
+// a player opens it (GStreamer: its container read, its streams parsed, no decoder
+// needed) and its first video frame looked for.
 #include <chrono>
 #include <string>
 

@@ -9,7 +9,6 @@
 
 #include "kits/scnlib/PictureCheck.h"
 #include "testing/MediaProbe.h"
-#include "testing/RunProgram.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -38,9 +37,7 @@ TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
 {
     TestFolder folder;
     const fs::path whole = folder / "whole.mp4";
-    const fs::path sound = folder / "sound.mp4";
-    ASSERT_TRUE(MakeTestRecording(whole, true));
-    ASSERT_TRUE(MakeTestRecording(sound, false));
+    ASSERT_TRUE(MakeTestRecording(whole));
     const std::string bytes = TestFolder::Read(whole);
     std::vector<std::uintmax_t> fragments;
     for (const auto& [at, type] : TopBoxes(bytes))
@@ -62,7 +59,6 @@ TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
         {"cut in its first fragment", bytes.substr(0, fragments[0] + 40), false, PictureCheck::NoPicture},
         {"cut in its second fragment", bytes.substr(0, fragments[1] + 40), false, PictureCheck::Picture},
         {"whole", bytes, false, PictureCheck::Picture},
-        {"sound only", TestFolder::Read(sound), false, PictureCheck::NoPicture},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -781,7 +781,7 @@ int CMngrFileServer::UploadFile(const std::wstring& file, const std::wstring& se
     if (!stored && dialog.m_nCode == kits::fcerror::ServerNameTaken) {
         ShowBox(platform::FormatW(LangText(record ? 1900 : 1901).c_str(), serverPath.c_str(), file.c_str()), 1005,
                 kStyleInfoTop);
-        return kPageRefused;
+        return -1;
     }
     return stored ? 1 : 0;
 }

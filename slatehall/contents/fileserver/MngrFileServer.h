@@ -130,9 +130,9 @@ public:
     // Fetches a capture from the room's shared temporary folder into the folder of
     // `path` through a hidden transfer dialog; 0 when that failed, else 1.
     int UploadCapture(const std::wstring& path);
-    // Uploads one file into a server folder through the modal transfer dialog; 1 when it
-    // was stored, 0 when it failed, kPageRefused when the server holds another file of
-    // its name (the person is told).
+    // Uploads one file into a server folder through the modal transfer dialog; 1 when
+    // stored, 0 when it failed, -1 when the server refused it because the name was taken
+    // (or the file it replaces changed since it was opened), which the box has said.
     int UploadFile(const std::wstring& file, const std::wstring& serverFolder);
     // Writes every note and writing page of the board's contents list back over the
     // file it came from and uploads it to its server folder with UploadFile; the number

@@ -330,6 +330,7 @@ bool WriteNotePageFile(const std::wstring& file, const QImage& page)
 int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
 {
     int written = 0;
+    int stored = 0;
     std::vector<std::wstring> kept;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         stCONTENT_ITEM* item = list.GetItem(row);
@@ -352,14 +353,18 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         if (!serverFolder.empty() && serverFolder.back() != L'\\' && serverFolder.back() != L'/')
             serverFolder += L'\\';
         std::wstring where;
-        if (upload && !SendNotePage(parent, file, serverFolder, upload, &where) && !where.empty())
+        if (!upload)
+            continue;
+        if (SendNotePage(parent, file, serverFolder, upload, &where))
+            ++stored;
+        else if (!where.empty())
             kept.push_back(where);
     }
     // One box for all the pages the server did not take; when it took them all, it
     // takes pages again: those kept from before are offered now.
     if (!kept.empty())
         TellPagesNotStored(parent, kept);
-    else if (written > 0 && upload)
+    else if (stored > 0)
         OfferUnsentPages(parent, upload);
     return written;
 }

@@ -42,14 +42,8 @@ int PrintDocument(CDlgContentsList& list, const std::wstring& contentName, QWidg
 
 // The upload of a written-back page: (parent, local file, server folder with a trailing
 // separator, caption, message). The board's uses the file transfer dialog in upload mode.
-// A page upload answers 1 when the server took the page, 0 when it did not (the server
-// could not be reached, the store failed: the page is kept and offered again), and
-// kPageRefused when the server holds another file under the page's name (someone stored
-// it since the page was opened): the upload has said so and where the page stays, and
-// trying again would meet the same file, so the page is not kept for another try.
 using PageUploadFn = std::function<int(QWidget* parent, const std::wstring& file, const std::wstring& serverFolder,
                                        const std::wstring& caption, const std::wstring& message)>;
-constexpr int kPageRefused = -1;
 struct stDOWNLOADED_FILE;
 // Where a downloaded note (kind 1) or writing (kind 2) page is written back: the kind's
 // folder, under the name the file has on the server (its own name and its owner's

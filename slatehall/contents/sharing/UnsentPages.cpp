@@ -43,6 +43,8 @@ long long NumberOf(const std::wstring& text, long long otherwise)
 
 // A later run has no download record of a kept page: the one it was kept with stands
 // in, so that the upload replaces the file the page was opened from, and only that.
+bool DropUnsentEntry(const UnsentPage& page);
+
 void RecordServerFile(const UnsentPage& page)
 {
     const std::wstring serverPath = page.serverFolder + page.serverName;
@@ -143,18 +145,28 @@ std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::ws
     return page;
 }
 
-void ForgetUnsentPage(const UnsentPage& page)
+namespace {
+
+// Drops the page's entry only; its copy stays where the person was told it is.
+bool DropUnsentEntry(const UnsentPage& page)
 {
     const std::wstring folder = GetUnsentPagesFolder();
-    if (folder.empty())
-        return;
+    const std::wstring section = platform::ProfileKeyOf(page.serverFolder + page.serverName);
+    if (folder.empty() || !platform::WriteProfileChanges(ListFile(folder), {{section, std::nullopt, std::nullopt}})) {
+        platform::LogWriteln(FALSE, L"DropUnsentEntry => the entry of %s stays listed", page.file.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ForgetUnsentPage(const UnsentPage& page)
+{
     // The entry first: a copy without an entry is never offered, an entry without its
     // copy is dropped unasked.
-    const std::wstring section = platform::ProfileKeyOf(page.serverFolder + page.serverName);
-    if (!platform::WriteProfileChanges(ListFile(folder), {{section, std::nullopt, std::nullopt}})) {
-        platform::LogWriteln(FALSE, L"ForgetUnsentPage => the entry of %s stays listed", page.file.c_str());
+    if (!DropUnsentEntry(page))
         return;
-    }
     std::error_code error;
     const std::filesystem::path copy(platform::ToUtf8(page.file));
     std::filesystem::remove(copy, error);
@@ -194,22 +206,24 @@ bool SendNotePage(QWidget* parent, const std::wstring& file, const std::wstring&
     // Listed before the upload starts: a program that ends or is killed during the
     // upload leaves the page offered at its next start.
     const std::optional<UnsentPage> listed = KeepUnsentPage(file, serverFolder);
-    const int result =
-        upload ? upload(parent, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage)) : 0;
-    const bool stored = result > 0;
-    if (result != 0 && listed)
-        ForgetUnsentPage(*listed);
-    if (result == kPageRefused) {
-        platform::LogWriteln(FALSE, L"SendNotePage => refused in %s, another file has its name: %s",
-                             serverFolder.c_str(), file.c_str());
-        return false;
+    // The copy goes up, under the same name: a box about it names the place it stays.
+    const std::wstring sent = listed ? listed->file : file;
+    const int result = upload ? upload(parent, sent, serverFolder, LangText(kTextUploadCaption),
+                                       LangText(kTextUploadMessage))
+                              : 0;
+    if (result > 0) {
+        if (listed)
+            ForgetUnsentPage(*listed);
+        return true;
     }
-    if (!stored) {
-        platform::LogWriteln(FALSE, L"SendNotePage => not stored in %s: %s", serverFolder.c_str(), file.c_str());
-        if (kept)
-            *kept = listed ? listed->file : file;
+    platform::LogWriteln(FALSE, L"SendNotePage => not stored in %s: %s", serverFolder.c_str(), sent.c_str());
+    if (result < 0) {
+        if (listed)
+            DropUnsentEntry(*listed);
+    } else if (kept) {
+        *kept = sent;
     }
-    return stored;
+    return false;
 }
 
 void TellPagesNotStored(QWidget* parent, const std::vector<std::wstring>& kept)
@@ -240,11 +254,12 @@ int OfferUnsentPages(QWidget* parent, const PageUploadFn& upload)
         RecordServerFile(page);
         const int result =
             upload(parent, page.file, page.serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
-        if (result != 0)
-            ForgetUnsentPage(page);  // stored, or refused and said: another try meets the same file
         if (result > 0) {
+            ForgetUnsentPage(page);
             ++stored;
-        } else if (result == 0) {
+        } else if (result < 0) {
+            DropUnsentEntry(page);  // refused, and said so: the copy stays
+        } else {
             kept.push_back(page.file);
         }
     }

@@ -41,11 +41,13 @@ void ForgetUnsentPage(const UnsentPage& page);
 // The listed pages, in the list's order; an entry whose copy is gone is dropped.
 std::vector<UnsentPage> UnsentPages();
 
-// Sends one written-back page: lists it, uploads it and forgets it once the upload
-// succeeded. True when the server took it. When it did not, the page stays listed and
+// Sends one written-back page: lists it, uploads its copy and forgets it once the
+// upload succeeded. True when the server took it; otherwise the page stays listed and
 // `kept` (when given) gets where it stays: its copy, or `file` when it could not be
-// listed; when the upload refused it (kPageRefused, said by the upload) it is not kept
-// for another try and `kept` stays empty.
+// listed. An upload that answers below 0 was refused by the server (the file the page
+// replaces changed since it was opened) and has said so with the copy's place: the
+// copy stays, but it is not offered again (it would be refused again), and `kept`
+// stays empty.
 bool SendNotePage(QWidget* parent, const std::wstring& file, const std::wstring& serverFolder,
                   const PageUploadFn& upload, std::wstring* kept = nullptr);
 

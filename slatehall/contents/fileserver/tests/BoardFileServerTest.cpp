@@ -25,6 +25,7 @@
 #include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"
+#include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/contents/transfer/DlgMngrContents.h"
 #include "testing/PdfFixture.h"
@@ -473,6 +474,10 @@ TEST_F(BoardFileServerTest, NoteOpenedFromAStudentFolderIsWrittenBackOverItsOwnF
     EXPECT_EQ(TestFolder::Read(folder / "Note 1.jpg_s01"), "the student's newer page");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(L"Note 1.jpg_s01"), std::wstring::npos) << platform::ToUtf8(boxes[0]);
+    // The page stays in the unsent folder, outside the board folder that a close
+    // deletes, and it is not offered again: the server would refuse it again.
+    EXPECT_NE(boxes[0].find(GetUnsentPagesFolder()), std::wstring::npos) << platform::ToUtf8(boxes[0]);
+    EXPECT_TRUE(UnsentPages().empty());
     names.clear();
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());

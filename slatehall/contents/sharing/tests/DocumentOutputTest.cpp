@@ -254,7 +254,7 @@ TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
     std::vector<std::wstring> uploads;
     const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder,
                                     const std::wstring& caption, const std::wstring& message) {
-        uploads.push_back(file + L" -> " + folder);
+        uploads.push_back(QFileInfo(QString::fromStdWString(file)).fileName().toStdWString() + L" -> " + folder);
         EXPECT_EQ(caption, LangText(kTextUploadCaption));
         EXPECT_EQ(message, LangText(kTextUploadMessage));
         return 1;
@@ -263,7 +263,7 @@ TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
     EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
     const QDateTime first = QFileInfo(QString::fromStdWString(written)).lastModified();
     EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
-    EXPECT_EQ(uploads, std::vector<std::wstring>(2, written + L" -> \\DocFiles\\_NOTE_\\kim\\"));
+    EXPECT_EQ(uploads, std::vector<std::wstring>(2, L"Note 3.jpg_0042 -> \\DocFiles\\_NOTE_\\kim\\"));
     const QImage page(QString::fromStdWString(written), "JPG");
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(qGreen(page.pixel(50, 50)), 100);
