@@ -49,8 +49,9 @@ public:
     // right and bottom one past the area).
     static BOOL ScnLib_StartRecording(HWND owner, int left, int top, int right, int bottom);
     // Stops a recording or paused recording and files it; nothing otherwise. True when
-    // its file was finished and filed: a recording that failed (a full disk, a device
-    // gone) is not filed, and the last recorded path stays as it was.
+    // its file was finished and filed: a recording that failed (a full disk, a file the
+    // stop could not finish) is not filed, and the last recorded path stays as it was;
+    // one whose sound stopped for a while is filed as any other.
     static bool ScnLib_StopRecording();
     // The same beside the window: the kit's stop on a thread of its own, the filing and
     // `done` (with what ScnLib_StopRecording would answer) on the window's thread after

@@ -18,7 +18,7 @@ public:
     // without a recording. True when the recording's file was finished and filed;
     // false without a recording or when it failed (nothing is filed then).
     virtual bool StopRecording() = 0;
-    // The running recording failed part-way (a full disk, a device gone) and records
+    // The running recording failed part-way (a full disk) and records
     // nothing more; its stop will answer false.
     virtual bool Failed() const { return false; }
     // Stops as StopRecording does, beside the window: the window goes on answering

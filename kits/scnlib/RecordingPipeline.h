@@ -3,9 +3,12 @@
 // sound from PulseAudio, encoded and written into one file, over GStreamer:
 //   screen: ximagesrc | frames: appsrc  → videoconvert → [videoscale] → [textoverlay]
 //       → x264enc + h264parse | avenc_wmv2
-//   pulsesrc (one or several, mixed)    → audioconvert → audioresample
+//   SoundReader → appsrc (one or several, mixed) → audioconvert → audioresample
 //       → avenc_aac | raw PCM | avenc_wmav2
-//   → mp4mux (fragmented) | avimux | asfmux → filesink
+//   → mp4mux (fragmented) | avimux | asfmux → the file's own writer thread
+// Sound is stamped with when it was heard (SoundReader.h), so sound read late keeps its
+// place; a sound server that goes away leaves the recording running without sound until
+// it comes back. The file is written in large pieces behind the muxer.
 // Pause keeps the pipeline running and drops what the sources make meanwhile; the time
 // paused is taken out of every later timestamp, so the file plays straight through.
 #include <chrono>
@@ -117,8 +120,9 @@ public:
     bool Stop();
     // What the stop found; before it, all zero.
     RecordingResult Result() const;
-    // An element failed while recording (a full disk, a device gone): the streams have
-    // stopped, and Stop will answer false. Noticed when it happens, on any thread.
+    // A part failed while recording (a full disk, the screen gone): the streams have
+    // stopped, and Stop will answer false. Noticed when it happens, on any thread. A
+    // sound server that goes away is no failure (RecordingResult::soundLostAt).
     bool Failed() const;
     // What failed, in the failing element's words; empty without a failure.
     std::string Failure() const;

@@ -72,8 +72,9 @@ SUITE_EXPORT BOOL ScnLib_IsStopping();
 // FALSE before the first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs,
                                               int* pictureDroppedMs, BOOL* unfinished);
-// TRUE when the running recording failed part-way (the disk full, the sound device
-// gone): it records nothing more, stays "recording" until it is stopped, and the stop
-// answers FALSE. Noticed when it happens.
+// TRUE when the running recording failed part-way (the disk full): it records nothing
+// more, stays "recording" until it is stopped, and the stop answers FALSE. Noticed when
+// it happens. A sound device or server that goes away is no failure: the recording goes
+// on without sound until it comes back, and ScnLib_GetLastRecordingLoss tells of it.
 SUITE_EXPORT BOOL ScnLib_HasFailed();
 }

@@ -3,8 +3,9 @@
 //   scnlib_recording_child PATH
 //       records until it is ended; prints "recording" once the recording runs.
 //   scnlib_recording_child PATH SECONDS [PAUSE_AT PAUSE_FOR]
-//       records for SECONDS of wall time from the start's return, pausing at PAUSE_AT
-//       for PAUSE_FOR (or as soon as it runs again after that), and prints, the steady
+//       records for SECONDS of wall time from the start's return, or until SIGUSR1
+//       asks for the stop sooner, pausing at PAUSE_AT for PAUSE_FOR (or as soon as it
+//       runs again after that), and prints, the steady
 //       clock in nanoseconds:
 //         "recording STARTING RETURNED" around the start;
 //         "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
@@ -12,6 +13,7 @@
 //         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED RETURNED".
 // With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
 // facade's engine (VARSKRECORDER_*, MP4 with the default input) instead of the kit.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,6 +38,23 @@ long long Now()
 std::chrono::steady_clock::duration Span(double seconds)
 {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Waits until `deadline` or until SIGUSR1 comes (blocked in every thread, see main).
+void WaitForTheStop(std::chrono::steady_clock::time_point deadline)
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGUSR1);
+    for (;;) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        if (sigtimedwait(&stop, nullptr, &wait) == SIGUSR1)
+            return;
+    }
 }
 
 void Say(const char* word, long long a, long long b)
@@ -102,6 +121,12 @@ int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3 && argc != 5)
         return 2;
+    // SIGUSR1 asks for the stop; blocked before the recorder starts its threads, so that
+    // none of them takes it and only the wait below does.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     const char* engine = std::getenv("RECORDING_CHILD_ENGINE");
     Recorder recorder{engine && std::string(engine) == "varsk"};
     const long long starting = Now();
@@ -128,7 +153,7 @@ int main(int argc, char** argv)
         if (!paused || !resumed)
             std::fprintf(stderr, "scnlib_recording_child: pause %d, resume %d\n", paused, resumed);
     }
-    std::this_thread::sleep_until(started + Span(std::atof(argv[2])));
+    WaitForTheStop(started + Span(std::atof(argv[2])));
     Say("stopping", Now(), Now());
     int loss[5] = {0, 0, 0, 0, 0};
     const bool finished = recorder.Stop(loss);

@@ -106,6 +106,8 @@ public:
         ::kill(m_process->Pid(), SIGCONT);
         return ::testing::AssertionSuccess();
     }
+    // Asks the recording process for the stop now (SIGUSR1).
+    void AskToStop() const { ::kill(m_process->Pid(), SIGUSR1); }
     bool Stopped(RecorderRun& run, std::chrono::seconds within = std::chrono::seconds(120))
     {
         for (;;) {
@@ -319,7 +321,9 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         auto tap = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
         ASSERT_TRUE(tap->HearsClicks());
         const auto file = m_folder / "server.mp4";
-        RecordingProcess recorder(file, 10, m_folder / "recorder.log", std::nullopt, c.env);
+        // Started again, the recording runs until the new microphone was heard (a busy
+        // machine starts a sound server slowly), else for 10 s.
+        RecordingProcess recorder(file, restart ? 120 : 10, m_folder / "recorder.log", std::nullopt, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(Reach(run.zero + 4.0));
@@ -337,6 +341,10 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
             StartClicking();
             backAt = Seconds(Clock::now());
             tapAgain = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
+            ASSERT_TRUE(PollUntil([&] { return Clicks(tapAgain->Samples(), MicrophoneTap::kRate).size() >= 3; },
+                                  std::chrono::seconds(60)))
+                << "the new microphone was not heard";
+            recorder.AskToStop();
         }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         EXPECT_EQ(run.finished, 1) << "a recording without sound for a while is a recording";
