@@ -1582,6 +1582,16 @@ TEST(GeometryPage, EveryMessageIsShownWhole)
     for (const QSize size : {QSize(800, 600), QSize(1024, 700)}) {
         auto host = HostWithGeometryPage(size);
         ASSERT_TRUE(host);
+        // With no message the message line takes no room: the input field reaches the
+        // share button, but for the band's gaps.
+        const QVariantMap field = Evaluate(*host, QStringLiteral(
+            "(function () { var box = document.getElementById('inputbox').getBoundingClientRect();"
+            "  var share = document.getElementById('UpdatedUIView').getBoundingClientRect();"
+            "  return { note: document.getElementById('note').textContent, room: share.left - box.right }; })()"))
+                                      .toMap();
+        EXPECT_EQ(field.value(QStringLiteral("note")).toString(), QString()) << size.width();
+        EXPECT_LE(field.value(QStringLiteral("room")).toDouble(), 2 * 6 + 1)
+            << size.width() << " pixels: the empty message line narrows the input field";
         for (const auto& m : messages) {
             const std::string what = std::string(m.what) + " at " + std::to_string(size.width()) + " pixels";
             ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {m.command.toStdWString()})) << what;
