@@ -347,12 +347,15 @@
   }
 
   // Opens the document's text and draws it, in units of work. Until it is drawn the page
-  // is read-only and gives the text back as it came.
+  // gives the text back as it came, and its input field keeps taking what a person types:
+  // a line entered meanwhile draws the document to its end first and then acts on it
+  // (applyInputBoxValue), so nothing typed while the page draws is lost. Only a document
+  // found read-only closes the field.
   function* showing(text) {
     current = null;
     original = text;
     refused = false;
-    setReadOnly(true);
+    setReadOnly(false);
     note("");
     var opened = yield* GgbDocument.opening(text);
     yield;
@@ -376,6 +379,7 @@
   // all. Either way it is given back exactly as it came.
   function* loadingReadOnly(text, opened) {
     refused = opened.refused;
+    setReadOnly(true);
     yield* makingBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
     if (refused) {
       note(opened.past ? "This document holds " + pastWords(opened.past, opened.bound) + "; it is kept as it is."

@@ -1525,7 +1525,7 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(c.bytes)), !c.refused) << c.what;
         // An editable document to type into, then the costly one given as the key comes.
         ASSERT_TRUE(SetAndDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(2)}}))));
-        Evaluate(*host, QStringLiteral("document.getElementById('inputbox').focus(); 1"));
+        Evaluate(*host, QStringLiteral("var box = document.getElementById('inputbox'); box.value = ''; box.focus(); 1"));
         const QString key = QString(QChar(u'a' + round++ % 26));
         ASSERT_TRUE(host->SetGGBPageValue(Base64(c.bytes))) << c.what;
         QTest::keyClicks(surface, key);
@@ -1537,6 +1537,11 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         }, kPageWait)) << c.what << ": the key is answered";
         ASSERT_TRUE(WaitDrawn(*host)) << c.what << ": drawn";
         const QVariantMap shown = state();
+        // The key went where the person typed it: the input field takes typing while the
+        // page draws a document it can edit (one found read-only closes the field).
+        if (!shown.value(QStringLiteral("readOnly")).toBool())
+            EXPECT_EQ(Evaluate(*host, QStringLiteral("document.getElementById('inputbox').value")).toString(), key)
+                << c.what << ": the key typed while the page drew is lost";
         EXPECT_EQ(shown.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
         if (c.refused) {
             const QString note = shown.value(QStringLiteral("note")).toString();
@@ -1582,6 +1587,16 @@ TEST(GeometryPage, EveryMessageIsShownWhole)
     for (const QSize size : {QSize(800, 600), QSize(1024, 700)}) {
         auto host = HostWithGeometryPage(size);
         ASSERT_TRUE(host);
+        // With no message the message line takes no room: the input field reaches the
+        // share button, but for the band's gaps.
+        const QVariantMap field = Evaluate(*host, QStringLiteral(
+            "(function () { var box = document.getElementById('inputbox').getBoundingClientRect();"
+            "  var share = document.getElementById('UpdatedUIView').getBoundingClientRect();"
+            "  return { note: document.getElementById('note').textContent, room: share.left - box.right }; })()"))
+                                      .toMap();
+        EXPECT_EQ(field.value(QStringLiteral("note")).toString(), QString()) << size.width();
+        EXPECT_LE(field.value(QStringLiteral("room")).toDouble(), 2 * 6 + 1)
+            << size.width() << " pixels: the empty message line narrows the input field";
         for (const auto& m : messages) {
             const std::string what = std::string(m.what) + " at " + std::to_string(size.width()) + " pixels";
             ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {m.command.toStdWString()})) << what;
