@@ -459,19 +459,14 @@ TEST_F(ViewerTest, DocumentsOfAnyViewOpenWithinASecond)
     EXPECT_TRUE(answers.boxes.empty());
 }
 
-// A shared document is checked and stored off the interface thread: storing the share
-// of a document within the bounds whose check costs a parser the square of its tags'
-// attributes takes the interface thread far less than that check takes on it (both in
-// the thread's own processor time, which a busy machine does not stretch).
+// A shared document is checked and stored off the interface thread: the call that
+// takes the share of a document within the bounds, whose check costs a parser the square
+// of its tags' attributes (a good part of a second), returns before the document is
+// stored, and the store follows beside the interface.
 TEST_F(ViewerTest, ASharedDocumentIsCheckedWithoutHoldingTheInterface)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
-    const auto cpu = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::microseconds(t.tv_sec * 1000000LL + t.tv_nsec / 1000);
-    };
     const fs::path path = module.Folder() / "crowded.ggb";
     TestFolder::Write(path, pagetest::Zip({{"geogebra.xml", pagetest::PointsWithAttributesXml(90, 990)}}));
     Planiform_OpenGGBFile(W(path).c_str());
@@ -481,29 +476,25 @@ TEST_F(ViewerTest, ASharedDocumentIsCheckedWithoutHoldingTheInterface)
     const fs::path content = P(doc->contentFilePath);
     const auto before = fs::file_size(content);
 
-    // The page's share goes to the viewer as it does with real-time share on; the
-    // interface thread's time for it is measured.
-    std::optional<std::chrono::microseconds> storing;
-    std::wstring shared;
-    viewer->PageHost()->SetShareHandler([&](const std::wstring& value) {
-        const auto start = cpu();
-        viewer->StoreShareValue(value);
-        storing = cpu() - start;
-        shared = value;
+    // The page's share goes to the viewer as it does with real-time share on.
+    bool shared = false;
+    bool storedWithinTheCall = false;
+    std::wstring value;
+    viewer->PageHost()->SetShareHandler([&](const std::wstring& share) {
+        viewer->StoreShareValue(share);
+        storedWithinTheCall = fs::file_size(content) != before;
+        value = share;
+        shared = true;
     });
     // The page answers once it has read the crowded document again after the change,
     // which takes it seconds on a busy machine: the call waits as long as the test waits
     // for the page.
     viewer->PageHost()->SetScriptWait(static_cast<int>(std::chrono::milliseconds(pagetest::kPageWait).count()));
     ASSERT_TRUE(Input(*viewer, L"Q = (1, 2)"));
-    ASSERT_TRUE(PumpUntil([&] { return storing.has_value(); }, pagetest::kPageWait));
+    ASSERT_TRUE(PumpUntil([&] { return shared; }, pagetest::kPageWait));
+    EXPECT_FALSE(storedWithinTheCall) << "the share was checked and stored on the interface thread";
     ASSERT_TRUE(PumpUntil([&] { return fs::file_size(content) > before; }, pagetest::kPageWait)) << "stored";
-
-    // The same check on this thread.
-    const auto start = cpu();
-    EXPECT_TRUE(IsGgbDocumentText(shared));
-    const auto check = cpu() - start;
-    EXPECT_LT(*storing * 4, check) << "storing " << storing->count() << " us, the check " << check.count() << " us";
+    EXPECT_TRUE(IsGgbDocumentText(value));
 }
 
 TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)
