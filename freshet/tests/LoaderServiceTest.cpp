@@ -269,20 +269,15 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
     // box names it.
     install.InstallProduct();
     fs::remove(install.ArgsFile());
-    const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(closed, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    loader.call(QStringLiteral("SetMSPort"), QVariant::fromValue<ushort>(ntohs(address.sin_port)));
-    EXPECT_EQ(RunEx(loader), 0);
-    const std::string silent = Boxed(215) + "\nthe classroom lookup server 127.0.0.1:" +
-                               std::to_string(ntohs(address.sin_port)) + " did not answer";
-    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(silent) != std::string::npos; })) << bus.Log();
-    ::close(closed);
+    {
+        const peers::SilentPort closed;
+        ASSERT_NE(closed.Port(), 0);
+        loader.call(QStringLiteral("SetMSPort"), QVariant::fromValue<ushort>(static_cast<ushort>(closed.Port())));
+        EXPECT_EQ(RunEx(loader), 0);
+        const std::string silent = Boxed(215) + "\nthe classroom lookup server 127.0.0.1:" +
+                                   std::to_string(closed.Port()) + " did not answer";
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find(silent) != std::string::npos; })) << bus.Log();
+    }
     EXPECT_FALSE(fs::exists(install.ArgsFile()));
 }
 

@@ -364,6 +364,39 @@ std::size_t RedPixels(const XTestInput::Shot& shot)
     return n;
 }
 
+// Covers the window at `place` with a red window of another program at `display` and
+// uncovers it. While covered, what `status` grabs turns wholly red; uncovered, true once
+// it is `shown` again (the last grab in `again`), false when it is not within 30 seconds.
+bool CoverAndUncover(const std::string& display, const XTestInput::WindowPlace& place,
+                     const std::function<XTestInput::Shot()>& status, const XTestInput::Shot& shown,
+                     XTestInput::Shot& again)
+{
+    Display* otherProgram = XOpenDisplay(display.c_str());
+    if (otherProgram == nullptr) {
+        ADD_FAILURE() << "another program cannot open " << display;
+        return false;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF0000;
+    const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), place.x, place.y,
+                                       static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                       &attributes);
+    XMapRaised(otherProgram, cover);
+    XSync(otherProgram, False);
+    EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == shown.pixels.size(); }, std::chrono::seconds(30)));
+    XUnmapWindow(otherProgram, cover);
+    XSync(otherProgram, False);
+    const bool painted = PollUntil([&] {
+        again = status();
+        return again.pixels == shown.pixels;
+    }, std::chrono::seconds(30));
+    XDestroyWindow(otherProgram, cover);
+    XCloseDisplay(otherProgram);
+    return painted;
+}
+
 }  // namespace
 
 // A start that finds another update of the install under way waits for it beside its
@@ -431,30 +464,11 @@ TEST_F(UpdateRun, ADialogWaitingForAnotherUpdatePaintsAndCancels)
         EXPECT_TRUE(shown) << "the dialog does not show the wait (waiting.ppm)";
 
         // Covered by a window of another program and uncovered, it paints itself again.
-        Display* otherProgram = XOpenDisplay(xvfb.Display().c_str());
-        ASSERT_NE(otherProgram, nullptr);
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0xFF0000;
-        const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), dialog->x, dialog->y,
-                                           static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height),
-                                           0, CopyFromParent, InputOutput, CopyFromParent,
-                                           CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(otherProgram, cover);
-        XSync(otherProgram, False);
-        EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == waiting.pixels.size(); }, std::chrono::seconds(30)));
-        XUnmapWindow(otherProgram, cover);
-        XSync(otherProgram, False);
         XTestInput::Shot again;
-        const bool painted = PollUntil([&] {
-            again = status();
-            return again.pixels == waiting.pixels;
-        }, std::chrono::seconds(30));
+        const bool painted = CoverAndUncover(xvfb.Display(), *dialog, status, waiting, again);
         if (!painted)
             again.SavePpm((install.folder / "again.ppm").string());
         EXPECT_TRUE(painted) << "the dialog did not paint itself again (again.ppm)";
-        XDestroyWindow(otherProgram, cover);
-        XCloseDisplay(otherProgram);
 
         // The Cancel button: 115 pixels in from the right edge and 40 up from the bottom.
         person.Click(dialog->x + dialog->width - 115 + 47, dialog->y + dialog->height - 40 + 13);
@@ -956,15 +970,9 @@ TEST_F(UpdateRun, AStartThatCannotStartTheProductSaysWhyOnEveryRoad)
 {
     // A port of 127.0.0.1 that is bound and never listens: a lookup server that does not
     // answer.
-    const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(closed, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int closedPort = ntohs(address.sin_port);
+    const peers::SilentPort closed;
+    ASSERT_NE(closed.Port(), 0);
+    const int closedPort = closed.Port();
     server.Control("patch -");
     // The "/Loader" start runs from the installation: the product lies beside the program.
     const fs::path loaderProduct = install.ProgramDir() / "Varsk" / "product";
@@ -1034,7 +1042,6 @@ TEST_F(UpdateRun, AStartThatCannotStartTheProductSaysWhyOnEveryRoad)
         EXPECT_FALSE(fs::exists(install.ArgsFile())) << text;
     }
     fs::remove(install.ProgramDir() / "config" / "yolclient.yol");
-    ::close(closed);
     server.Control("patch /pkg/update.zip");
 }
 
@@ -1082,24 +1089,9 @@ TEST_F(UpdateRun, AfterItsSecondStageTheDialogWaitsForAnotherUpdateBesideItsWind
         << "the dialog does not show the wait";
 
     // Covered by a window of another program and uncovered, it paints itself again.
-    Display* otherProgram = XOpenDisplay(xvfb.Display().c_str());
-    ASSERT_NE(otherProgram, nullptr);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = 0xFF0000;
-    const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), dialog->x, dialog->y,
-                                       static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 0,
-                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                       &attributes);
-    XMapRaised(otherProgram, cover);
-    XSync(otherProgram, False);
-    EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == waiting.pixels.size(); }, std::chrono::seconds(30)));
-    XUnmapWindow(otherProgram, cover);
-    XSync(otherProgram, False);
-    EXPECT_TRUE(PollUntil([&] { return status().pixels == waiting.pixels; }, std::chrono::seconds(30)))
+    XTestInput::Shot again;
+    EXPECT_TRUE(CoverAndUncover(xvfb.Display(), *dialog, status, waiting, again))
         << "the dialog did not paint itself again";
-    XDestroyWindow(otherProgram, cover);
-    XCloseDisplay(otherProgram);
 
     // The Cancel button: 115 pixels in from the right edge and 40 up from the bottom.
     person.Click(dialog->x + dialog->width - 115 + 47, dialog->y + dialog->height - 40 + 13);
@@ -1198,24 +1190,9 @@ TEST_F(UpdateRun, FinishingForwardGoesOnBesideTheStartsWindow)
         return TextLines(waiting) >= 2;
     }, std::chrono::seconds(30)))
         << "the window does not show the wait";
-    Display* otherProgram = XOpenDisplay(xvfb.Display().c_str());
-    ASSERT_NE(otherProgram, nullptr);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = 0xFF0000;
-    const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), dialog->x, dialog->y,
-                                       static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 0,
-                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                       &attributes);
-    XMapRaised(otherProgram, cover);
-    XSync(otherProgram, False);
-    EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == waiting.pixels.size(); }, std::chrono::seconds(30)));
-    XUnmapWindow(otherProgram, cover);
-    XSync(otherProgram, False);
-    EXPECT_TRUE(PollUntil([&] { return status().pixels == waiting.pixels; }, std::chrono::seconds(30)))
+    XTestInput::Shot again;
+    EXPECT_TRUE(CoverAndUncover(xvfb.Display(), *dialog, status, waiting, again))
         << "the window did not paint itself again";
-    XDestroyWindow(otherProgram, cover);
-    XCloseDisplay(otherProgram);
     // The Cancel button: 115 pixels in from the right edge and 40 up from the bottom.
     person.Click(dialog->x + dialog->width - 115 + 47, dialog->y + dialog->height - 40 + 13);
     ASSERT_EQ(launched.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the cancel did not end the start";

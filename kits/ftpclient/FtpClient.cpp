@@ -328,6 +328,20 @@ public:
         return Entries(*text, [now](std::string_view line, FtpEntry& entry) { return ParseFtpListLine(line, now, entry); });
     }
 
+    // A folder's listing by `command` (LIST or MLSD), each line read in either form: the
+    // Unix form, or lines of facts as MLSD sends and some servers send to LIST too.
+    // Nothing when the listing did not complete.
+    std::optional<std::vector<FtpEntry>> AnyFormListing(const Segments& folder, const char* command)
+    {
+        const std::optional<std::string> text = ListingText(folder, command);
+        if (!text)
+            return std::nullopt;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        return Entries(*text, [now](std::string_view line, FtpEntry& entry) {
+            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
+        });
+    }
+
     // The size of a file as a listing of its folder names it: LIST (the Unix form, or
     // lines of facts as some servers send), else MLSD. A listing that names the file
     // more than once with different sizes names no size; so does a link.
@@ -337,17 +351,13 @@ public:
             return std::nullopt;
         const Segments folder(file.begin(), file.end() - 1);
         const std::wstring name = platform::FromUtf8(file.back());
-        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        const auto anyForm = [now](std::string_view line, FtpEntry& entry) {
-            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
-        };
         for (const char* command : {"LIST", "MLSD"}) {
-            const std::optional<std::string> text = ListingText(folder, command);
-            if (!text)
+            const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command);
+            if (!entries)
                 continue;
             std::optional<std::int64_t> size;
             bool contradicted = false;
-            for (const FtpEntry& entry : Entries(*text, anyForm)) {
+            for (const FtpEntry& entry : *entries) {
                 if (entry.name != name)
                     continue;
                 const bool plainFile = !entry.isFolder && (entry.attributes.empty() || entry.attributes[0] == L'-');
@@ -447,18 +457,14 @@ public:
             return Presence::Present;
         const Segments folder(file.begin(), file.end() - 1);
         const std::wstring name = platform::FromUtf8(file.back());
-        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        const auto anyForm = [now](std::string_view line, FtpEntry& entry) {
-            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
-        };
         for (const char* command : {"LIST", "MLSD"}) {
-            const std::optional<std::string> text = ListingText(folder, command);
-            if (!text) {
+            const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command);
+            if (!entries) {
                 if (!m_connected)
                     return Presence::Unknown;
                 continue;
             }
-            for (const FtpEntry& entry : Entries(*text, anyForm))
+            for (const FtpEntry& entry : *entries)
                 if (entry.name == name)
                     return Presence::Present;
             return Presence::Absent;

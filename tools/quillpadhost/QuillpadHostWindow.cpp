@@ -66,6 +66,19 @@ bool PressDefault(QDialog* dialog)
     return false;
 }
 
+// The open essay's text field: the last visible one on the board. Null, with why in
+// `error`, when no essay is open.
+QTextEdit* OpenEssayEdit(QWidget* boardArea, std::string& error)
+{
+    QTextEdit* edit = nullptr;
+    for (QTextEdit* candidate : boardArea->findChildren<QTextEdit*>())
+        if (candidate->isVisible())
+            edit = candidate;
+    if (!edit)
+        error = "no essay is open";
+    return edit;
+}
+
 }  // namespace
 
 QuillpadHostWindow::QuillpadHostWindow(QuillpadHostOptions options)
@@ -289,15 +302,9 @@ void QuillpadHostWindow::Command(int command)
 
 bool QuillpadHostWindow::TypeText(const QString& text, std::string& error)
 {
-    const auto edits = m_boardArea->findChildren<QTextEdit*>();
-    QTextEdit* edit = nullptr;
-    for (QTextEdit* candidate : edits)
-        if (candidate->isVisible())
-            edit = candidate;
-    if (!edit) {
-        error = "no essay is open";
+    QTextEdit* edit = OpenEssayEdit(m_boardArea, error);
+    if (!edit)
         return false;
-    }
     edit->setFocus();
     edit->moveCursor(QTextCursor::End);
     for (const QChar c : text) {
@@ -430,14 +437,9 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
                     frame.height(), width(), height(), screen.width(), screen.height());
     } else if (command == "clear") {
         // clear: the open essay's text is selected and deleted, as with Ctrl+A and Delete.
-        QTextEdit* edit = nullptr;
-        for (QTextEdit* candidate : m_boardArea->findChildren<QTextEdit*>())
-            if (candidate->isVisible())
-                edit = candidate;
-        if (!edit) {
-            error = "no essay is open";
+        QTextEdit* edit = OpenEssayEdit(m_boardArea, error);
+        if (!edit)
             return false;
-        }
         edit->setFocus();
         edit->selectAll();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -446,14 +448,9 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         QApplication::sendEvent(edit, &release);
     } else if (command == "shown-text") {
         // shown-text: prints the open essay's text as the paper shows it.
-        QTextEdit* edit = nullptr;
-        for (QTextEdit* candidate : m_boardArea->findChildren<QTextEdit*>())
-            if (candidate->isVisible())
-                edit = candidate;
-        if (!edit) {
-            error = "no essay is open";
+        QTextEdit* edit = OpenEssayEdit(m_boardArea, error);
+        if (!edit)
             return false;
-        }
         std::printf("shown-text %s\n",
                     edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString().c_str());
     } else if (command == "wait-file") {

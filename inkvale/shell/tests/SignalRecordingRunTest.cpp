@@ -89,6 +89,15 @@ protected:
         fs::create_directories(m_folders.Documents() / "VELQUOR");
         TestFolder::Write(m_folders.Documents() / "VELQUOR" / "client.yol", "[OPTION]\nrecord.auto_save=1\n");
     }
+    // Ready for a tutor to record at `rig` with `person` at its X server: the rig and the
+    // person's hands work, the program names its recordings, and shows its windows there.
+    void ReadyToRecord(const RecordingRig& rig, const XTestInput& person) const
+    {
+        ASSERT_TRUE(rig.Ready()) << rig.Error();
+        ASSERT_TRUE(person.Connected());
+        NameRecordingsAutomatically();
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
     // Ctrl+F1 starts a recording (on its release); a person who sees nothing happen
     // presses it again. The new recording's file; empty when none started.
     // Whether the recorder has written more than `bytes` of the file within a minute.
@@ -174,12 +183,8 @@ protected:
 TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNextStartOffersTheHandIn)
 {
     RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
     XTestInput person(rig.xvfb.Display());
-    ASSERT_TRUE(person.Connected());
-    NameRecordingsAutomatically();
-
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
     ProgramChild program("Inkvale", TutorSwitches(), m_folder / "first.err");
     ASSERT_TRUE(program.Spawned());
     const auto window = person.WaitForWindow("Inkvale", 60s);
@@ -220,11 +225,8 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
         const char* name;
     } cases[] = {{SIGTERM, "SIGTERM twice"}, {SIGINT, "SIGINT twice"}};
     RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
     XTestInput person(rig.xvfb.Display());
-    ASSERT_TRUE(person.Connected());
-    NameRecordingsAutomatically();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
 
     int run = 0;
     for (const auto& c : cases) {
@@ -262,11 +264,8 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
 TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswered)
 {
     RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
     XDesk person(rig.xvfb.Display());
-    ASSERT_TRUE(person.Connected());
-    NameRecordingsAutomatically();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
 
     const fs::path crashed = m_folder / "crashed.err";
     ProgramChild first("Inkvale", TutorSwitches(), crashed);
@@ -304,11 +303,8 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
 TEST_F(SignalRecordingRun, AnEmptyRecordingOfAKilledRunIsNotOfferedAndSaidToBeEmpty)
 {
     RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
     XTestInput person(rig.xvfb.Display());
-    ASSERT_TRUE(person.Connected());
-    NameRecordingsAutomatically();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
 
     const fs::path crashed = m_folder / "crashed.err";
     ProgramChild first("Inkvale", TutorSwitches(), crashed);
@@ -362,11 +358,8 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
         {Box::UploadQuestion, SIGHUP, "upload question, SIGHUP"},
     };
     RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
     XDesk person(rig.xvfb.Display());
-    ASSERT_TRUE(person.Connected());
-    NameRecordingsAutomatically();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
 
     int run = 0;
     for (const auto& c : cases) {
@@ -425,11 +418,8 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
 TEST_F(SignalRecordingRun, AStopOnAStalledDiskLeavesTheWindowAnsweringAndSaysSo)
 {
     RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
     XDesk person(rig.xvfb.Display());
-    ASSERT_TRUE(person.Connected());
-    NameRecordingsAutomatically();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
     const fs::path stall = m_folder / "stall";
     const std::string told = "message box ended unanswered (1), the program is ending: "
                              "The recording could not be finished because the disk does not respond.";

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/ChildProcess.h"
@@ -73,6 +74,43 @@ std::unique_ptr<ChildProcess> StartHost(const XvfbServer& xvfb, const TestFolder
     return host;
 }
 
+// What the host printed, line by line, as it is read; its error output beside it.
+class HostOutput {
+public:
+    HostOutput(ChildProcess& host, fs::path errors) : m_host(host), m_errors(std::move(errors)) {}
+
+    // Reads lines until one starts with `wanted`; false when none did within the step bound
+    // or the host ended.
+    bool WaitFor(const std::string& wanted)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStepBound;
+        while (std::chrono::steady_clock::now() < deadline && !m_host.Ended()) {
+            const std::string line = m_host.ReadLine(std::chrono::seconds(1));
+            if (line.empty())
+                continue;
+            said.push_back(line);
+            if (line.rfind(wanted, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The lines read, then the host's error output.
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& line : said)
+            text += line + "\n";
+        return text + TestFolder::Read(m_errors);
+    }
+
+    std::vector<std::string> said;
+
+private:
+    ChildProcess& m_host;
+    fs::path m_errors;
+};
+
 }  // namespace
 
 TEST(QuillpadHostClick, WithoutHwpEditingTheHwpButtonsAreGreyedAndTheirCommandsAndAnEmptySaveRefused)
@@ -86,27 +124,9 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheHwpButtonsAreGreyedAndTheirCommandsA
         SCOPED_TRACE(options.empty() ? "paper" : "--hwp");
         TestFolder folder;
         std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\ncommand 4\ncommand 5\nbuttons\n", options);
-        // Everything the host printed, line by line, until `wanted` starts a line.
-        std::vector<std::string> said;
-        const auto waitFor = [&](const std::string& wanted) {
-            const auto deadline = std::chrono::steady_clock::now() + kStepBound;
-            while (std::chrono::steady_clock::now() < deadline && !host->Ended()) {
-                const std::string line = host->ReadLine(std::chrono::seconds(1));
-                if (line.empty())
-                    continue;
-                said.push_back(line);
-                if (line.rfind(wanted, 0) == 0)
-                    return true;
-            }
-            return false;
-        };
-        const auto saidText = [&] {
-            std::string text;
-            for (const std::string& line : said)
-                text += line + "\n";
-            return text + TestFolder::Read(folder / "host.err");
-        };
-        ASSERT_TRUE(waitFor("button 7 ")) << saidText();
+        HostOutput output(*host, folder / "host.err");
+        std::vector<std::string>& said = output.said;
+        ASSERT_TRUE(output.WaitFor("button 7 ")) << output.Text();
         std::map<int, ButtonPlace> buttons;
         for (const std::string& line : said) {
             std::istringstream in(line);
@@ -121,17 +141,17 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheHwpButtonsAreGreyedAndTheirCommandsA
                 buttons[number] = place;
             }
         }
-        ASSERT_EQ(buttons.size(), 7u) << saidText();
+        ASSERT_EQ(buttons.size(), 7u) << output.Text();
         // The script's commands are refused with the board's 0 and why; the export is not
         // called (it would prompt for a file and refuse it with a box).
         for (const int command : {kNewHwpDocument, kOpenHwpDocument}) {
             const std::string refused = "command " + std::to_string(command) + " -> 0 (" + kNoHwpEditing + ")";
-            EXPECT_NE(saidText().find(refused), std::string::npos) << saidText();
+            EXPECT_NE(output.Text().find(refused), std::string::npos) << output.Text();
             EXPECT_FALSE(buttons[command].enabled) << "button " << command << " is not greyed";
             EXPECT_EQ(buttons[command].tooltip, kNoHwpEditing) << "button " << command;
         }
-        EXPECT_EQ(saidText().find("box:"), std::string::npos) << "a refused command reached the board:\n"
-                                                              << saidText();
+        EXPECT_EQ(output.Text().find("box:"), std::string::npos) << "a refused command reached the board:\n"
+                                                              << output.Text();
         EXPECT_TRUE(buttons[kSave].enabled);
         EXPECT_EQ(buttons[kSave].tooltip, "");
 
@@ -147,21 +167,21 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheHwpButtonsAreGreyedAndTheirCommandsA
         click(kNewHwpDocument);
         click(kOpenHwpDocument);
         click(kSave);
-        ASSERT_TRUE(waitFor("command 3 -> ")) << "the click on Save was not taken:\n" << saidText();
-        EXPECT_EQ(said.back(), "command 3 -> 0") << saidText();
-        EXPECT_NE(saidText().find("box: 저장할 논술자료가 없습니다."), std::string::npos) << saidText();
+        ASSERT_TRUE(output.WaitFor("command 3 -> ")) << "the click on Save was not taken:\n" << output.Text();
+        EXPECT_EQ(said.back(), "command 3 -> 0") << output.Text();
+        EXPECT_NE(output.Text().find("box: 저장할 논술자료가 없습니다."), std::string::npos) << output.Text();
         for (const char* command : {"command 4", "command 5"})
-            EXPECT_EQ(saidText().find(command), std::string::npos) << "a greyed button ran its command:\n"
-                                                                   << saidText();
+            EXPECT_EQ(output.Text().find(command), std::string::npos) << "a greyed button ran its command:\n"
+                                                                   << output.Text();
         // Submit and submit all with no essay open hand in nothing: each says so and
         // answers 0.
         for (const int command : {kSubmit, kSubmitAll}) {
             said.clear();
             click(command);
             const std::string answered = "command " + std::to_string(command) + " -> ";
-            ASSERT_TRUE(waitFor(answered)) << "the click was not taken:\n" << saidText();
-            EXPECT_EQ(said.back(), answered + "0") << saidText();
-            EXPECT_NE(saidText().find("box: 제출할 논술자료가 없습니다."), std::string::npos) << saidText();
+            ASSERT_TRUE(output.WaitFor(answered)) << "the click was not taken:\n" << output.Text();
+            EXPECT_EQ(said.back(), answered + "0") << output.Text();
+            EXPECT_NE(output.Text().find("box: 제출할 논술자료가 없습니다."), std::string::npos) << output.Text();
         }
         host->Stop();
     }
@@ -177,26 +197,9 @@ TEST(QuillpadHostClick, SubmitAllOnThePaperSaysItHandedInNothing)
     ASSERT_TRUE(person.Connected());
     TestFolder folder;
     std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\nnew Essay 1\ntype 원고지의 글\nbuttons\n", {});
-    std::vector<std::string> said;
-    const auto waitFor = [&](const std::string& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + kStepBound;
-        while (std::chrono::steady_clock::now() < deadline && !host->Ended()) {
-            const std::string line = host->ReadLine(std::chrono::seconds(1));
-            if (line.empty())
-                continue;
-            said.push_back(line);
-            if (line.rfind(wanted, 0) == 0)
-                return true;
-        }
-        return false;
-    };
-    const auto saidText = [&] {
-        std::string text;
-        for (const std::string& line : said)
-            text += line + "\n";
-        return text + TestFolder::Read(folder / "host.err");
-    };
-    ASSERT_TRUE(waitFor("button 7 ")) << saidText();
+    HostOutput output(*host, folder / "host.err");
+    std::vector<std::string>& said = output.said;
+    ASSERT_TRUE(output.WaitFor("button 7 ")) << output.Text();
     std::istringstream in(said.back());
     std::string word;
     int number = 0;
@@ -205,12 +208,12 @@ TEST(QuillpadHostClick, SubmitAllOnThePaperSaysItHandedInNothing)
     ASSERT_TRUE(person.WaitForWindow("Writing board host", kStepBound)) << "the host's window did not show";
     said.clear();
     person.Click(place.x + place.width / 2, place.y + place.height / 2);
-    ASSERT_TRUE(waitFor("command 7 -> ")) << "the click was not taken:\n" << saidText();
-    EXPECT_EQ(said.back(), "command 7 -> 0") << saidText();
-    EXPECT_NE(saidText().find("box: 원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다."),
+    ASSERT_TRUE(output.WaitFor("command 7 -> ")) << "the click was not taken:\n" << output.Text();
+    EXPECT_EQ(said.back(), "command 7 -> 0") << output.Text();
+    EXPECT_NE(output.Text().find("box: 원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다."),
               std::string::npos)
-        << saidText();
-    EXPECT_NE(saidText().find("(Essay_1.rtf)"), std::string::npos) << saidText();
+        << output.Text();
+    EXPECT_NE(output.Text().find("(Essay_1.rtf)"), std::string::npos) << output.Text();
     host->Stop();
 }
 

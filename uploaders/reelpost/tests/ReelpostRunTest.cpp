@@ -61,15 +61,22 @@ protected:
                                  more.c_str());
     }
 
-    ReelpostRun RunReelpost(const std::wstring& line)
+    // Starts the uploader in `process` with the command line `line`, split as the shell
+    // splits it.
+    static void StartReelpost(QProcess& process, const std::wstring& line)
     {
-        QProcess process;
         process.setProgram(QCoreApplication::applicationDirPath() + "/ZIZoviduzo/Reelpost");
         QStringList arguments;
         for (const std::wstring& piece : platform::SplitCommandLine(line))
             arguments << QString::fromStdWString(piece);
         process.setArguments(arguments);
         process.start();
+    }
+
+    ReelpostRun RunReelpost(const std::wstring& line)
+    {
+        QProcess process;
+        StartReelpost(process, line);
         ReelpostRun run;
         run.finished = process.waitForFinished(60000);
         if (!run.finished)
@@ -139,12 +146,7 @@ TEST_F(ReelpostRunTest, AnUploaderKilledHalfWayLeavesNoCutFileUnderARealName)
     line.replace(line.find(fast), fast.size(), platform::FormatW(L"/SSP:%d", slow.Port()));
 
     QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + "/ZIZoviduzo/Reelpost");
-    QStringList arguments;
-    for (const std::wstring& piece : platform::SplitCommandLine(line))
-        arguments << QString::fromStdWString(piece);
-    process.setArguments(arguments);
-    process.start();
+    StartReelpost(process, line);
     ASSERT_TRUE(process.waitForStarted(10000));
     // Half-way: a file of the upload holds some of the recording's bytes.
     const bool halfWay = PollUntil(

@@ -205,6 +205,42 @@ protected:
         return found;
     }
 
+    // Kim's (s01) note `file` (its name as the board shows it, as "Note 1.jpg") in this
+    // teacher's notes folder on the server, a picture of one colour in `format`; the folder.
+    fs::path PutKimsNote(const std::string& file, const char* format, Qt::GlobalColor colour)
+    {
+        ownerId = kBoard;
+        students = {{L"s01", L"Kim"}};
+        const fs::path folder = ftp.Root() / "DocFiles/_NOTE_/tch01/Kim(s01)_tch01";
+        fs::create_directories(folder);
+        QImage note(120, 90, QImage::Format_RGB32);
+        note.fill(colour);
+        EXPECT_TRUE(note.save(QString::fromStdString((folder / (file + "_s01")).string()), format));
+        return folder;
+    }
+    // A new board with Kim's note `shown` opened from the server folder dialog, as the
+    // teacher opens it: the board's manager; null when the board or the note did not open.
+    CMngrFileServer* OpenKimsNote(const std::wstring& shown)
+    {
+        CMngrFileServer* manager = MakeCanvas();
+        if (!manager) {
+            ADD_FAILURE() << "no board";
+            return nullptr;
+        }
+        {
+            auto answer = AnswerFolderDialog([shown](CDlgMngrContents& folder) {
+                if (!SelectRow(folder, L"Kim(s01)"))
+                    return;
+                folder.OnDblclkList();
+                if (SelectRow(folder, shown))
+                    folder.OpenSelectedFiles();
+            });
+            manager->OpenContentFile(1, 0);
+        }
+        EXPECT_EQ(Rows().size(), 2u) << "the note did not open";
+        return Rows().size() == 2u ? manager : nullptr;
+    }
+
     FtpServer ftp;
     FileServerAccount account{ftp};
     ClassroomServer& room = ClassroomServer::Shared();
@@ -430,27 +466,11 @@ TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransfer
 // the student finds it, and no second file appears beside it.
 TEST_F(BoardFileServerTest, NoteOpenedFromAStudentFolderIsWrittenBackOverItsOwnFile)
 {
-    ownerId = kBoard;
-    students = {{L"s01", L"Kim"}};
-    const fs::path folder = ftp.Root() / "DocFiles/_NOTE_/tch01/Kim(s01)_tch01";
-    fs::create_directories(folder);
-    QImage note(120, 90, QImage::Format_RGB32);
-    note.fill(Qt::green);
-    ASSERT_TRUE(note.save(QString::fromStdString((folder / "Note 1.jpg_s01").string()), "JPG"));
+    const fs::path folder = PutKimsNote("Note 1.jpg", "JPG", Qt::green);
+    ASSERT_FALSE(HasFailure());
     const std::string original = TestFolder::Read(folder / "Note 1.jpg_s01");
-    CMngrFileServer* manager = MakeCanvas();
+    CMngrFileServer* manager = OpenKimsNote(L"Note 1.jpg");
     ASSERT_NE(manager, nullptr);
-    {
-        auto answer = AnswerFolderDialog([](CDlgMngrContents& folder) {
-            if (!SelectRow(folder, L"Kim(s01)"))
-                return;
-            folder.OnDblclkList();
-            if (SelectRow(folder, L"Note 1.jpg"))
-                folder.OpenSelectedFiles();
-        });
-        manager->OpenContentFile(1, 0);
-    }
-    ASSERT_EQ(Rows().size(), 2u) << "the note did not open";
 
     auto answer = Answer();
     EXPECT_EQ(manager->WriteBackNotePages(), 1);
@@ -488,26 +508,10 @@ TEST_F(BoardFileServerTest, NoteOpenedFromAStudentFolderIsWrittenBackOverItsOwnF
 // under a .png name.
 TEST_F(BoardFileServerTest, APngNoteIsWrittenBackAsPng)
 {
-    ownerId = kBoard;
-    students = {{L"s01", L"Kim"}};
-    const fs::path folder = ftp.Root() / "DocFiles/_NOTE_/tch01/Kim(s01)_tch01";
-    fs::create_directories(folder);
-    QImage note(120, 90, QImage::Format_RGB32);
-    note.fill(Qt::blue);
-    ASSERT_TRUE(note.save(QString::fromStdString((folder / "Note 2.png_s01").string()), "PNG"));
-    CMngrFileServer* manager = MakeCanvas();
+    const fs::path folder = PutKimsNote("Note 2.png", "PNG", Qt::blue);
+    ASSERT_FALSE(HasFailure());
+    CMngrFileServer* manager = OpenKimsNote(L"Note 2.png");
     ASSERT_NE(manager, nullptr);
-    {
-        auto answer = AnswerFolderDialog([](CDlgMngrContents& folder) {
-            if (!SelectRow(folder, L"Kim(s01)"))
-                return;
-            folder.OnDblclkList();
-            if (SelectRow(folder, L"Note 2.png"))
-                folder.OpenSelectedFiles();
-        });
-        manager->OpenContentFile(1, 0);
-    }
-    ASSERT_EQ(Rows().size(), 2u) << "the note did not open";
     auto answer = Answer();
     EXPECT_EQ(manager->WriteBackNotePages(), 1);
     EXPECT_TRUE(boxes.empty());

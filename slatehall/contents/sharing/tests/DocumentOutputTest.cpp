@@ -81,6 +81,21 @@ protected:
         image.save(path);
         return path.toStdWString();
     }
+    // Kim's note "Note 3.jpg" as fetched from its server folder, on the board as a page
+    // of notes.jpg (a green picture): the page's key; empty when the note is not recorded.
+    std::wstring AddKimsNotePage()
+    {
+        const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+        const std::wstring local = GetNoteFolder() + L"/Note 3.jpg";
+        if (!AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim", local.c_str(), 1,
+                               L"Kim")) {
+            ADD_FAILURE() << "the fetched note is not recorded";
+            return {};
+        }
+        SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
+        list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
+        return key;
+    }
     void AddExamPages(int count)
     {
         for (int i = 1; i <= count; ++i) {
@@ -244,12 +259,8 @@ TEST(NotePageFile, AFailedWriteKeepsTheEarlierPageAndTheNameSaysTheFormat)
 
 TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
 {
-    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
-    const std::wstring local = GetNoteFolder() + L"/Note 3.jpg";
-    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim", local.c_str(), 1,
-                                  L"Kim"));
-    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
-    list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
+    const std::wstring key = AddKimsNotePage();
+    ASSERT_FALSE(key.empty());
     list->AddContent(&view, L"other.jpg", L"Note 3", key.c_str(), FALSE);
     std::vector<std::wstring> uploads;
     const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder,
@@ -315,12 +326,8 @@ private:
 // there, whole. For the note pages that go back to the server and the grading pages.
 TEST_F(DocumentOutput, PagesWrittenAgainReplaceTheirLastCopyWhole)
 {
-    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
-    const std::wstring local = GetNoteFolder() + L"/Note 3.jpg";
-    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim", local.c_str(), 1,
-                                  L"Kim"));
-    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
-    list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
+    const std::wstring key = AddKimsNotePage();
+    ASSERT_FALSE(key.empty());
     const PageUploadFn upload = [](QWidget*, const std::wstring&, const std::wstring&, const std::wstring&,
                                    const std::wstring&) { return 1; };
     RecordingSheet sheet;
