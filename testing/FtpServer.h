@@ -48,6 +48,9 @@ public:
         // Text written over a file right after a rename gave it its name (a writer that
         // takes no lock storing there at that moment); empty: none.
         std::string writeAfterRename;
+        // A folder whose MKD is refused because it is there is removed right after the
+        // refusal (a lock's holder letting go at that moment).
+        bool letGoAfterRefusedMkd = false;
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -103,8 +106,7 @@ public:
 private:
     void Start()
     {
-        m_port = StartPeerScript("ftp_server.py",
-                                 {"--host", m_options.host, "--port", std::to_string(m_options.port), "--user",
+        std::vector<std::string> args = {"--host", m_options.host, "--port", std::to_string(m_options.port), "--user",
                                   m_options.user, "--password", m_options.password, "--root",
                                   m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
                                   std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode, "--rate",
@@ -112,8 +114,10 @@ private:
                                   "--reply-delay", std::to_string(m_options.replyDelayMs), "--keep-bytes",
                                   std::to_string(m_options.keepBytes), "--send-bytes",
                                   std::to_string(m_options.sendBytes), "--command-log",
-                                  m_options.commandLog.string(), "--write-after-rename", m_options.writeAfterRename},
-                                 m_process, m_error);
+                                  m_options.commandLog.string(), "--write-after-rename", m_options.writeAfterRename};
+        if (m_options.letGoAfterRefusedMkd)
+            args.push_back("--let-go-after-refused-mkd");
+        m_port = StartPeerScript("ftp_server.py", std::move(args), m_process, m_error);
     }
 
     Options m_options;

@@ -508,6 +508,10 @@ public:
             m_path.push_back(std::string(kLockPrefix) + file.back());
             auto deadline = std::chrono::steady_clock::now() + m_impl.replyTimeout;
             bool takenOver = false;
+            // A holder may let go between the refused MKD and the CWD that looks for its
+            // lock: only a refusal with no lock folder twice in a row means the folder
+            // takes no lock.
+            bool refusedWithoutLock = false;
             for (;;) {
                 const std::optional<int> made = m_impl.Ask("MKD", m_path);
                 if (!made)
@@ -518,9 +522,14 @@ public:
                 const std::optional<int> held = m_impl.Ask("CWD", m_path);
                 if (!held)
                     return false;
-                if (*held / 100 != 2)
-                    return m_impl.Fail("cannot lock the name " + AbsolutePath(file) + ": MKD answered " +
-                                       std::to_string(*made));
+                if (*held / 100 != 2) {
+                    if (refusedWithoutLock)
+                        return m_impl.Fail("cannot lock the name " + AbsolutePath(file) + ": MKD answered " +
+                                           std::to_string(*made));
+                    refusedWithoutLock = true;
+                    continue;
+                }
+                refusedWithoutLock = false;
                 if (m_impl.cancelCheck && m_impl.cancelCheck())
                     return m_impl.Fail("cancelled");
                 if (std::chrono::steady_clock::now() >= deadline) {

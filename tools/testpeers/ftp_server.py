@@ -99,6 +99,9 @@ def main():
     parser.add_argument("--write-after-rename", default="",
                         help="text written over the new name of each file a rename gave a name to, "
                              "as a writer that takes no lock would store there right after it")
+    parser.add_argument("--let-go-after-refused-mkd", action="store_true",
+                        help="a folder whose MKD is refused because it is there is removed right "
+                             "after the refusal, as a lock's holder letting go at that moment")
     parser.add_argument("--command-log", default="",
                         help="a file that gets each command the server receives, one a line, "
                              "as it arrives (a password is left out)")
@@ -140,6 +143,15 @@ def main():
                     f.write(clobber)
 
         Handler.ftp_RNTO = renamed
+    if args.let_go_after_refused_mkd:
+        def made(self, path):
+            # The handler is given the path in the file system already.
+            there = os.path.isdir(path)
+            FTPHandler.ftp_MKD(self, path)
+            if there:
+                os.rmdir(path)
+
+        Handler.ftp_MKD = made
     if args.command_log:
         log = open(args.command_log, "a", encoding="utf-8", errors="replace")
 

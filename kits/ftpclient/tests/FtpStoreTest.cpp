@@ -165,6 +165,27 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
 }
 
+// The holder of a name's lock lets go right after the server refused this store's MKD,
+// before the store looks for the lock: the store asks again and takes the lock, for a
+// new file and for a rename alike.
+TEST(FtpStoreTest, ALockLetGoRightAfterARefusalIsTakenNext)
+{
+    FtpServer::Options options;
+    options.letGoAfterRefusedMkd = true;
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    fs::create_directory(server.Root() / ".~lock-b.bin");
+    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/b.bin"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "b.bin"), Bytes(4000, 5));
+    fs::create_directory(server.Root() / ".~lock-c.bin");
+    EXPECT_EQ(client.RenameRemoteFile(L"/b.bin", L"/c.bin"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"c.bin"});
+}
+
 // A writer that takes no lock stores under the name right after the rename gave it to
 // this store: the store finds the name holding another file and says NameTaken, so
 // that its caller takes another name; the other file stays.
