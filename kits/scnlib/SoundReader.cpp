@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ThreadName.h"
+#include "platform/audio/StreamClock.h"
 
 namespace scnlib {
 
@@ -35,32 +36,6 @@ Clock::duration Span(double seconds)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
-
-// When the samples of one stream were heard (see the header): the marks of the window
-// that no later one undercuts, their origins rising, the first the soonest.
-class StreamClock {
-public:
-    // The moment the sample at `position` seconds was heard, when by `now` the reader
-    // had received `received` seconds of the stream.
-    Clock::time_point Heard(Clock::time_point now, double received, double position)
-    {
-        const Mark mark{now, now - Span(received)};
-        while (!m_marks.empty() && m_marks.back().origin >= mark.origin)
-            m_marks.pop_back();
-        m_marks.push_back(mark);
-        while (m_marks.front().at < now - SoundReader::kWindow)
-            m_marks.pop_front();
-        return m_marks.front().origin + Span(position);
-    }
-    void Restart() { m_marks.clear(); }
-
-private:
-    struct Mark {
-        Clock::time_point at;
-        Clock::time_point origin;  // when the stream's first sample was heard, by it
-    };
-    std::deque<Mark> m_marks;
-};
 
 }  // namespace
 
@@ -274,7 +249,7 @@ bool SoundReader::Read(Pulse& pulse)
     pa_stream* stream = pulse.stream;
     const pa_sample_spec format = *pa_stream_get_sample_spec(stream);
     const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&format));
-    StreamClock clock;
+    platform::StreamClock clock;
     std::vector<std::uint8_t> piece;
     bool heardAny = false;
     Clock::time_point heardTo = Clock::now();

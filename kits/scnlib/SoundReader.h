@@ -8,9 +8,7 @@
 // busy machine, a stopped process), up to kBacklog, and sound read late keeps its
 // place. Within one stream the samples run on without gaps; the soonest any piece came,
 // against its position in the stream, marks the stream's clock (a sample reaches the
-// reader no sooner than it was heard, often later). The mark is the soonest over the
-// last kWindow, so that sound the server lost without saying so moves the clock once
-// the window has passed. Where the stream breaks off (its device resumed after a
+// reader no sooner than it was heard, often later; platform/audio/StreamClock.h). Where the stream breaks off (its device resumed after a
 // suspend, the stream moved to another device) the sound after it has a clock of its
 // own; a hole the server reports is silence in its place.
 //
@@ -38,7 +36,6 @@ public:
     // again (`at` when its first sound was heard). On the reading thread.
     using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;
     static constexpr auto kReconnectEvery = std::chrono::milliseconds(500);
-    static constexpr auto kWindow = std::chrono::seconds(10);
     static constexpr auto kBacklog = std::chrono::seconds(20);
 
     // Connects and starts reading `source` ("" the server's default); null with the

@@ -10,10 +10,10 @@
 #include <deque>
 #include <vector>
 
-#include "media/framewick/StreamClock.h"
 #include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
+#include "platform/audio/StreamClock.h"
 
 namespace framewick {
 
@@ -112,7 +112,7 @@ struct AudioCapture::Pulse {
         // The answer may wait behind the sound sent before it (a reader held up with a
         // backlog): it is dated by the server's timestamp, not by when it came.
         if (const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr)
-            pulse->timingAt = StreamClock::AnswerMade(pulse->timingAsked, processed,
+            pulse->timingAt = platform::StreamClock::AnswerMade(pulse->timingAsked, processed,
                                                       std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
         pulse->timingAnswered = true;
         Wake(pulse->loop);
@@ -218,7 +218,7 @@ struct AudioCapture::Pulse {
     // or the connection to fail, or until `deadline()` (looked at again whenever the
     // loop wakes: a stop may bring it nearer). Whether the server answered.
     template <typename Deadline>
-    bool MarkFromServer(StreamClock& clock, double bytesPerSecond, Deadline deadline)
+    bool MarkFromServer(platform::StreamClock& clock, double bytesPerSecond, Deadline deadline)
     {
         const bool answered = AskTiming(deadline);
         const pa_timing_info* timing = answered && timingGood ? pa_stream_get_timing_info(stream) : nullptr;
@@ -362,7 +362,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     // GSM is encoded in whole blocks of samples.
     const std::size_t unitBytes = gsm ? kGsmSamplesPerBlock * 2 : frameBytes;
     const std::uint8_t silence = streamFormat.format == PA_SAMPLE_U8 ? 0x80 : 0;
-    StreamClock clock;
+    platform::StreamClock clock;
     std::uint64_t& read = pulse.taken;  // the stream's bytes taken from it, holes included
     // What the stream gave that is not handed on yet.
     std::vector<std::uint8_t> pending;

@@ -3,7 +3,7 @@
 // of the setup's size (GSM 6.10 encoded in WAV49 blocks) and hands each buffer on with
 // the moment its first sample was heard.
 //
-// That moment comes from the stream's own position (StreamClock.h), not from when the
+// That moment comes from the stream's own position (platform/audio/StreamClock.h), not from when the
 // buffer was read: the server keeps the sound while the reader is held up (a busy
 // machine, a stalled process), and what came late keeps its place. A hole the server
 // reports in the stream is silence in the buffers, in its place. Where the device

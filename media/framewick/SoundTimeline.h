@@ -4,7 +4,7 @@
 // recording's time: the time since the start, paused time not counted.
 //
 // A buffer is placed by when its first sample was heard, by the sound stream's own
-// clock (StreamClock.h), not by when it reached the recorder: a buffer that comes late,
+// clock (platform/audio/StreamClock.h), not by when it reached the recorder: a buffer that comes late,
 // because the recorder was held up, keeps its place. Whether sound belongs to the
 // recording is decided by that moment too: sound heard before a pause or a stop is
 // kept however late it comes, sound heard while paused, before the start or after the

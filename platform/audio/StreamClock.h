@@ -19,7 +19,7 @@
 #include <chrono>
 #include <deque>
 
-namespace framewick {
+namespace platform {
 
 class StreamClock {
 public:
@@ -51,4 +51,4 @@ private:
     std::deque<Entry> m_marks;
 };
 
-}  // namespace framewick
+}  // namespace platform

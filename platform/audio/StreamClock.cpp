@@ -1,6 +1,6 @@
-#include "media/framewick/StreamClock.h"
+#include "platform/audio/StreamClock.h"
 
-namespace framewick {
+namespace platform {
 
 namespace {
 
@@ -27,4 +27,4 @@ StreamClock::Clock::time_point StreamClock::Heard(Clock::time_point now, double 
     return m_marks.front().origin + Span(position);
 }
 
-}  // namespace framewick
+}  // namespace platform
