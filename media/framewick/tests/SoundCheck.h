@@ -14,6 +14,7 @@
 
 #include "media/framewick/AudioCapture.h"
 #include "platform/audio/AudioEndpoints.h"
+#include "testing/Clicks.h"
 
 namespace soundcheck {
 
@@ -135,22 +136,7 @@ inline void ExpectSoundInStep(double soundSeconds, double videoSeconds)
     EXPECT_NEAR(soundSeconds, videoSeconds, 0.03) << "the sound against the picture, in seconds";
 }
 
-inline std::vector<double> Clicks(const std::vector<std::int16_t>& sound, int rate)
-{
-    constexpr int kLoud = 2000;
-    std::vector<double> clicks;
-    std::size_t quiet = static_cast<std::size_t>(rate);
-    for (std::size_t i = 0; i < sound.size(); ++i) {
-        if (std::abs(static_cast<int>(sound[i])) < kLoud) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= static_cast<std::size_t>(rate / 5))
-            clicks.push_back(static_cast<double>(i) / rate);
-        quiet = 0;
-    }
-    return clicks;
-}
+using ::Clicks;
 
 // The position of the input the server calls `name` in the audio inputs; -1 when none.
 inline int InputNamed(const std::string& name)
