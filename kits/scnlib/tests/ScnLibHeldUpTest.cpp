@@ -24,6 +24,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/MicrophoneTap.h"
 #include "testing/PollUntil.h"
+#include "testing/ClickingMicrophone.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
@@ -201,8 +202,30 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
     for (std::size_t i = 0; i < due.size(); ++i)
         EXPECT_NEAR(offsets[i], offset, kFrame)
             << "the click heard at " << due[i] << " s of the picture; the file's clicks:" << seen.str();
+    // Each tap hears from when it connected until it stopped (a tap of a sound server
+    // started again connects later than the recorder may): only a click in the file
+    // while one listened is checked.
+    std::vector<std::pair<double, double>> listened;
+    for (const MicrophoneTap* tap : taps) {
+        const double from = tap->HeardAt(0), to = tap->HeardAt(tap->SecondsHeard());
+        listened.emplace_back(run.PictureTime(from).value_or(from - run.zero),
+                              run.PictureTime(to).value_or(to - run.zero));
+    }
+    const auto listening = [&](double p) {
+        return std::any_of(listened.begin(), listened.end(),
+                           [&](const auto& span) { return p > span.first + kNearEdge && p < span.second - kNearEdge; });
+    };
+    // A pause takes effect at a moment between the call and its return, and the reader
+    // dates a click within its latency: a click that near a pause's moment may lie on
+    // either side of it, in the file or not.
+    std::vector<double> pauseEdges;
+    for (const auto& pause : run.pauses)
+        if (const std::optional<double> p = run.PictureTime(pause.first - 1e-6))
+            pauseEdges.push_back(*p);
     for (const double t : found)
-        if (t > 0.2 && t < picture - kNearEdge)
+        if (t > 0.2 && t < picture - kNearEdge && listening(t - offset) &&
+            std::none_of(pauseEdges.begin(), pauseEdges.end(),
+                         [&](double edge) { return std::abs(t - offset - edge) < kNearEdge; }))
             EXPECT_NEAR(Nearest(heard, t - offset), t - offset, kFrame)
                 << "a click in the file at " << t << " s that was not heard then; the file's:" << seen.str();
     return due;
@@ -220,29 +243,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_xvfb->Running());
-        m_pulse = std::make_unique<PulseAudioServer>();
-        ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-        m_pulse->UseInThisProcess();
-        StartClicking();
-    }
-    void TearDown() override
-    {
-        m_clicks.reset();
-        m_pulse.reset();
-    }
-    // The clicking microphone, the server's default input.
-    void StartClicking()
-    {
-        m_clicks = std::make_unique<ToneMicrophone>(*m_pulse, "click_mic", 1000, std::chrono::milliseconds(1000));
-        ASSERT_TRUE(m_clicks->Running());
-        ASSERT_TRUE(m_pulse->Pactl({"set-default-source", "click_mic"}));
+        ASSERT_TRUE(m_mic.Start()) << m_mic.Error();
     }
     std::string Log() const { return TestFolder::Read(m_folder / "recorder.log"); }
 
     static XvfbServer* s_xvfb;
     TestFolder m_folder;
-    std::unique_ptr<PulseAudioServer> m_pulse;
-    std::unique_ptr<ToneMicrophone> m_clicks;
+    ClickingMicrophone m_mic{std::chrono::milliseconds(1000)};
 };
 XvfbServer* ScnLibHeldUpTest::s_xvfb = nullptr;
 
@@ -267,7 +274,7 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicrophoneTap tap(*m_pulse, "click_mic");
+        MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "held.mp4";
         RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause, c.env);
@@ -312,13 +319,10 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
     for (const auto& c : cases) {
         const bool restart = c.restart;
         SCOPED_TRACE(c.name);
-        if (m_pulse->Ended()) {
-            m_clicks.reset();
-            m_pulse->Restart();
-            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-            StartClicking();
+        if (m_mic.Server().Ended()) {
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
-        auto tap = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
+        auto tap = std::make_unique<MicrophoneTap>(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap->HearsClicks());
         const auto file = m_folder / "server.mp4";
         // Started again, the recording runs until the new microphone was heard (a busy
@@ -328,19 +332,17 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(Reach(run.zero + 4.0));
         const double exitAt = Seconds(Clock::now());
-        m_pulse->Pactl({"exit"});
-        ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        m_mic.Server().Pactl({"exit"});
+        ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
         const double endedAt = Seconds(Clock::now());
         double backAt = 0;
         std::unique_ptr<MicrophoneTap> tapAgain;
         if (restart) {
-            m_clicks.reset();
+            m_mic.StopClicking();
             ASSERT_TRUE(Reach(exitAt + 2.0));
-            m_pulse->Restart();
-            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-            StartClicking();
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
             backAt = Seconds(Clock::now());
-            tapAgain = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
+            tapAgain = std::make_unique<MicrophoneTap>(m_mic.Server(), ClickingMicrophone::kSource);
             ASSERT_TRUE(PollUntil([&] { return Clicks(tapAgain->Samples(), MicrophoneTap::kRate).size() >= 3; },
                                   std::chrono::seconds(60)))
                 << "the new microphone was not heard";
@@ -389,7 +391,7 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
     const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
     for (const auto& disk : disks) {
         SCOPED_TRACE(std::to_string(disk.delayMs) + " ms a write" + (disk.env.empty() ? "" : ", the facade's engine"));
-        MicrophoneTap tap(*m_pulse, "click_mic");
+        MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "slow.mp4";
         std::vector<std::string> env = disk.env;

@@ -27,6 +27,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/MediaProbe.h"
 #include "testing/PollUntil.h"
+#include "testing/ClickingMicrophone.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
@@ -242,8 +243,16 @@ std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const 
     for (const double t : due)
         EXPECT_NEAR(Nearest(found, t), t, within)
             << "the click heard at " << t << " s of the picture; the file's clicks:" << seen.str();
+    // A pause takes effect at a moment between the call and its return, and the copy
+    // dates a click within its latency: a click that near a pause's moment may lie on
+    // either side of it, in the file or not.
+    std::vector<double> pauseEdges;
+    for (const auto& pause : run.pauses)
+        if (const std::optional<double> p = run.PictureTime(pause.first - 1e-6))
+            pauseEdges.push_back(*p);
     for (const double t : found)
-        if (t > 2 * kFrame)
+        if (t > 2 * kFrame && std::none_of(pauseEdges.begin(), pauseEdges.end(),
+                                           [&](double edge) { return std::abs(t - edge) < kClick; }))
             EXPECT_NEAR(Nearest(heard, t), t, within) << "a click in the file that was not heard then; the file's:"
                                                       << seen.str();
     return due;
@@ -298,28 +307,12 @@ class FramewickHeldUpTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pulse = std::make_unique<PulseAudioServer>();
-        ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-        m_pulse->UseInThisProcess();
-        StartClicking();
-    }
-    void TearDown() override
-    {
-        m_clicks.reset();
-        m_pulse.reset();
-    }
-    // The clicking microphone, the server's default input.
-    void StartClicking()
-    {
-        m_clicks = std::make_unique<ToneMicrophone>(*m_pulse, "click_mic", 1000, std::chrono::milliseconds(2000));
-        ASSERT_TRUE(m_clicks->Running());
-        ASSERT_TRUE(m_pulse->Pactl({"set-default-source", "click_mic"}));
+        ASSERT_TRUE(m_mic.Start()) << m_mic.Error();
     }
     std::string Log() const { return TestFolder::Read(m_folder / "recorder.log"); }
 
     TestFolder m_folder;
-    std::unique_ptr<PulseAudioServer> m_pulse;
-    std::unique_ptr<ToneMicrophone> m_clicks;
+    ClickingMicrophone m_mic{std::chrono::milliseconds(2000)};
 };
 
 // The recorder is stopped four times, for 0.3 to 0.9 s, and every write to its disk
@@ -420,8 +413,8 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
         auto suspender = std::async(std::launch::async, [&] {
             if (!c.suspend)
                 return true;
-            return Reach(click + 0.5) && m_pulse->Pactl({"suspend-source", "click_mic", "1"}) &&
-                   Reach(click + 1.5) && m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+            return Reach(click + 0.5) && m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"}) &&
+                   Reach(click + 1.5) && m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"});
         });
         const double holdTo = holdFrom + (c.holdTo - c.holdFrom);
         ASSERT_TRUE(recorder.Hold(run, holdFrom, holdTo));
@@ -455,17 +448,17 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
         ASSERT_GT(click, 0) << "the second reader heard no click";
         auto suspender = std::async(std::launch::async, [&] {
             Reach(click + 0.2);
-            m_pulse->Pactl({"suspend-source", "click_mic", "1"});
+            m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"});
             if (!back)
                 return;
             Reach(click + 1.2);
-            m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+            m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"});
         });
         ASSERT_TRUE(recorder.Hold(run, click - 0.4 - run.zero, click + 1.6 - run.zero));
         suspender.get();
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         StopCountingAfter(copy, run.stopping);
-        m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+        m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"});
         EXPECT_EQ(run.error, 0);
         const std::vector<double> due = ExpectEveryClickInTheFile(copy, run, file, back ? 3 : 1);
         const double before = *run.PictureTime(click);
@@ -492,18 +485,15 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
                      : after == After::Gone ? "gone for good"
                      : after == After::Mute ? "a mute socket in its place"
                                             : "stopped");
-        if (!m_pulse->Running() || m_pulse->Ended()) {
-            m_clicks.reset();
-            m_pulse->Restart();
-            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-            StartClicking();
+        if (!m_mic.Server().Running() || m_mic.Server().Ended()) {
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
         // Started again, or with a mute socket, the recording lasts until the test asks
         // for the stop.
-        const int input = after == After::Mute ? InputNamed("click_mic") : -1;
+        const int input = after == After::Mute ? InputNamed(ClickingMicrophone::kSource) : -1;
         ASSERT_TRUE(after != After::Mute || input >= 0);
         RecorderProcess recorder(file, after == After::Restarted || after == After::Mute ? 120 : 10,
                                  m_folder / "recorder.log", {}, std::nullopt, input);
@@ -520,11 +510,11 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             }
         } goOn;
         if (after == After::Frozen) {
-            goOn.pid = m_pulse->Pid();
+            goOn.pid = m_mic.Server().Pid();
             ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
         } else {
-            m_pulse->Pactl({"exit"});
-            ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+            m_mic.Server().Pactl({"exit"});
+            ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
         }
         // The server hands out sound until it has really ended, which a busy machine
         // may take a while to get to after the request.
@@ -532,11 +522,9 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         double backAt = 0;
         MuteSocket mute;
         if (restart) {
-            m_clicks.reset();
+            m_mic.StopClicking();
             ASSERT_TRUE(Reach(exitAt + 1.0));
-            m_pulse->Restart();
-            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
-            StartClicking();
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
             backAt = Seconds(Clock::now());
             const bool heard = PollUntil(
                 [&] {
@@ -547,7 +535,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             recorder.StopNow();
             ASSERT_TRUE(heard) << "the second reader heard no two clicks of the new server";
         } else if (after == After::Mute) {
-            ASSERT_TRUE(mute.Listen(m_pulse->Server().substr(5)));
+            ASSERT_TRUE(mute.Listen(m_mic.Server().Server().substr(5)));
             // A try to connect again has begun: the stop is asked for now.
             const bool tried = mute.Connected(std::chrono::seconds(30));
             recorder.StopNow();
