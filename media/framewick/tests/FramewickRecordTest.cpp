@@ -172,8 +172,10 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     MicrophoneCopy control;
     ASSERT_TRUE(control.Running());
+    // The recording's time began within the start call, which a busy machine makes long.
+    const double starting = Seconds(Clock::now());
     const int started = FramewickStart(ctx);
-    const double zero = Seconds(Clock::now());  // about where the recording's time began
+    const double zero = Seconds(Clock::now());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     ASSERT_EQ(started, 1);
@@ -198,7 +200,9 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     EXPECT_GT(Rms({sound.end() - 8000, sound.end() - 800}), 1000.0);     // then the tone
     // The tone begins where the microphone began to give it.
     const auto onset = std::find_if(sound.begin(), sound.end(), [](std::int16_t v) { return std::abs(v) > 2000; });
-    EXPECT_NEAR(static_cast<double>(onset - sound.begin()) / 8000.0, control.HeardAt(0) - zero, kFrame);
+    const double onsetAt = static_cast<double>(onset - sound.begin()) / 8000.0;
+    EXPECT_GE(onsetAt, control.HeardAt(0) - zero - kFrame) << "the start took " << zero - starting << " s";
+    EXPECT_LE(onsetAt, control.HeardAt(0) - starting + kFrame) << "the start took " << zero - starting << " s";
 }
 
 // A microphone that falls silent mid-recording (suspended) does not hold the stop, and
@@ -211,13 +215,18 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     ASSERT_TRUE(ctx);
     MicrophoneCopy control;
     ASSERT_TRUE(control.Running());
+    // The recording's time began within the start call, which a busy machine makes long.
+    const double starting = Seconds(Clock::now());
     ASSERT_EQ(FramewickStart(ctx), 1);
-    const double zero = Seconds(Clock::now());  // about where the recording's time began
+    const double zero = Seconds(Clock::now());
     // The microphone gives its tone for a second of the recording, then falls silent.
     const double heardAtStart = control.SecondsHeard();
-    ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= heardAtStart + 1.0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= heardAtStart + 1.0 + (zero - starting); },
+                          std::chrono::seconds(30)));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
-    const double silentFrom = Seconds(Clock::now()) - zero;
+    const double suspended = Seconds(Clock::now());
+    // Where the suspend lies in the file, at the soonest and at the latest.
+    const double silentFrom = suspended - zero, silentBy = suspended - starting;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
     const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
@@ -241,12 +250,13 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     ASSERT_GT(soundSeconds, silentFrom + 1.0);
     // The tone where the second reader heard it, up to the suspend; then silence.
     const auto second = [&](double at) { return sound.begin() + static_cast<std::ptrdiff_t>(at * 8000); };
-    const double toneFrom = std::max(0.1, control.HeardAt(0) - zero + 0.1);
+    const double toneFrom = std::max(0.1, control.HeardAt(0) - starting + 0.1);
     ASSERT_LT(toneFrom + 0.3, silentFrom - 0.1) << "the tone came late";
     EXPECT_GT(Rms({second(toneFrom), second(silentFrom - 0.1)}), 1000.0);  // the tone first
     // Then silence to the end: the last of the tone, read after the suspend, sits before
-    // it too (the recording's time may have begun a little before `zero`).
-    EXPECT_LT(Rms({second(silentFrom + 0.2), sound.end()}), 100.0);
+    // it too.
+    ASSERT_GT(soundSeconds, silentBy + 0.5);
+    EXPECT_LT(Rms({second(silentBy + 0.2), sound.end()}), 100.0);
 }
 
 // The microphone is suspended for a while mid-recording and then resumed: that time is
@@ -259,8 +269,10 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     ASSERT_TRUE(ctx);
     MicrophoneCopy control;
     ASSERT_TRUE(control.Running());
+    // The recording's time began within the start call, which a busy machine makes long.
+    const double starting = Seconds(Clock::now());
     ASSERT_EQ(FramewickStart(ctx), 1);
-    const double zero = Seconds(Clock::now());  // about where the recording's time began
+    const double zero = Seconds(Clock::now());
     ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     const double suspended = Seconds(Clock::now());
@@ -302,8 +314,10 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     const double silence = control.HeardAt(resumed + 0.01) - control.HeardAt(resumed - 0.01) - 0.02;
     EXPECT_GE(silence, resuming - suspended - kFrame) << "the second reader's silence";
     EXPECT_NEAR(static_cast<double>(longest) / 8000.0, silence, kFrame) << "the silence in the file";
-    EXPECT_NEAR(static_cast<double>(back) / 8000.0, control.HeardAt(resumed) - zero, kFrame)
-        << "where the tone comes back";
+    EXPECT_GE(static_cast<double>(back) / 8000.0, control.HeardAt(resumed) - zero - kFrame)
+        << "where the tone comes back; the start took " << zero - starting << " s";
+    EXPECT_LE(static_cast<double>(back) / 8000.0, control.HeardAt(resumed) - starting + kFrame)
+        << "where the tone comes back; the start took " << zero - starting << " s";
 }
 
 // The disk fills up part-way: the recording stops itself (state 5, the write error),
