@@ -233,7 +233,7 @@ protected:
     {
         const auto value = std::make_shared<std::optional<QVariant>>();
         view->Browser()->RunJavaScript(script, [value](const QVariant& v) { *value = v; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return value->has_value(); }, 5000)) << script.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return value->has_value(); }, kLoadMs)) << script.toStdString();
         return value->value_or(QVariant());
     }
 
@@ -326,11 +326,11 @@ TEST_F(SharedWebView, NavigatesTellsTheHostAndStopsOnlyWhileBusy)
 
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_BACK), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->CanGoForward() == TRUE; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->CanGoForward() == TRUE; }, kLoadMs));
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_FORWARD), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("plain.html"); }, kLoadMs));
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_REFRESH), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE; }, kLoadMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, kLoadMs));
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_BACK), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
@@ -351,9 +351,10 @@ TEST_F(SharedWebView, NavigatesTellsTheHostAndStopsOnlyWhileBusy)
     // Stop while a page is loading ends the load; the current address stays.
     std::wstring slow = Url("slow");
     ASSERT_EQ(view->WebControlCommand(slow.data(), WEBTOOL_NAVIGATE), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE && ServerSaw("/slow"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE && ServerSaw("/slow"); }, kLoadMs));
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_STOP), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, 5000))
+        << "the stop did not end the load (the page answers after 20 s)";
     EXPECT_EQ(view->CurrentAddress(), Url("other.html"));
 
     // Commands outside the set, and the sync command without its argument.
@@ -367,11 +368,11 @@ TEST_F(SharedWebView, ReportsAndFollowsTheScrollOfTheFrameAtTheCorner)
     ASSERT_TRUE(NavigateAndWait(Url("frame.html")));
     Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollTo(0, 300); true"));
     // The poll reads the IFRAME's document (the outer page does not scroll).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, 300); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, 300); }, kLoadMs));
     // Unchanged offsets are not sent again: three more polls read them.
     const std::size_t reported = scrolls.size();
     const int reads = FrameOffsetReads();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOffsetReads() >= reads + 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOffsetReads() >= reads + 3; }, kLoadMs));
     Barrier();
     EXPECT_EQ(scrolls.size(), reported);
 
@@ -394,7 +395,7 @@ TEST_F(SharedWebView, ReportsAndFollowsTheScrollOfTheFrameAtTheCorner)
     QTimer period;
     QObject::connect(&period, &QTimer::timeout, [&] { ++ticks; });
     period.start(static_cast<int>(CHtmlURLShare::kScrollPollMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, kLoadMs));
     Barrier();
     EXPECT_EQ(FrameOffsetReads(), readsWhenHidden);
     EXPECT_EQ(scrolls.size(), hidden);
@@ -443,9 +444,9 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
     // The pointer comes from beside the link: a move to where an earlier test left it
     // would be no move at all.
     QTest::mouseMove(surface, QPoint(600, 500));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"Done"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"Done"; }, kLoadMs));
     QTest::mouseMove(surface, QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == Url("other.html"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == Url("other.html"); }, kLoadMs));
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
     EXPECT_EQ(view->OpenWindowCount(), 0);
@@ -464,7 +465,7 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
     int on = 1;
     EXPECT_EQ(view->WebControlCommand(&on, WEBTOOL_SYNC), 1);
     Evaluate(QStringLiteral("window.open('other.html?on'); true"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() >= 1 && ServerSaw("/other.html?on"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() >= 1 && ServerSaw("/other.html?on"); }, kLoadMs));
     EXPECT_EQ(view->OpenWindowCount(), 1);
     EXPECT_FALSE(ServerSaw("/other.html?off"));
 }
@@ -482,10 +483,10 @@ TEST_F(SharedWebView, APeersPageOpensNothingLocalAndNoWindowTheUserDidNotAskFor)
     ASSERT_NE(surface, nullptr);
     for (int x = 100; x <= 300; x += 50)
         QTest::mouseMove(surface, QPoint(x, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.moves")).toInt() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.moves")).toInt() > 0; }, kLoadMs));
     EXPECT_EQ(view->StatusText(), L"file:///etc/hostname");
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.clicks")).toInt() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.clicks")).toInt() == 1; }, kLoadMs));
     // A navigation the view let through changes its address at once.
     EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 2000)) << VisitedText();
 
@@ -516,7 +517,7 @@ TEST_F(SharedWebView, LocalLinksOfTheHostsPageAreNotFollowed)
         const int clicks = Evaluate(QStringLiteral("window.clicks")).toInt();
         QTest::mouseClick(surface, Qt::LeftButton, {}, at);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.clicks")).toInt() == clicks + 1; }, 5000));
+            QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.clicks")).toInt() == clicks + 1; }, kLoadMs));
         EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 2000)) << VisitedText();
         EXPECT_EQ(Engine(*view)->url().toString().toStdWString(), Url("local.html"));
     }
@@ -524,9 +525,9 @@ TEST_F(SharedWebView, LocalLinksOfTheHostsPageAreNotFollowed)
     // The pointer rests on the local link while the page asks for a window: the view
     // opens the window's own address, not the link's.
     QTest::mouseMove(surface, QPoint(600, 500));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"Done"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"Done"; }, kLoadMs));
     QTest::mouseMove(surface, inView);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"file:///etc/hostname"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"file:///etc/hostname"; }, kLoadMs));
     Evaluate(QStringLiteral("window.armed=true"));
     QTest::mouseMove(surface, inView + QPoint(10, 0));
     QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html?hover") || leftTheWeb(); }, kLoadMs);
@@ -611,7 +612,7 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     // The host shows the board for the new page as soon as the command returns: the
     // page was drawn before, while the view still showed.
     view->hide();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, kLoadMs));
     EXPECT_EQ(boxes.size(), 1u);
     // The page name is the title cut to 127 characters; the file lies in the board folder.
     EXPECT_EQ(pages[0].first, std::wstring(127, L'T'));
@@ -656,7 +657,7 @@ TEST_F(SharedWebView, CapturesTheWholeHeightOfAPageWithMargins)
     EXPECT_LT(measured[1].toInt(), pageHeight) << "the body alone is shorter than the page";
 
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, kLoadMs));
     EXPECT_EQ(pages[0].first, L"Margins");
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG"));
@@ -700,7 +701,7 @@ TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
         // has answered after it.
         Evaluate(QStringLiteral("window.scrollTo(0, %1); true").arg(personY));
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, personY); }, 10000));
+            QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, personY); }, kLoadMs));
         Barrier();
         // The room's offset comes once the capture has scrolled three pieces down.
         bool roomSent = false;
@@ -765,7 +766,7 @@ TEST_F(SharedWebView, APageTallerThanAJpegHoldsIsCapturedDownToTheLongestJpeg)
     view->setGeometry(0, 0, 500, 2400);
     ASSERT_TRUE(NavigateAndWait(Url("longest.html")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Evaluate(QStringLiteral("window.innerHeight")).toInt() >= 2400; }, 10000));
+        [&] { return Evaluate(QStringLiteral("window.innerHeight")).toInt() >= 2400; }, kLoadMs));
     ASSERT_GE(Evaluate(QStringLiteral("document.documentElement.scrollHeight")).toInt(), 70000);
 
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
