@@ -493,15 +493,10 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         cases.push_back({costly.what, std::move(costly.bytes), false});
     // No case, honest or hostile, costs the check more than a bounded number of steps
     // for each byte it was given (the archive and what the entries it unpacks declare),
-    // as the check counts them (GgbCheckWork), which no load of the machine changes. The
-    // rules let a tag hold kTagAttributes attributes of at least five characters each
-    // (` a=""`), which the parser compares with each other: kTagAttributes / 10
-    // comparisons a byte at most; the passes over the text and the inflating take a few
-    // dozen steps a byte besides. A tag's attributes compared before their bound is
-    // checked, or an inflater run past the declared size, costs hundreds to thousands.
+    // as the check counts them (GgbCheckWork), which no load of the machine changes.
     std::vector<GgbCheckWork> checks;
     SetGgbCheckObserver([&](const GgbCheckWork& work) { checks.push_back(work); });
-    const quint64 perByte = ggbrules::kTagAttributes / 10 + 32;
+    const quint64 perByte = pagetest::kCheckStepsPerByte;
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "case" + std::to_string(++n) + ".ggb";
