@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -27,6 +29,26 @@ BoardDocDownloader& Downloader()
 {
     static BoardDocDownloader downloader;
     return downloader;
+}
+
+std::mutex g_observerLock;
+GgbCheckObserver g_observer;
+
+// The work of the check under way on this thread, while an observer takes it.
+thread_local GgbCheckWork* t_checkWork = nullptr;
+
+void Spend(quint64 steps)
+{
+    if (t_checkWork)
+        t_checkWork->steps += steps;
+}
+
+// Bytes the check was given to read besides the archive's own (what an entry it
+// unpacks declares).
+void Given(quint64 bytes)
+{
+    if (t_checkWork)
+        t_checkWork->bytes += bytes;
 }
 
 QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
@@ -94,8 +116,10 @@ std::optional<QByteArray> Unpack(const QByteArray& bytes, const ArchiveEntry& en
 {
     const char* packed = bytes.constData() + entry.start;
     QByteArray content;
+    Given(entry.size);
     if (entry.method == kStored) {
         content = QByteArray(packed, static_cast<qsizetype>(entry.packed));
+        Spend(entry.packed);
     } else {
         content.resize(static_cast<qsizetype>(entry.size + 1));
         z_stream stream{};
@@ -107,12 +131,14 @@ std::optional<QByteArray> Unpack(const QByteArray& bytes, const ArchiveEntry& en
         stream.avail_out = static_cast<uInt>(content.size());
         const int result = inflate(&stream, Z_FINISH);
         const uLong produced = stream.total_out;
+        Spend(stream.total_in + stream.total_out);
         inflateEnd(&stream);
         if (result != Z_STREAM_END || produced != entry.size)
             return std::nullopt;
         content.resize(static_cast<qsizetype>(produced));
     }
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size()));
+    Spend(static_cast<quint64>(content.size()));
     if (crc != entry.crc)
         return std::nullopt;
     return content;
@@ -170,9 +196,14 @@ bool NamesPlain(const QXmlStreamReader& reader, QSet<QString>& plain)
 bool AtMost(const QRegularExpression& pattern, const QString& text, long long bound)
 {
     long long count = 0;
-    for (QRegularExpressionMatchIterator matches = pattern.globalMatch(text); matches.hasNext(); matches.next())
-        if (++count > bound)
+    for (QRegularExpressionMatchIterator matches = pattern.globalMatch(text); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        if (++count > bound) {
+            Spend(static_cast<quint64>(match.capturedEnd()));
             return false;
+        }
+    }
+    Spend(static_cast<quint64>(text.size()));
     return true;
 }
 
@@ -201,8 +232,10 @@ bool TagsWithinBounds(const QString& text)
         qsizetype end = 0;
         if (skip != std::end(skipped)) {
             end = text.indexOf(skip->end, at + 2);
-            if (end < 0)
+            if (end < 0) {
+                Spend(static_cast<quint64>(length));
                 return true;
+            }
             end += skip->end.size() - 1;
         } else {
             long long own = 0;
@@ -225,11 +258,14 @@ bool TagsWithinBounds(const QString& text)
                 }
             }
             attributes += own;
-            if (++tags > ggbrules::kTags || own > ggbrules::kTagAttributes || attributes > ggbrules::kAttributes)
+            if (++tags > ggbrules::kTags || own > ggbrules::kTagAttributes || attributes > ggbrules::kAttributes) {
+                Spend(static_cast<quint64>(end));
                 return false;
+            }
         }
         at = text.indexOf(QLatin1Char('<'), end + 1);
     }
+    Spend(static_cast<quint64>(length));
     return true;
 }
 
@@ -414,10 +450,13 @@ bool MarksWithinBound(QStringView text)
             }
         }
         run = IsMark(code) ? run + 1 : IsIgnorable(code) ? run : 0;
-        if (run > ggbrules::kTextMarks)
+        if (run > ggbrules::kTextMarks) {
+            Spend(static_cast<quint64>(next));
             return false;
+        }
         i = next;
     }
+    Spend(static_cast<quint64>(text.size()));
     return true;
 }
 
@@ -448,6 +487,7 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
     // that keeps its state would wait for the rest of it.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
+    Spend(static_cast<quint64>(bytes.size()));
     if (utf8.hasError())
         return false;
     qsizetype marks = 0;
@@ -462,6 +502,7 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
     thread_local const QRegularExpression oddTarget(QString::fromLatin1(ggbrules::kOddTarget));
     thread_local const QRegularExpression otherEncoding(QString::fromLatin1(ggbrules::kOtherEncoding));
     thread_local const QRegularExpression prologMark(QString::fromLatin1(ggbrules::kPrologMark));
+    Spend(5 * static_cast<quint64>(text.size()));
     if (text.contains(declaration) || text.contains(otherVersion) || text.contains(otherEncoding) ||
         text.contains(prologMark) || text.contains(oddTarget))
         return false;
@@ -487,6 +528,7 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
     // and what their runs of scripts, directions and paragraphs cost to lay out.
     long long textChars = 0;
     long long textRunCost = 0;
+    Spend(static_cast<quint64>(text.size()));
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -495,6 +537,10 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
             --depth;
         if (token != QXmlStreamReader::StartElement)
             continue;
+        // The reader compared the tag's attributes with each other, and each name is
+        // looked up.
+        const auto own = static_cast<quint64>(reader.attributes().size());
+        Spend((own > 1 ? own * (own - 1) / 2 : 0) + own + 1);
         if (++depth > kMaxGgbDepth || !NamesPlain(reader, plain))
             return false;
         const QStringView name = reader.qualifiedName();
@@ -503,6 +549,7 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
         root = false;
         if (name == QLatin1String("expression")) {
             const QString value = reader.attributes().value(QLatin1String("exp")).toString();
+            Spend(2 * static_cast<quint64>(value.size()));  // matched, then weighed
             textChars += value.size();
             if (!IsDataValue(value))
                 return false;
@@ -513,12 +560,16 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
             textRunCost += RunCost(value);
         }
         if (name == QLatin1String("input")) {
-            for (const QXmlStreamAttribute& attribute : reader.attributes())
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                Spend(static_cast<quint64>(attribute.value().size()));
                 if (!IsDataValue(attribute.value()))
                     return false;
-            for (const QXmlStreamNamespaceDeclaration& declared : reader.namespaceDeclarations())
+            }
+            for (const QXmlStreamNamespaceDeclaration& declared : reader.namespaceDeclarations()) {
+                Spend(static_cast<quint64>(declared.namespaceUri().size()));
                 if (!IsDataValue(declared.namespaceUri()))
                     return false;
+            }
         }
     }
     if (reader.hasError() || root)
@@ -537,11 +588,13 @@ bool ArchiveWithinLimits(const QByteArray& bytes, BoundPassed& passed)
     // The end of the central directory: the last 22 bytes, or up to 64 KB of comment
     // before them.
     qsizetype end = -1;
-    for (qsizetype at = bytes.size() - 22; at >= 0 && at >= bytes.size() - 22 - 0xFFFF; --at)
+    for (qsizetype at = bytes.size() - 22; at >= 0 && at >= bytes.size() - 22 - 0xFFFF; --at) {
+        Spend(1);
         if (Le32(bytes, at) == 0x06054B50) {
             end = at;
             break;
         }
+    }
     if (end < 0)
         return false;
     const quint32 count = Le16(bytes, end + 10);
@@ -567,6 +620,7 @@ bool ArchiveWithinLimits(const QByteArray& bytes, BoundPassed& passed)
         if (!fits(pos + 46, nameLength))
             return false;
         entry.name = bytes.mid(at + 46, nameLength);
+        Spend(46 + nameLength);
         pos += 46 + nameLength + Le16(bytes, at + 30) + Le16(bytes, at + 32);
         // Every entry's header and data lie before the central directory (which the first
         // directory entry's check found inside the file).
@@ -596,6 +650,7 @@ bool ArchiveWithinLimits(const QByteArray& bytes, BoundPassed& passed)
     for (const ArchiveEntry& entry : entries)
         spans.push_back(&entry);
     std::sort(spans.begin(), spans.end(), [](const ArchiveEntry* a, const ArchiveEntry* b) { return a->local < b->local; });
+    Spend(spans.size() * 16);  // at most 256 entries, sorted in a few comparisons each
     for (std::size_t i = 1; i < spans.size(); ++i)
         if (spans[i]->local < spans[i - 1]->start + spans[i - 1]->packed)
             return false;
@@ -617,18 +672,43 @@ bool ArchiveWithinLimits(const QByteArray& bytes, BoundPassed& passed)
     return construction;
 }
 
+// ArchiveWithinLimits, its work handed to the observer when one is set.
+bool ObservedArchiveWithinLimits(const QByteArray& bytes, BoundPassed& passed)
+{
+    GgbCheckObserver observer;
+    {
+        const std::lock_guard<std::mutex> lock(g_observerLock);
+        observer = g_observer;
+    }
+    if (!observer)
+        return ArchiveWithinLimits(bytes, passed);
+    GgbCheckWork work;
+    work.bytes = static_cast<quint64>(bytes.size());
+    GgbCheckWork* const outer = std::exchange(t_checkWork, &work);
+    const bool within = ArchiveWithinLimits(bytes, passed);
+    t_checkWork = outer;
+    observer(work);
+    return within;
+}
+
 }  // namespace
+
+void SetGgbCheckObserver(GgbCheckObserver observer)
+{
+    const std::lock_guard<std::mutex> lock(g_observerLock);
+    g_observer = std::move(observer);
+}
 
 bool GgbArchiveWithinLimits(const QByteArray& bytes)
 {
     BoundPassed passed;
-    return ArchiveWithinLimits(bytes, passed);
+    return ObservedArchiveWithinLimits(bytes, passed);
 }
 
 std::wstring GgbRefusalWords(const QByteArray& bytes)
 {
     BoundPassed passed;
-    if (ArchiveWithinLimits(bytes, passed))
+    if (ObservedArchiveWithinLimits(bytes, passed))
         return {};
     if (!passed.past)
         return L"This document is damaged, too large or not a geometry document.";

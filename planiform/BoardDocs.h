@@ -106,6 +106,26 @@ std::wstring GgbRefusalWords(const QByteArray& bytes);
 // the page gives back of a document, and all a content file may hold.
 bool IsGgbDocumentText(const std::wstring& text);
 
+// The work one check of a document did (GgbArchiveWithinLimits, GgbRefusalWords and
+// through them every add, read and share of a document), in steps of a bounded cost
+// each: a byte of the archive's directory passed, a packed byte inflated or a byte
+// inflated from it, a character that one of the check's passes over the construction
+// passed (its decoding, the counts and matches made before it is parsed, the parser's
+// own pass, each expression matched and weighed), and a comparison the parser makes of
+// two attributes of one tag. `bytes` is what the check was given to read: the archive's
+// bytes and the sizes its entries declare for those it unpacks. The check takes work
+// that grows with those bytes only: its passes are linear, what it inflates stops at
+// the declared size, and it refuses a tag of more attributes than the rules allow
+// before the parser compares them.
+struct GgbCheckWork {
+    quint64 bytes = 0;
+    quint64 steps = 0;
+};
+// Called after every check with its work, on the thread that made it; none by
+// default. A test reads here what a check did, which no load of the machine changes.
+using GgbCheckObserver = std::function<void(const GgbCheckWork& work)>;
+void SetGgbCheckObserver(GgbCheckObserver observer);
+
 // Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.
 void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out);
 // The file's bytes in base64; empty when it cannot be read, is larger than

@@ -2,7 +2,6 @@
 // BMP writer, the page address and the page scripts' texts.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
@@ -82,6 +81,7 @@ protected:
     }
     void TearDown() override
     {
+        SetGgbCheckObserver({});
         SetBoardDocDownloader({});
         unsetenv("VARSK_LOCAL_APPDATA");
     }
@@ -491,29 +491,25 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         cases.push_back({scripted.what, std::move(scripted.bytes), false});
     for (pagetest::HostileArchive& costly : pagetest::CostlyArchives())
         cases.push_back({costly.what, std::move(costly.bytes), false});
-    // What the largest documents the page draws cost on this machine now (its load, its
-    // build): no case, honest or hostile, may cost much more than the dearer of them.
-    qint64 control = 0;
-    for (const std::string& xml : {pagetest::PointsXml(1000), pagetest::PointsAndPolygonXml(996)}) {
-        TestFolder::Write(local / "in" / "control.ggb", document(xml));
-        GGBDocList controlDocs;
-        std::wstring title;
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_TRUE(AddBoardDocFromFile(title, controlDocs, L"b0", In("control.ggb")));
-        control = std::max(control, clock.elapsed());
-    }
-    const qint64 bound = std::max<qint64>(1000, 3 * control);
+    // No case, honest or hostile, costs the check more than a bounded number of steps
+    // for each byte it was given (the archive and what the entries it unpacks declare),
+    // as the check counts them (GgbCheckWork), which no load of the machine changes.
+    std::vector<GgbCheckWork> checks;
+    SetGgbCheckObserver([&](const GgbCheckWork& work) { checks.push_back(work); });
+    const quint64 perByte = pagetest::kCheckStepsPerByte;
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "case" + std::to_string(++n) + ".ggb";
         TestFolder::Write(local / "in" / name, c.bytes);
         std::wstring title;
-        QElapsedTimer clock;
-        clock.start();
+        checks.clear();
         EXPECT_EQ(AddBoardDocFromFile(title, docs, L"b1", In(name)) != FALSE, c.accepted) << c.what;
-        EXPECT_LT(clock.elapsed(), bound) << c.what << "; the largest honest documents took up to " << control << " ms";
         EXPECT_EQ(ReadFileAsBase64(In(name)).empty(), !c.accepted) << c.what;
+        // Only a file past the size limit is refused unread.
+        EXPECT_EQ(checks.empty(), c.bytes.size() > static_cast<std::size_t>(kMaxGgbFileBytes)) << c.what;
+        for (const GgbCheckWork& work : checks)
+            EXPECT_LE(work.steps, perByte * work.bytes) << c.what << ": " << work.steps / std::max<quint64>(work.bytes, 1)
+                                                        << " steps a byte of " << work.bytes;
     }
     // A content file that was changed on disk past the limits is not read either.
     ASSERT_FALSE(docs.empty());

@@ -177,6 +177,15 @@ struct HostileArchive {
     std::string bytes;
 };
 
+// The steps (GgbCheckWork) the program's check of a document may take for each byte it
+// was given, honest or hostile: the rules let a tag hold kTagAttributes attributes of at
+// least five characters each (` a=""`), which the parser compares with each other, so
+// kTagAttributes / 10 comparisons a byte at most; the passes over the text and the
+// inflating take a few dozen steps a byte besides. A tag's attributes compared before
+// their bound is checked, or an inflater run past the declared size, costs hundreds to
+// thousands a byte.
+inline constexpr std::uint64_t kCheckStepsPerByte = ggbrules::kTagAttributes / 10 + 32;
+
 // A raw deflate stream of at least `length` zero bytes packed as tightly as deflate
 // packs (about 1:1030), made of one packed run of 16 MiB repeated: each run ends on a
 // byte (a sync flush) and refers to nothing before it.

@@ -512,15 +512,20 @@ TEST(PageHost, CallsCarryTextsAsLiteralsAndFailWhenThePageCannotAnswer)
     EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof window.hacked")).toString(), QStringLiteral("undefined"));
 
     // A page whose process ends during a call answers nothing: the call fails then,
-    // long before its wait is over.
+    // and not at the end of its wait, which is made four times the page wait here: a
+    // page's end is noticed in a moment however busy the machine, and a call that waited
+    // its wait out would take twice the page wait at the least.
     ASSERT_TRUE(LoadHtml(*host, ValuePage(QStringLiteral("start"), QStringLiteral("function spin() { for (;;) {} }"))));
     const qint64 pid = EngineView(*host)->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
-    QTimer::singleShot(300, [pid] { kill(static_cast<pid_t>(pid), SIGKILL); });
+    const auto pageWait = std::chrono::duration_cast<std::chrono::milliseconds>(kPageWait);
+    host->SetScriptWait(static_cast<int>(4 * pageWait.count()));
+    // Ended once the call waits for the spinning page.
+    QTimer::singleShot(0, [pid] { kill(static_cast<pid_t>(pid), SIGKILL); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(host->CallPageScript(L"spin", {}));
-    EXPECT_LT(clock.elapsed(), CGGBHtmlViewerDlg::kDefaultScriptWaitMs / 2);
+    EXPECT_LT(clock.elapsed(), pageWait.count()) << "the call waited past the page's end";
 }
 
 TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
@@ -543,25 +548,33 @@ TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
         EXPECT_EQ(host->GetPageValue(), c.expected) << c.what;
     }
 
-    // A page that answers only after the wait: an empty text after the wait, and its
-    // late answer is not taken for the next call's.
+    // A page that answers only after the wait (its process is stopped until the call
+    // has given up): an empty text after the wait, and its late answer is not taken for
+    // the next call's.
     CGGBHtmlViewerDlg* slow = host.get();
     ASSERT_TRUE(LoadHtml(*slow, ValuePage(
         QStringLiteral("GGBInit"),
         QStringLiteral("var calls = 0;"
                        "function getBase64Value(s) {"
-                       "  var e = document.getElementById('ggbvalue');"
-                       "  if (++calls === 1) { var end = Date.now() + 3000; while (Date.now() < end) {} e.value = 'late'; }"
-                       "  else e.value = 'second';"
+                       "  document.getElementById('ggbvalue').value = ++calls === 1 ? 'late' : 'second';"
                        "}"))));
+    const qint64 pid = EngineView(*slow)->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
     slow->SetScriptWait(300);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(slow->GetCurrentDataEx(), L"");
-    // Long before the page answers (it is busy for 3 s), with room for a busy machine.
-    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    // A call that never gave up would get the page back after the page wait, and with it
+    // the late answer.
+    QTimer resume;
+    resume.setSingleShot(true);
+    QObject::connect(&resume, &QTimer::timeout, [pid] { kill(static_cast<pid_t>(pid), SIGCONT); });
+    resume.start(kPageWait);
+    const std::wstring first = slow->GetCurrentDataEx();
+    resume.stop();
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGCONT), 0);
+    EXPECT_EQ(first, L"");
     slow->SetScriptWait(CGGBHtmlViewerDlg::kDefaultScriptWaitMs);
     EXPECT_EQ(slow->GetCurrentDataEx(), L"second");
+    EXPECT_EQ(Evaluate(*slow, QStringLiteral("calls")).toInt(), 2) << "the page answered the first call late";
 }
 
 TEST(PageHost, TheShareElementHandsItsValueOnAndThePageCannotReachTheHost)
@@ -580,8 +593,12 @@ TEST(PageHost, TheShareElementHandsItsValueOnAndThePageCannotReachTheHost)
                                    "document.body.click();"));
     ASSERT_TRUE(PumpUntil([&] { return shared.size() == 2; }, kPageWait));
     EXPECT_EQ(shared[1], L"v2");
-    PumpFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(shared.size(), 2U) << "a click elsewhere shares nothing";
+    // The shares arrive in the order of the clicks: a share of the click elsewhere would
+    // come before the next one of the element.
+    Evaluate(*host, QStringLiteral("document.getElementById('ggbvalue').value = 'v3';"
+                                   "document.getElementById('UpdatedUIView').click();"));
+    ASSERT_TRUE(PumpUntil([&] { return shared.size() >= 3; }, kPageWait));
+    EXPECT_EQ(shared, (std::vector<std::wstring>{L"v1", L"v2", L"v3"})) << "a click elsewhere shares nothing";
     EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof qt")).toString(), QStringLiteral("undefined"));
 }
 

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QWebEnginePage>
 
 #include <signal.h>
 #include <time.h>
 
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
@@ -40,6 +41,7 @@ protected:
         Planiform_SetRoomInfo(L"127.0.0.1", 2121, 7, 1, L"t01");
         Planiform_ChangeView(GGB_VIEW_BOARD);
     }
+    void TearDown() override { SetGgbCheckObserver({}); }
 
     // Whether the viewer's page has reported itself started.
     static bool PageReported()
@@ -105,21 +107,33 @@ protected:
         ASSERT_TRUE(Input(viewer, L"P = (1, 2)"));
         ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
     }
-    // How long opening a document may take "at once": three times what opening the
-    // largest document within the bounds (1,000 points: checked, added and drawn) takes
-    // now, on this machine under its load, and never less than a second. Leaves that
-    // document opened.
-    double AtOnce() const
+    // Counts from now on the documents the program gives the page (setBase64Value).
+    static void CountGivenDocuments(CGGBViewerDlg& viewer)
     {
-        const fs::path path = module.Folder() / "largest.ggb";
-        TestFolder::Write(path, pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1000)}}));
-        QElapsedTimer timer;
-        timer.start();
-        Planiform_OpenGGBFile(W(path).c_str());
-        const auto control = static_cast<double>(timer.elapsed());
-        CGGBViewerDlg* viewer = PlaniformManager().Viewer();
-        EXPECT_TRUE(viewer && viewer->windowTitle() == QStringLiteral("largest.ggb")) << "the control document opens";
-        return std::max(1000.0, 3 * control);
+        pagetest::Evaluate(*viewer.PageHost(),
+                           QStringLiteral("(function () {"
+                                          "  var set = window.setBase64Value;"
+                                          "  window.givenDocuments = 0;"
+                                          "  window.setBase64Value = function (text) { window.givenDocuments++; set(text); };"
+                                          "  return true;"
+                                          "})()"));
+    }
+    static int GivenDocuments(CGGBViewerDlg& viewer)
+    {
+        return pagetest::Evaluate(*viewer.PageHost(), QStringLiteral("window.givenDocuments")).toInt();
+    }
+    // Takes the work of every check of a document from now on, on any thread.
+    void ObserveChecks()
+    {
+        SetGgbCheckObserver([this](const GgbCheckWork& work) {
+            const std::lock_guard<std::mutex> hold(checksLock);
+            checks.push_back(work);
+        });
+    }
+    std::vector<GgbCheckWork> TakeChecks()
+    {
+        const std::lock_guard<std::mutex> hold(checksLock);
+        return std::exchange(checks, {});
     }
     static void Command(CGGBViewerDlg& viewer, UINT id)
     {
@@ -129,6 +143,8 @@ protected:
     ModuleScope module;
     Answers answers;
     HostWindow host;
+    std::mutex checksLock;
+    std::vector<GgbCheckWork> checks;
 };
 
 }  // namespace
@@ -371,10 +387,12 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
 }
 
 // Hostile .ggb files opened as a person opens them (also documents whose expressions
-// carry script): each is refused by the program with its message at once (AtOnce),
-// which names the bound of what the board draws that the file passed in the words the
-// page uses (elements, marks on a letter, changes of writing) or says it is damaged,
-// nothing is added, and a good document opens right after.
+// carry script): each is refused by the program's check, in work that grows with the
+// file's bytes only (pagetest::kCheckStepsPerByte, as the check counts it), before the
+// page is given anything, with its message, which names the bound of what the board
+// draws that the file passed in the words the page uses (elements, marks on a letter,
+// changes of writing) or says it is damaged; nothing is added, and a good document
+// opens right after.
 TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 {
     CGGBViewerDlg* viewer = Show();
@@ -386,17 +404,23 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
     files.push_back({"a bomb that says what it holds", pagetest::Zip({{"geogebra.xml", bomb}})});
     files.push_back({"a bomb that says it holds 2 KB",
                      pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2) + bomb, 9, 2048}})});
-    const double atOnce = AtOnce();
+    CountGivenDocuments(*viewer);
+    ObserveChecks();
     const int before = viewer->Selector()->count();
     int opened = 0;
     for (const pagetest::HostileArchive& file : files) {
         const fs::path path = module.Folder() / ("hostile" + std::to_string(opened + 1) + ".ggb");
         TestFolder::Write(path, file.bytes);
         answers.boxes.clear();
-        QElapsedTimer timer;
-        timer.start();
+        TakeChecks();
+        const int given = GivenDocuments(*viewer);
         Planiform_OpenGGBFile(W(path).c_str());
-        EXPECT_LT(timer.elapsed(), atOnce) << file.what;
+        EXPECT_EQ(GivenDocuments(*viewer), given) << file.what << ": the page is given nothing";
+        const std::vector<GgbCheckWork> made = TakeChecks();
+        EXPECT_FALSE(made.empty()) << file.what << ": the file is checked";
+        for (const GgbCheckWork& work : made)
+            EXPECT_LE(work.steps, pagetest::kCheckStepsPerByte * work.bytes)
+                << file.what << ": " << work.steps << " steps for " << work.bytes << " bytes";
         const std::string what = file.what;
         const std::wstring words =
             what.find("accents") != std::string::npos ? L"This document holds a letter carrying more than 8 marks, more "
@@ -414,6 +438,7 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
         const std::string good = "good" + std::to_string(++opened) + ".ggb";
         Planiform_OpenGGBFile(Document(good).c_str());
         EXPECT_EQ(viewer->windowTitle(), QString::fromStdString(good)) << file.what;
+        EXPECT_GT(GivenDocuments(*viewer), given) << file.what << ": a good document is given to the page";
         ASSERT_TRUE(Input(*viewer, L"P = (1, 1)")) << file.what;
         EXPECT_EQ(Items(*viewer), QStringLiteral("P")) << file.what;
         EXPECT_EQ(answers.boxes.size(), 1u) << file.what;
@@ -421,13 +446,29 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 }
 
 // Documents that ask for views far beyond a screen (with the grid or the axes, which
-// the board draws line by line) open through the program and are drawn at once
-// (AtOnce), and the board takes input right after.
-TEST_F(ViewerTest, DocumentsOfAnyViewOpenWithinASecond)
+// the board draws line by line) open through the program and are drawn in no more
+// lines than the board's size holds (these documents kept the page from 14 s to for
+// ever before their views were bounded, drawing a line for every few pixels' worth of
+// a plane far larger than the board), and the board takes input right after.
+TEST_F(ViewerTest, DocumentsOfAnyViewAreDrawnInTheLinesTheBoardHolds)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
-    const double atOnce = AtOnce();
+    // The line pieces the board drew (its grid's lines, its axes and their ticks, the
+    // shapes), and its size in pixels.
+    const auto drawn = [&] {
+        return pagetest::Evaluate(
+                   *viewer->PageHost(),
+                   QStringLiteral("(function () {"
+                                  "  var box = document.getElementById('board'), pieces = 0;"
+                                  "  document.querySelectorAll('#board path').forEach(function (path) {"
+                                  "    pieces += ((path.getAttribute('d') || '').match(/M/g) || []).length;"
+                                  "  });"
+                                  "  pieces += document.querySelectorAll('#board line').length;"
+                                  "  return [pieces, box.clientWidth, box.clientHeight];"
+                                  "})()"))
+            .toList();
+    };
     const struct {
         const char* scale;
         const char* settings;
@@ -445,14 +486,18 @@ TEST_F(ViewerTest, DocumentsOfAnyViewOpenWithinASecond)
         const std::string name = "view" + std::to_string(++n) + ".ggb";
         const fs::path path = module.Folder() / name;
         TestFolder::Write(path, pagetest::Zip({{"geogebra.xml", xml}}));
-        QElapsedTimer timer;
-        timer.start();
         Planiform_OpenGGBFile(W(path).c_str());
         EXPECT_EQ(viewer->windowTitle(), QString::fromStdString(name)) << c.scale;
         EXPECT_EQ(Items(*viewer), QStringLiteral("P_0,P_1")) << c.scale;
-        // Within a second on an idle machine; these documents kept the page from 14 s to
-        // for ever before their views were bounded.
-        EXPECT_LT(timer.elapsed(), atOnce) << c.scale << ": opened and drawn";
+        const QVariantList lines = drawn();
+        ASSERT_EQ(lines.size(), 3) << c.scale;
+        // The grid's lines stay 10 pixels apart at least, and so do the axes' ticks: a line
+        // for every 10 pixels of the board across and up, for each, and a few for the axes
+        // and the shapes.
+        const int across = lines[1].toInt(), up = lines[2].toInt();
+        EXPECT_GT(across, 0) << c.scale << ": the board has a size";
+        EXPECT_LE(lines[0].toInt(), 2 * ((across + up) / 10 + 2) + 8)
+            << c.scale << ": lines drawn on a board of " << across << " x " << up << " pixels";
         ASSERT_TRUE(Input(*viewer, L"Q = (1, 1)")) << c.scale;
         EXPECT_EQ(Items(*viewer), QStringLiteral("P_0,P_1,Q")) << c.scale;
     }
