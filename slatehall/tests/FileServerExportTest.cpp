@@ -799,16 +799,21 @@ TEST_F(FileServerExport, ARefusedPdfIsNeverDrawnInTheBoardsProcess)
 }
 
 // Cancel on a conversion that would run for hours ends the dialog and its renderer
-// within a second, says nothing more, and the board opens a good file right after.
-TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
+// before the conversion's own time limit (a minute here), says nothing more, and the
+// board opens a good file right after. A conversion that outlived the Cancel would run
+// to that limit, however quickly the machine answers the Cancel.
+TEST_F(FileServerExport, CancelStopsAPdfConversionBeforeItsTimeLimit)
 {
+    constexpr auto kTimeLimit = 60s;
     const fs::path pdf = local / "forms.pdf";
     ASSERT_TRUE(WriteDrawBombPdf(pdf.string(), 30));
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     const int count = Contents().second;
     std::vector<pid_t> renderers;
-    QElapsedTimer sinceCancel;
+    setenv("VARSK_PDF_TIMEOUT_MS", std::to_string(std::chrono::milliseconds(kTimeLimit).count()).c_str(), 1);
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
     {
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
             // The one dialog of an open is the conversion dialog.
@@ -818,7 +823,6 @@ TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
                 return IDOK;
             }
             EXPECT_TRUE(PumpUntil([&] { return !(renderers = RendererChildren()).empty(); }, 20s));
-            sinceCancel.start();
             platform::SendMessage(platform::HandleOf(dialog), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
             PumpUntil([&] { return !dialog->isVisible(); }, 10s);
             return IDCANCEL;
@@ -826,10 +830,11 @@ TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
         std::wstring path = platform::FromUtf8(pdf.string());
         EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
     }
-    ASSERT_EQ(renderers.size(), 1u) << "the renderer never started";
     // The open returns once the dialog and its worker are gone; the renderer went first.
-    ASSERT_TRUE(sinceCancel.isValid());
-    EXPECT_LT(sinceCancel.elapsed(), 1000) << "the conversion outlived the cancel";
+    const std::chrono::milliseconds tookOpen(sinceOpen.elapsed());
+    unsetenv("VARSK_PDF_TIMEOUT_MS");
+    ASSERT_EQ(renderers.size(), 1u) << "the renderer never started";
+    EXPECT_LT(tookOpen, kTimeLimit) << "the conversion outlived the cancel";
     EXPECT_TRUE(RendererChildren().empty()) << "renderer " << renderers[0] << " still runs";
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
     EXPECT_EQ(Contents().second, count);
