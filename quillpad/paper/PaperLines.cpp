@@ -4,7 +4,11 @@
 #include <QHash>
 #include <QTextLayout>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> g_paragraphsLaidOut{0};
 
 void SubstitutePaperFace()
 {
@@ -16,6 +20,8 @@ void SubstitutePaperFace()
 }
 
 }  // namespace
+
+int ParagraphsLaidOut() { return g_paragraphsLaidOut.load(std::memory_order_relaxed); }
 
 QFont PaperFont(const PaperGeometry& paper)
 {
@@ -78,6 +84,7 @@ QStringList ParagraphLines(const QString& paragraph, const QFont& font, int cell
 {
     if (paragraph.isEmpty())
         return {QString()};
+    g_paragraphsLaidOut.fetch_add(1, std::memory_order_relaxed);
     QStringList lines;
     QTextLayout layout(paragraph, font);
     layout.setTextOption(PaperTextOption());

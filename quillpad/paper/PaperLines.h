@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include "platform/WinTypes.h"
 #include "quillpad/paper/PaperGeometry.h"
 
 // The face the essays name; on this system it is drawn with NanumGothicCoding, whose
@@ -30,6 +31,10 @@ QList<QTextLayout::FormatRange> CellFormats(const QString& paragraph, const QFon
 QStringList PaperLines(const QString& text, const QFont& font, int cellWidth, int cells);
 // The lines of one paragraph (no '\n' in it); an empty paragraph is one empty line.
 QStringList ParagraphLines(const QString& paragraph, const QFont& font, int cellWidth, int cells);
+// How many paragraphs ParagraphLines has laid out since the program started (an empty
+// one needs no layout). Exported, so that a program using the paper as a library can
+// tell whether an essay was laid out, which is what costs in opening one.
+SUITE_EXPORT int ParagraphsLaidOut();
 
 // The characters of a line, one per cell (a surrogate pair is one character).
 QStringList CellCharacters(const QString& line);

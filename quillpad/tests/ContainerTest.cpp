@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -309,8 +310,11 @@ TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
 }
 
 // An essay of 7,998 paragraph marks (7,999 of the 8,000 rows the paper holds) opens from
-// the list within seconds, every one of its lines a row of the grid; opening an essay (a
-// new one too) is no step the user can undo, and a line added after it takes a row.
+// the list in one pass over its text, every one of its lines a row of the grid: the
+// characters the document reports changed while it opens are the essay's, once (a
+// second pass giving each paragraph its row height changes them all again, a pass a
+// paragraph at a time once per paragraph). Opening an essay (a new one too) is no step
+// the user can undo, and a line added after it takes a row.
 TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
 {
     constexpr int kParagraphs = 7998;
@@ -327,12 +331,26 @@ TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
     CDlgContentsList* list = TheBoardContainer()->ContentsList();
     ASSERT_EQ(list->List()->GetItemText(0, 0), QStringLiteral("Long_2.rtf"));
 
-    const auto start = std::chrono::steady_clock::now();
-    list->OpenRow(0);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(30)) << "the writing board stood still while the essay opened";
-    ASSERT_EQ(fs::path(Paper()->Path()), EssayFile("Long_2.rtf"));
     QTextDocument* document = Paper()->Edit()->document();
+    // The characters each change of the document reports added (or changed in place).
+    std::vector<int> changes;
+    const QMetaObject::Connection watch = QObject::connect(
+        document, &QTextDocument::contentsChange, [&](int, int, int added) { changes.push_back(added); });
+    list->OpenRow(0);
+    QObject::disconnect(watch);
+    ASSERT_EQ(fs::path(Paper()->Path()), EssayFile("Long_2.rtf"));
+    ASSERT_EQ(Paper()->Edit()->document(), document);
+    // One change brings the essay's paragraphs; the few others (the essay before it
+    // written back and the document emptied) touch a paragraph mark at most, where a
+    // pass a paragraph at a time would be a change for each.
+    const auto whole = std::count_if(changes.begin(), changes.end(), [](int added) { return added >= kParagraphs; });
+    EXPECT_EQ(whole, 1) << "the essay's paragraphs were changed again after they went in (" << changes.size()
+                        << " changes)";
+    std::string reported;
+    for (int added : changes)
+        reported += " " + std::to_string(added);
+    EXPECT_LT(changes.size(), std::size_t{kParagraphs / 100})
+        << "the essay's paragraphs were changed one at a time:" << reported;
     ASSERT_EQ(document->blockCount(), kParagraphs + 1);
     const int pitch = Paper()->Geometry()->RowPitch();
     for (const QTextBlock& block : {document->firstBlock(), document->findBlockByNumber(kParagraphs / 2),

@@ -331,7 +331,7 @@ std::unique_ptr<stCONTENT_ITEM> CDlgContentsList::CreateThumbnailItem(const std:
     }
     // Formats that give their size only by decoding, and pictures that cannot be read
     // (those give no row), are read here.
-    const QImage tile = MakeThumbnailTile(reader.read());
+    const QImage tile = MakeThumbnailTile(ReadPageFile(reader));
     if (tile.isNull())
         return nullptr;
     m_tiles.push_back(tile);
@@ -347,7 +347,7 @@ void CDlgContentsList::DecodeTileApart(const QString& file, QSize size, int inde
         [file, size]() -> std::optional<QImage> {
             QImageReader reader(file);
             reader.setScaledSize(ThumbnailSize(size));
-            QImage tile = MakeThumbnailTile(reader.read());
+            QImage tile = MakeThumbnailTile(ReadPageFile(reader));
             if (tile.isNull())
                 return std::nullopt;  // the plain tile stays
             return tile;

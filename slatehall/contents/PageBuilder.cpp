@@ -1,7 +1,11 @@
 #include "slatehall/contents/PageBuilder.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QThread>
+
+#include <atomic>
 
 #include "platform/Format.h"
 #include "platform/ui/Messages.h"
@@ -15,6 +19,8 @@ namespace {
 
 constexpr UINT kTextCaption = 1005;
 constexpr UINT kTextPageTooLarge = 1103;
+
+std::atomic<int> g_pageFilesReadOnInterfaceThread{0};
 
 // The baked buffer and the page layer, where missing, start as the page image itself:
 // QImage shares the pixels until one of them is first drawn on, so a page nobody draws
@@ -65,7 +71,7 @@ QImage ReadPicture(const QString& file)
 {
     QImageReader reader(file);
     reader.setAutoTransform(false);
-    return reader.read();
+    return ReadPageFile(reader);
 }
 
 void PaintPicture(QImage& page, const QImage& picture)
@@ -89,6 +95,16 @@ void TellPageTooLarge(QWidget* parent, const QSize& size)
     CCustMessageBox box(parent, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_TOPMOST);
     box.DoModal();
 }
+
+QImage ReadPageFile(QImageReader& reader)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        g_pageFilesReadOnInterfaceThread.fetch_add(1, std::memory_order_relaxed);
+    return reader.read();
+}
+
+int PageFilesReadOnInterfaceThread() { return g_pageFilesReadOnInterfaceThread.load(std::memory_order_relaxed); }
 
 QColor ColourOf(COLORREF colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 

@@ -11,6 +11,7 @@
 #include "platform/WinTypes.h"
 
 struct stCONTENT_ITEM;
+class QImageReader;
 class QWidget;
 
 constexpr QSize kWhiteboardPageSize(2000, 1143);
@@ -36,6 +37,15 @@ void SetPagePicture(stCONTENT_ITEM& item, QImage picture);
 // the page colour with the picture at its top left, blank where the file cannot be
 // read; a null image when the page's memory cannot be had. Any thread may make it.
 QImage ImagePagePicture(const QString& file, const QSize& size, COLORREF pageColour);
+
+// Reads the picture `reader` is set up for: every page picture and tile of the contents
+// lists is read through here. One read on the interface thread is counted, as the board
+// stands still while it lasts: a picture past a whiteboard page, or a tile, is read apart.
+QImage ReadPageFile(QImageReader& reader);
+// How many pictures ReadPageFile has read on the interface thread since the program
+// started. Exported, so that a program using the board as a library can tell whether
+// the board read a picture on its own thread.
+SUITE_EXPORT int PageFilesReadOnInterfaceThread();
 
 // A 73 x 73 white tile with the image scaled to fit 71 (aspect kept, integer
 // arithmetic) and centred. A null tile for an image without size.

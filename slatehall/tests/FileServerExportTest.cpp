@@ -35,11 +35,11 @@
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
 #include "slatehall/tests/ContentEntries.h"
+#include "slatehall/contents/PageBuilder.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
 #include "testing/ClassroomServer.h"
 #include "testing/EachTurn.h"
-#include "testing/EventLoopGaps.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/MappedLibrary.h"
@@ -376,11 +376,13 @@ TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
 }
 
 // Pages at the pixel cap, opened through the board's open command, four documents at
-// once: the board keeps turning while they arrive and their pictures are decoded, and a
-// page chosen from the list shows without the board standing still for its picture. How
-// long it may stand still is judged against the same board opening and choosing as many
-// letter pages just before; the work its own thread did between two turns is judged
-// apart from the time a busy machine gave it.
+// once: the board keeps turning while they arrive and their tiles are decoded, and a
+// page chosen from the list shows without the board standing still for its picture.
+// What decides is what the board did, which no load changes: it read none of these
+// pictures on its own thread (a page at the cap read there holds it a quarter of a
+// second or more), and its loop turned while its decoding threads were at work. Letter
+// pages, which the board reads on its own thread as they are small, show that the count
+// sees such reads.
 TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
 {
     constexpr int kDocuments = 4;
@@ -406,9 +408,26 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
     // As in class, the board has its file server: the pages go up to it, and the
     // transfer's popup shows on the board while they do.
     SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
-    struct Stills {
-        std::chrono::milliseconds longest{0};
-        std::chrono::milliseconds busy{0};
+    // What the board did over a stretch: the pictures it read on its own thread, and the
+    // turns of its loop (a timer's ticks) that came while its decoding threads worked.
+    struct Did {
+        int readOnBoard = 0;
+        int turnsWhileDecoding = 0;
+    };
+    class Watch {
+    public:
+        Watch() : m_read(PageFilesReadOnInterfaceThread())
+        {
+            m_tick.setInterval(10);
+            QObject::connect(&m_tick, &QTimer::timeout, [this] { m_turns += BoardThreadsIdle() ? 0 : 1; });
+            m_tick.start();
+        }
+        Did Done() const { return Did{PageFilesReadOnInterfaceThread() - m_read, m_turns}; }
+
+    private:
+        int m_read;
+        int m_turns = 0;
+        QTimer m_tick;
     };
     // The rows of the first `most` pages of the documents named `name`.
     const auto firstRows = [](const wchar_t* name, std::size_t most) {
@@ -426,24 +445,32 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
     // are still being shown, their tiles decoded and the pages sent to the file server).
     // Then whatever the board still does for them on other threads is waited for.
     struct Opened {
-        Stills arriving;
-        Stills held;
+        Did arriving;
+        std::size_t countsSeen = 0;  // page counts a turn saw part-way
+        Did held;
     };
     const auto open = [&](const std::vector<fs::path>& files, const wchar_t* name) {
         const int count = Contents().second;
         Opened opened;
         {
-            EventLoopGaps gaps;
+            Watch watch;
+            std::set<int> partly;
+            EachTurn turns([&] {
+                const int now = Contents().second;
+                if (now > count && now < count + kDocuments * kPages)
+                    partly.insert(now);
+            });
             for (const fs::path& file : files) {
                 std::wstring path = platform::FromUtf8(file.string());
                 EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
             }
             EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + kDocuments * kPages; }, 300s))
                 << Contents().second;
-            opened.arriving = Stills{gaps.Longest(), gaps.LongestBusy()};
+            opened.arriving = watch.Done();
+            opened.countsSeen = partly.size();
         }
         const std::vector<int> rows = firstRows(name, 100);
-        EventLoopGaps gaps;
+        Watch watch;
         QTimer key;
         key.setTimerType(Qt::PreciseTimer);
         std::size_t next = 0;
@@ -459,23 +486,32 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
         EXPECT_TRUE(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &shown) && shown == rows.back());
         EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 120s));
         QCoreApplication::processEvents();
-        opened.held = Stills{gaps.Longest(), gaps.LongestBusy()};
+        opened.held = watch.Done();
         return opened;
     };
     // Five pages of a kind chosen one after another, as the main program's page keys
-    // choose them; each is shown and its picture has come before the next.
+    // choose them; each is shown and its picture has come before the next. Counted too:
+    // the choices after which the board's threads were still at work for the page, that
+    // is, whose picture the board had not made before it answered the choice.
+    struct Chosen {
+        Did did;
+        int pictureStillComing = 0;
+    };
     const auto choose = [&](const wchar_t* name) {
         const std::vector<int> rows = firstRows(name, 5);
-        EventLoopGaps gaps;
+        Chosen chosen;
+        Watch watch;
         for (int row : rows) {
             int wanted = row;
             EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SELECT_PAGE, &wanted), 1);
+            chosen.pictureStillComing += BoardThreadsIdle() ? 0 : 1;
             int shown = -1;
             EXPECT_TRUE(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &shown) && shown == row);
             EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 60s));
             QCoreApplication::processEvents();
         }
-        return Stills{gaps.Longest(), gaps.LongestBusy()};
+        chosen.did = watch.Done();
+        return chosen;
     };
     const Opened control = open(letters, L"letters");
     const Opened large = open(posters, L"posters");
@@ -487,38 +523,29 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
                  qint64{size.width()} * size.height() > kPdfToImageMaxPagePixels * 9 / 10;
     }
     EXPECT_EQ(atCap, kDocuments * kPages);
-    const Stills chosenLetters = choose(L"letters");
-    const Stills chosenPosters = choose(L"posters");
-    const auto ms = [](std::chrono::milliseconds span) { return static_cast<long long>(span.count()); };
-    std::printf("busy/longest ms: arriving %lld/%lld (letters %lld/%lld), held %lld/%lld (letters %lld/%lld), "
-                "chosen %lld/%lld (letters %lld/%lld)\n",
-                ms(large.arriving.busy), ms(large.arriving.longest), ms(control.arriving.busy),
-                ms(control.arriving.longest), ms(large.held.busy), ms(large.held.longest), ms(control.held.busy),
-                ms(control.held.longest), ms(chosenPosters.busy), ms(chosenPosters.longest), ms(chosenLetters.busy),
-                ms(chosenLetters.longest));
-    // The board's thread works a few tens of milliseconds at a time for either kind; one
-    // that decodes the page it shows on its own thread works a quarter of a second or
-    // more for each page at the cap, past both the floor and the ratio.
-    EXPECT_LT(large.arriving.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.arriving.busy))
-        << "the board worked while the pages arrived; " << ms(control.arriving.busy) << " ms for letter pages";
-    // The letter pages' tiles are decoded apart too, so the ratio moves with them: a
-    // page's tile decoded on the board's thread is a quarter of a second at the cap,
-    // whatever the letter pages cost.
-    EXPECT_LT(large.arriving.busy, 200ms) << "the board decoded the pages' tiles on its own thread";
-    EXPECT_LT(chosenPosters.busy, std::max<std::chrono::milliseconds>(150ms, 4 * chosenLetters.busy))
-        << "the board worked to show a page; " << ms(chosenLetters.busy) << " ms for a letter page";
-    EXPECT_LT(large.held.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.held.busy))
-        << "the board worked while pages were chosen quickly; " << ms(control.held.busy) << " ms for letter pages";
-    // However busy the machine, the board never stands still for seconds: not while the
-    // pages arrive, nor while it paints (the transfer's popup, say) as pages are chosen
-    // quickly and their pictures and tiles are decoded on other threads.
-    EXPECT_LT(large.arriving.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.arriving.longest))
-        << "the board stood still while the pages arrived; " << ms(control.arriving.longest) << " ms for letter pages";
-    EXPECT_LT(chosenPosters.longest, std::max<std::chrono::milliseconds>(2s, 4 * chosenLetters.longest))
-        << "the board stood still to show a page; " << ms(chosenLetters.longest) << " ms for a letter page";
-    EXPECT_LT(large.held.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.held.longest))
-        << "the board stood still while pages were chosen quickly; " << ms(control.held.longest)
-        << " ms for letter pages";
+    const Chosen chosenLetters = choose(L"letters");
+    const Chosen chosenPosters = choose(L"posters");
+    std::printf("read on the board / turns while decoding: arriving %d/%d (letters %d/%d), counts seen %zu, "
+                "held %d/%d (letters %d/%d), chosen %d/%d (letters %d/%d), pictures still coming %d\n",
+                large.arriving.readOnBoard, large.arriving.turnsWhileDecoding, control.arriving.readOnBoard,
+                control.arriving.turnsWhileDecoding, large.countsSeen, large.held.readOnBoard,
+                large.held.turnsWhileDecoding, control.held.readOnBoard, control.held.turnsWhileDecoding,
+                chosenPosters.did.readOnBoard, chosenPosters.did.turnsWhileDecoding, chosenLetters.did.readOnBoard,
+                chosenLetters.did.turnsWhileDecoding, chosenPosters.pictureStillComing);
+    // A letter page is small enough to be made on the board's thread: the count sees it.
+    EXPECT_GE(chosenLetters.did.readOnBoard, 5) << "the count missed the letter pages read on the board's thread";
+    // None of the posters' pictures, tiles or pages, is read on the board's thread.
+    EXPECT_EQ(large.arriving.readOnBoard, 0) << "the board decoded the pages' tiles on its own thread";
+    EXPECT_EQ(large.held.readOnBoard, 0) << "the board decoded pages on its own thread while they were chosen quickly";
+    EXPECT_EQ(chosenPosters.did.readOnBoard, 0) << "the board decoded a page it showed on its own thread";
+    EXPECT_EQ(chosenPosters.pictureStillComing, 5) << "the board made a page's picture before it answered the choice";
+    // The board's loop turned while the pages arrived (they are listed a few at a time)
+    // and while their pictures were decoded; a board that waited for its decoding
+    // threads would have seen them at work at none of its turns (nor does it, for
+    // letter pages, whose pictures it makes on its own thread).
+    EXPECT_GE(large.countsSeen, 3u) << "the board stood still while the pages arrived";
+    EXPECT_GT(large.held.turnsWhileDecoding, 0) << "the board stood still while the pages chosen were decoded";
+    EXPECT_GT(chosenPosters.did.turnsWhileDecoding, 0) << "the board stood still while a page's picture was decoded";
     ExpectNothingRefused(boxes);
     SLATEHALL_SetFileStoragePath(L"");
 }
@@ -526,8 +553,8 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
 // A spreadsheet's sheet printed on one page, as a long sheet of 30,000 rows is: a page
 // of 77 by 14,222 points, drawn 107 pixels wide and 19,753 tall. Its page on the board
 // is a whiteboard page wide and as tall (40 million pixels, where the picture has 2),
-// and is made without the board's thread working for it any longer than for a letter
-// page opened just before.
+// and is made off the board's thread: the board reads neither its picture nor its tile
+// on its own thread, as it does a letter page's picture opened just before.
 TEST_F(FileServerExport, ASheetOnOneLongPageOpensWithoutTheBoardWorkingForIt)
 {
     const fs::path letter = local / "letter.pdf";
@@ -539,34 +566,31 @@ TEST_F(FileServerExport, ASheetOnOneLongPageOpensWithoutTheBoardWorkingForIt)
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     // The document is opened, its page is shown, and whatever the board does for it on
-    // other threads is waited for.
+    // other threads is waited for; the answer is how many pictures the board read on
+    // its own thread meanwhile.
     const auto open = [&](const fs::path& file) {
         const int count = Contents().second;
-        EventLoopGaps gaps;
+        const int read = PageFilesReadOnInterfaceThread();
         std::wstring path = platform::FromUtf8(file.string());
         EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
         EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + 1; }, 120s));
         EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 60s));
         QCoreApplication::processEvents();
-        return gaps.LongestBusy();
+        int shown = -1;
+        EXPECT_TRUE(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &shown) && shown == count);
+        return PageFilesReadOnInterfaceThread() - read;
     };
-    // The first document the board opens also pays for what is made once (the dialog's
-    // skin, the fonts): the control is a second one.
-    const fs::path first = local / "first.pdf";
-    ASSERT_TRUE(WritePdfFixture(first.string(), 1));
-    open(first);
-    const std::chrono::milliseconds control = open(letter);
-    const std::chrono::milliseconds busy = open(sheet);
+    const int letterRead = open(letter);
+    const int sheetRead = open(sheet);
     int tall = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
         tall += entry.path().extension() == ".jpg" &&
                 QImageReader(QString::fromStdString(entry.path().string())).size().height() > 19000;
     EXPECT_EQ(tall, 1);
-    std::printf("busy ms: sheet %lld, letter %lld\n", static_cast<long long>(busy.count()),
-                static_cast<long long>(control.count()));
+    std::printf("pictures read on the board's thread: sheet %d, letter %d\n", sheetRead, letterRead);
+    EXPECT_GT(letterRead, 0) << "the count missed the letter page read on the board's thread";
     // A board that makes the page on its own thread works half a second or more for it.
-    EXPECT_LT(busy, std::max<std::chrono::milliseconds>(150ms, 4 * control))
-        << "the board worked to open the sheet; " << control.count() << " ms for a letter page";
+    EXPECT_EQ(sheetRead, 0) << "the board read the sheet's picture on its own thread";
     ExpectNothingRefused(boxes);
     SLATEHALL_SetFileStoragePath(L"");
 }
@@ -775,16 +799,21 @@ TEST_F(FileServerExport, ARefusedPdfIsNeverDrawnInTheBoardsProcess)
 }
 
 // Cancel on a conversion that would run for hours ends the dialog and its renderer
-// within a second, says nothing more, and the board opens a good file right after.
-TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
+// before the conversion's own time limit (a minute here), says nothing more, and the
+// board opens a good file right after. A conversion that outlived the Cancel would run
+// to that limit, however quickly the machine answers the Cancel.
+TEST_F(FileServerExport, CancelStopsAPdfConversionBeforeItsTimeLimit)
 {
+    constexpr auto kTimeLimit = 60s;
     const fs::path pdf = local / "forms.pdf";
     ASSERT_TRUE(WriteDrawBombPdf(pdf.string(), 30));
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     const int count = Contents().second;
     std::vector<pid_t> renderers;
-    QElapsedTimer sinceCancel;
+    setenv("VARSK_PDF_TIMEOUT_MS", std::to_string(std::chrono::milliseconds(kTimeLimit).count()).c_str(), 1);
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
     {
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
             // The one dialog of an open is the conversion dialog.
@@ -794,7 +823,6 @@ TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
                 return IDOK;
             }
             EXPECT_TRUE(PumpUntil([&] { return !(renderers = RendererChildren()).empty(); }, 20s));
-            sinceCancel.start();
             platform::SendMessage(platform::HandleOf(dialog), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
             PumpUntil([&] { return !dialog->isVisible(); }, 10s);
             return IDCANCEL;
@@ -802,10 +830,11 @@ TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
         std::wstring path = platform::FromUtf8(pdf.string());
         EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
     }
-    ASSERT_EQ(renderers.size(), 1u) << "the renderer never started";
     // The open returns once the dialog and its worker are gone; the renderer went first.
-    ASSERT_TRUE(sinceCancel.isValid());
-    EXPECT_LT(sinceCancel.elapsed(), 1000) << "the conversion outlived the cancel";
+    const std::chrono::milliseconds tookOpen(sinceOpen.elapsed());
+    unsetenv("VARSK_PDF_TIMEOUT_MS");
+    ASSERT_EQ(renderers.size(), 1u) << "the renderer never started";
+    EXPECT_LT(tookOpen, kTimeLimit) << "the conversion outlived the cancel";
     EXPECT_TRUE(RendererChildren().empty()) << "renderer " << renderers[0] << " still runs";
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
     EXPECT_EQ(Contents().second, count);

@@ -33,6 +33,7 @@
 #include "quillpad/rtf/RtfCodec.h"
 #include "tools/hostscript/HostScript.h"
 #include "quillpad/Quillpad.h"
+#include "quillpad/paper/PaperLines.h"
 
 namespace {
 
@@ -486,6 +487,9 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             return false;
         }
         std::printf("longest-stall %lld\n", std::max(m_longestStall, m_watchClock.elapsed() - m_lastTick));
+    } else if (command == "laid-out") {
+        // laid-out: prints how many paragraphs the paper has laid out since the start.
+        std::printf("laid-out %d\n", ParagraphsLaidOut());
     } else if (command == "dialog-shot") {
         // dialog-shot FILE: the next dialog of the board is saved as a picture.
         std::getline(in >> std::ws, m_nextShot);

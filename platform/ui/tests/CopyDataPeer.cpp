@@ -2,12 +2,16 @@
 // "HWND <decimal>" and answers blocks by their tag:
 //   420000001  replies from inside the handler with a block tagged 420000009 to the
 //              sender (command 1, then "size=<n> sum=<byte sum>") and returns the size
-//   2          sleeps 1500 ms, returns 1
+//   2          returns 1 once a line comes on its standard input (at most a minute on),
+//              so its sender's wait ends by the sender's own bound, not by the answer
 //   3          quits, returns 1
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -40,9 +44,14 @@ public:
                                   GetSafeHwnd().ToWParam(), reinterpret_cast<LPARAM>(&answer));
             return static_cast<LRESULT>(block->cbData);
         }
-        case 2:
-            QThread::msleep(1500);
+        case 2: {
+            pollfd input{0, POLLIN, 0};
+            ::poll(&input, 1, 60000);
+            char line[64];
+            if (input.revents & POLLIN)
+                (void)::read(0, line, sizeof line);
             return 1;
+        }
         case 3:
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return 1;

@@ -105,14 +105,17 @@ TEST(CopyData, TimeoutsStaleHandlesAndAGonePeerFailCleanly)
     RecordingWindow window;
     std::vector<unsigned char> none;
 
+    // The peer's handler answers only once this test lets it, after the call: the call
+    // ends by its own bound of 200 ms, with nothing. A call that waited for the answer
+    // would get the peer's 1, a minute on, when the peer gives up waiting.
     DWORD_PTR result = 0;
     COPYDATASTRUCT slow{2, 0, nullptr};
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(SendMessageTimeout(peer.Hwnd(), WM_COPYDATA, window.GetSafeHwnd().ToWParam(),
                                  reinterpret_cast<LPARAM>(&slow), SMTO_NORMAL, 200, &result),
               0);
-    EXPECT_LT(clock.elapsed(), 1200);
+    EXPECT_EQ(result, 0u);
+    peer.Process().write("go\n");
+    ASSERT_TRUE(peer.Process().waitForBytesWritten(10000));
 
     const HWND neverIssued = HWND(peer.Hwnd().Value() + 1);
     EXPECT_FALSE(IsWindow(neverIssued));
@@ -123,7 +126,8 @@ TEST(CopyData, TimeoutsStaleHandlesAndAGonePeerFailCleanly)
     EXPECT_EQ(SendBlock(peer.Hwnd(), window.GetSafeHwnd(), 3, none), 1);
     ASSERT_TRUE(peer.Process().waitForFinished(10000));
     EXPECT_FALSE(IsWindow(peer.Hwnd()));
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_EQ(SendBlock(peer.Hwnd(), window.GetSafeHwnd(), 420000001, none), 0);
     EXPECT_LT(clock.elapsed(), 1000);
 }

@@ -169,21 +169,29 @@ std::string RtfParagraphs(const std::u16string& paragraph, int count)
     return rtf + "}";
 }
 
-// The parts of the host's output between its "longest-stall N" lines, with each N.
+// The parts of the host's output between its "laid-out N" lines, each with the
+// paragraphs laid out during it (N less the one before) and the window's longest
+// stand-still printed in it, for the record.
 struct Stretch {
     std::string output;
+    long long laidOut = -1;
     long long stall = -1;
 };
 
 std::vector<Stretch> Stretches(const std::string& output)
 {
     std::vector<Stretch> stretches(1);
+    long long before = 0;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("longest-stall ", 0) == 0) {
-            stretches.back().stall = std::stoll(line.substr(14));
+        if (line.rfind("laid-out ", 0) == 0) {
+            const long long count = std::stoll(line.substr(9));
+            stretches.back().laidOut = count - before;
+            before = count;
             stretches.emplace_back();
         } else {
+            if (line.rfind("longest-stall ", 0) == 0)
+                stretches.back().stall = std::stoll(line.substr(14));
             stretches.back().output += line + "\n";
         }
     }
@@ -193,19 +201,21 @@ std::vector<Stretch> Stretches(const std::string& output)
 }  // namespace
 
 // With the window shown on a real X server, an essay of the most rows the paper holds
-// (8,000 rows of Hangul on the 1000-character paper) opens within seconds, and longer
-// ones (160,000 lines of words, one line of 2 MB) or one with a letter of 199,000
-// combining marks are refused with the box as quickly.
-// The window's longest stand-still for each is measured in the same run as a control,
-// an essay of a tenth of those rows; the host itself is bounded and fails with a message.
-TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
+// (8,000 rows of Hangul on the 1000-character paper) opens, and longer ones (160,000
+// lines of words, one line of 2 MB) or one with a letter of 199,000 combining marks are
+// refused with the box before any of their paragraphs is laid out, which is what costs
+// in opening an essay: they are refused by counting, whatever the machine. The one the
+// paper holds is laid out no more than twice a paragraph (its rows counted, then shown).
+// The host itself is bounded and fails with a message.
+TEST(QuillpadHost, LongEssaysOpenOrAreRefusedWithTheBoxBeforeTheyAreLaidOut)
 {
     XvfbServer xvfb(1280, 900);
     ASSERT_TRUE(xvfb.Running());
     TestFolder folder;
+    constexpr int kRows = 8000;
     const std::u16string row = u"가나다라마바사아자차카타파하거너더러머버서어저처커";  // 25 cells
-    TestFolder::Write(folder / "Tenth_2.rtf", RtfParagraphs(row, 800));
-    TestFolder::Write(folder / "Limit_2.rtf", RtfParagraphs(row, 8000));
+    TestFolder::Write(folder / "Tenth_2.rtf", RtfParagraphs(row, kRows / 10));
+    TestFolder::Write(folder / "Limit_2.rtf", RtfParagraphs(row, kRows));
     std::string lines = "{\\rtf1\\ansi ";
     for (int i = 0; i < 160000; ++i)
         lines += "line " + std::to_string(i) + "\\par ";
@@ -219,34 +229,40 @@ TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
         marks += "\\u769?";  // a combining acute accent
     TestFolder::Write(folder / "Marks_2.rtf", marks + "}");
 
-    std::string script = "init\n";
+    std::string script = "init\nlaid-out\n";
     for (const char* essay : {"Tenth_2.rtf", "Limit_2.rtf", "Lines_2.rtf", "Words_2.rtf", "Marks_2.rtf"})
-        script += "watch\nopen-local " + (folder / essay).string() + "\npump 300\nlongest-stall\n";
+        script += "watch\nopen-local " + (folder / essay).string() + "\npump 300\nlongest-stall\nlaid-out\n";
     int status = 0;
     const std::string output = RunHost(folder, script, "", status, "DISPLAY=" + xvfb.Display() + " QT_QPA_PLATFORM=xcb", 300);
     ASSERT_NE(WEXITSTATUS(status), 124) << "the host did not end within 300 s:\n" << output;
     ASSERT_EQ(status, 0) << output;
     const std::vector<Stretch> stretches = Stretches(output);
-    ASSERT_EQ(stretches.size(), 6u) << output;
-    const Stretch& tenth = stretches[0];
-    const Stretch& limit = stretches[1];
+    ASSERT_EQ(stretches.size(), 7u) << output;
+    const Stretch& tenth = stretches[1];
+    const Stretch& limit = stretches[2];
+    std::printf("paragraphs laid out (longest stand-still, ms): a tenth %lld (%lld), at the limit %lld (%lld), "
+                "refused %lld (%lld), %lld (%lld) and %lld (%lld)\n",
+                tenth.laidOut, tenth.stall, limit.laidOut, limit.stall, stretches[3].laidOut, stretches[3].stall,
+                stretches[4].laidOut, stretches[4].stall, stretches[5].laidOut, stretches[5].stall);
     EXPECT_EQ(tenth.output.find("box:"), std::string::npos) << tenth.output;
     EXPECT_EQ(limit.output.find("box:"), std::string::npos) << limit.output;
     EXPECT_NE(limit.output.find("notice 1003"), std::string::npos) << limit.output;
-    std::printf("longest stand-still (ms): control %lld, at the limit %lld, refused %lld, %lld and %lld\n",
-                tenth.stall, limit.stall, stretches[2].stall, stretches[3].stall, stretches[4].stall);
-    const long long bound = 3000 + 20 * tenth.stall;
-    EXPECT_LT(limit.stall, bound) << "an essay the paper holds froze the window (control: " << tenth.stall << " ms)";
+    // Both are laid out, which the count sees, and none of their paragraphs more than
+    // twice: a paper that lays its paragraphs out again as they go in, or at each turn
+    // of the window, stands still for as many times over.
+    EXPECT_GT(tenth.laidOut, 0) << "the count missed the essay's layout";
+    EXPECT_LE(tenth.laidOut, 2 * kRows / 10) << "an essay the paper holds was laid out again and again";
+    EXPECT_GE(limit.laidOut, kRows) << "an essay the paper holds was not laid out to count its rows";
+    EXPECT_LE(limit.laidOut, 2 * kRows) << "an essay the paper holds was laid out again and again";
     const std::string tooLong = "box: 원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 200쪽까지).";
     const std::string tooManyMarks = "box: 원고지 한 칸에 담을 수 없는 글자가 있습니다 (한 글자에 붙는 부호는 30개까지).";
-    for (const auto& [refused, box] : {std::pair{stretches[2], tooLong}, std::pair{stretches[3], tooLong},
-                                       std::pair{stretches[4], tooManyMarks}}) {
+    // The essay of marks is refused for its marks before its rows are counted, which
+    // would lay its line of marks out.
+    for (const auto& [refused, box] : {std::pair{stretches[3], tooLong}, std::pair{stretches[4], tooLong},
+                                       std::pair{stretches[5], tooManyMarks}}) {
         EXPECT_NE(refused.output.find(box), std::string::npos) << refused.output;
-        EXPECT_LT(refused.stall, bound) << "a refused essay froze the window (control: " << tenth.stall << " ms)";
+        EXPECT_EQ(refused.laidOut, 0) << "a refused essay was laid out before it was refused:\n" << refused.output;
     }
-    // Its marks are counted before any of it is laid out to count its rows: it is refused
-    // in less time than the control takes to open.
-    EXPECT_LT(stretches[4].stall, tenth.stall + 500) << "the essay of marks was laid out before it was refused";
 }
 
 // The host is killed while its Save uploads to a slow server: the essay's file is whole

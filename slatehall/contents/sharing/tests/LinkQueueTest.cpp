@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "slatehall/contents/sharing/MngrFileSharing.h"
 #include "testing/PumpEvents.h"
@@ -30,13 +32,29 @@ public:
             message == WM_COPYDATA ? FSharingBlockOf(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) : nullptr;
         if (!block)
             return 0;
-        // The link's queue must be free while it sends: this takes its lock.
-        const auto start = std::chrono::steady_clock::now();
-        if (link)
-            link->QueueSnapshot();
-        lockWait = std::max(lockWait, std::chrono::steady_clock::now() - start);
+        // The link's queue must be free while it sends: a probe on another thread takes
+        // its lock while this handler holds the send. A link that sends under the lock
+        // keeps it until this handler has returned, so its probe cannot end before; the
+        // wait for it is bounded only so that such a link fails instead of hanging.
+        if (link) {
+            auto took = std::make_shared<std::promise<void>>();
+            std::future<void> done = took->get_future();
+            probes.emplace_back([link = link, took] {
+                link->QueueSnapshot();
+                took->set_value();
+            });
+            if (done.wait_for(30s) != std::future_status::ready)
+                ++sentUnderLock;
+        }
         blocks.push_back({block->command, FSharingBlockText(*block)});
         return 1;
+    }
+    // Ends the probes; each ends once the link lets its lock go.
+    void JoinProbes()
+    {
+        for (std::thread& probe : probes)
+            probe.join();
+        probes.clear();
     }
     std::vector<int> Commands() const
     {
@@ -47,7 +65,9 @@ public:
     }
     CMngrFileSharing* link = nullptr;
     std::vector<Block> blocks;
-    std::chrono::steady_clock::duration lockWait{};
+    // Blocks whose probe could not take the queue's lock while the link sent them.
+    int sentUnderLock = 0;
+    std::vector<std::thread> probes;
 };
 
 class RecordingOwner : public QWidget, public platform::MessageWindow, public IFileSharingOwner {
@@ -106,6 +126,12 @@ protected:
         std::ofstream(program) << "#!/bin/sh\nexec sleep 60\n";
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         owner.folder = dir.path().toStdWString() + L"/";
+    }
+    // The link goes before the peer: what it sends as it goes is taken without a probe.
+    void TearDown() override
+    {
+        peer.JoinProbes();
+        peer.link = nullptr;
     }
     void Start(int role)
     {
@@ -166,7 +192,7 @@ TEST_F(LinkQueue, UploadsGoOneAtATimeAndOnlyTheLastEndSendsCommandSix)
     ASSERT_EQ(peer.blocks.size(), 1u) << "one transfer at a time";
     EXPECT_EQ(peer.blocks[0].command, 17);
     EXPECT_EQ(peer.blocks[0].text, L"/b/a.jpg,/b/a.jpg,\\DocFiles\\sharedata\\7\\Temp1\\,1,");
-    EXPECT_LT(peer.lockWait, 500ms) << "the block was sent while the queue was locked";
+    EXPECT_EQ(peer.sentUnderLock, 0) << "the block was sent while the queue was locked";
     Report(fscmd::UploadStart, L"/b/a.jpg");
     Report(fscmd::UploadProgress, L"/b/a.jpg", 40);
     EXPECT_EQ(Files(), (std::vector<std::wstring>{L"/b/a.jpg:2", L"/b/b.jpg:0"}));
