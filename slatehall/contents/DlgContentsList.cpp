@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 #include "platform/Format.h"
@@ -96,8 +97,25 @@ QIcon KindIconFrom(const QImage& strip, int index)
 constexpr COLORREF kListTextEnabled = 0x000000;
 constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
-// How many page pictures were decoded apart, skipped decodes left out.
-std::atomic<int> g_pagePicturesDecoded{0};
+// The observer of page decodes (SetPageDecodeObserver); `g_pageDecodeObserved` says one
+// is set, so a decode without one takes no lock.
+std::mutex g_pageDecodeObserverLock;
+PageDecodeObserver g_pageDecodeObserver;
+std::atomic<bool> g_pageDecodeObserved{false};
+
+// Tells the observer, when one is set, that the decode of `key`'s picture begins.
+void PageDecodeBegins(const std::wstring& key)
+{
+    if (!g_pageDecodeObserved.load(std::memory_order_acquire))
+        return;
+    PageDecodeObserver observer;
+    {
+        const std::lock_guard<std::mutex> lock(g_pageDecodeObserverLock);
+        observer = g_pageDecodeObserver;
+    }
+    if (observer)
+        observer(key);
+}
 
 // The threads that decode pictures for the lists, never the process's global pool: Qt
 // paints and converts a large picture in parts on the global pool and waits for them, on
@@ -496,10 +514,10 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     // On its own thread, never behind the tiles: the page is what the user looks at.
     MakeApart(
         this, DecodePool(true),
-        [decode, file, pageSize, colour]() -> std::optional<QImage> {
+        [decode, key = item.key, file, pageSize, colour]() -> std::optional<QImage> {
             if (!decode->wanted)
                 return std::nullopt;
-            g_pagePicturesDecoded.fetch_add(1, std::memory_order_relaxed);
+            PageDecodeBegins(key);
             QImage picture = ImagePagePicture(file, pageSize, colour);
             if (!decode->wanted)
                 return std::nullopt;
@@ -917,7 +935,12 @@ void CDlgContentsList::SetListInput(bool enabled)
     m_list->setPalette(palette);
 }
 
-int PagePicturesDecoded() { return g_pagePicturesDecoded.load(std::memory_order_relaxed); }
+void SetPageDecodeObserver(PageDecodeObserver observer)
+{
+    const std::lock_guard<std::mutex> lock(g_pageDecodeObserverLock);
+    g_pageDecodeObserved.store(static_cast<bool>(observer), std::memory_order_release);
+    g_pageDecodeObserver = std::move(observer);
+}
 
 void WaitForContentsDecodes()
 {

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -156,9 +157,12 @@ private:
 // Waits until every decode started for a list has ended (their pictures are handed to
 // the lists by the event loop afterwards).
 void WaitForContentsDecodes();
-// How many page pictures the lists have decoded apart since the program started; a
-// decode skipped because its page was left before it began is not counted.
-int PagePicturesDecoded();
+// Called on the page decoding thread as the decode of a page's picture begins, with the
+// page's key; none by default. A decode skipped because its page was left before it began
+// calls nothing. A test holds a decode here to see which pages the thread takes after it,
+// which no load of the machine changes.
+using PageDecodeObserver = std::function<void(const std::wstring& key)>;
+void SetPageDecodeObserver(PageDecodeObserver observer);
 
 // A board's contents list for its canvas, made hidden as a child of `parent`.
 IContentsList* MakeBoardContentsList(IContentsView& view, QWidget* parent);

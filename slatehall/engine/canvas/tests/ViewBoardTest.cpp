@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "platform/Sync.h"
 #include "platform/WinGdi.h"
 #include "platform/ui/Window.h"
 #include "slatehall/engine/model/ContentItem.h"
@@ -119,6 +122,7 @@ protected:
         DeleteViewDrawData();
         ResetBoardSettings();
         SetGeometryBoard(nullptr);
+        SetPageDecodeObserver({});
     }
 
     // A tool's work: the object drawn onto the page layer, then given to the page.
@@ -430,12 +434,15 @@ TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWha
 
 // Large pages passed over quickly, as by a person holding Page Down, are not decoded:
 // the decoding thread takes only the page chosen when it gets free, not the pictures of
-// every page passed over.
+// every page passed over. The decoding thread is held at the start of one page's decode
+// while the person goes on through the others, so what it takes when it gets free does
+// not depend on how fast the pages go by or how busy the machine is.
 TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
 {
     constexpr int kPages = 60;
+    constexpr int kHeldPage = 3;
     QTemporaryDir dir;
-    // Noise, which takes a while to decode; every page is a link to the one file.
+    // Large enough to be decoded apart; every page is a link to the one file.
     const QImage noise = NoiseImage(2400, 1600, 1);
     const QString picture = dir.filePath("noise.png");
     ASSERT_TRUE(noise.save(picture, "PNG"));
@@ -448,6 +455,53 @@ TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
     }
     WaitForContentsDecodes();
     QApplication::processEvents();
+
+    // The pages whose decodes began, in order; the decode of `held` waits at its start
+    // until `release` (or, should the test never release it, a minute).
+    struct Decodes {
+        std::mutex lock;
+        std::vector<int> begun;
+        int held = 0;
+        bool gaveUp = false;
+        platform::Event holding{true};
+        platform::Event release{true};
+    };
+    constexpr DWORD kHoldMs = 60'000;
+    const auto decodes = std::make_shared<Decodes>();
+    SetPageDecodeObserver([decodes, keys](const std::wstring& key) {
+        const auto page = static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()) + 1;
+        bool hold = false;
+        {
+            const std::lock_guard<std::mutex> lock(decodes->lock);
+            decodes->begun.push_back(page);
+            hold = page == decodes->held;
+            if (hold)
+                decodes->held = 0;  // its first decode only
+        }
+        if (!hold)
+            return;
+        decodes->holding.Set();
+        if (!decodes->release.Wait(kHoldMs)) {
+            const std::lock_guard<std::mutex> lock(decodes->lock);
+            decodes->gaveUp = true;
+        }
+    });
+    // However the test ends, the decoding thread goes on and the observer is gone before
+    // the pages and their files are.
+    struct Unhold {
+        std::shared_ptr<Decodes> decodes;
+        ~Unhold()
+        {
+            decodes->release.Set();
+            SetPageDecodeObserver({});
+            WaitForContentsDecodes();
+        }
+    } unhold{decodes};
+    const auto begun = [&] {
+        const std::lock_guard<std::mutex> lock(decodes->lock);
+        return std::exchange(decodes->begun, {});
+    };
+
     CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
     const auto choose = [&](int page) {
         for (int row = 0; row < list->GetItemCount(); ++row) {
@@ -457,38 +511,34 @@ TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
         ASSERT_EQ(canvas->Page().Item()->key, keys[static_cast<std::size_t>(page - 1)]);
     };
     const auto shown = [&] { return canvas->Page().PageLayer() != nullptr; };
-    using Clock = std::chrono::steady_clock;
-    // The control: one page chosen alone, twice (the first may load the decoder); the
-    // quicker of the two is how long one decode takes the decoding thread here, now.
-    Clock::duration decoding = Clock::duration::max();
+
+    // A page chosen alone is decoded once, apart, and shows.
     for (int page : {1, 2}) {
-        const Clock::time_point start = Clock::now();
         choose(page);
         ASSERT_TRUE(PumpUntil(shown, std::chrono::seconds(60)));
         WaitForContentsDecodes();
-        decoding = std::min(decoding, Clock::now() - start);
+        EXPECT_EQ(begun(), std::vector<int>{page});
     }
-    const int decodedBefore = PagePicturesDecoded();
-    const Clock::time_point start = Clock::now();
-    for (int page = 3; page <= kPages; ++page)
+
+    // Page 3's decode has begun and is held; the person goes on to the last page.
+    {
+        const std::lock_guard<std::mutex> lock(decodes->lock);
+        decodes->held = kHeldPage;
+    }
+    choose(kHeldPage);
+    ASSERT_TRUE(decodes->holding.Wait(kHoldMs)) << "the decode of the page chosen never began";
+    for (int page = kHeldPage + 1; page <= kPages; ++page)
         choose(page);
-    const Clock::duration choosing = Clock::now() - start;
+    EXPECT_FALSE(shown());
+    decodes->release.Set();
     ASSERT_TRUE(PumpUntil(shown, std::chrono::seconds(120)));
     WaitForContentsDecodes();
-    const int decoded = PagePicturesDecoded() - decodedBefore;
-    // The decoding thread takes the page chosen when it gets free: one decode under way as
-    // the choosing began, one for each time it got free while the pages went by (however
-    // slowly a busy machine lets them go by), and the last page's own. Decoding every page
-    // passed over is 58.
-    const auto freed = static_cast<int>(choosing / decoding);
-    EXPECT_LE(decoded, 3 + 2 * freed) << "the pages passed over were decoded: choosing them took "
-                                      << std::chrono::duration_cast<std::chrono::milliseconds>(choosing).count()
-                                      << " ms, one decode "
-                                      << std::chrono::duration_cast<std::chrono::milliseconds>(decoding).count()
-                                      << " ms";
-    ASSERT_LT(3 + 2 * freed, kPages - 2) << "the pages went by too slowly to show anything";
-    WaitForContentsDecodes();
     QApplication::processEvents();
+    // Free again, the decoding thread took the page chosen then, the last, and none of
+    // the pages passed over while it was held.
+    EXPECT_EQ(begun(), (std::vector<int>{kHeldPage, kPages}));
+    EXPECT_FALSE(decodes->gaveUp) << "the test held the decoding thread past its bound";
+    EXPECT_EQ(canvas->Page().Item()->key, keys.back());
     for (int row = 0; row < list->GetItemCount(); ++row) {
         const stCONTENT_ITEM* item = list->GetItem(row);
         if (item != canvas->Page().Item())
