@@ -1083,13 +1083,14 @@
   // name it. A comment longer than a piece is checked against XML's rules (no "--" in it,
   // no "-" at its end, only characters XML allows) and made without a reader; a longer
   // text, CDATA section or instruction is parsed in parts, in its place, and made one
-  // node (a start tag is parsed whole, however long its attributes' values). What only
+  // node; a tag longer than a piece is parsed with its long values written empty, each
+  // value then parsed in parts (but a namespace's, read with its tag). What only
   // the whole text shows, the scanner checks: one root, nothing but comments,
   // instructions and spaces beside it, every element closed. The document is the one a
   // reader makes of the whole text, and a text it refuses is refused.
   var PIECE_CHARS = 32768;
-  // A long text, CDATA section or instruction is parsed in parts of at least this many
-  // characters (each part costs a parse).
+  // A long text, CDATA section, instruction or attribute value is parsed in parts of at
+  // least this many characters (each part costs a parse).
   var PART_CHARS = 1024;
   // Characters of a long comment checked in one step.
   var CHECK_CHARS = 1 << 18;
@@ -1106,6 +1107,7 @@
   var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
   var QUOTE_OR_END = /["'>]/g;
   var NAME_END = /[ \t\r\n\/>]/g;
+  var ATTRIBUTE_BEFORE = /([^ \t\r\n=]+)[ \t\r\n]*=[ \t\r\n]*$/;
   var ESCAPES = new Map([["&", "&amp;"], ["<", "&lt;"], ['"', "&quot;"], ["\t", "&#9;"], ["\n", "&#10;"], ["\r", "&#13;"]]);
 
   function notDocument() {
@@ -1210,6 +1212,7 @@
     var rootSeen = false;
     var rootDone = false;
     var runStart = 0;        // where the run not yet parsed starts
+    var partChars = Math.max(pieceChars, PART_CHARS);
 
     // The piece within copies of the opened elements, and where its nodes are in the
     // parsed document.
@@ -1268,21 +1271,67 @@
         while (top.firstChild) placeTop(top.firstChild);
       }
     }
-    function openNext() {
-      var element = path[opened.length];
-      flush(element.start);
-      var tag = text.slice(element.start, element.end) + "</" + element.name + ">";
+    // The tag text[at, end) with each value longer than a part written empty (but a
+    // namespace's, which the tag's names need), and where those values stand:
+    // { tag, long: [{ name, from, to, quote }] }.
+    function blanked(at, end) {
+      var tag = "";
+      var long = [];
+      var from = at;
+      QUOTE_OR_END.lastIndex = at + 1;
+      for (var found; (found = QUOTE_OR_END.exec(text)) && found[0] !== ">";) {
+        var close = text.indexOf(found[0], found.index + 1);
+        var name = ATTRIBUTE_BEFORE.exec(text.slice(Math.max(from, found.index - 300), found.index));
+        if (close - found.index - 1 > partChars && name && name[1] !== "xmlns" && !name[1].startsWith("xmlns:")) {
+          tag += text.slice(from, found.index + 1);
+          long.push({ name: name[1], from: found.index + 1, to: close, quote: found[0] });
+          from = close;
+        }
+        QUOTE_OR_END.lastIndex = close + 1;
+      }
+      return { tag: tag + text.slice(from, end), long: long };
+    }
+    // The values written empty, each parsed a part at a time (which reads its references,
+    // line ends and spaces as in the whole tag).
+    function* fillingValues(node, long) {
+      for (var i = 0; i < long.length; i++) {
+        var attribute = node.getAttributeNode(long[i].name);
+        if (!attribute || attribute.value !== "") throw notDocument();
+        var parts = [];
+        for (var from = long[i].from, to = long[i].to; from < to;) {
+          var cut = cutAt(text, from, to, partChars, true);
+          var quote = long[i].quote;
+          parts.push(parsedPiece("<w a=" + quote + text.slice(from, cut) + quote + "/>", stats, cut - from)
+                       .documentElement.getAttribute("a"));
+          from = cut;
+          yield;
+        }
+        attribute.value = parts.join("");
+      }
+    }
+    // The element of a tag longer than a piece, parsed in its place with its long values
+    // written empty, then given them.
+    function* parsingTag(at, end, empty) {
+      var tag = blanked(at, end);
+      var inner = empty ? tag.tag : tag.tag + "</" + nameAt(text, at + 1) + ">";
       var node;
-      if (opened.length) {
-        node = innermost(parsedPiece(inContext(tag), stats, element.end - element.start)).firstElementChild;
-        opened[opened.length - 1].node.appendChild(node);
-      } else if (!xml) {
-        xml = parsedPiece(tag, stats, element.end - element.start);
+      if (!opened.length && !xml && !empty) {
+        xml = parsedPiece(inner, stats, tag.tag.length);
         node = xml.documentElement;
       } else {
-        node = parsedPiece(tag, stats, element.end - element.start).documentElement;
-        placeTop(node);
+        var holder = inPlace(inner, tag.tag.length);
+        node = holder.firstChild;
+        if (!node || node !== holder.lastChild) throw notDocument();
       }
+      yield* fillingValues(node, tag.long);
+      return node;
+    }
+    function* openingNext() {
+      var element = path[opened.length];
+      flush(element.start);
+      var node = yield* parsingTag(element.start, element.end, false);
+      if (opened.length) opened[opened.length - 1].node.appendChild(node);
+      else if (node !== xml.documentElement) placeTop(node);
       opened.push({ node: node, open: copyOf(node) });
       runStart = element.end;
     }
@@ -1297,7 +1346,7 @@
       if (!cdata && text.slice(from, to).indexOf("]]>") >= 0) throw notDocument();
       var parts = [];
       while (from < to) {
-        var cut = cutAt(text, from, to, Math.max(pieceChars, PART_CHARS), !cdata);
+        var cut = cutAt(text, from, to, partChars, !cdata);
         var part = text.slice(from, cut);
         var inner = innermost(parsedPiece(inContext(cdata ? "<![CDATA[" + part + "]]>" : part), stats, cut - from));
         var node = inner.firstChild;
@@ -1324,7 +1373,7 @@
         throw notDocument();
       var parts = [];
       for (var to = end - 2; from < to;) {
-        var cut = cutAt(text, from, to, Math.max(pieceChars, PART_CHARS), false);
+        var cut = cutAt(text, from, to, partChars, false);
         var node = inPlace("<?" + target + " x" + text.slice(from, cut) + "?>", cut - from).firstChild;
         if (!node || node.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || !node.data.startsWith("x")) throw notDocument();
         parts.push(node.data.slice(1));
@@ -1382,7 +1431,7 @@
       var parsed = stats.pieces;
       // The run stays within a piece: the elements the node is in are opened, and the
       // run before it is parsed.
-      while (end - runStart > pieceChars && path.length > opened.length) openNext();
+      while (end - runStart > pieceChars && path.length > opened.length) yield* openingNext();
       if (end - runStart > pieceChars) flush(at);
       if (end - at > pieceChars) {
         if (kind === COMMENT_TOKEN) {
@@ -1408,6 +1457,15 @@
           if (opened.length) opened[opened.length - 1].node.appendChild(instruction);
           else placeTop(instruction);
           runStart = end;
+        } else if (kind === EMPTY_TOKEN) {
+          var single = yield* parsingTag(at, end, true);
+          if (opened.length) {
+            opened[opened.length - 1].node.appendChild(single);
+          } else {
+            ensureDocument();
+            placeTop(single);
+          }
+          runStart = end;
         } else if (kind !== START_TOKEN && kind !== END_TOKEN) {
           flush(end);
         }
@@ -1417,7 +1475,7 @@
         // Deeper than the rules allow is refused whatever else the text holds.
         if (path.length > MAX_DEPTH) throw new Refused("nested too deep");
         rootSeen = true;
-        if (end - at > pieceChars) openNext();
+        if (end - at > pieceChars) yield* openingNext();
       } else if (kind === EMPTY_TOKEN && !path.length) {
         rootSeen = rootDone = true;
       } else if (kind === END_TOKEN) {

@@ -511,6 +511,16 @@ std::vector<std::pair<std::string, std::string>> PieceDocuments()
              {"another root", "<geogebra/>"},
              {"an end tag", "</geogebra>"},
              {"1,000 elements", Repeat("<e a=\"1\" b='2'>x<f/>y</e>\n", 1000)},
+             {"a tag of a long value", "<e a=\"" + longText + "\" b='1'/>"},
+             {"a tag of a long value of references and line ends",
+              "<e a='" + Repeat("&amp;&#10;\r\n\t&lt;x\r\"", 3000) + "' b=\"" + longText + "\"/>"},
+             {"a tag of a long value holding <", "<e a=\"" + longText + "<\"/>"},
+             {"a tag of a long value holding U+0001", "<e a=\"" + longText + "\x01\"/>"},
+             {"an element of a long value", "<e a=\"" + longText + "\">x<f b='" + longText + "'/></e>"},
+             {"a tag of a long value twice", "<e a=\"" + longText + "\" a=\"" + longText + "\"/>"},
+             {"a tag of a long prefixed value", "<e xmlns:p=\"urn:p\" p:a=\"" + longText + "\" a=\"1\"/>"},
+             {"a tag of a long value under an undeclared prefix", "<e q:a=\"" + longText + "\"/>"},
+             {"a tag of a long namespace", "<p:e xmlns:p=\"urn:" + longText + "\" p:a=\"" + longText + "\"/>"},
          })
         places(what, node, documents);
 
