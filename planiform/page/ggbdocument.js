@@ -1066,6 +1066,432 @@
     }
   }
 
+  // ---- the parse, in pieces
+
+  // A reader parses a text in one step, whose cost grows with the text: a comment of a few
+  // MiB, or many tags of many attributes (whose names it compares with each other), cost
+  // it a large part of a second, and a person typing meanwhile waits that long. A
+  // construction longer than a piece is parsed a piece at a time instead. The page's own
+  // scanner reads the text's nodes as a reader of a well-formed text does (a tag to its
+  // ">" outside quoted values, a comment, CDATA section or processing instruction to its
+  // first end mark, text to the next "<") and hands the reader runs of whole sibling nodes
+  // of at most PIECE_CHARS characters, each inside copies of its open ancestors carrying
+  // their namespace declarations, so that every node is read in the context it has in the
+  // whole text; each piece is checked as the whole text was (no error, read to the end
+  // mark) and its nodes are moved into the one document. An element too long for a piece
+  // is opened: its start tag is parsed alone, its content in runs, and its end tag must
+  // name it. A comment longer than a piece is checked against XML's rules (no "--" in it,
+  // no "-" at its end, only characters XML allows) and made without a reader; a longer
+  // text, CDATA section or instruction is parsed in parts, in its place, and made one
+  // node; a tag longer than a piece is parsed with its long values written empty, each
+  // value then parsed in parts (but a namespace's, read with its tag). What only
+  // the whole text shows, the scanner checks: one root, nothing but comments,
+  // instructions and spaces beside it, every element closed. The document is the one a
+  // reader makes of the whole text, and a text it refuses is refused.
+  var PIECE_CHARS = 32768;
+  // A long text, CDATA section, instruction or attribute value is parsed in parts of at
+  // least this many characters (each part costs a parse).
+  var PART_CHARS = 1024;
+  // Characters of a long comment checked in one step.
+  var CHECK_CHARS = 1 << 18;
+  var TEXT_TOKEN = 0;
+  var COMMENT_TOKEN = 1;
+  var CDATA_TOKEN = 2;
+  var INSTRUCTION_TOKEN = 3;
+  var START_TOKEN = 4;
+  var EMPTY_TOKEN = 5;
+  var END_TOKEN = 6;
+  var XML_SPACES = /^[ \t\r\n]*$/;
+  var CLOSING = /^[ \t\r\n]*>$/;
+  var NOT_XML_CHAR = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/;
+  var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  var QUOTE_OR_END = /["'>]/g;
+  var NAME_END = /[ \t\r\n\/>]/g;
+  var ATTRIBUTE_BEFORE = /([^ \t\r\n=]+)[ \t\r\n]*=[ \t\r\n]*$/;
+  var ESCAPES = new Map([["&", "&amp;"], ["<", "&lt;"], ['"', "&quot;"], ["\t", "&#9;"], ["\n", "&#10;"], ["\r", "&#13;"]]);
+
+  function notDocument() {
+    return new Refused("not a GeoGebra document");
+  }
+
+  // The parse of a piece of `chars` characters of the text (within what `text` wraps it
+  // in), counted in `stats`: its document, or Refused. The page's XML reader stops
+  // without a word at a name it cannot take, leaving the document cut short there: a
+  // mark after the text shows that it was read to the end.
+  function parsedPiece(text, stats, chars) {
+    stats.pieces++;
+    stats.largest = Math.max(stats.largest, chars);
+    var xml = new DOMParser().parseFromString(text + "<?" + END_MARK + "?>", "application/xml");
+    var mark = xml.lastChild;
+    if (!xml.documentElement || xml.getElementsByTagName("parsererror").length || !mark ||
+        mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
+      throw notDocument();
+    xml.removeChild(mark);
+    return xml;
+  }
+
+  // The end of the tag that starts at `at` (after its ">"), a quoted value passed whole;
+  // -1 when the text ends first.
+  function tagEndAt(text, at) {
+    QUOTE_OR_END.lastIndex = at + 1;
+    for (;;) {
+      var found = QUOTE_OR_END.exec(text);
+      if (!found) return -1;
+      if (found[0] === ">") return found.index + 1;
+      var close = text.indexOf(found[0], found.index + 1);
+      if (close < 0) return -1;
+      QUOTE_OR_END.lastIndex = close + 1;
+    }
+  }
+
+  function nameAt(text, at) {
+    NAME_END.lastIndex = at;
+    var found = NAME_END.exec(text);
+    return text.slice(at, found ? found.index : text.length);
+  }
+
+  // The start tag of a copy of the element that declares the namespaces it declares.
+  function copyOf(node) {
+    var open = "<w";
+    for (var a = 0; a < node.attributes.length; a++) {
+      var attribute = node.attributes[a];
+      if (attribute.name === "xmlns" || attribute.prefix === "xmlns")
+        open += " " + attribute.name + '="' + attribute.value.replace(/[&<"\t\n\r]/g, function (c) { return ESCAPES.get(c); }) + '"';
+    }
+    return open + ">";
+  }
+
+  // The content of the comment text[from, to) as a reader gives it (line ends read as
+  // LF), or null when a reader could take it otherwise than by XML's rules (a lone
+  // surrogate, which only a text made in the page holds); Refused when XML's rules
+  // refuse it.
+  function* checkingComment(text, from, to) {
+    var content = text.slice(from, to);
+    if (content.indexOf("--") >= 0 || content.endsWith("-")) throw notDocument();
+    var parts = [];
+    for (var at = 0; at < content.length;) {
+      var next = Math.min(content.length, at + CHECK_CHARS);
+      // A pair of surrogates, and CR LF, stay within one part.
+      var last = content.charCodeAt(next - 1);
+      if ((last >= 0xd800 && last <= 0xdbff) || (last === 0x0d && content.charCodeAt(next) === 0x0a)) next++;
+      var part = content.slice(at, next);
+      if (NOT_XML_CHAR.test(part)) throw notDocument();
+      if (LONE_SURROGATE.test(part)) return null;
+      parts.push(part.replace(/\r\n?/g, "\n"));
+      at = next;
+      yield;
+    }
+    return parts.join("");
+  }
+
+  // Where the long text or CDATA section's content text[at, to) may be cut into a part of
+  // about `most` characters: not within a character reference (in a text), a CR LF or a
+  // pair of surrogates.
+  function cutAt(text, at, to, most, references) {
+    for (var cut = Math.min(to, at + most); cut < to; cut++) {
+      var last = text.charCodeAt(cut - 1);
+      if (last === 0x0d || (last >= 0xd800 && last <= 0xdbff)) continue;
+      var amp = references ? text.slice(at, cut).lastIndexOf("&") : -1;
+      if (amp < 0) return cut;
+      var semicolon = text.indexOf(";", at + amp);
+      if (semicolon < cut) return cut;
+      cut = semicolon;
+    }
+    return to;
+  }
+
+  // The document of the text, parsed in pieces of at most `pieceChars` characters (but
+  // for a tag longer than a piece, read alone), counted in `stats`; Refused when it is
+  // not well-formed.
+  function* parsingXml(text, stats, pieceChars) {
+    if (text.length <= pieceChars) return parsedPiece(text, stats, text.length);
+    var xml = null;          // the document, made by the first piece parsed
+    var placeholder = null;  // its root element until the text's root is read
+    var path = [];           // the elements open where the scanner is: { start, end, name }
+    var opened = [];         // the first of them, opened: { node, open } (open: its copy's start tag)
+    var rootSeen = false;
+    var rootDone = false;
+    var runStart = 0;        // where the run not yet parsed starts
+    var partChars = Math.max(pieceChars, PART_CHARS);
+
+    // The piece within copies of the opened elements, and where its nodes are in the
+    // parsed document.
+    function inContext(inner) {
+      var open = "";
+      for (var i = 0; i < opened.length; i++) open += opened[i].open;
+      return open + inner + "</w>".repeat(opened.length);
+    }
+    function innermost(piece) {
+      var node = piece.documentElement;
+      for (var i = 1; i < opened.length; i++) node = node.firstElementChild;
+      return node;
+    }
+    // The node that holds the nodes of `inner` parsed where the scanner is (beside the
+    // root: within an element, whose spaces and instructions are read as beside it).
+    function inPlace(inner, chars) {
+      return opened.length ? innermost(parsedPiece(inContext(inner), stats, chars))
+                           : parsedPiece("<w>" + inner + "</w>", stats, chars).documentElement;
+    }
+    function ensureDocument() {
+      if (xml) return;
+      xml = parsedPiece("<w/>", stats, 0);
+      placeholder = xml.documentElement;
+    }
+    // A node beside the root: spaces (no node of a document), a comment or an
+    // instruction, or the root itself.
+    function placeTop(node) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        node.parentNode.removeChild(node);
+      } else if (node.nodeType === Node.ELEMENT_NODE) {
+        xml.replaceChild(node, placeholder);
+        placeholder = null;
+      } else if (node.nodeType !== Node.COMMENT_NODE && node.nodeType !== Node.PROCESSING_INSTRUCTION_NODE) {
+        throw notDocument();
+      } else if (placeholder) {
+        xml.insertBefore(node, placeholder);
+      } else {
+        xml.appendChild(node);
+      }
+    }
+    function flush(upTo) {
+      if (upTo <= runStart) return;
+      var run = text.slice(runStart, upTo);
+      var chars = upTo - runStart;
+      runStart = upTo;
+      if (opened.length) {
+        var from = innermost(parsedPiece(inContext(run), stats, chars));
+        var into = opened[opened.length - 1].node;
+        while (from.firstChild) into.appendChild(from.firstChild);
+      } else if (!xml) {
+        // The first piece starts the text: the document, with its declaration.
+        xml = parsedPiece(rootDone ? run : run + "<w/>", stats, chars);
+        if (!rootDone) placeholder = xml.documentElement;
+      } else {
+        var top = parsedPiece("<w>" + run + "</w>", stats, chars).documentElement;
+        while (top.firstChild) placeTop(top.firstChild);
+      }
+    }
+    // The tag text[at, end) with each value longer than a part written empty (but a
+    // namespace's, which the tag's names need), and where those values stand:
+    // { tag, long: [{ name, from, to, quote }] }.
+    function blanked(at, end) {
+      var tag = "";
+      var long = [];
+      var from = at;
+      QUOTE_OR_END.lastIndex = at + 1;
+      for (var found; (found = QUOTE_OR_END.exec(text)) && found[0] !== ">";) {
+        var close = text.indexOf(found[0], found.index + 1);
+        var name = ATTRIBUTE_BEFORE.exec(text.slice(Math.max(from, found.index - 300), found.index));
+        if (close - found.index - 1 > partChars && name && name[1] !== "xmlns" && !name[1].startsWith("xmlns:")) {
+          tag += text.slice(from, found.index + 1);
+          long.push({ name: name[1], from: found.index + 1, to: close, quote: found[0] });
+          from = close;
+        }
+        QUOTE_OR_END.lastIndex = close + 1;
+      }
+      return { tag: tag + text.slice(from, end), long: long };
+    }
+    // The values written empty, each parsed a part at a time (which reads its references,
+    // line ends and spaces as in the whole tag).
+    function* fillingValues(node, long) {
+      for (var i = 0; i < long.length; i++) {
+        var attribute = node.getAttributeNode(long[i].name);
+        if (!attribute || attribute.value !== "") throw notDocument();
+        var parts = [];
+        for (var from = long[i].from, to = long[i].to; from < to;) {
+          var cut = cutAt(text, from, to, partChars, true);
+          var quote = long[i].quote;
+          parts.push(parsedPiece("<w a=" + quote + text.slice(from, cut) + quote + "/>", stats, cut - from)
+                       .documentElement.getAttribute("a"));
+          from = cut;
+          yield;
+        }
+        attribute.value = parts.join("");
+      }
+    }
+    // The element of a tag longer than a piece, parsed in its place with its long values
+    // written empty, then given them.
+    function* parsingTag(at, end, empty) {
+      var tag = blanked(at, end);
+      var inner = empty ? tag.tag : tag.tag + "</" + nameAt(text, at + 1) + ">";
+      var node;
+      if (!opened.length && !xml && !empty) {
+        xml = parsedPiece(inner, stats, tag.tag.length);
+        node = xml.documentElement;
+      } else {
+        var holder = inPlace(inner, tag.tag.length);
+        node = holder.firstChild;
+        if (!node || node !== holder.lastChild) throw notDocument();
+      }
+      yield* fillingValues(node, tag.long);
+      return node;
+    }
+    function* openingNext() {
+      var element = path[opened.length];
+      flush(element.start);
+      var node = yield* parsingTag(element.start, element.end, false);
+      if (opened.length) opened[opened.length - 1].node.appendChild(node);
+      else if (node !== xml.documentElement) placeTop(node);
+      opened.push({ node: node, open: copyOf(node) });
+      runStart = element.end;
+    }
+    // A text or CDATA section longer than a piece, in the opened element: parsed a part at
+    // a time in its place (which reads its references, line ends and characters as in the
+    // whole text) and made one node.
+    function* makingLong(at, end, kind) {
+      var cdata = kind === CDATA_TOKEN;
+      var from = cdata ? at + 9 : at;
+      var to = cdata ? end - 3 : end;
+      // "]]>" ends no text (and ends a CDATA section where it first stands).
+      if (!cdata && text.slice(from, to).indexOf("]]>") >= 0) throw notDocument();
+      var parts = [];
+      while (from < to) {
+        var cut = cutAt(text, from, to, partChars, !cdata);
+        var part = text.slice(from, cut);
+        var inner = innermost(parsedPiece(inContext(cdata ? "<![CDATA[" + part + "]]>" : part), stats, cut - from));
+        var node = inner.firstChild;
+        if (!node || node !== inner.lastChild || node.nodeType !== (cdata ? Node.CDATA_SECTION_NODE : Node.TEXT_NODE))
+          throw notDocument();
+        parts.push(node.data);
+        from = cut;
+        yield;
+      }
+      var content = parts.join("");
+      opened[opened.length - 1].node.appendChild(cdata ? xml.createCDATASection(content) : xml.createTextNode(content));
+      runStart = end;
+    }
+    // An instruction longer than a piece: its target parsed alone in its place, its data
+    // (after the spaces that follow the target) a part at a time behind a letter.
+    function* makingInstruction(at, end) {
+      var target = nameAt(text, at + 2);
+      var from = at + 2 + target.length;
+      while (from < end - 2 && XML_SPACES.test(text[from])) from++;
+      if (target.includes("?")) target = target.slice(0, target.indexOf("?"));
+      var check = inPlace("<?" + target + "?>", target.length).firstChild;
+      if (!check || check.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || check.target !== target ||
+          (from === at + 2 + target.length && from < end - 2))
+        throw notDocument();
+      var parts = [];
+      for (var to = end - 2; from < to;) {
+        var cut = cutAt(text, from, to, partChars, false);
+        var node = inPlace("<?" + target + " x" + text.slice(from, cut) + "?>", cut - from).firstChild;
+        if (!node || node.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || !node.data.startsWith("x")) throw notDocument();
+        parts.push(node.data.slice(1));
+        from = cut;
+        yield;
+      }
+      ensureDocument();
+      return xml.createProcessingInstruction(target, parts.join(""));
+    }
+    function closeOwner(at, end) {
+      flush(at);
+      var element = path.pop();
+      opened.pop();
+      var closing = text.slice(at, end);
+      if (!closing.startsWith("</" + element.name) || !CLOSING.test(closing.slice(2 + element.name.length)))
+        throw notDocument();
+      runStart = end;
+    }
+
+    for (var at = 0, tokens = 0; at < text.length;) {
+      var kind;
+      var end;
+      if (text.charCodeAt(at) !== 0x3c) {
+        kind = TEXT_TOKEN;
+        end = text.indexOf("<", at);
+        if (end < 0) end = text.length;
+      } else if (text.startsWith("<!--", at)) {
+        kind = COMMENT_TOKEN;
+        end = text.indexOf("-->", at + 4);
+        end = end < 0 ? -1 : end + 3;
+      } else if (text.startsWith("<![CDATA[", at)) {
+        kind = CDATA_TOKEN;
+        end = text.indexOf("]]>", at + 9);
+        end = end < 0 ? -1 : end + 3;
+      } else if (text.startsWith("<?", at)) {
+        kind = INSTRUCTION_TOKEN;
+        end = text.indexOf("?>", at + 2);
+        end = end < 0 ? -1 : end + 2;
+      } else if (text.startsWith("</", at)) {
+        kind = END_TOKEN;
+        end = text.indexOf(">", at);
+        end = end < 0 ? -1 : end + 1;
+      } else {
+        end = tagEndAt(text, at);
+        kind = text.charCodeAt(end - 2) === 0x2f ? EMPTY_TOKEN : START_TOKEN;
+      }
+      // A node the text does not end: no document.
+      if (end < 0) throw notDocument();
+      if (!path.length) {
+        // Beside the root only comments, instructions and spaces, and one root.
+        if ((kind === TEXT_TOKEN && !XML_SPACES.test(text.slice(at, end))) || kind === CDATA_TOKEN ||
+            kind === END_TOKEN || ((kind === START_TOKEN || kind === EMPTY_TOKEN) && rootSeen))
+          throw notDocument();
+      }
+      var parsed = stats.pieces;
+      // The run stays within a piece: the elements the node is in are opened, and the
+      // run before it is parsed.
+      while (end - runStart > pieceChars && path.length > opened.length) yield* openingNext();
+      if (end - runStart > pieceChars) flush(at);
+      if (end - at > pieceChars) {
+        if (kind === COMMENT_TOKEN) {
+          var content = yield* checkingComment(text, at + 4, end - 3);
+          if (content === null) {
+            flush(end);
+          } else {
+            ensureDocument();
+            var comment = xml.createComment(content);
+            if (opened.length) opened[opened.length - 1].node.appendChild(comment);
+            else placeTop(comment);
+            runStart = end;
+          }
+        } else if (kind === TEXT_TOKEN && !path.length) {
+          // Spaces beside the root are no node; what follows them is no longer the start.
+          ensureDocument();
+          runStart = end;
+        } else if (kind === TEXT_TOKEN || (kind === CDATA_TOKEN && end - at > "<![CDATA[]]>".length)) {
+          yield* makingLong(at, end, kind);
+        } else if (kind === INSTRUCTION_TOKEN && !/^xml$/i.test(nameAt(text, at + 2))) {
+          // (A declaration is read as the first piece or refused.)
+          var instruction = yield* makingInstruction(at, end);
+          if (opened.length) opened[opened.length - 1].node.appendChild(instruction);
+          else placeTop(instruction);
+          runStart = end;
+        } else if (kind === EMPTY_TOKEN) {
+          var single = yield* parsingTag(at, end, true);
+          if (opened.length) {
+            opened[opened.length - 1].node.appendChild(single);
+          } else {
+            ensureDocument();
+            placeTop(single);
+          }
+          runStart = end;
+        } else if (kind !== START_TOKEN && kind !== END_TOKEN) {
+          flush(end);
+        }
+      }
+      if (kind === START_TOKEN) {
+        path.push({ start: at, end: end, name: nameAt(text, at + 1) });
+        // Deeper than the rules allow is refused whatever else the text holds.
+        if (path.length > MAX_DEPTH) throw new Refused("nested too deep");
+        rootSeen = true;
+        if (end - at > pieceChars) yield* openingNext();
+      } else if (kind === EMPTY_TOKEN && !path.length) {
+        rootSeen = rootDone = true;
+      } else if (kind === END_TOKEN) {
+        if (path.length === opened.length) closeOwner(at, end);
+        else path.pop();
+        rootDone = !path.length;
+      }
+      at = end;
+      if (stats.pieces !== parsed || ++tokens % 256 === 0) yield;
+    }
+    if (path.length || !rootDone) throw notDocument();
+    flush(text.length);
+    if (!xml || placeholder) throw notDocument();
+    return xml;
+  }
+
   // The parsed construction text, or Refused: one that begins with more than one
   // byte-order mark or holds another U+FEFF before its root, that declares a document
   // type or entities, an XML version other than 1.0 or an encoding other than UTF-8, that
@@ -1074,10 +1500,12 @@
   // marks (also written as character references), or whose expressions are not data or
   // hold more characters or changes of script or direction than the rules allow.
   function parseConstructionText(text) {
-    return runNow(parsingConstructionText(text));
+    return runNow(parsingConstructionText(text, { pieces: 0, largest: 0 }, PIECE_CHARS));
   }
 
-  function* parsingConstructionText(text) {
+  // The same in steps; the pieces parsed are counted in `stats` ({ pieces, largest }: how
+  // many, and the characters of the text in the largest).
+  function* parsingConstructionText(text, stats, pieceChars) {
     // The byte-order mark a reader takes is no part of the text; a second is a character
     // before the document, which readers take differently.
     var marks = 0;
@@ -1102,22 +1530,16 @@
     if (!(yield* checkingMarks(text, true))) throw new PastBound("marks", MAX_MARKS);
     yield* checkingTags(text);
     yield;
-    // The page's XML reader stops without a word at a name it cannot take, leaving the
-    // document cut short there: a mark after the text shows that it was read to the end.
-    var xml = new DOMParser().parseFromString(text + "<?" + END_MARK + "?>", "application/xml");
+    var xml = yield* parsingXml(text, stats, pieceChars);
     var root = xml.documentElement;
-    var mark = xml.lastChild;
-    if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length || !mark ||
-        mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
-      throw new Refused("not a GeoGebra document");
-    xml.removeChild(mark);
+    if (root.tagName !== "geogebra") throw notDocument();
     yield;
     yield* checkingTree(root);
     yield* checkingExpressions(xml);
     return xml;
   }
 
-  function* parsingConstruction(bytes) {
+  function* parsingConstruction(bytes, stats) {
     if (!bytes) throw new Refused("no geogebra.xml");
     var text;
     try {
@@ -1136,7 +1558,7 @@
       throw new Refused("geogebra.xml is not UTF-8");
     }
     yield;
-    return yield* parsingConstructionText(text);
+    return yield* parsingConstructionText(text, stats, PIECE_CHARS);
   }
 
   // An editable document of the parsed construction, or Unsupported.
@@ -1266,18 +1688,21 @@
   }
 
   // The same in steps, for a reader that answers a person between them.
+  // `parse` tells how its construction was parsed: { pieces, largest } (how many pieces,
+  // and the characters of the construction in the largest).
   function* opening(base64) {
     var xml = null;
+    var parse = { pieces: 0, largest: 0 };
     try {
       var entries = yield* readingArchive(yield* decodingBase64(base64));
-      xml = yield* parsingConstruction(entries[XML_ENTRY]);
+      xml = yield* parsingConstruction(entries[XML_ENTRY], parse);
       checkEntries(entries);
       yield;
-      return { document: editable(xml) };
+      return { document: editable(xml), parse: parse };
     } catch (e) {
       var reason = e instanceof Unsupported ? e.reason : String(e && e.message ? e.message : e);
       var refused = !xml || e instanceof Refused || !(e instanceof Unsupported);
-      return { reason: reason, refused: refused, past: e instanceof PastBound ? e.past : null,
+      return { reason: reason, refused: refused, parse: parse, past: e instanceof PastBound ? e.past : null,
                bound: e instanceof PastBound ? e.bound : 0,
                view: refused ? null : readView(xml.documentElement), drawing: refused ? [] : readDrawing(xml) };
     }
@@ -1287,6 +1712,18 @@
     open: open,
     opening: opening,
     fromXml: fromXml,
+    // The text parsed as a construction, in pieces of at most `pieceChars` characters
+    // (Infinity: the whole text at once): { xml, parse } or { reason, past, parse }.
+    parseText: function (text, pieceChars) {
+      var parse = { pieces: 0, largest: 0 };
+      try {
+        return { xml: runNow(parsingConstructionText(text, parse, pieceChars)), parse: parse };
+      } catch (e) {
+        if (!(e instanceof Unsupported)) throw e;
+        return { reason: e.reason, past: e instanceof PastBound ? e.past : null, parse: parse };
+      }
+    },
+    pieceChars: PIECE_CHARS,
     maxElements: MAX_ELEMENTS,
     // The longest text a document holds, a quote or backslash counting as two.
     maxTextChars: MAX_EXPRESSION - 2,

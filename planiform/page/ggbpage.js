@@ -358,6 +358,7 @@
     setReadOnly(false);
     note("");
     var opened = yield* GgbDocument.opening(text);
+    if (work) work.parse = opened.parse;
     yield;
     if (opened.document) yield* loadingEditable(opened.document);
     else yield* loadingReadOnly(text, opened);
@@ -627,6 +628,10 @@
       slices: (work || lastWork).slices,
       longestSlice: (work || lastWork).longest,
       drawnIn: work ? null : lastWork.finished - lastWork.started,
+      // How the last document's construction was parsed: in how many pieces, and the
+      // characters of the largest.
+      parsePieces: ((work || lastWork).parse || { pieces: 0 }).pieces,
+      largestPiece: ((work || lastWork).parse || { largest: 0 }).largest,
       keys: keysAnswered.slice()
     };
   };

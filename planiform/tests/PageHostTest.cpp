@@ -455,6 +455,105 @@ std::vector<GeneratedDocument> GeneratedDocuments()
 }
 
 
+// Constructions whose parse in pieces must be the reader's parse of the whole text:
+// comments, texts, CDATA sections, instructions and spaces longer than a piece (also
+// ones XML refuses) first, after the declaration, in the root, in the construction and
+// after the root; line ends and references; namespaces declared on elements opened
+// across pieces; the end tags of such elements; and what may stand beside the root.
+std::vector<std::pair<std::string, std::string>> PieceDocuments()
+{
+    const std::string body = PointsXml(2);
+    const std::string declared = body.substr(0, body.find('\n') + 1);
+    const std::string rest = body.substr(body.find('\n') + 1);
+    const std::string longText(40000, 'c');
+    const auto inRoot = [&](const std::string& x) {
+        std::string xml = body;
+        return xml.insert(xml.find("<construction"), x);
+    };
+    const auto places = [&](const std::string& what, const std::string& node,
+                            std::vector<std::pair<std::string, std::string>>& into) {
+        into.push_back({what + " first", node + rest});
+        into.push_back({what + " after the declaration", declared + node + "\n" + rest});
+        into.push_back({what + " in the root", inRoot(node)});
+        into.push_back({what + " in the construction", ConstructionWith(node)});
+        into.push_back({what + " after the root", body + node});
+    };
+    std::vector<std::pair<std::string, std::string>> documents;
+    for (const auto& [what, content] : std::vector<std::pair<std::string, std::string>>{
+             {"a long comment", longText},
+             {"a long comment of CR LF and CR", Repeat("a\r\nb\rc\n", 6000)},
+             {"a long comment holding --", longText + "--" + longText},
+             {"a long comment ending in -", longText + "-"},
+             {"a long comment holding U+0001", longText + "\x01"},
+             {"a long comment holding U+FFFE", longText + "\xEF\xBF\xBE"},
+             {"a long comment of emoji and Hangul", Repeat("\xF0\x9F\x98\x80\xED\x95\x9C", 10000)},
+             {"a long comment holding tags", Repeat("<element a=\"1\">", 3000)},
+         })
+        places(what, "<!--" + content + "-->", documents);
+    for (const auto& [what, node] : std::vector<std::pair<std::string, std::string>>{
+             {"a long text", longText},
+             {"a long text of references and line ends", Repeat("&amp;&#10;&#13;\r\n&lt;x\r", 3000)},
+             {"a long text holding ]]>", longText + "]]>"},
+             {"a text longer than 64 Ki characters", Repeat("a\r\n\xF0\x9F\x98\x80&#x1F600;&gt;", 9000)},
+             {"a long text holding a bad reference", longText + "&#xFFFE;"},
+             {"a long text holding an undeclared entity", longText + "&nbsp;"},
+             {"a long text holding U+0001", longText + "\x01"},
+             {"a long CDATA section", "<![CDATA[" + Repeat("<a>\r\n]]", 8000) + "]]>"},
+             {"a CDATA section longer than 64 Ki characters", "<![CDATA[" + Repeat("&a\r\n\xF0\x9F\x98\x80]", 20000) + "]]>"},
+             {"a long CDATA section holding U+FFFF", "<![CDATA[" + longText + "\xEF\xBF\xBF]]>"},
+             {"a long processing instruction", "<?pi " + longText + "?>"},
+             {"a long instruction of line ends", "<?pi \r\n\t " + Repeat("a\r\nb \xF0\x9F\x98\x80\r", 10000) + "?>"},
+             {"a long instruction holding U+0001", "<?pi " + longText + "\x01?>"},
+             {"a long declaration", "<?xml " + longText + "?>"},
+             {"long spaces", std::string(40000, ' ')},
+             {"long spaces of line ends", Repeat("\r\n\t", 15000)},
+             {"an XML declaration", "<?xml version=\"1.0\"?>"},
+             {"another root", "<geogebra/>"},
+             {"an end tag", "</geogebra>"},
+             {"1,000 elements", Repeat("<e a=\"1\" b='2'>x<f/>y</e>\n", 1000)},
+             {"a tag of a long value", "<e a=\"" + longText + "\" b='1'/>"},
+             {"a tag of a long value of references and line ends",
+              "<e a='" + Repeat("&amp;&#10;\r\n\t&lt;x\r\"", 3000) + "' b=\"" + longText + "\"/>"},
+             {"a tag of a long value holding <", "<e a=\"" + longText + "<\"/>"},
+             {"a tag of a long value holding U+0001", "<e a=\"" + longText + "\x01\"/>"},
+             {"an element of a long value", "<e a=\"" + longText + "\">x<f b='" + longText + "'/></e>"},
+             {"a tag of a long value twice", "<e a=\"" + longText + "\" a=\"" + longText + "\"/>"},
+             {"a tag of a long prefixed value", "<e xmlns:p=\"urn:p\" p:a=\"" + longText + "\" a=\"1\"/>"},
+             {"a tag of a long value under an undeclared prefix", "<e q:a=\"" + longText + "\"/>"},
+             {"a tag of a long namespace", "<p:e xmlns:p=\"urn:" + longText + "\" p:a=\"" + longText + "\"/>"},
+         })
+        places(what, node, documents);
+
+    // Namespaces declared on elements whose content takes many pieces.
+    const std::string many = Repeat("<g:e g:a=\"1\" b=\"&#10;\r\n\"><e/></g:e>\n", 300);
+    documents.push_back({"a default namespace on the root",
+                         [&] {
+                             std::string xml = inRoot(many);
+                             return xml.replace(xml.find("<geogebra"), 9, "<geogebra xmlns=\"urn:d\" xmlns:g=\"urn:g\"");
+                         }()});
+    documents.push_back({"a prefix declared on an element of many pieces",
+                         inRoot("<g:c xmlns:g=\"urn:g\">" + many + "</g:c>\n")});
+    documents.push_back({"a prefix declared again within",
+                         inRoot("<g:c xmlns:g=\"urn:g\">" + many + "<g:d xmlns:g=\"urn:h\">" + many + "</g:d></g:c>\n")});
+    documents.push_back({"an undeclared prefix after many pieces",
+                         inRoot("<g:c xmlns:g=\"urn:g\">" + many + "</g:c><g:e/>\n")});
+    documents.push_back({"one attribute named through two prefixes of one namespace",
+                         inRoot("<g:c xmlns:g=\"urn:g\" xmlns:h=\"urn:g\">" + many + "<e g:a=\"1\" h:a=\"2\"/></g:c>\n")});
+    // The end tag of an element of many pieces.
+    for (const auto& [what, end] : std::vector<std::pair<std::string, std::string>>{
+             {"its name", "</construction>"}, {"its name and spaces", "</construction \r\n>"},
+             {"another name", "</constructio>"}, {"a longer name", "</constructionx>"},
+             {"an attribute", "</construction x=\"1\">"}, {"none", ""}}) {
+        std::string xml = ConstructionWith("<!--" + longText + "-->" + Repeat("<e a=\"1\"><f/></e>\n", 300));
+        documents.push_back({"a construction of many pieces ended by " + what,
+                             xml.replace(xml.find("</construction>"), 15, end)});
+    }
+    documents.push_back({"a root of many pieces never ended",
+                         inRoot("<!--" + longText + "-->").substr(0, inRoot("<!--" + longText + "-->").rfind("</geogebra>"))});
+    return documents;
+}
+
+
 }  // namespace
 
 TEST(PageHost, ReadyWhenTheValueReadsGGBInitInAnyCase)
@@ -1034,6 +1133,102 @@ TEST(GeometryPage, TheProgramAndThePageGiveOneVerdictOnGeneratedDocuments)
     EXPECT_LT(static_cast<std::size_t>(accepted), cases.size());
 }
 
+// A construction longer than a piece is parsed a piece at a time (runs of whole nodes, an
+// element too long for one opened, a long comment made without a reader), and what comes
+// of it is the reader's parse of the whole text: every generated, costly and hostile-to-
+// split construction, parsed in pieces of 1, 64 and 4,096 characters (a long one in
+// pieces of 4,096) and of the page's own size, is refused exactly when the whole text is (by the same bound) and otherwise
+// the same document, node for node.
+TEST(GeometryPage, AConstructionParsedInPiecesIsTheDocumentOfItsWholeText)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    std::vector<std::pair<std::string, std::string>> documents;
+    for (const GeneratedDocument& document : GeneratedDocuments())
+        documents.push_back({document.what, document.xml});
+    for (const CostlyDocument& costly : CostlyDocuments())
+        documents.push_back({costly.what, costly.xml});
+    for (auto& document : PieceDocuments())
+        documents.push_back(std::move(document));
+    const QString compare = QStringLiteral(R"((function (encoded) {
+      function same(a, b) {
+        if (a.nodeType !== b.nodeType || a.nodeName !== b.nodeName || a.namespaceURI !== b.namespaceURI ||
+            a.prefix !== b.prefix || a.localName !== b.localName)
+          return false;
+        if (a.nodeType === Node.ELEMENT_NODE) {
+          if (a.attributes.length !== b.attributes.length) return false;
+          for (var i = 0; i < a.attributes.length; i++) {
+            var x = a.attributes[i], y = b.attributes[i];
+            if (x.name !== y.name || x.value !== y.value || x.namespaceURI !== y.namespaceURI) return false;
+          }
+        } else if (a.nodeValue !== b.nodeValue) {
+          return false;
+        }
+        if (a.childNodes.length !== b.childNodes.length) return false;
+        for (var c = 0; c < a.childNodes.length; c++) if (!same(a.childNodes[c], b.childNodes[c])) return false;
+        return true;
+      }
+      var decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+      return encoded.map(function (e) {
+        var binary = atob(e), bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        var text;
+        try { text = decoder.decode(bytes); } catch (x) { return { found: '', pieces: 0 }; }
+        try {
+          return compared(text);
+        } catch (x) {
+          return { found: 'threw ' + x, pieces: 0 };
+        }
+      });
+      function compared(text) {
+        var whole = GgbDocument.parseText(text, Infinity);
+        var found = [], pieces = 0;
+        if (whole.parse.pieces > 1) found.push('the whole text in ' + whole.parse.pieces + ' pieces');
+        // Every token a piece in a short text, runs of many tokens in a long one.
+        (text.length < 16384 ? [1, 64, 4096, GgbDocument.pieceChars] : [4096, GgbDocument.pieceChars]).forEach(function (size) {
+          var split = GgbDocument.parseText(text, size);
+          pieces += split.parse.pieces;
+          if (!!split.xml !== !!whole.xml || split.past !== whole.past)
+            found.push(size + ': ' + (whole.xml ? 'taken' : 'refused (' + whole.reason + ')') + ' whole, ' +
+                       (split.xml ? 'taken' : 'refused (' + split.reason + ')') + ' in pieces');
+          else if (whole.xml && !same(whole.xml, split.xml))
+            found.push(size + ': another document in pieces');
+        });
+        return { found: found.join('; '), pieces: pieces };
+      }
+    }))");
+    std::vector<std::string> differences;
+    int taken = 0;
+    std::size_t first = 0;
+    while (first < documents.size()) {
+        // Batches of at most 10 documents and about 256 KB of text.
+        QStringList texts;
+        std::size_t end = first;
+        for (std::size_t size = 0; end < documents.size() && end < first + 10 && (end == first || size < (256u << 10));
+             ++end) {
+            size += documents[end].second.size();
+            texts << QLatin1Char('\'') + QString::fromStdWString(Base64(documents[end].second)) + QLatin1Char('\'');
+        }
+        const QVariantList results =
+            Evaluate(*host, compare + QStringLiteral("([%1])").arg(texts.join(QLatin1Char(','))), 4 * kPageWait).toList();
+        ASSERT_EQ(results.size(), static_cast<qsizetype>(end - first)) << "the page answers for " << documents[first].first;
+        for (std::size_t i = first; i < end; ++i) {
+            const QVariantMap result = results[static_cast<qsizetype>(i - first)].toMap();
+            const QString found = result.value(QStringLiteral("found")).toString();
+            if (!found.isEmpty())
+                differences.push_back(documents[i].first + ": " + found.toStdString());
+            taken += result.value(QStringLiteral("pieces")).toInt() > 4;
+        }
+        first = end;
+    }
+    std::string listed;
+    for (const std::string& d : differences)
+        listed += "\n  " + d;
+    EXPECT_TRUE(differences.empty()) << differences.size() << " of " << documents.size() << " documents:" << listed;
+    // Parsed in pieces indeed, not whole at every size.
+    EXPECT_GT(taken, static_cast<int>(documents.size()) / 2);
+}
+
 // Names are data: elements named as the properties every script object has
 // ("constructor", "toString", ...) are read, drawn and made like any other name, on the
 // editable path, on the read-only path and through the input box.
@@ -1527,16 +1722,19 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         std::string bytes;
         bool refused;
         QString texts;
+        qsizetype chars = 0;  // of the construction
     };
     std::vector<Case> cases;
     for (const CostlyDocument& costly : CostlyDocuments()) {
         std::vector<ZipEntry> entries{{"geogebra.xml", costly.xml}};
         if (costly.picture)
             entries.push_back({"picture.png", "not a picture"});
-        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml)});
+        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size()});
     }
     for (HostileArchive& past : ScriptRunArchives())
         cases.push_back({past.what, std::move(past.bytes), true, {}});
+    const int pieceChars = Evaluate(*host, QStringLiteral("GgbDocument.pieceChars")).toInt();
+    ASSERT_GT(pieceChars, 0);
     int round = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(c.bytes)), !c.refused) << c.what;
@@ -1554,6 +1752,12 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         }, kPageWait)) << c.what << ": the key is answered";
         ASSERT_TRUE(WaitDrawn(*host)) << c.what << ": drawn";
         const QVariantMap shown = state();
+        // A construction longer than a piece was parsed in pieces, none longer than the
+        // page's piece: no step of the parse (a comment of MiB, tags of many attributes)
+        // held the page for the whole text.
+        EXPECT_LE(shown.value(QStringLiteral("largestPiece")).toInt(), pieceChars) << c.what;
+        if (c.chars > pieceChars)
+            EXPECT_GT(shown.value(QStringLiteral("parsePieces")).toInt(), 1) << c.what;
         // The key went where the person typed it: the input field takes typing while the
         // page draws a document it can edit (one found read-only closes the field).
         if (!shown.value(QStringLiteral("readOnly")).toBool())
