@@ -47,7 +47,10 @@ endfunction()
 #   heavy        runs many processes or threads of its own (LibreOffice, Qt WebEngine):
 #                it takes two test slots, so on a two-core machine it runs alone and is
 #                started early.
-# Under the sanitizers every timeout is doubled: the instrumented code runs slower.
+# A timeout only ends a program that hangs, so it leaves room for a busy two-core machine:
+# the SECONDS given are what the program may take on a quiet one, and the test's timeout
+# is three times that (a program that hangs costs that much more time, nothing else).
+# Under the sanitizers every timeout is doubled again: the instrumented code runs slower.
 #
 # With SUITE_SANITIZED_APART (scripts/test's normal tree), a program labelled `sanitize`
 # is left out of the normal tree's build and test run: the sanitizer tree builds and
@@ -71,6 +74,7 @@ function(suite_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   if(SUITE_SANITIZE)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 2")
   endif()
