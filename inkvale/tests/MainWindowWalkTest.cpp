@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -601,8 +602,26 @@ protected:
         EXPECT_TRUE(m_desk->Answers(m_main.id, kStepBound)) << "no answer after " << after;
     }
 
+    // A top-level window as a failure names it: its title, the program that shows it
+    // (boxes of two programs may carry one caption) and its place.
+    static std::string Describe(const XDesk::TopLevel& w)
+    {
+        std::ostringstream text;
+        text << (w.popup ? "popup " : "") << '"' << w.name << "\" of " << (w.program.empty() ? "?" : w.program) << " at "
+             << w.rect.x() << ',' << w.rect.y() << ' ' << w.rect.width() << 'x' << w.rect.height();
+        return text.str();
+    }
+    // Every top-level window on the screen, bottom to top, one a line.
+    std::string Present()
+    {
+        std::string text;
+        for (const XDesk::TopLevel& w : m_desk->Windows())
+            text += "\n  " + Describe(w) + (w.id == m_main.id ? " (main)" : w.id == m_present.id ? " (toolbar)" : "");
+        return text;
+    }
+
     // Closes whatever opened over the main window: a popup with Escape, a window as its
-    // window manager would ask; returns the names of the windows that were open.
+    // window manager would ask; returns each window that was open (Describe).
     std::vector<std::string> CloseOthers(KeySym popupKey = XK_Escape)
     {
         std::vector<std::string> closed;
@@ -615,7 +634,7 @@ protected:
             if (others.empty())
                 break;
             const XDesk::TopLevel& top = others.back();
-            closed.push_back((top.popup ? "popup " : "") + top.name);
+            closed.push_back(Describe(top));
             if (top.popup)
                 m_desk->Key(popupKey);
             else
@@ -782,10 +801,11 @@ protected:
             ExpectAnswers(program, name);
             ExpectAnswers(program, name);
         }
+        const std::string present = Present();
         const std::vector<std::string> closed = CloseOthers(popupKey);
         if (opens == Opens::Nothing) {
-            for (const std::string& title : closed)
-                ADD_FAILURE() << name << " opened \"" << title << "\"";
+            for (const std::string& window : closed)
+                ADD_FAILURE() << name << " opened " << window << "; the windows then:" << present;
         }
         ExpectAnswers(program, name + " (closed again)");
     }

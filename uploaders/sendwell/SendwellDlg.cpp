@@ -138,6 +138,7 @@ void CSendwellDlg::PreInitDialog()
 BOOL CSendwellDlg::OnInitDialog()
 {
     CPlainDialog::OnInitDialog();
+    m_bClosed = false;
     setWindowIcon(UploaderIcon());
     setWindowTitle(Q(m_config.questionSeq > 0
                          ? platform::FormatW(L"%s(%s)", m_config.caption.c_str(), m_config.roomName.c_str())
@@ -167,6 +168,13 @@ void CSendwellDlg::BuildLocalList()
               {388, 0, 80, 160, 100, 0});
     m_listLocal.headerItem()->setTextAlignment(kLocalSize, Qt::AlignRight | Qt::AlignVCenter);
     QObject::connect(&m_listLocal, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+}
+
+void CSendwellDlg::OnCancel()
+{
+    // What is already on its way may still answer after this: Box() logs it.
+    m_bClosed = true;
+    CPlainDialog::OnCancel();
 }
 
 void CSendwellDlg::OnDestroy()
@@ -232,6 +240,13 @@ void CSendwellDlg::SetUpList(CListCtrlContents& list, const QStringList& headers
 
 int CSendwellDlg::Box(const std::wstring& text, UINT style)
 {
+    if (m_bClosed) {
+        WriteLog(L"창이 닫힌 뒤의 알림, 표시하지 않음 => %s", text.c_str());
+        platform::ModalRequest closed;
+        closed.kind = platform::ModalRequest::Kind::MessageBox;
+        closed.style = style;
+        return platform::CancelAnswer(closed);
+    }
     return platform::MessageBox(this, text, m_config.caption, style);
 }
 

@@ -95,6 +95,9 @@ protected:
     void PreInitDialog() override;
     BOOL OnInitDialog() override;
     void OnOK() override {}
+    // The person closes the window (its close button, Esc, the window manager's close):
+    // the program's dialogs end with it.
+    void OnCancel() override;
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
@@ -154,6 +157,10 @@ private:
     bool LocalHasTitle(const std::wstring& title) const;
     std::vector<int> SelectedRows(const CListCtrlContents& list) const;
     bool StartOperation(BOOL started);
+    // A message box over the window. Once the person has closed the window the text is
+    // written to the log instead, and the answer is the one closing the box gives (IDNO
+    // for a question, IDOK for a note): a server's answer that comes after the close
+    // has no window to belong to and no person waiting for it.
     int Box(const std::wstring& text, UINT style);
     std::wstring RootFolderOf(int videoType) const;
     // The configuration's file server port (the installation's); the fixed one without.
@@ -182,6 +189,7 @@ private:
     int m_nListType = 0;              // the video type of the root folder shown
     std::vector<ListedRow> m_listedRows;
     bool m_bUpdating = false;
+    bool m_bClosed = false;  // the person closed the window
     CContentIcons m_icons;
     CListCtrlContents m_listLocal;
     CListCtrlContents m_listServer;

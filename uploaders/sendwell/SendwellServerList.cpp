@@ -379,6 +379,12 @@ void CSendwellDlg::OnRename()
 template <typename Request>
 void CSendwellDlg::RunTableUpdate(Request request)
 {
+    // A confirmed change still reaches the table after the window was closed, without
+    // a window of its own.
+    if (m_bClosed) {
+        request();
+        return;
+    }
     CWaitDlg wait(m_config.caption, this);
     wait.Create();
     m_bUpdating = true;

@@ -84,6 +84,42 @@ private:
     int m_at;
 };
 
+// The window whose person closes it at a moment of its start: right after it asked the
+// file server for a session, or right after the session opened and the first listing
+// was asked for; the kit's answer then comes after the close.
+class ClosingSendwell : public CSendwellDlg {
+public:
+    enum class CloseAt { Never, SessionAsked, ListingAsked };
+    ClosingSendwell(const SendwellConfig& config, CloseAt at) : CSendwellDlg(config), m_at(at) {}
+    bool closed = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = CSendwellDlg::WindowProc(message, wParam, lParam);
+        if (message == WM_TIMER && m_at == CloseAt::SessionAsked)
+            CloseNow();
+        return result;
+    }
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
+    {
+        CSendwellDlg::OnTransferEvent(dispId, args);
+        if (dispId == kits::fcevent::OnSessionOpen && m_at == CloseAt::ListingAsked)
+            CloseNow();
+    }
+
+private:
+    // As the window manager's close button does.
+    void CloseNow()
+    {
+        if (closed)
+            return;
+        closed = true;
+        close();
+    }
+    CloseAt m_at;
+};
+
 }  // namespace
 
 // Every request names the folder and type its operation started with, whatever the
@@ -380,6 +416,93 @@ TEST_F(SendwellServerTest, ARefusedSessionIsToldAndNothingIsUploaded)
     EXPECT_FALSE(dialog.IsBusy());
     EXPECT_NE(Log().find(L"업로드 요청 오류 => 파일 명 : "), std::wstring::npos);
     EXPECT_TRUE(http.RequestPaths().empty());
+}
+
+// A refused session or listing is said while the window is open. Once the person has
+// closed the window the program's dialogs are over: an answer that comes after the close
+// is written to the log, and no box shows without a window to belong to.
+TEST_F(SendwellServerTest, AnAnswerThatComesAfterTheWindowClosedIsLoggedNotShown)
+{
+    using CloseAt = ClosingSendwell::CloseAt;
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    const std::wstring rejected = L"파일서버 연결실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
+    const std::wstring listFailed =
+        L"서버의 폴더 목록을 읽지 못했습니다. 목록을 다시 읽은 뒤에 파일을 올리거나 폴더를 만들거나 이름을 바꾸십시오.\n"
+        L"계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
+    struct Case {
+        const char* name;
+        bool serverUp;
+        CloseAt at;
+        const std::wstring& text;
+    } cases[] = {
+        {"refused session, window open", false, CloseAt::Never, rejected},
+        {"refused session, window closed", false, CloseAt::SessionAsked, rejected},
+        {"refused listing, window open", true, CloseAt::Never, listFailed},
+        {"refused listing, window closed", true, CloseAt::ListingAsked, listFailed},
+    };
+    RestartFtp([](FtpServer::Options& options) { options.refuse = "LIST,MLSD"; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.boxes.clear();
+        if (c.serverUp != ftp->Running())
+            ASSERT_TRUE(c.serverUp ? ftp->Restart() : (ftp->Stop(), true));
+        const std::size_t logged = Log().size();
+        const auto said = [&] { return Log().find(c.text, logged) != std::wstring::npos; };
+        ClosingSendwell dialog(config, c.at);
+        dialog.Create();
+        ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty() || said(); }));
+        if (c.at == CloseAt::Never) {
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            EXPECT_EQ(answers.boxes[0].text, c.text);
+            EXPECT_FALSE(dialog.closed);
+        } else {
+            EXPECT_TRUE(dialog.closed);
+            EXPECT_FALSE(dialog.isVisible());
+            for (const auto& box : answers.boxes)
+                ADD_FAILURE() << "a box after the window closed: " << platform::ToUtf8(box.text);
+            EXPECT_TRUE(said()) << platform::ToUtf8(Log());
+        }
+        dialog.DestroyWindow();
+    }
+}
+
+// A delete the server confirms after the window was closed still reaches the video
+// table, without the wait window that shows for it while the window is open.
+TEST_F(SendwellServerTest, ADeleteConfirmedAfterTheWindowClosedUpdatesTheTableWithoutAWindow)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    struct WaitWindows : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && dynamic_cast<CWaitDlg*>(watched))
+                ++shown;
+            return false;
+        }
+    } waits;
+    qApp->installEventFilter(&waits);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "window closed" : "window open");
+        answers.boxes.clear();
+        waits.shown = 0;
+        const std::size_t posts = http.PostBodies().size();
+        TestFolder::Write(ftp->Root() / "kim/a.wmv", "a");
+        CSendwellDlg dialog(config);
+        ASSERT_NO_FATAL_FAILURE(Open(dialog));
+        SelectServer(dialog, {L"a.wmv"});
+        dialog.OnDelete();
+        ASSERT_TRUE(dialog.IsBusy()) << "the delete is on its way";
+        if (closed)
+            dialog.close();
+        ASSERT_TRUE(PumpUntil([&] { return http.PostBodies().size() > posts && Idle(dialog); }));
+        EXPECT_FALSE(fs::exists(ftp->Root() / "kim/a.wmv"));
+        EXPECT_NE(http.PostBodies().back().find("a.wmv"), std::string::npos);
+        EXPECT_EQ(waits.shown, closed ? 0 : 1);
+        EXPECT_EQ(dialog.isVisible(), !closed);
+        ASSERT_EQ(answers.boxes.size(), 1u) << "the delete's question only";
+        dialog.DestroyWindow();
+    }
+    qApp->removeEventFilter(&waits);
 }
 
 TEST_F(SendwellServerTest, TheListShowsFoldersThenVideosAndTheWayUpOnlyBelowTheRoot)
