@@ -25,9 +25,7 @@
 #include "testing/MicrophoneTap.h"
 #include "testing/PollUntil.h"
 #include "testing/ClickingMicrophone.h"
-#include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
-#include "testing/ToneMicrophone.h"
 #include "testing/XvfbServer.h"
 
 namespace {

@@ -28,9 +28,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/PollUntil.h"
 #include "testing/ClickingMicrophone.h"
-#include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
-#include "testing/ToneMicrophone.h"
 
 namespace {
 
