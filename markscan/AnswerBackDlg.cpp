@@ -44,7 +44,7 @@ constexpr UINT kSubmitTextFormat = DT_EDITCONTROL | DT_WORDBREAK | DT_CENTER;
 constexpr int kTitleBand = 33;
 // "The answers are not submitted. ..." (No at the end of the time).
 constexpr UINT kNotSubmittedText = 1920;
-constexpr UINT kSubmittedElsewhereText = 1940;  // the task was submitted already: nothing stored
+constexpr UINT kSubmittedElsewhereText = 1960;  // the task was submitted already: nothing stored
 // "The answers you gave at an earlier start ... are back on the answer sheet ..."
 constexpr UINT kRestoredText = 1921;
 // "The answers kept ... could not be read (%s)."
