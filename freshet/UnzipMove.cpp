@@ -301,6 +301,11 @@ bool CUnzipMove::Run(const wchar_t* switchText)
     // stays.
     const std::filesystem::path archive(platform::ToUtf8(m_archivePath));
     ClearEarlierRuns(archive.parent_path().string(), journal, earlier, archive.filename().string());
+    if (m_forward && earlier != CMoveJournal::Recovery::Damaged) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not damaged (any more): nothing to finish forward",
+                             m_installFolder.c_str());
+        return true;
+    }
     // The archive is opened once, without waiting (a pipe or a device in its place would
     // hold the lock for as long as nobody writes into it) and not through a link: only a
     // regular file is an archive, and the file checked is the file unpacked.
@@ -319,15 +324,8 @@ bool CUnzipMove::Run(const wchar_t* switchText)
         m_archiveRefused = true;
         return Said("its archive " + archive.string() + " does not open (" + std::strerror(errno) + ")");
     }
-    if (m_forward) {
-        if (earlier != CMoveJournal::Recovery::Damaged) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not damaged (any more): nothing to finish forward",
-                                 m_installFolder.c_str());
-            return true;
-        }
-        if (!UnpackRecorded(journal))
-            return false;
-    }
+    if (m_forward && !UnpackRecorded(journal))
+        return false;
     // A list that does not read leaves its files unknown: nothing of the update is
     // moved, and the archive stays for the next try.
     for (const std::wstring* list : {&m_masterName, &m_productName}) {

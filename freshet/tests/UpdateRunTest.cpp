@@ -723,6 +723,8 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
         return platform::ToUtf8(platform::FormatW(FreshetString(id, language).c_str(), platform::FromUtf8(value).c_str()));
     };
     const std::vector<std::pair<std::string, std::string>> carrying = {{"Prod.xml", "config"}, {"app.so", "bin"}};
+    // The second stage's reason, before what stays.
+    const std::string notCarried = "the damaged file bin/app.so is not in this update: No such file or directory";
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // the offered update's product list; none: no update
@@ -738,9 +740,9 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
              TestFolder::Write(journal, damagedJournal);
              return true;
          },
-         {text(220) + "\n" + damaged + "\n" + text(224), text(210) + "\n (7-1)\n" + damaged + "\n" + text(224)},
-         {"GateInstall : " + english(224), "the damaged file bin/app.so is not in this update",
-          "startPatchStep : " + damaged + "; " + english(224)}},
+         {text(220) + "\n" + damaged + "\n" + text(224),
+          text(210) + "\n (7-1)\n" + notCarried + "\n" + damaged + "\n" + text(224)},
+         {"GateInstall : " + english(224), "startPatchStep : " + notCarried + "; " + damaged + "; " + english(224)}},
         {"a damaged install with no update offered", {},
          [&] {
              TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
@@ -864,6 +866,17 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
                                               ziptest::File("lib.so", "new lib", 0644, true)};
     };
     MakeZip(web.Root() / "pkg" / "update.zip", update("5.0", "new app"));
+    const fs::path older = install.folder / "older.zip";
+    MakeZip(older, update("4.9", "mid app"));
+    ASSERT_EQ(fs::file_size(older), fs::file_size(web.Root() / "pkg" / "update.zip"));
+    const auto sealed = [](const fs::path& file) {
+        std::uint64_t size = 0;
+        std::string sha256;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_TRUE(DigestOf(fd, size, sha256));
+        ::close(fd);
+        return std::to_string(size) + " bytes of SHA-256 " + sha256;
+    };
     std::optional<Immutable> locked;
     struct Case {
         const char* what;
@@ -877,14 +890,13 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
          "its archive " + archive.string() + " is not the one the update downloaded: it holds " +
              std::to_string(fs::file_size(web.Root() / "pkg" / "update.zip") - 100) + " bytes, the update downloaded " +
              std::to_string(fs::file_size(web.Root() / "pkg" / "update.zip"))},
+        // Told as the second stage found it.
         {"an older archive of the same size is put in its place", [&] {
-             const fs::path older = install.folder / "older.zip";
-             MakeZip(older, update("4.9", "mid app"));
-             ASSERT_EQ(fs::file_size(older), fs::file_size(archive));
-             fs::rename(older, archive);
+             fs::copy_file(older, install.folder / "older-copy.zip", fs::copy_options::overwrite_existing);
+             fs::rename(install.folder / "older-copy.zip", archive);
          },
-         "its archive " + archive.string() + " is not the one the update downloaded (replaced, cut short or changed "
-         "since)"},
+         "its archive " + archive.string() + " is refused: it is not the archive the update downloaded: " +
+             sealed(older) + ", where the update recorded " + sealed(web.Root() / "pkg" / "update.zip")},
         {"the journal names the archive alone, as an earlier version wrote it", [&] {
              std::string text = TestFolder::Read(journal);
              const std::string named = "\nZ 14:updatefile.zip";
