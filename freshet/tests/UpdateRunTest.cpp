@@ -1245,8 +1245,9 @@ std::vector<std::string> ForwardFolders(const fs::path& folder)
 // stood, the spent archive. Three starts over a damaged install each have theirs killed at
 // another step (once its journal has taken the update over, once a file is in place, right
 // after the commit record); each start that comes next clears, under the install's lock,
-// what the cut one left. After the last, a start finds one whole install, no unpack
-// folder and no archive in the download folder, and runs the product.
+// what the cut one left. One more, cut once its journal is gone, leaves no archive either
+// (it goes before the journal). Then a start finds one whole install, no unpack folder and
+// no archive in the download folder, and runs the product.
 TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
 {
     const std::string master = List("2.0", {{"master_7.xml", "config"}});
@@ -1260,7 +1261,7 @@ TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
     ASSERT_FALSE(HasFatalFailure());
     const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
     // The steps of this finish forward (MoveJournal.h): 1 the journal that takes the update
-    // over, 4 bin/app.so put in place, 19 the commit record.
+    // over, 4 bin/app.so put in place, 19 the commit record, 23 the journal removed.
     struct Cut {
         int step;
         std::vector<std::string> logged;  // by the start that cut it, once it looked again
@@ -1286,6 +1287,17 @@ TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
     EXPECT_FALSE(fs::exists(journal));
     EXPECT_EQ(ForwardFolders(archive.parent_path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(archive)) << "the installed update's archive stays";
+    // Cut once its journal is gone (step 23): the archive went before the journal, so that
+    // no archive is left that no record names.
+    DamageUnderARecordedArchive(made, archive, entries);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "cut-last.log", 120000,
+                         {"VARSK_FRESHET_STOP_AFTER_STEP=23"}),
+              0);
+    EXPECT_NE(TestFolder::Read(install.folder / "cut-last.log").find("ended from outside"), std::string::npos)
+        << TestFolder::Read(install.folder / "cut-last.log");
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_FALSE(fs::exists(archive)) << "an archive no record names stays";
     fs::remove(install.ArgsFile());
     EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
     const std::string text = TestFolder::Read(install.folder / "start.log");
