@@ -163,6 +163,18 @@ protected:
         return FreshetInstall::ListXml(version, files);
     }
 
+    // The update the finish-forward tests go forward with: 5.0, with bin/app.so and
+    // plugins/lib.so.
+    static std::vector<ziptest::ZipEntry> ForwardEntries()
+    {
+        return {{"master_7.xml", List("2.0", {{"master_7.xml", "config"}})},
+                {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}})},
+                {"app.so", "new app"},
+                {"lib.so", "new lib"}};
+    }
+    // Where the first stage downloads the update's archive.
+    fs::path DownloadedArchive() const { return install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip"; }
+
     void DamageUnderARecordedArchive(const fs::path& made, const fs::path& archive,
                                      const std::vector<ziptest::ZipEntry>& entries)
     {
@@ -1127,11 +1139,8 @@ TEST_F(UpdateRun, AfterItsSecondStageTheDialogWaitsForAnotherUpdateBesideItsWind
 // order of the two shows.
 TEST_F(UpdateRun, TwoStartsAtOnceFinishTheInstallForwardOnce)
 {
-    const std::string master = List("2.0", {{"master_7.xml", "config"}});
-    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
-    const std::vector<ziptest::ZipEntry> entries = {
-        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
+    const fs::path archive = DownloadedArchive();
     const fs::path made = install.folder / "made.zip";
     MakeZip(made, entries);
     for (int round = 0; round < 20; ++round) {
@@ -1177,11 +1186,8 @@ TEST_F(UpdateRun, FinishingForwardGoesOnBesideTheStartsWindow)
     ASSERT_TRUE(xvfb.Running());
     XTestInput person(xvfb.Display());
     ASSERT_TRUE(person.Connected());
-    const std::string master = List("2.0", {{"master_7.xml", "config"}});
-    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
-    const std::vector<ziptest::ZipEntry> entries = {
-        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
+    const fs::path archive = DownloadedArchive();
     const fs::path made = install.folder / "made.zip";
     MakeZip(made, entries);
     DamageUnderARecordedArchive(made, archive, entries);
@@ -1250,11 +1256,8 @@ std::vector<std::string> ForwardFolders(const fs::path& folder)
 // no archive in the download folder, and runs the product.
 TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
 {
-    const std::string master = List("2.0", {{"master_7.xml", "config"}});
-    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
-    const std::vector<ziptest::ZipEntry> entries = {
-        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
+    const fs::path archive = DownloadedArchive();
     const fs::path made = install.folder / "made.zip";
     MakeZip(made, entries);
     DamageUnderARecordedArchive(made, archive, entries);
