@@ -172,6 +172,24 @@ protected:
                 {"app.so", "new app"},
                 {"lib.so", "new lib"}};
     }
+    // The install damaged under the recorded archive of ForwardEntries (made once, as
+    // forward.zip).
+    void DamageUnderTheForwardArchive()
+    {
+        const fs::path made = install.folder / "forward.zip";
+        if (!fs::exists(made))
+            MakeZip(made, ForwardEntries());
+        DamageUnderARecordedArchive(made, DownloadedArchive(), ForwardEntries());
+    }
+    // Box 221 of a start over the install damaged at bin/app.so that could not finish it
+    // forward from its download, `told` saying why.
+    std::string NotFinishedForward(const std::string& told) const
+    {
+        return platform::ToUtf8(FreshetString(221)) + "\nthe install " + install.InstallDir().string() +
+               " is damaged: an update was cut short and its old files cannot all come back (bin/app.so); the next "
+               "update goes forward over it\n" +
+               platform::ToUtf8(FreshetString(224)) + "\nIt cannot be finished from its download: " + told + ".";
+    }
     // Where the first stage downloads the update's archive.
     fs::path DownloadedArchive() const { return install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip"; }
 
@@ -951,12 +969,7 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
 
         fs::remove(install.ArgsFile());
         if (!c.told.empty()) {
-            const std::string asked = platform::ToUtf8(FreshetString(221)) + "\nthe install " +
-                                      install.InstallDir().string() +
-                                      " is damaged: an update was cut short and its old files cannot all come back "
-                                      "(bin/app.so); the next update goes forward over it\n" +
-                                      platform::ToUtf8(FreshetString(224)) +
-                                      "\nIt cannot be finished from its download: " + c.told + ".";
+            const std::string asked = NotFinishedForward(c.told);
             std::vector<std::string> read;
             const std::string text = AnswerBoxes({UpdateUri(2)}, {{asked, "No"}}, read);
             EXPECT_EQ(read, std::vector<std::string>{asked}) << text;
@@ -1139,13 +1152,10 @@ TEST_F(UpdateRun, AfterItsSecondStageTheDialogWaitsForAnotherUpdateBesideItsWind
 // order of the two shows.
 TEST_F(UpdateRun, TwoStartsAtOnceFinishTheInstallForwardOnce)
 {
-    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
     const fs::path archive = DownloadedArchive();
-    const fs::path made = install.folder / "made.zip";
-    MakeZip(made, entries);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        DamageUnderARecordedArchive(made, archive, entries);
+        DamageUnderTheForwardArchive();
         if (HasFatalFailure())
             return;
         // Each start's product writes its own record.
@@ -1186,11 +1196,8 @@ TEST_F(UpdateRun, FinishingForwardGoesOnBesideTheStartsWindow)
     ASSERT_TRUE(xvfb.Running());
     XTestInput person(xvfb.Display());
     ASSERT_TRUE(person.Connected());
-    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
     const fs::path archive = DownloadedArchive();
-    const fs::path made = install.folder / "made.zip";
-    MakeZip(made, entries);
-    DamageUnderARecordedArchive(made, archive, entries);
+    DamageUnderTheForwardArchive();
     ASSERT_FALSE(HasFatalFailure());
     fs::remove(install.ArgsFile());
     ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
@@ -1256,11 +1263,8 @@ std::vector<std::string> ForwardFolders(const fs::path& folder)
 // no archive in the download folder, and runs the product.
 TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
 {
-    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
     const fs::path archive = DownloadedArchive();
-    const fs::path made = install.folder / "made.zip";
-    MakeZip(made, entries);
-    DamageUnderARecordedArchive(made, archive, entries);
+    DamageUnderTheForwardArchive();
     ASSERT_FALSE(HasFatalFailure());
     const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
     // The steps of this finish forward (MoveJournal.h): 1 the journal that takes the update
@@ -1292,7 +1296,7 @@ TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
     EXPECT_FALSE(fs::exists(archive)) << "the installed update's archive stays";
     // Cut once its journal is gone (step 23): the archive went before the journal, so that
     // no archive is left that no record names.
-    DamageUnderARecordedArchive(made, archive, entries);
+    DamageUnderTheForwardArchive();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "cut-last.log", 120000,
                          {"VARSK_FRESHET_STOP_AFTER_STEP=23"}),
@@ -1382,12 +1386,7 @@ TEST_F(UpdateRun, ABoxSaysWhyAFinishForwardFailed)
         ASSERT_FALSE(HasFatalFailure());
         c.plant();
         fs::remove(install.ArgsFile());
-        const std::string asked = platform::ToUtf8(FreshetString(221)) + "\nthe install " +
-                                  install.InstallDir().string() +
-                                  " is damaged: an update was cut short and its old files cannot all come back "
-                                  "(bin/app.so); the next update goes forward over it\n" +
-                                  platform::ToUtf8(FreshetString(224)) +
-                                  "\nIt cannot be finished from its download: " + c.told + ".";
+        const std::string asked = NotFinishedForward(c.told);
         std::vector<std::string> read;
         const std::string text =
             AnswerBoxes({UpdateUri(2)}, {{asked, "No", c.lockChecked ? std::function<void()>(lockFree) : nullptr}},
