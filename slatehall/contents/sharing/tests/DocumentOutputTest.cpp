@@ -557,3 +557,52 @@ TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
     EXPECT_FALSE(GetUnsentPagesFolder().empty());
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }
+
+// Save all says what it could not store, in one box: the note pages that could not be
+// written on this computer (the disk full), each with its place and why; and, when the
+// person pressed it on a board without a note page, that there is nothing to store (a
+// close's own save says nothing then). Nothing goes to the server for a page not written.
+TEST_F(DocumentOutput, SaveAllSaysInOneBoxWhatItCouldNotWrite)
+{
+    AddExamPages(2);
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answerer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    int uploads = 0;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring&, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) { return ++uploads, 1; };
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload, false), 0);
+    EXPECT_TRUE(boxes.empty()) << "a close's save of a board without notes says something";
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 0);
+    ASSERT_EQ(boxes.size(), 1u) << "Save all on a board without notes says nothing";
+    EXPECT_EQ(boxes[0].text, LangText(kTextNoNotePages));
+
+    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+    for (const std::wstring student : {L"kim", L"lee"}) {
+        const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
+        ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(), L"Note 1.jpg",
+                                      student.c_str(), local.c_str(), 1, student.c_str()));
+        SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
+        list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
+    }
+    boxes.clear();
+    {
+        FileSizeLimit full(4096);
+        EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 0);
+    }
+    EXPECT_EQ(uploads, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring page = GetNoteFolder() + L"/Note 1.jpg_t01: ";
+    const std::wstring& text = boxes[0].text;
+    // Both pages, each with its place and why.
+    EXPECT_NE(text.find(page), std::wstring::npos) << platform::ToUtf8(text);
+    EXPECT_NE(text.find(page), text.rfind(page)) << platform::ToUtf8(text);
+    EXPECT_EQ(boxes[0].caption, LangText(kTextPageSaveCaption));
+    // Written once there is room: no box, both uploaded.
+    boxes.clear();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 2);
+    EXPECT_EQ(uploads, 2);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.empty() ? L"" : boxes[0].text);
+}
