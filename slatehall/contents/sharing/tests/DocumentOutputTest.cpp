@@ -104,6 +104,18 @@ protected:
         list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
         return key;
     }
+    // Kim's and Lee's "Note 1.jpg" as fetched from their note folders, each a page of its
+    // own content (kim.jpg, lee.jpg) showing the picture `key`.
+    void AddStudentNotes(const std::wstring& key)
+    {
+        for (const std::wstring student : {L"kim", L"lee"}) {
+            const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
+            ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(),
+                                          L"Note 1.jpg", student.c_str(), local.c_str(), 1, student.c_str()));
+            SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
+            list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
+        }
+    }
     void AddExamPages(int count)
     {
         for (int i = 1; i <= count; ++i) {
@@ -370,13 +382,7 @@ TEST_F(DocumentOutput, PagesWrittenAgainReplaceTheirLastCopyWhole)
 TEST_F(DocumentOutput, NotePagesTheServerDidNotTakeAreSaidKeptAndOfferedAgain)
 {
     const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
-    for (const std::wstring student : {L"kim", L"lee"}) {
-        const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
-        ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(), L"Note 1.jpg",
-                                      student.c_str(), local.c_str(), 1, student.c_str()));
-        SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
-        list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStudentNotes(key));
     bool serverUp = false;
     std::vector<std::wstring> stored;
     const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder, const std::wstring&,
@@ -580,13 +586,7 @@ TEST_F(DocumentOutput, SaveAllSaysInOneBoxWhatItCouldNotWrite)
     EXPECT_EQ(boxes[0].text, LangText(kTextNoNotePages));
 
     const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
-    for (const std::wstring student : {L"kim", L"lee"}) {
-        const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
-        ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(), L"Note 1.jpg",
-                                      student.c_str(), local.c_str(), 1, student.c_str()));
-        SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
-        list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStudentNotes(key));
     boxes.clear();
     {
         FileSizeLimit full(4096);
