@@ -201,7 +201,8 @@ const std::vector<Click>& BoardViewClicks()
         {{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}, Opens::Popup},
         // The whiteboard's page is no note page: a box says that it is not saved.
         {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline}, Opens::Window, "Save page"},
-        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true}, Opens::Nothing},
+        // The board holds no note page yet: a box says there is nothing to store.
+        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true}, Opens::Window, "Save page"},
         {{"pane: panel toggle", ID_OPEN_CONTENT_PANEL, Area::SidePane}, Opens::Nothing},
         {{"pane: panel toggle again", ID_OPEN_CONTENT_PANEL, Area::SidePane, 0, Look::PartlyCovered}, Opens::Nothing},
         // The desktop sharing module is not part of this system: a box says so.
