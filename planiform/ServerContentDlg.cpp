@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/filetransfer/ServerFileList.h"
 #include "common/filetransfer/ServerFolderNames.h"
@@ -51,6 +52,8 @@ constexpr UINT kTextNameTooLong = 1074;
 constexpr UINT kTextCaption = 1692;
 constexpr UINT kTextUnsplittableName = 1810;
 constexpr UINT kTextStoredMeanwhile = 1901;
+constexpr UINT kTextUploadFailed = 1943;
+constexpr UINT kTextCopyFailed = 1944;
 constexpr UINT kTextListingFailed = 1902;
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
@@ -175,6 +178,7 @@ void CServerContentDlg::OnDestroy()
 
 BOOL CServerContentDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    m_listingFailureSaid = false;  // a new action of the person's
     switch (LOWORD(wParam)) {
     case kCloseId:
     case kCancelId: CancelOrClose(); return TRUE;
@@ -332,7 +336,7 @@ bool CServerContentDlg::IsDuplicate(const std::wstring& name, int ignoreRow)
 {
     // Without a completed listing no name is known to be free.
     if (!m_listed) {
-        ShowBox(platform::FormatW(LangText(kTextListingFailed).c_str(), m_currentFolder.c_str(), L"-"), kBoxStop);
+        SayListingFailed(L"-");
         RefreshList();
         return true;
     }
@@ -447,8 +451,16 @@ void CServerContentDlg::OnDownloadDone(std::int64_t code)
 
 // ---- upload -------------------------------------------------------------------------
 
+void CServerContentDlg::SayListingFailed(const std::wstring& why)
+{
+    if (std::exchange(m_listingFailureSaid, true))
+        return;
+    ShowBox(platform::FormatW(LangText(kTextListingFailed).c_str(), m_currentFolder.c_str(), why.c_str()), kBoxStop);
+}
+
 void CServerContentDlg::UploadFiles()
 {
+    m_listingFailureSaid = false;  // a new action of the person's
     if (!Permissions().upload)
         return;
     m_uploadQueue.clear();
@@ -491,8 +503,14 @@ void CServerContentDlg::UploadNext()
         // earlier upload of a file of that name is replaced, never sent instead.
         const QString copy = Q(folder + L"/" + AppendSuffix(Planiform().ownUserId, name));
         QFile::remove(copy);
-        if (!QFile::copy(Q(path), copy))
-            continue;
+        QFile source(Q(path));
+        if (!source.copy(copy)) {
+            // Said, and the run stops here: the person sees which file went no further.
+            ShowBox(platform::FormatW(LangText(kTextCopyFailed).c_str(), path.c_str(),
+                                      source.errorString().toStdWString().c_str()),
+                    kBoxStop);
+            break;
+        }
         if (Upload(copy.toStdWString(), m_currentFolder)) {
             m_uploadName = AppendSuffix(Planiform().ownUserId, name);
             m_uploadSource = path;
@@ -500,6 +518,11 @@ void CServerContentDlg::UploadNext()
             UpdateButtons();
             return;
         }
+        QFile::remove(copy);
+        ShowBox(platform::FormatW(LangText(kTextUploadFailed).c_str(), name.c_str(), L"the upload could not start",
+                                  path.c_str()),
+                kBoxStop);
+        break;
     }
     m_uploadQueue.clear();
     RefreshList();
@@ -519,8 +542,13 @@ void CServerContentDlg::OnUploadDone(std::int64_t code)
         return;
     }
     if (code != kits::fcerror::Success) {
-        // The run stops; the list shows what reached the server.
+        // The run stops, and says so unless the person stopped it; the list shows what
+        // reached the server.
         m_uploadQueue.clear();
+        if (code != kits::fcerror::UserBreak)
+            ShowBox(platform::FormatW(LangText(kTextUploadFailed).c_str(), m_uploadName.c_str(),
+                                      GetFileClientErrorText(static_cast<int>(code)).c_str(), m_uploadSource.c_str()),
+                    kBoxStop);
         RefreshList();
         return;
     }
@@ -664,11 +692,10 @@ void CServerContentDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& 
         m_listed = code == kits::fcerror::Success;
         if (!m_listed) {
             // An empty list would pass for an empty folder: it is said instead.
-            ShowBox(platform::FormatW(LangText(kTextListingFailed).c_str(), m_currentFolder.c_str(),
-                                      std::to_wstring(code).c_str()),
-                    kBoxStop);
+            SayListingFailed(std::to_wstring(code));
             break;
         }
+        m_listingFailureSaid = false;
         UpdateButtons();
         if (m_currentFolder != m_rootFolder) {
             auto* parent = new QTreeWidgetItem;

@@ -132,6 +132,10 @@ private:
     // True once a listing of the open folder has completed: until then no name is
     // known to be free, and an upload, a new folder or a rename is refused with words.
     bool m_listed = false;
+    // A failed listing was said during the person's current action: the refreshes and
+    // name checks that follow in the same action say it no more.
+    bool m_listingFailureSaid = false;
+    void SayListingFailed(const std::wstring& why);
     int m_downloading = 0;
     SessionWait m_sessionWait;
 };

@@ -75,4 +75,20 @@ BOOL CreateDirectoryChain(const wchar_t* path)
     return CreateFolderChain(ToUtf8(wide), kChainAttempts) ? TRUE : FALSE;
 }
 
+bool CreatePrivateFolder(const std::string& full)
+{
+    // A trailing separator would make lstat follow a symbolic link.
+    std::string path = full;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!CreateFolderChain(path))
+        return false;
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & 07777) == 0700 || chmod(path.c_str(), 0700) == 0;
+}
+
+bool MakeFilePrivate(const std::string& path) { return chmod(path.c_str(), 0600) == 0; }
+
 }  // namespace platform

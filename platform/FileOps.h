@@ -26,4 +26,14 @@ SUITE_EXPORT bool CreateFolderChain(const std::string& path, int maxSteps = 512)
 // something other than a folder holds the name.
 SUITE_EXPORT BOOL CreateDirectoryChain(const wchar_t* path);
 
+// Makes the folder `path` (UTF-8, its missing parents as CreateFolderChain does) one
+// that only this account can enter: mode 0700, owned by the effective user. A folder
+// already there with a wider mode is narrowed. False when the name is not a folder of
+// this account (another account's, or a symbolic link: what lies in it may be read by
+// others) or its mode cannot be set.
+SUITE_EXPORT bool CreatePrivateFolder(const std::string& path);
+// Narrows the file `path` to mode 0600 (this account alone reads it). False when it
+// cannot be done.
+SUITE_EXPORT bool MakeFilePrivate(const std::string& path);
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool WriteList(const std::wstring& work, const std::vector<KeptEssay>& kept)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() && platform::MakeFilePrivate(platform::ToUtf8(work + L"/" + kListName));
 }
 
 template <typename Change>

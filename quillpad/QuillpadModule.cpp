@@ -1,7 +1,10 @@
 #include "quillpad/QuillpadModule.h"
 
+#include "platform/FileOps.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/FileRoutines.h"
@@ -27,9 +30,19 @@ std::wstring GetBoardTempFolder()
             return {};
         settings.storagePath = appData + L"/";
     }
-    const std::wstring folder = settings.storagePath + L"Quillpad/" + std::to_wstring(kWorkFolderNumber);
-    CreateDirectoryChain(folder.c_str());
-    return folder;
+    // The work folder holds the essays the server does not have yet and their list: it
+    // is this system account's alone, whatever folder the host names (a common data
+    // folder is read by every account of the computer). Where the host's folder is
+    // another account's, this account's own data folder serves.
+    const std::wstring tail = L"Quillpad/" + std::to_wstring(kWorkFolderNumber);
+    const std::wstring folder = settings.storagePath + tail;
+    if (platform::CreatePrivateFolder(platform::ToUtf8(folder)))
+        return folder;
+    const std::wstring appData = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    const std::wstring own = appData.empty() ? std::wstring() : appData + L"/" + tail;
+    platform::LogWriteln(FALSE, L"GetBoardTempFolder => %s is not this account's alone, %s serves", folder.c_str(),
+                         own.c_str());
+    return !own.empty() && own != folder && platform::CreatePrivateFolder(platform::ToUtf8(own)) ? own : std::wstring();
 }
 
 std::wstring GetWritingTempFolder()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
@@ -316,11 +317,13 @@ void SLATEHALL_SetFileServerInfo(const wchar_t* host, int port, DWORD topRoom, D
     ModuleSettings& module = Module();
     module.fileServerHost = Text(host);
     module.fileServerPort = port;
+    GetBoardSettings().fileServer = platform::FormatW(L"%s:%d", module.fileServerHost.c_str(), port);
     module.topRoom = topRoom;
     GetBoardSettings().roomId = roomId;
     module.userId = Text(userId);
     module.userName = Text(userName);
     SetCurrentOwnerId(module.userId);
+    GetBoardSettings().userId = module.userId;
     GetGeometryBoard().SetRoomInfo(module.fileServerHost.c_str(), port, topRoom, roomId, module.userId.c_str());
     // The boards' file server managers start their links to the file-sharing program
     // now that its address is known.
@@ -335,6 +338,7 @@ void SLATEHALL_SetUserInfo(const wchar_t* userId, const wchar_t* userName)
     Module().userId = Text(userId);
     Module().userName = Text(userName);
     SetCurrentOwnerId(Module().userId);
+    GetBoardSettings().userId = Module().userId;
 }
 
 void SLATEHALL_SetOwnerID(const wchar_t* ownerId) { Module().ownerId = Text(ownerId); }

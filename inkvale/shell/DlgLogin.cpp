@@ -107,7 +107,7 @@ void CLoginDlg::CreateControls()
     m_idCombo.view()->setMinimumHeight(kDropDownExtra);
     if (small)
         m_idCombo.setFont(*small);
-    connect(&m_idCombo, &QComboBox::activated, this, [this](int index) { FillKeptPassword(m_idCombo.itemText(index)); });
+    connect(&m_idCombo, &QComboBox::activated, this, [this](int index) { ShowPasswordOf(m_idCombo.itemText(index)); });
 
     label(m_passwordLabel, kPasswordLabel, kPasswordLabelText);
     AttachChildControl(m_password, WS_CHILD, CalcAnchoredRect(client, GetSkinLayout(kPasswordEdit)), this,
@@ -185,6 +185,21 @@ void CLoginDlg::FillKeptPassword(const QString& loginId)
                               return;
                           m_password.setText(QString::fromStdWString(password));
                       });
+}
+
+// Only the last login's password is kept, and shown only with its id: another id picked
+// from the list gets an empty field (and the secret service is not asked for it).
+void CLoginDlg::ShowPasswordOf(const QString& loginId)
+{
+    const bool last = !m_config.m_loginIds.empty() &&
+                      loginId.compare(QString::fromStdWString(m_config.m_loginIds.front()), Qt::CaseInsensitive) == 0;
+    if (last) {
+        FillKeptPassword(loginId);
+        return;
+    }
+    ++m_keptPasswordRequest;  // an answer still on its way for the id before is dropped
+    m_keptPasswordPending = false;
+    m_password.clear();
 }
 
 // The flag follows the box; the id and the password are typed only while it is clear.

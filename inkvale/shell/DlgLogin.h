@@ -76,6 +76,7 @@ private:
     void CreateImageButton(CGdipButtonStyle& button, UINT id, const QString& text, const RECT& client);
     void SyncNoAccountState();
     void FillKeptPassword(const QString& loginId);
+    void ShowPasswordOf(const QString& loginId);
     void LogIn(const std::wstring& typedId, const std::wstring& password);
     void OnWebLogin();
     void ShowText(const std::wstring& text);

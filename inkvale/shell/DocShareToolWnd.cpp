@@ -360,7 +360,11 @@ void CDocShareToolWnd::OnButtonClicked(int id)
                            m_localFiles.mapToGlobal(QPoint(0, m_localFiles.height() - 1)));
         break;
     case ID_SIDE_SAVE_PAGE: SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGE, nullptr); break;
-    case ID_SIDE_SAVE_PAGES: SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr); break;
+    case ID_SIDE_SAVE_PAGES: {
+        int asked = 1;  // the person's own Save all: a board without a page to store says so
+        SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, &asked);
+        break;
+    }
     case ID_SIDE_REG_QUESTION: ShowRegQuestionDialog(m_context); break;
     default: break;
     }

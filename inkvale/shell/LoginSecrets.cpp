@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "inkvale/shell/ShellText.h"
@@ -18,11 +20,17 @@
 
 namespace {
 
-const SecretSchema kLoginSchema = {
-    "org.varsk.Inkvale.Login",
+// The last login: one item per product, its secret the login id (lower case), a line
+// break and the password. A store replaces the item, so no earlier person's password is
+// left beside it.
+const SecretSchema kLastLoginSchema = {
+    "org.varsk.Inkvale.LastLogin",
     SECRET_SCHEMA_NONE,
-    {{"product", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    {{"product", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Earlier versions kept a password for every id that logged in, under the schema
+// "org.varsk.Inkvale.Login" (product, user): this schema's name differs, so those are
+// never read.
 
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -78,6 +86,28 @@ void LogFailure(const char* what, GError* error)
 
 }  // namespace
 
+namespace {
+
+// The kept login of `product`: the id and the password; nullopt when none is kept or it
+// cannot be read (logged).
+std::optional<std::pair<std::string, std::string>> LastLogin(const std::string& product)
+{
+    GError* raw = nullptr;
+    gchar* found = secret_password_lookup_sync(&kLastLoginSchema, nullptr, &raw, "product", product.c_str(), nullptr);
+    const std::unique_ptr<GError, ErrorFree> error(raw);
+    LogFailure("no kept password could be read", error.get());
+    if (!found)
+        return std::nullopt;
+    const std::string secret(found);
+    secret_password_free(found);
+    const std::size_t cut = secret.find('\n');
+    if (cut == std::string::npos)
+        return std::nullopt;
+    return std::pair{secret.substr(0, cut), secret.substr(cut + 1)};
+}
+
+}  // namespace
+
 bool KeepPassword(const std::wstring& product, const std::wstring& loginId, const std::wstring& password)
 {
     if (loginId.empty() || !SessionBusReachable())
@@ -88,14 +118,17 @@ bool KeepPassword(const std::wstring& product, const std::wstring& loginId, cons
     GError* raw = nullptr;
     gboolean done = FALSE;
     if (password.empty()) {
-        secret_password_clear_sync(&kLoginSchema, nullptr, &raw, "product", productKey.c_str(), "user", user.c_str(),
-                                   nullptr);
+        // Forgotten only when it is this id's: another person's stays the last one.
+        const std::optional<std::pair<std::string, std::string>> last = LastLogin(productKey);
+        if (!last || last->first != user)
+            return true;
+        secret_password_clear_sync(&kLastLoginSchema, nullptr, &raw, "product", productKey.c_str(), nullptr);
         done = raw == nullptr;
     } else {
         const std::string label = "Inkvale login " + user;
-        done = secret_password_store_sync(&kLoginSchema, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                          Utf8(password).c_str(), nullptr, &raw, "product", productKey.c_str(), "user",
-                                          user.c_str(), nullptr);
+        done = secret_password_store_sync(&kLastLoginSchema, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                          (user + "\n" + Utf8(password)).c_str(), nullptr, &raw, "product",
+                                          productKey.c_str(), nullptr);
     }
     const std::unique_ptr<GError, ErrorFree> error(raw);
     LogFailure("the password was not kept", error.get());
@@ -107,16 +140,10 @@ std::wstring KeptPassword(const std::wstring& product, const std::wstring& login
     if (loginId.empty() || !SessionBusReachable())
         return {};
     ServiceSession session;
-    GError* raw = nullptr;
-    gchar* found = secret_password_lookup_sync(&kLoginSchema, nullptr, &raw, "product", Utf8(product).c_str(), "user",
-                                               Utf8(LowerCase(loginId)).c_str(), nullptr);
-    const std::unique_ptr<GError, ErrorFree> error(raw);
-    LogFailure("no kept password could be read", error.get());
-    if (!found)
+    const std::optional<std::pair<std::string, std::string>> last = LastLogin(Utf8(product));
+    if (!last || last->first != Utf8(LowerCase(loginId)))
         return {};
-    std::wstring password = platform::FromUtf8(found);
-    secret_password_free(found);
-    return password;
+    return platform::FromUtf8(last->second);
 }
 
 void KeptPasswordLater(const std::wstring& product, const std::wstring& loginId, QObject* receiver,

@@ -1,6 +1,9 @@
 #pragma once
-// The kept login passwords, in the desktop's secret service (the keyring of the user's
-// session), one per product and login id. They are never written to "client.yol" or
+// The kept login password, in the desktop's secret service (the keyring of the user's
+// session): one per product, the last one entered, with the login id it was entered
+// for. Several people may log in on one computer account; no one's password is kept
+// once another has logged in, so the list of ids offers nobody else's. It is never
+// written to "client.yol" or
 // the log. Without a secret service nothing is kept: KeepPassword does nothing and
 // KeptPassword gives an empty text, so the password field starts empty. A session
 // without a bus is not asked at all and nothing is logged; a secret service that is
@@ -10,11 +13,13 @@
 
 class QObject;
 
-// Keeps `password` for `loginId` of `product` (the id compared without regard to case);
-// an empty password forgets the kept one. Whether the secret service took it.
+// Keeps `password` for `loginId` of `product` (the id compared without regard to case)
+// in place of the password kept for the product before, whoever's it was; an empty
+// password forgets the kept one when it is `loginId`'s. Whether the secret service took
+// it.
 bool KeepPassword(const std::wstring& product, const std::wstring& loginId, const std::wstring& password);
-// The password kept for `loginId` of `product`; empty when none is kept or there is no
-// secret service.
+// The password kept for `loginId` of `product`; empty when it is not the last one kept
+// or there is no secret service.
 std::wstring KeptPassword(const std::wstring& product, const std::wstring& loginId);
 
 // The same, off the calling thread: a secret service may take its time (an unlock prompt

@@ -201,7 +201,8 @@ const std::vector<Click>& BoardViewClicks()
         {{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}, Opens::Popup},
         // The whiteboard's page is no note page: a box says that it is not saved.
         {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline}, Opens::Window, "Save page"},
-        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true}, Opens::Nothing},
+        // The board holds no note page yet: a box says there is nothing to store.
+        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true}, Opens::Window, "Save page"},
         {{"pane: panel toggle", ID_OPEN_CONTENT_PANEL, Area::SidePane}, Opens::Nothing},
         {{"pane: panel toggle again", ID_OPEN_CONTENT_PANEL, Area::SidePane, 0, Look::PartlyCovered}, Opens::Nothing},
         // The desktop sharing module is not part of this system: a box says so.
@@ -1145,8 +1146,8 @@ protected:
     }
 
     // The copies of the note kept on this computer until the file server takes them (in
-    // the unsent folder, beside the boards' room folders).
-    fs::path UnsentFolder() const { return m_folders.Common() / "VELQUOR" / "Board Files" / "Slatehall" / "Unsent"; }
+    // the unsent folder, in the system account's own data folder).
+    fs::path UnsentFolder() const { return m_folders.Local() / "Slatehall" / "Unsent"; }
     std::vector<fs::path> KeptNotes() const
     {
         std::vector<fs::path> kept;
@@ -1396,11 +1397,15 @@ TEST_F(MainWindowWalkTest, APageTheFileServerDidNotTakeIsSaidKeptAndStoredOnceIt
     EXPECT_EQ(m_program->Ending(), "exit 0") << Said();
     EXPECT_EQ(KeptNotes(), kept) << "the close lost the page";
     EXPECT_GT(DarkPixels(kept[0]), 100);
-    // The close still clears the board's room folder; only the kept pages stay.
+    // The close still clears the board's room folder; the kept page is in the account's
+    // own folder, closed to other accounts of the computer.
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(m_folders.Common() / "VELQUOR" / "Board Files" / "Slatehall"))
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_folders.Common() / "VELQUOR" / "Board Files" / "Slatehall", error))
         left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Unsent"});
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(fs::status(UnsentFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     // The server still down: the next start offers the page; a logout and a crash while
     // it asks leave it kept.
@@ -1431,8 +1436,22 @@ TEST_F(MainWindowWalkTest, APageTheFileServerDidNotTakeIsSaidKeptAndStoredOnceIt
     }
     EXPECT_EQ(TestFolder::Read(serverNote), original) << "the stopped server's note changed";
 
-    // The server is back: the start offers the page, Yes stores it.
+    // The server is back. Another teacher's board starts on this computer first: it is
+    // not asked about the first teacher's page, which stays kept.
     ASSERT_TRUE(m_ftp.Restart()) << m_ftp.Error();
+    m_program = Start({"/UID:HANBIT-T02", "/MID:HANBIT-T02", "/ALS:Park"});
+    ASSERT_NO_FATAL_FAILURE(WaitForTheBoard(*m_program));
+    ASSERT_TRUE(WaitUntil([&] { return Said().find("OfferUnsentPages => ") != std::string::npos || !m_program->Alive(); },
+                          2 * kStepBound))
+        << "the kept pages are not looked at\n" << Said();
+    EXPECT_NE(Said().find("OfferUnsentPages => 0 page(s) of HANBIT-T02"), std::string::npos) << Said();
+    EXPECT_FALSE(WindowNamed("Save page")) << "the second teacher is asked about the first's page";
+    ASSERT_NO_FATAL_FAILURE(CloseWithTheCloseButton(*m_program));
+    ASSERT_TRUE(WaitUntil([&] { return !m_program->Alive(); }, 60s)) << Said();
+    EXPECT_EQ(KeptNotes(), kept) << "the second teacher's board lost the first's page";
+    EXPECT_EQ(TestFolder::Read(serverNote), original) << "the second teacher's board stored the first's page";
+
+    // The first teacher's start offers the page, Yes stores it.
     m_program = Start(kTutorFromThePortal);
     ASSERT_NO_FATAL_FAILURE(WaitForTheBoard(*m_program));
     ASSERT_NO_FATAL_FAILURE(AnswerSaveBox(*m_program, "the offer with the file server back"));

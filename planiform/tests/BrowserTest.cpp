@@ -264,6 +264,7 @@ TEST_F(BrowserTest, AFileStoredMeanwhileIsKeptAndARefusedListingIsSaid)
     const fs::path local = module.Folder() / "mine";
     fs::create_directories(local);
     TestFolder::Write(local / "a.ggb", "today's a");
+    TestFolder::Write(local / "b.ggb", "today's b");
     answers.files = {W(local / "a.ggb")};
     RecordingBrowser browser(nullptr);
     Run(browser, [&](RecordingBrowser& b) {
@@ -290,15 +291,62 @@ TEST_F(BrowserTest, AFileStoredMeanwhileIsKeptAndARefusedListingIsSaid)
         EXPECT_EQ(answers.boxes[0].substr(0, said.find(L'%')), said.substr(0, said.find(L'%')));
         EXPECT_NE(answers.boxes[0].find(L"Contents\\u1"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
         EXPECT_TRUE(Names(b).empty());
+        // An upload of two files while no listing came in: said once for the action, not
+        // once for each file and again for each listing that failed meanwhile.
         answers.boxes.clear();
+        answers.files = {W(local / "a.ggb"), W(local / "b.ggb")};
         b.UploadFiles();
         ASSERT_TRUE(WaitListed(b, 2));
-        EXPECT_FALSE(answers.boxes.empty());
+        ASSERT_EQ(answers.boxes.size(), 1u);
         EXPECT_EQ(answers.boxes[0].substr(0, said.find(L'%')), said.substr(0, said.find(L'%')));
         b.Button(CServerContentDlg::kCloseId).click();
     });
     EXPECT_EQ(blind.done, 0) << "nothing was sent";
     EXPECT_EQ(TestFolder::Read(refusing.Root() / "a.ggb_u1"), "the other a");
+}
+
+// An upload that goes wrong says so in words, in one box, and the run stops there: a
+// file that cannot be copied for its upload (its copy's name is taken by a folder), and
+// an upload the file server refuses (the box names the file, the server's reason and the
+// file that stays).
+TEST_F(BrowserTest, AFailedCopyOrUploadIsSaidInOneBox)
+{
+    const fs::path local = module.Folder() / "mine";
+    fs::create_directories(local);
+    TestFolder::Write(local / "a.ggb", "today's a");
+    TestFolder::Write(local / "b.ggb", "today's b");
+    fs::create_directories(module.BoardFiles() / "a.ggb_u1" / "taken");
+    answers.files = {W(local / "a.ggb"), W(local / "b.ggb")};
+    RecordingBrowser copying(nullptr);
+    Run(copying, [&](RecordingBrowser& b) {
+        b.UploadFiles();
+        ASSERT_TRUE(WaitListed(b, 2));
+        b.Button(CServerContentDlg::kCloseId).click();
+    });
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    // The file and why, in words.
+    EXPECT_NE(answers.boxes[0].find(W(local / "a.ggb")), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_NE(answers.boxes[0].find(L"exists"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_EQ(answers.boxes[0].find(L"%"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_EQ(copying.done, 0) << "the run went on after the copy failed";
+    fs::remove_all(module.BoardFiles() / "a.ggb_u1");
+
+    FtpServer::Options options;
+    options.refuse = "STOR";
+    FileServerScope refusing("u1", options);
+    ASSERT_TRUE(refusing.Running());
+    answers.boxes.clear();
+    RecordingBrowser refused(nullptr);
+    Run(refused, [&](RecordingBrowser& b) {
+        b.UploadFiles();
+        ASSERT_TRUE(WaitListed(b, 2));
+        b.Button(CServerContentDlg::kCloseId).click();
+    });
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    for (const std::wstring& part : {std::wstring(L"a.ggb_u1"), W(local / "a.ggb")})
+        EXPECT_NE(answers.boxes[0].find(part), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_EQ(refused.done, 1) << "the run went on after the upload failed";
+    EXPECT_FALSE(fs::exists(refusing.Root() / "b.ggb_u1"));
 }
 
 TEST_F(BrowserTest, NewFoldersCarryTheOwnerAndDeletesAskFirst)

@@ -7,6 +7,7 @@
 #include "common/PktParser.h"
 #include "kits/strokeloom/Strokeloom.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/engine/model/ContentItem.h"
@@ -253,9 +254,16 @@ void WriteBackNotePage(CViewBoard& canvas)
     // earlier one and takes its place whole, in the format of its server name.
     const std::wstring file = NoteWriteBackFile(*record);
     const QImage* layer = canvas.Page().PageLayer();
-    const NotePageUploader upload = NoteUploaderOf(canvas);
-    if (!layer || file.empty() || !WriteNotePageFile(file, *layer) || !upload)
+    std::wstring why = L"the page could not be drawn";
+    if (file.empty() || !layer || !WriteNotePageFile(file, *layer, &why)) {
+        TellPagesNotWritten(&canvas, {platform::FormatW(L"%s: %s", file.c_str(), why.c_str())});
         return;
+    }
+    const NotePageUploader upload = NoteUploaderOf(canvas);
+    if (!upload) {
+        platform::LogWriteln(FALSE, L"WriteBackNotePage => no file server to store %s", file.c_str());
+        return;
+    }
     const std::wstring serverPath = record->serverPath;
     const std::wstring serverFolder = serverPath.substr(0, serverPath.size() - platform::FileNameOf(serverPath).size());
     // A page the server did not take is kept and the person told where; once it takes
@@ -445,7 +453,7 @@ int DocControlCommand(CViewBoard& canvas, int command, void* arg)
         break;
     case DOCTOOL_SAVE_NOTE_PAGES:
         if (list)
-            WriteBackNotePages(*list, &canvas, NoteUploaderOf(canvas));
+            WriteBackNotePages(*list, &canvas, NoteUploaderOf(canvas), arg && *static_cast<const int*>(arg) != 0);
         break;
     case DOCTOOL_OPEN_EMPTY_GGB:
         GetGeometryBoard().OpenEmptyGGBFile();

@@ -63,6 +63,8 @@ enum eDocTool : int {
     DOCTOOL_DASHED_LINE = 56,
     DOCTOOL_CHECK = 57,
     DOCTOOL_SAVE_NOTE_PAGE = 58,
+    // arg: an int that is nonzero when the person pressed Save all (a board without a
+    // page to store then says so); null for a close's own save, which says nothing then.
     DOCTOOL_SAVE_NOTE_PAGES = 59,
     DOCTOOL_OPEN_EMPTY_GGB = 60,
     DOCTOOL_OPEN_IMAGE_FILE_EDIT = 61,

@@ -182,6 +182,9 @@ private:
     std::wstring m_sNewName;
     bool m_bListing = false;
     bool m_bListed = false;
+    // The listing asked for by RequireListing is already said to have failed: its own
+    // failure adds no second box for the same action.
+    bool m_listingFailureSaid = false;
     std::vector<std::wstring> m_skipped;  // files of the upload queue whose name the server has
     bool m_bOperation = false;
     int m_nOperationType = 0;        // the video type of the running operation

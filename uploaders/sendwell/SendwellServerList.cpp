@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -250,10 +251,13 @@ void CSendwellDlg::OnListFolderDone(int code)
 {
     m_bListing = false;
     FillListedRows();
+    const bool said = std::exchange(m_listingFailureSaid, false);
     if (code != 0) {
-        // An empty list here would pass for an empty folder: it is said instead.
+        // An empty list here would pass for an empty folder: it is said instead, once
+        // for the person's action.
         WriteLog(L"목록 요청 오류 => 폴더 : %s, 오류 : %d", m_sCurFolder.c_str(), code);
-        Box(kListFailedText, kInfoBox);
+        if (!said)
+            Box(kListFailedText, kInfoBox);
         return;
     }
     m_bListed = true;
@@ -304,6 +308,7 @@ bool CSendwellDlg::RequireListing()
     if (m_bListed || !m_bConnected)
         return true;
     Box(kListFailedText, kInfoBox);
+    m_listingFailureSaid = true;
     ListOpenFolder();
     return false;
 }

@@ -3,6 +3,13 @@
 // roads of the main program (tutor, student with the instructor selection, no account).
 #include <gtest/gtest.h>
 
+// GLib names a field "signals", which Qt (already in the precompiled header) defines.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -13,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/shell/BoardSideWnds.h"
@@ -20,6 +28,7 @@
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/DlgLogin.h"
 #include "inkvale/shell/DlgSelectUser.h"
 #include "inkvale/shell/SchoolUser.h"
@@ -368,6 +377,120 @@ TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
     EXPECT_TRUE(inktest::WaitFor([&] { return kept->has_value(); }, 60000)) << "the store never ended";
     EXPECT_EQ(*kept, false);
     EXPECT_NE(log.Stop().find("the password was not kept"), std::string::npos);
+}
+
+// What an earlier version of the program kept: a password for every login id, in the
+// secret service beside the others.
+const SecretSchema& EarlierLoginSchema()
+{
+    static const SecretSchema schema = {
+        "org.varsk.Inkvale.Login",
+        SECRET_SCHEMA_NONE,
+        {{"product", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return schema;
+}
+// Runs `call` on a thread of its own, as the program asks the secret service (off the
+// UI thread). This test comes after the others of the secret service: GLib keeps its
+// connection to a test's private bus after that bus has ended, and the test's item
+// stores and list picking leave it for the next test to trip over.
+template <typename Call>
+auto OffTheMainThread(Call call)
+{
+    decltype(call()) result{};
+    std::thread([&] { result = call(); }).join();
+    return result;
+}
+
+bool KeepAsAnEarlierVersionDidHere(const std::string& loginId, const std::string& password)
+{
+    GError* error = nullptr;
+    const gboolean stored = secret_password_store_sync(&EarlierLoginSchema(), SECRET_COLLECTION_DEFAULT, "earlier",
+                                                       password.c_str(), nullptr, &error, "product", "VELQUOR", "user",
+                                                       loginId.c_str(), nullptr);
+    secret_service_disconnect();
+    if (error)
+        g_error_free(error);
+    return stored != FALSE && !error;
+}
+bool KeepAsAnEarlierVersionDid(const std::string& loginId, const std::string& password)
+{
+    return OffTheMainThread([&] { return KeepAsAnEarlierVersionDidHere(loginId, password); });
+}
+
+// One password is kept, the last one entered, and it shows with its id alone. After a
+// teacher and then a student logged in on one computer account, the next start shows the
+// student's id and password; the teacher's id picked from the list fills no password
+// (Log in then asks for one), and the student's picked again fills the student's. Also
+// when the secret service still holds the passwords an earlier version kept for every id:
+// those are never read.
+TEST_F(LoginDialogTest, OnlyTheLastPasswordIsKeptAndShownWithItsId)
+{
+    SecretServiceSession session;
+    ASSERT_TRUE(session.StartBus()) << session.Error();
+    ASSERT_TRUE(session.StartKeyring()) << session.Error();
+    for (const bool earlierVersion : {false, true}) {
+        SCOPED_TRACE(earlierVersion ? "an earlier version kept both passwords" : "both logged in");
+        if (earlierVersion) {
+            ASSERT_TRUE(KeepAsAnEarlierVersionDid("hanbit-t01", "tutor-pass"));
+            ASSERT_TRUE(KeepAsAnEarlierVersionDid("hanbit-s01", "student-pass"));
+        }
+        for (const LoginInput& input : {LoginInput{L"hanbit-t01", L"tutor-pass"}, LoginInput{L"hanbit-s01", L"student-pass"}}) {
+            LoadedConfig loaded;
+            const LoginOutcome out = RunLogin(loaded.config, input, true);
+            ASSERT_EQ(out.result, IDOK);
+            ASSERT_EQ(out.kept, true);
+        }
+        EXPECT_EQ(OffTheMainThread([] { return KeptPassword(L"VELQUOR", L"hanbit-t01"); }), L"")
+            << "the teacher's password is still kept";
+
+        LoadedConfig next;
+        QString shown;
+        QString teacherPicked;
+        QString studentPicked;
+        std::vector<std::wstring> boxes;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(request.text);
+                return IDOK;
+            }
+            auto* login = dynamic_cast<CLoginDlg*>(request.dialog);
+            if (!login)
+                return IDCANCEL;
+            const auto settled = [&] { return inktest::WaitFor([&] { return !login->KeptPasswordPending(); }, 30000); };
+            EXPECT_TRUE(settled());
+            shown = login->IdCombo().currentText() + QLatin1Char('/') + login->PasswordEdit().text();
+            // Picked from the list as a person does: the list opened, the id clicked.
+            const auto pick = [&](const QString& id) {
+                QComboBox& combo = login->IdCombo();
+                combo.showPopup();
+                QAbstractItemView* list = combo.view();
+                const int row = combo.findText(id);
+                EXPECT_GE(row, 0) << id.toStdString();
+                EXPECT_TRUE(inktest::WaitFor([&] { return list->isVisible(); }, 10000));
+                const QRect item = list->visualRect(list->model()->index(row, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+                EXPECT_TRUE(inktest::WaitFor([&] { return !list->isVisible(); }, 10000));
+                // Another id's password is not even asked for (a locked keyring would
+                // prompt for it).
+                if (id != QStringLiteral("hanbit-s01"))
+                    EXPECT_FALSE(login->KeptPasswordPending()) << "the secret service is asked for " << id.toStdString();
+                EXPECT_TRUE(settled());
+                return combo.currentText() + QLatin1Char('/') + login->PasswordEdit().text();
+            };
+            teacherPicked = pick(QStringLiteral("hanbit-t01"));
+            login->Button(CLoginDlg::kOkButton).click();
+            studentPicked = pick(QStringLiteral("hanbit-s01"));
+            login->Button(CLoginDlg::kCancelButton).click();
+            return kStayed;
+        });
+        CLoginDlg dlg(next.config, nullptr);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown, QStringLiteral("hanbit-s01/student-pass"));
+        EXPECT_EQ(teacherPicked, QStringLiteral("hanbit-t01/"));
+        EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(264)}) << "Log in with the teacher's id does not ask for a password";
+        EXPECT_EQ(studentPicked, QStringLiteral("hanbit-s01/student-pass"));
+    }
 }
 
 // An instructor id longer than the owner id holds is refused, not cut into another id.

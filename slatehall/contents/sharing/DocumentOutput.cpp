@@ -1,6 +1,8 @@
 #include "slatehall/contents/sharing/DocumentOutput.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -300,10 +302,15 @@ std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record)
     return folder + L"/" + FileNamePart(record.serverPath);
 }
 
-bool WriteNotePageFile(const std::wstring& file, const QImage& page)
+bool WriteNotePageFile(const std::wstring& file, const QImage& page, std::wstring* why)
 {
-    if (file.empty() || page.isNull())
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason.toStdWString();
         return false;
+    };
+    if (file.empty() || page.isNull())
+        return fail(QStringLiteral("the page has no picture"));
     // The name on the server is "<name>.<extension>_<owner>": the extension says the format.
     const std::wstring name = FileNamePart(file);
     const std::wstring plain = name.substr(0, name.rfind(L'_') == std::wstring::npos ? name.size() : name.rfind(L'_'));
@@ -316,22 +323,44 @@ bool WriteNotePageFile(const std::wstring& file, const QImage& page)
     const QString target = Q(file);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (!page.save(part, format, 100)) {
+    QImageWriter writer(part, format);
+    writer.setQuality(100);
+    if (!writer.write(page)) {
+        const QString reason = writer.errorString();
         QFile::remove(part);
-        return false;
+        return fail(reason);
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(part);
-        return false;
+        return fail(reason);
     }
     return true;
 }
 
-int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
+void TellPagesNotWritten(QWidget* parent, const std::vector<std::wstring>& failed)
 {
+    if (failed.empty())
+        return;
+    std::wstring text;
+    if (failed.size() == 1) {
+        text = platform::FormatW(LangText(kTextPageNotWritten).c_str(), failed.front().c_str());
+    } else {
+        std::wstring lines;
+        for (const std::wstring& line : failed)
+            lines += (lines.empty() ? L"" : L"\n") + line;
+        text = platform::FormatW(LangText(kTextPagesNotWritten).c_str(), lines.c_str());
+    }
+    platform::MessageBox(parent, text, LangText(kTextPageSaveCaption), MB_ICONSTOP | MB_TOPMOST);
+}
+
+int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload, bool asked)
+{
+    int pages = 0;
     int written = 0;
     int stored = 0;
     std::vector<std::wstring> kept;
+    std::vector<std::wstring> notWritten;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         stCONTENT_ITEM* item = list.GetItem(row);
         if (!item)
@@ -341,13 +370,15 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
             continue;
         TemporaryPage page(list, *item);
         const QImage* layer = page.Layer();
-        if (!layer)
-            continue;
         const std::wstring file = NoteWriteBackFile(*record);
         const std::wstring serverPath = record->serverPath;
         const std::wstring serverName = FileNamePart(serverPath);
-        if (!WriteNotePageFile(file, *layer))
+        ++pages;
+        std::wstring why = L"the page could not be drawn";
+        if (!layer || !WriteNotePageFile(file, *layer, &why)) {
+            notWritten.push_back(platform::FormatW(L"%s: %s", file.c_str(), why.c_str()));
             continue;
+        }
         ++written;
         std::wstring serverFolder = serverPath.substr(0, serverPath.size() - serverName.size());
         if (!serverFolder.empty() && serverFolder.back() != L'\\' && serverFolder.back() != L'/')
@@ -360,8 +391,13 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         else if (!where.empty())
             kept.push_back(where);
     }
-    // One box for all the pages the server did not take; when it took them all, it
-    // takes pages again: those kept from before are offered now.
+    // One box for the pages that could not be written here, one for those the server
+    // did not take; when it took them all, it takes pages again: those kept from before
+    // are offered now.
+    TellPagesNotWritten(parent, notWritten);
+    if (pages == 0 && asked)
+        platform::MessageBox(parent, LangText(kTextNoNotePages), LangText(kTextPageSaveCaption),
+                             MB_ICONINFORMATION | MB_TOPMOST);
     if (!kept.empty())
         TellPagesNotStored(parent, kept);
     else if (stored > 0)

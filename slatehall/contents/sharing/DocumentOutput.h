@@ -22,6 +22,9 @@ constexpr UINT kTextSavePdfTitle = 1096;
 constexpr UINT kTextPageSaveFailed = 1046;
 constexpr UINT kTextPageSaveCaption = 1047;
 constexpr UINT kTextUploadCaption = 1005;
+constexpr UINT kTextPageNotWritten = 1940;
+constexpr UINT kTextPagesNotWritten = 1941;
+constexpr UINT kTextNoNotePages = 1942;
 constexpr UINT kTextUploadMessage = 1008;
 
 // The file texts of the rows of one content, in order: the row's page name when it
@@ -52,12 +55,18 @@ std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record);
 // Writes a page to be written back as `file`, in the format its server name's
 // extension names (PNG for ".png", BMP for ".bmp", else JPEG of quality 100): into a
 // file beside it, which then takes its place, so that a failed write leaves the file
-// that was there. False when nothing was written.
-bool WriteNotePageFile(const std::wstring& file, const QImage& page);
+// that was there. False when nothing was written; `why` (when given) then says why.
+bool WriteNotePageFile(const std::wstring& file, const QImage& page, std::wstring* why = nullptr);
+// Tells the person that the pages `failed` ("<file> (<why>)" each) could not be written
+// on this computer and so were not stored: one box for all of them.
+void TellPagesNotWritten(QWidget* parent, const std::vector<std::wstring>& failed);
 // Writes every note (kind 1) and writing (kind 2) page back: into the note or writing
 // folder named after its downloaded file, then uploaded to the folder it came from.
 // Returns the number of pages written.
-int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload);
+// A page that cannot be written is told (one box for all); when `asked` (the person
+// pressed Save all, not a close's own save) and the board holds no such page, a box says
+// there is nothing to store.
+int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload, bool asked = false);
 
 // Writes every non-whiteboard row as "<writing folder>/<U>_<E>_<T>_<2 x row>.jpg" and
 // registers it with the answer-sheet library after clearing its list. 1 when all were

@@ -12,10 +12,10 @@
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
-#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/Language.h"
 
@@ -23,6 +23,8 @@ namespace {
 
 constexpr UINT kTextPagesNotStored = 1891;
 constexpr UINT kTextOfferUnsentPages = 1892;
+constexpr const wchar_t* kUserKey = L"User";
+constexpr const wchar_t* kServerKey = L"Server";
 constexpr const wchar_t* kFileKey = L"File";
 constexpr const wchar_t* kFolderKey = L"Folder";
 constexpr const wchar_t* kNameKey = L"Name";
@@ -60,13 +62,25 @@ void RecordServerFile(const UnsentPage& page)
 
 std::wstring ListFile(const std::wstring& folder) { return folder + L"/unsent.ini"; }
 
-// The folder of one server file's copy: the copy keeps the file's own name, which the
-// upload gives it on the server, so each server file has a folder of its own, named by
-// a hash of its server path (FNV-1a, the same in every run).
-std::wstring CopyFolderName(const std::wstring& serverPath)
+// What names one kept page: its user, its server and the server file. Each is marked
+// by its length, so no two different triples give the same text.
+std::wstring PageIdentity(const UnsentPage& page)
+{
+    std::wstring identity;
+    for (const std::wstring* part : {&page.user, &page.server, &page.serverFolder, &page.serverName})
+        identity += std::to_wstring(part->size()) + L":" + *part;
+    return identity;
+}
+
+std::wstring SectionOf(const UnsentPage& page) { return platform::ProfileKeyOf(PageIdentity(page)); }
+
+// The folder of one page's copy: the copy keeps the file's own name, which the upload
+// gives it on the server, so each kept page has a folder of its own, named by a hash of
+// what names it (FNV-1a, the same in every run).
+std::wstring CopyFolderName(const std::wstring& identity)
 {
     std::uint64_t hash = 14695981039346656037ull;
-    for (const wchar_t c : serverPath) {
+    for (const wchar_t c : identity) {
         hash ^= static_cast<std::uint32_t>(c);
         hash *= 1099511628211ull;
     }
@@ -83,7 +97,14 @@ bool CopyWhole(const std::wstring& from, const std::wstring& to)
     if (source.error() != QFileDevice::NoError)
         return false;
     QSaveFile target(QString::fromStdWString(to));
-    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit();
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit() &&
+           platform::MakeFilePrivate(platform::ToUtf8(to));
+}
+
+// Changes the list and keeps it this account's alone.
+bool ChangeList(const std::wstring& list, const std::vector<platform::ProfileChange>& changes)
+{
+    return platform::WriteProfileChanges(list, changes) && platform::MakeFilePrivate(platform::ToUtf8(list));
 }
 
 std::wstring Joined(const std::vector<std::wstring>& lines)
@@ -98,12 +119,17 @@ std::wstring Joined(const std::vector<std::wstring>& lines)
 
 std::wstring GetUnsentPagesFolder()
 {
-    // The board folder fills the storage base; the unsent folder sits beside it.
-    if (GetBoardFolder().empty())
+    // Not under the board's storage base: that may be the computer's common folder,
+    // which every account reads. The account's own data folder, closed to others.
+    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    if (local.empty())
         return {};
-    const std::wstring folder = platform::ToLocalSeparators(
-        platform::FormatW(L"%sSlatehall\\Unsent", GetBoardSettings().storageBase.c_str()));
-    return platform::CreateFolderChain(platform::ToUtf8(folder)) ? folder : std::wstring();
+    const std::wstring folder = local + L"/Slatehall/Unsent";
+    if (!platform::CreatePrivateFolder(platform::ToUtf8(folder))) {
+        platform::LogWriteln(FALSE, L"GetUnsentPagesFolder => %s cannot be made this account's alone", folder.c_str());
+        return {};
+    }
+    return folder;
 }
 
 std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::wstring& serverFolder)
@@ -115,11 +141,13 @@ std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::ws
         return std::nullopt;
     }
     const std::wstring serverPath = serverFolder + name;
-    const std::wstring copyFolder = folder + L"/" + CopyFolderName(serverPath);
     UnsentPage page;
-    page.file = copyFolder + L"/" + name;
+    page.user = GetBoardSettings().userId;
+    page.server = GetBoardSettings().fileServer;
     page.serverFolder = serverFolder;
     page.serverName = name;
+    const std::wstring copyFolder = folder + L"/" + CopyFolderName(PageIdentity(page));
+    page.file = copyFolder + L"/" + name;
     if (!platform::CreateFolderChain(platform::ToUtf8(copyFolder)) || !CopyWhole(file, page.file)) {
         platform::LogWriteln(FALSE, L"KeepUnsentPage => the page could not be copied to %s", page.file.c_str());
         return std::nullopt;
@@ -129,9 +157,11 @@ std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::ws
         page.serverSize = record->serverSize;
         page.serverTime = record->serverTime;
     }
-    const std::wstring section = platform::ProfileKeyOf(serverPath);
-    if (!platform::WriteProfileChanges(ListFile(folder), {
+    const std::wstring section = SectionOf(page);
+    if (!ChangeList(ListFile(folder), {
                                                              {section, std::nullopt, std::nullopt},
+                                                             {section, kUserKey, page.user},
+                                                             {section, kServerKey, page.server},
                                                              {section, kFileKey, page.file},
                                                              {section, kFolderKey, page.serverFolder},
                                                              {section, kNameKey, page.serverName},
@@ -151,8 +181,7 @@ namespace {
 bool DropUnsentEntry(const UnsentPage& page)
 {
     const std::wstring folder = GetUnsentPagesFolder();
-    const std::wstring section = platform::ProfileKeyOf(page.serverFolder + page.serverName);
-    if (folder.empty() || !platform::WriteProfileChanges(ListFile(folder), {{section, std::nullopt, std::nullopt}})) {
+    if (folder.empty() || !ChangeList(ListFile(folder), {{SectionOf(page), std::nullopt, std::nullopt}})) {
         platform::LogWriteln(FALSE, L"DropUnsentEntry => the entry of %s stays listed", page.file.c_str());
         return false;
     }
@@ -181,18 +210,24 @@ std::vector<UnsentPage> UnsentPages()
     if (folder.empty())
         return pages;
     const std::wstring list = ListFile(folder);
+    const BoardSettings& board = GetBoardSettings();
     for (const std::wstring& section : platform::ReadProfileSections(list)) {
-        UnsentPage page{platform::ReadProfileString(list, section, kFileKey),
+        UnsentPage page{platform::ReadProfileString(list, section, kUserKey),
+                        platform::ReadProfileString(list, section, kServerKey),
+                        platform::ReadProfileString(list, section, kFileKey),
                         platform::ReadProfileString(list, section, kFolderKey),
                         platform::ReadProfileString(list, section, kNameKey),
                         static_cast<int>(NumberOf(platform::ReadProfileString(list, section, kKindKey), 0)),
                         NumberOf(platform::ReadProfileString(list, section, kSizeKey), -1),
                         NumberOf(platform::ReadProfileString(list, section, kTimeKey), 0)};
+        // Another user's page, or one for another server, is theirs: it stays as it is.
+        if (page.user != board.userId || page.server != board.fileServer)
+            continue;
         std::error_code error;
         if (page.file.empty() || page.serverName.empty() ||
             !std::filesystem::is_regular_file(std::filesystem::path(platform::ToUtf8(page.file)), error)) {
             platform::LogWriteln(FALSE, L"UnsentPages => dropped, its copy is gone: %s", page.file.c_str());
-            platform::WriteProfileChanges(list, {{section, std::nullopt, std::nullopt}});
+            ChangeList(list, {{section, std::nullopt, std::nullopt}});
             continue;
         }
         pages.push_back(std::move(page));
@@ -237,12 +272,13 @@ void TellPagesNotStored(QWidget* parent, const std::vector<std::wstring>& kept)
 int OfferUnsentPages(QWidget* parent, const PageUploadFn& upload)
 {
     const std::vector<UnsentPage> pages = UnsentPages();
+    platform::LogWriteln(FALSE, L"OfferUnsentPages => %d page(s) of %s", static_cast<int>(pages.size()),
+                         GetBoardSettings().userId.c_str());
     if (pages.empty() || !upload)
         return 0;
     std::vector<std::wstring> files;
     for (const UnsentPage& page : pages)
         files.push_back(page.file);
-    platform::LogWriteln(FALSE, L"OfferUnsentPages => %d page(s)", static_cast<int>(pages.size()));
     const std::wstring question = platform::FormatW(LangText(kTextOfferUnsentPages).c_str(), Joined(files).c_str());
     // Not now: they stay listed for the next start.
     if (platform::MessageBox(parent, question, LangText(kTextPageSaveCaption), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) !=

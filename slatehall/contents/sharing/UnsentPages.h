@@ -1,8 +1,12 @@
 #pragma once
 // Board pages written back for the file server that the server has not taken yet. A
 // page is listed before its upload starts, with a copy of it in the unsent folder
-// ("<storage base>Slatehall/Unsent", beside the room folders, which a board's close
-// deletes), and leaves the list once the server has stored it. So a page whose upload
+// ("<local data>/Slatehall/Unsent": the system account's own, mode 0700, outside the
+// room folders, which a board's close deletes), and leaves the list once the server has
+// stored it. Each page belongs to the user the board worked for and the file server it
+// was bound for (the board settings' userId and fileServer when it was kept): it is
+// offered only to a board of that same user and server, so one teacher is never asked
+// about, nor stores, another's page on a shared computer. So a page whose upload
 // failed, or whose program was closed, ended by a signal or killed meanwhile, stays
 // listed and on disk; the board's next start, and the next save the server takes,
 // offer it for storing again. The list
@@ -18,6 +22,8 @@
 #include "slatehall/contents/sharing/DocumentOutput.h"
 
 struct UnsentPage {
+    std::wstring user;          // whom the page belongs to
+    std::wstring server;        // the file server it is bound for ("host:port")
     std::wstring file;          // the kept copy in the unsent folder
     std::wstring serverFolder;  // the server folder it goes to, with its trailing separator
     std::wstring serverName;    // its name there
@@ -29,16 +35,17 @@ struct UnsentPage {
     long long serverTime = 0;
 };
 
-// The unsent folder (created); empty when there is no storage base or it cannot be made.
+// The unsent folder (created, this account's alone); empty when it cannot be made so.
 std::wstring GetUnsentPagesFolder();
 
-// Lists the page `file`, bound for `serverFolder`, before its upload: a copy of it goes
-// into the unsent folder and the entry into the list. Nothing when the copy or the list
-// could not be written (logged).
+// Lists the page `file`, bound for `serverFolder`, before its upload, for the board's
+// user and server: a copy of it goes into the unsent folder and the entry into the list.
+// Nothing when the copy or the list could not be written (logged).
 std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::wstring& serverFolder);
 // Drops the page's entry and its copy (the server holds the page now).
 void ForgetUnsentPage(const UnsentPage& page);
-// The listed pages, in the list's order; an entry whose copy is gone is dropped.
+// The listed pages of the board's user and server, in the list's order; an entry whose
+// copy is gone is dropped. Entries of others stay listed and are not given.
 std::vector<UnsentPage> UnsentPages();
 
 // Sends one written-back page: lists it, uploads its copy and forgets it once the

@@ -17,6 +17,7 @@
 
 namespace fs = std::filesystem;
 using transfer::kBoxCaption;
+using transfer::kTextUploadFailed;
 using transfer::Text;
 
 namespace {
@@ -329,7 +330,13 @@ void CDlgMngrContents::OnUploadDone(int code)
         return;
     }
     if (code != 0) {
+        // The run stops, and says so unless the person stopped it.
         m_arrUploads.clear();
+        UpdateButtons();
+        if (code != kits::fcerror::UserBreak)
+            Box(platform::FormatW(Text(kTextUploadFailed).c_str(), serverName.c_str(),
+                                  GetFileClientErrorText(code).c_str(), m_sUploadSource.c_str()),
+                kBoxCaption, MB_ICONSTOP | MB_TOPMOST);
         return;
     }
     UpdateButtons();

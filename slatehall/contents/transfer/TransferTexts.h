@@ -10,6 +10,8 @@ namespace transfer {
 
 // The board module's own caption of these dialogs' message boxes.
 inline constexpr wchar_t kBoxCaption[] = L"Zepha 문서 열기";
+// An upload the file server did not take: its server name, the kit's reason, the file.
+inline constexpr UINT kTextUploadFailed = 1943;
 
 // Language text `id` (empty when the language module has none).
 std::wstring Text(UINT id);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
@@ -28,9 +30,11 @@
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/packets/BoardPackets.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
 #include "slatehall/engine/tools/ToolObj.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/PumpEvents.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
@@ -514,3 +518,37 @@ TEST_F(DocCommands, PenModeInkFollowsTheCanvas)
 }
 
 }  // namespace
+
+// Save page on a note page from the server whose write fails on this computer (the disk
+// full) says so in one box, with the page's place and why; written, it says nothing
+// here (there is no file server to store it on, which is logged).
+TEST_F(DocCommands, SavePageSaysAPageItCouldNotWrite)
+{
+    GetBoardSettings().storageBase = folder.Path().wstring() + L"/";
+    GetBoardSettings().roomId = 7;
+    const std::wstring local = GetNoteFolder() + L"/kim.jpg";
+    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Page 001.jpg_t01", L"Page 001.jpg", L"kim", local.c_str(), 1,
+                                  L"kim"));
+    stDOWNLOADED_FILE* record = FindDownloadedFileByLocalPath(local.c_str());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(SetDownloadedFileContentName(*record, L"Whiteboard"));
+    ASSERT_TRUE(FindDownloadedFile(L"Whiteboard", L"Page 001")) << "the page is not the downloaded note";
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    {
+        FileSizeLimit full(4096);
+        Command(58);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring page = GetNoteFolder() + L"/Page 001.jpg_t01: ";
+    EXPECT_NE(boxes[0].find(page), std::wstring::npos) << platform::ToUtf8(boxes[0]);
+    EXPECT_EQ(boxes[0].find(L"%"), std::wstring::npos) << platform::ToUtf8(boxes[0]);
+    boxes.clear();
+    Command(58);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.empty() ? L"" : boxes[0]);
+    EXPECT_TRUE(std::filesystem::exists(platform::ToUtf8(GetNoteFolder() + L"/Page 001.jpg_t01")));
+    DeleteBoardFolder();
+}

@@ -29,6 +29,10 @@ struct BoardSettings {
     // separator, filled on first use) and the room id that names the folder.
     std::wstring storageBase;
     unsigned roomId = 0;
+    // Whom the board works for (the user the host names) and the file server it stores
+    // to ("host:port"): a page kept on this computer for the server belongs to them.
+    std::wstring userId;
+    std::wstring fileServer;
     // Where pages are saved as JPEG by default (the documents folder when empty).
     std::wstring imageSavePath;
     // Printing goes to this PDF file instead of the system printer when set (tests and

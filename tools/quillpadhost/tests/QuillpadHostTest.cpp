@@ -22,6 +22,7 @@
 #include "testing/PollUntil.h"
 #include "testing/FtpServer.h"
 #include "testing/RunCommand.h"
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 #include "testing/XvfbServer.h"
 
@@ -295,6 +296,25 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     ASSERT_FALSE(whole.empty());
     ASSERT_LT(LargestFileBelow(drafts), whole.size()) << "the kill came after the upload";
     EXPECT_FALSE(fs::exists(drafts / "Long_2.rtf_kim")) << "a cut draft took the essay's name";
+    // Kept for this account alone, though the host's storage folder is open to every
+    // account of the computer: another one reads neither the essay nor the list of kept
+    // essays (and does read a file of the storage folder itself).
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    TestFolder::Write(folder / "store" / "open.txt", "open");
+    fs::permissions(folder / "store" / "open.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read | fs::perms::others_read);
+    if (const std::optional<bool> reads = OtherAccountReads(folder / "store" / "open.txt")) {
+        EXPECT_TRUE(*reads) << "the check cannot see another account read";
+        for (const fs::path& kept : {essay, work / "unsent-essays.txt"}) {
+            ASSERT_TRUE(fs::exists(kept)) << kept;
+            EXPECT_EQ(OtherAccountReads(kept), false) << "another account reads " << kept;
+        }
+    }
+    EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(work / "unsent-essays.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     // A start and a normal end: the essay is listed and stays.
     int status = 0;

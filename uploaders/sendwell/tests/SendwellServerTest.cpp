@@ -330,13 +330,17 @@ TEST_F(SendwellServerTest, ARefusedListingIsSaidAndNoNameIsTakenFromIt)
     answers.boxes.clear();
     dialog.AddLocalFile(platform::FromUtf8(Local("a.avi").string()));
     SelectLocal(dialog, {L"a.avi"});
+    // Each action says it once, though it also lists the folder again and that fails.
     dialog.OnUpload();
     ASSERT_TRUE(Settle(dialog));
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].text, failed);
     answers.names = {L"new folder"};
     dialog.OnCreateFolder();
     ASSERT_TRUE(Settle(dialog));
     EXPECT_EQ(answers.dialogs, 0) << "no name is asked for";
-    EXPECT_TRUE(answers.Saw(failed));
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(answers.boxes[1].text, failed);
     EXPECT_FALSE(fs::exists(ftp->Root() / "kim/a.avi")) << "a.mp4 is there: the conversion would replace it";
     EXPECT_FALSE(fs::exists(ftp->Root() / "kim/new folder"));
     EXPECT_EQ(TestFolder::Read(ftp->Root() / "kim/a.mp4"), "the converted video");

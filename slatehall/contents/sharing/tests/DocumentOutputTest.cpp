@@ -12,13 +12,16 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
@@ -30,6 +33,8 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,10 +69,13 @@ protected:
         ResetBoardSettings();
         GetBoardSettings().storageBase = base.path().toStdWString() + L"/";
         GetBoardSettings().roomId = 7;
+        // The account's own data folder, where the pages the server did not take stay.
+        ::setenv("VARSK_LOCAL_APPDATA", base.filePath("local").toLocal8Bit().constData(), 1);
         list = std::make_unique<CDlgContentsList>(0, &view, &view);
     }
     void TearDown() override
     {
+        ::unsetenv("VARSK_LOCAL_APPDATA");
         list.reset();
         ClearPageDrawings();
         DeleteBoardFolder();
@@ -95,6 +103,18 @@ protected:
         SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
         list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
         return key;
+    }
+    // Kim's and Lee's "Note 1.jpg" as fetched from their note folders, each a page of its
+    // own content (kim.jpg, lee.jpg) showing the picture `key`.
+    void AddStudentNotes(const std::wstring& key)
+    {
+        for (const std::wstring student : {L"kim", L"lee"}) {
+            const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
+            ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(),
+                                          L"Note 1.jpg", student.c_str(), local.c_str(), 1, student.c_str()));
+            SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
+            list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
+        }
     }
     void AddExamPages(int count)
     {
@@ -362,13 +382,7 @@ TEST_F(DocumentOutput, PagesWrittenAgainReplaceTheirLastCopyWhole)
 TEST_F(DocumentOutput, NotePagesTheServerDidNotTakeAreSaidKeptAndOfferedAgain)
 {
     const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
-    for (const std::wstring student : {L"kim", L"lee"}) {
-        const std::wstring local = GetNoteFolder() + L"/" + student + L".jpg";
-        ASSERT_TRUE(AddDownloadedFile((L"\\DocFiles\\_NOTE_\\" + student + L"\\Note 1.jpg_t01").c_str(), L"Note 1.jpg",
-                                      student.c_str(), local.c_str(), 1, student.c_str()));
-        SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), (student + L".jpg").c_str());
-        list->AddContent(&view, (student + L".jpg").c_str(), L"Note 1", key.c_str(), FALSE);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStudentNotes(key));
     bool serverUp = false;
     std::vector<std::wstring> stored;
     const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder, const std::wstring&,
@@ -466,4 +480,129 @@ TEST_F(DocumentOutput, NotePagesTheServerDidNotTakeAreSaidKeptAndOfferedAgain)
     EXPECT_EQ(stored, (std::vector<std::wstring>{L"\\DocFiles\\_NOTE_\\kim\\Note 1.jpg_t01",
                                                  L"\\DocFiles\\_NOTE_\\lee\\Note 1.jpg_t01"}));
     EXPECT_TRUE(UnsentPages().empty());
+}
+
+// A kept page belongs to the user the board worked for and the file server it was bound
+// for. Two teachers on one computer account, one after the other: the second is not
+// asked about the first's page (nor is it dropped), the first is, and only on that
+// server. The copy and the list are this system account's alone: another account of
+// the computer reads neither, though the data folder above them is open to it.
+TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
+{
+    const std::wstring page = SaveImage("kim.jpg", QSize(40, 30), Qt::green);
+    BoardSettings& board = GetBoardSettings();
+    board.userId = L"HANBIT-T01";
+    board.fileServer = L"127.0.0.1:2121";
+    const std::optional<UnsentPage> kept = KeepUnsentPage(page, L"\\DocFiles\\_NOTE_\\HANBIT-T01\\");
+    ASSERT_TRUE(kept);
+
+    std::vector<std::wstring> uploaded;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder,
+                                    const std::wstring&, const std::wstring&) {
+        uploaded.push_back(folder + QFileInfo(QString::fromStdWString(file)).fileName().toStdWString());
+        return 1;
+    };
+    std::vector<std::wstring> asked;
+    platform::ScopedModalAnswerer answerer([&](platform::ModalRequest& request) {
+        asked.push_back(request.text);
+        return IDYES;
+    });
+    const struct {
+        const char* who;
+        const wchar_t* user;
+        const wchar_t* server;
+        int stored;
+    } starts[] = {
+        {"another teacher", L"HANBIT-T02", L"127.0.0.1:2121", 0},
+        {"no user", L"", L"127.0.0.1:2121", 0},
+        {"the teacher on another server", L"HANBIT-T01", L"10.0.0.9:2121", 0},
+        {"the teacher on the page's server", L"HANBIT-T01", L"127.0.0.1:2121", 1},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.who);
+        board.userId = start.user;
+        board.fileServer = start.server;
+        asked.clear();
+        uploaded.clear();
+        if (start.stored == 0) {
+            EXPECT_TRUE(UnsentPages().empty());
+            ASSERT_TRUE(QFileInfo::exists(QString::fromStdWString(kept->file))) << "another's start dropped the page";
+        }
+        EXPECT_EQ(OfferUnsentPages(&view, upload), start.stored);
+        EXPECT_EQ(asked.size(), static_cast<std::size_t>(start.stored));
+        EXPECT_EQ(uploaded, start.stored ? std::vector<std::wstring>{L"\\DocFiles\\_NOTE_\\HANBIT-T01\\kim.jpg"}
+                                         : std::vector<std::wstring>());
+        if (start.stored == 0 || asked.empty())
+            continue;
+        EXPECT_NE(asked[0].find(kept->file), std::wstring::npos) << platform::ToUtf8(asked[0]);
+    }
+    EXPECT_TRUE(UnsentPages().empty());
+
+    // Kept again: the folder, the copy and the list are this account's alone.
+    board.userId = L"HANBIT-T02";
+    ASSERT_TRUE(KeepUnsentPage(page, L"\\DocFiles\\_NOTE_\\HANBIT-T02\\"));
+    const fs::path folder = platform::ToUtf8(GetUnsentPagesFolder());
+    const fs::path copy = platform::ToUtf8(UnsentPages().at(0).file);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    for (const fs::path& file : {copy, folder / "unsent.ini"})
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << file;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(base.path().toStdString(), open);
+    fs::permissions(folder.parent_path(), open);
+    TestFolder::Write(folder.parent_path() / "open.txt", "open");
+    fs::permissions(folder.parent_path() / "open.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (const std::optional<bool> reads = OtherAccountReads(folder.parent_path() / "open.txt")) {
+        EXPECT_TRUE(*reads) << "the check cannot see another account read";
+        EXPECT_EQ(OtherAccountReads(copy), false);
+        EXPECT_EQ(OtherAccountReads(folder / "unsent.ini"), false);
+    }
+    // A folder made wider meanwhile is narrowed again before a page goes in.
+    fs::permissions(folder, open);
+    EXPECT_FALSE(GetUnsentPagesFolder().empty());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// Save all says what it could not store, in one box: the note pages that could not be
+// written on this computer (the disk full), each with its place and why; and, when the
+// person pressed it on a board without a note page, that there is nothing to store (a
+// close's own save says nothing then). Nothing goes to the server for a page not written.
+TEST_F(DocumentOutput, SaveAllSaysInOneBoxWhatItCouldNotWrite)
+{
+    AddExamPages(2);
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answerer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    int uploads = 0;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring&, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) { return ++uploads, 1; };
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload, false), 0);
+    EXPECT_TRUE(boxes.empty()) << "a close's save of a board without notes says something";
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 0);
+    ASSERT_EQ(boxes.size(), 1u) << "Save all on a board without notes says nothing";
+    EXPECT_EQ(boxes[0].text, LangText(kTextNoNotePages));
+
+    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+    ASSERT_NO_FATAL_FAILURE(AddStudentNotes(key));
+    boxes.clear();
+    {
+        FileSizeLimit full(4096);
+        EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 0);
+    }
+    EXPECT_EQ(uploads, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring page = GetNoteFolder() + L"/Note 1.jpg_t01: ";
+    const std::wstring& text = boxes[0].text;
+    // Both pages, each with its place and why.
+    EXPECT_NE(text.find(page), std::wstring::npos) << platform::ToUtf8(text);
+    EXPECT_NE(text.find(page), text.rfind(page)) << platform::ToUtf8(text);
+    EXPECT_EQ(boxes[0].caption, LangText(kTextPageSaveCaption));
+    // Written once there is room: no box, both uploaded.
+    boxes.clear();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 2);
+    EXPECT_EQ(uploads, 2);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.empty() ? L"" : boxes[0].text);
 }

@@ -691,6 +691,29 @@ TEST_F(TransferTest, AFileStoredMeanwhileIsKeptAndARefusedListingIsSaid)
     EXPECT_EQ(blind.Count(kits::fcevent::OnUploadDone), 0);
     EXPECT_EQ(ReadAll(refusing.Root() / "DocFiles/Contents/tch01/worksheet.pdf_tch01"), teachers);
     EXPECT_FALSE(fs::exists(refusing.Root() / "DocFiles/Contents/tch01/new_tch01"));
+
+    // An upload the server refuses is said in one box with the file that stays; the run
+    // stops there.
+    FtpServer::Options noStore;
+    noStore.refuse = "STOR";
+    FtpServer storing(noStore);
+    ASSERT_TRUE(storing.Running()) << storing.Error();
+    fs::create_directories(storing.Root() / "DocFiles/Contents/tch01");
+    host.settings.fileServerPort = storing.Port();
+    const fs::path second = local.Path() / "answers.pdf";
+    Put(second, "answers");
+    RecordingManager refused(0, 0, nullptr, &host);
+    RunManager(refused, [&](RecordingManager& d) {
+        answers.boxes.clear();
+        answers.openFiles = {W(doc), W(second)};
+        d.OnUpload();
+        ASSERT_TRUE(PumpUntil([&] { return Settled(d) && d.Count(kits::fcevent::OnUploadDone) >= 1; }));
+    });
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_TRUE(answers.Saw(1943));
+    EXPECT_NE(answers.boxes[0].find(W(doc)), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_EQ(refused.Count(kits::fcevent::OnUploadDone), 1);
+    EXPECT_FALSE(fs::exists(storing.Root() / "DocFiles/Contents/tch01/answers.pdf_tch01"));
 }
 
 TEST_F(TransferTest, DropRulesAndCancelQuestion)

@@ -1,0 +1,34 @@
+#pragma once
+// Whether another system account of this computer can read a file: a forked child drops
+// to the account "nobody" (65534) and tries to open it. Only a process run as root can
+// become another account; any other gets nullopt and the caller skips the check.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+inline std::optional<bool> OtherAccountReads(const std::filesystem::path& file)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    constexpr uid_t kNobody = 65534;
+    const std::string path = file.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe in a child of a threaded process.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::_exit(fd >= 0 ? 1 : 0);
+    }
+    if (child < 0)
+        return std::nullopt;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 1;
+}
