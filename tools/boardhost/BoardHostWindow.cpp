@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -273,13 +272,10 @@ void BoardHostWindow::PaintWhenFrameDue()
 
 long long BoardHostWindow::Receive(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
-        return -1;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    std::vector<char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (size < 0 || !file.seekg(0) || !file.read(bytes.data(), size)) {
         error = "cannot read " + path;
         return -1;
     }
