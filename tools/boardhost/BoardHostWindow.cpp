@@ -7,10 +7,14 @@
 #include <QResizeEvent>
 #include <QPointingDevice>
 #include <QShortcut>
+#include <QTimer>
 
 #include <chrono>
+#include <thread>
 
 #include <cstdio>
+#include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -25,6 +29,11 @@ constexpr int kDragMoves = 10;
 // Queued events (paints among them) run at most this often between input lines: a
 // 60 Hz display.
 constexpr std::chrono::milliseconds kFrameInterval(16);
+// A packet the board keeps refusing (its receive ring stays full while its events run)
+// ends the "receive" line with an error after this long; a notice waited for
+// ("wait-notice") is given up after this long unless the line names its own wait.
+constexpr std::chrono::seconds kReceiveStall(30);
+constexpr int kNoticeWaitMs = 120000;
 
 RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
 
@@ -180,6 +189,27 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         const int ok = SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current);
         std::printf("contents %d count %d current %d\n", ok, count, current);
         std::fflush(stdout);
+    } else if (command == "receive") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        const long long taken = Receive(path, error);
+        if (taken < 0)
+            return false;
+        result("receive", taken);
+    } else if (command == "wait-notice") {
+        long long code = 0;
+        long long value = 0;
+        int timeoutMs = kNoticeWaitMs;
+        if (!(in >> code >> value)) {
+            error = "wait-notice needs a code and a value";
+            return false;
+        }
+        in >> timeoutMs;
+        if (!WaitForNotice(code, value, timeoutMs)) {
+            error = "no notice " + std::to_string(code) + " " + std::to_string(value) + " within " +
+                    std::to_string(timeoutMs) + " ms";
+            return false;
+        }
     } else if (command == "click" || command == "drag" || command == "key-down") {
         int x = 0;
         int y = 0;
@@ -238,4 +268,72 @@ void BoardHostWindow::PaintWhenFrameDue()
         return;
     QApplication::processEvents();
     m_sinceEvents.start();
+}
+
+long long BoardHostWindow::Receive(const std::string& path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    std::vector<char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (size < 0 || !file.seekg(0) || !file.read(bytes.data(), size)) {
+        error = "cannot read " + path;
+        return -1;
+    }
+    long long taken = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4) {
+            error = "packet file cut inside a length: " + path;
+            return -1;
+        }
+        std::uint32_t chars = 0;
+        for (int i = 3; i >= 0; --i)
+            chars = (chars << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        at += 4;
+        if (chars == 0 || chars > (bytes.size() - at) / 2) {
+            error = "packet file cut inside packet " + std::to_string(taken + 1) + ": " + path;
+            return -1;
+        }
+        BYTE* text = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data() + at));
+        // A board whose receive ring is full refuses the packet (0) until its events have
+        // applied what waits; a packet it never takes is an error of the file.
+        auto refusedSince = std::chrono::steady_clock::now();
+        while (SLATEHALL_ServerPacketReceived(text, static_cast<int>(chars)) == 0) {
+            if (std::chrono::steady_clock::now() - refusedSince > kReceiveStall) {
+                error = "packet " + std::to_string(taken + 1) + " refused for " +
+                        std::to_string(kReceiveStall.count()) + " s: " + path;
+                return -1;
+            }
+            QApplication::processEvents();
+            std::this_thread::yield();
+        }
+        at += 2 * static_cast<std::size_t>(chars);
+        ++taken;
+        PaintWhenFrameDue();
+    }
+    return taken;
+}
+
+bool BoardHostWindow::WaitForNotice(long long code, long long value, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const auto seen = [&] {
+        for (std::size_t i = m_noticesSeen; i < m_notices.size(); ++i) {
+            if (m_notices[i] == std::make_pair(code, value)) {
+                m_noticesSeen = i + 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    // The loop sleeps until an event comes; the timer wakes it to look at the clock.
+    QTimer tick;
+    tick.start(50);
+    while (!seen()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }

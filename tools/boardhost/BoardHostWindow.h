@@ -35,6 +35,15 @@ private:
     // Runs what is queued (paints among them) once a display frame has passed since it
     // last ran.
     void PaintWhenFrameDue();
+    // Hands the board, in order, the packet texts of a file (each a little-endian
+    // uint32 count of UTF-16 units, then the units), as the classroom server sends a
+    // board's records to a student who joins; a packet refused while the board's ring
+    // is full is handed again once its events have run. The packets taken; -1 (with
+    // `error`) when the file cannot be read, is cut, or holds a packet never taken.
+    long long Receive(const std::string& path, std::string& error);
+    // Runs events until the board posts the notice (code, value) after the last one
+    // waited for; false after `timeoutMs`.
+    bool WaitForNotice(long long code, long long value, int timeoutMs);
 
     QWidget* m_boardArea;
     QWidget* m_listArea;
@@ -43,4 +52,5 @@ private:
     bool m_geometryAsked = false;  // F9 was pressed (an odd number of times) before that
     QElapsedTimer m_sinceEvents;   // since queued events last ran
     std::vector<std::pair<long long, long long>> m_notices;
+    std::size_t m_noticesSeen = 0;  // notices up to here were waited for
 };

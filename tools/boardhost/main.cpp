@@ -5,6 +5,9 @@
 // the order given) and, with --screenshot FILE, saves the window as a PNG at the end.
 // The process ends after the scripts unless --stay is given. The numbers of
 // "command N [VALUE]" are the board commands of slatehall/dispatch/DocTools.h.
+// "receive FILE" hands the board the packet texts of a file as the classroom server
+// sends them (BoardHostWindow::Receive), and "wait-notice CODE VALUE [MS]" waits for a
+// notice the board posts, such as the pointer-mode notice (27) of a record sent last.
 // F9 shows the geometry board, or hides it (script line "ggb 1"); the script line
 // "file-server HOST PORT TOPROOM ROOM USER NAME" gives the board its file server.
 //

@@ -57,7 +57,7 @@ void CBoardPage::DrawUnbaked() const
     std::vector<std::unique_ptr<CDrawObj>>& unbaked = m_item->unbaked;
     if (unbaked.empty())
         return;
-    QImage* baked = m_item->BakedBuffer();
+    QImage* baked = m_item->BakedBufferToDraw();
     if (!baked)
         return;
     QPainter dc(baked);

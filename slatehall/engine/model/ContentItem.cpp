@@ -41,6 +41,18 @@ QImage* stCONTENT_ITEM::BakedBuffer()
     return bakedBuffer.get();
 }
 
+QImage* stCONTENT_ITEM::BakedBufferToDraw()
+{
+    if (!bakedBuffer && plainPage && !pageImage) {
+        // Painted in its own pixels: shared with a page image made for it, it would be
+        // copied from that image at its first drawing, and the image would go unused.
+        QImage picture = PlainPicture(plainPage->size, plainPage->colour);
+        if (!picture.isNull())
+            bakedBuffer = std::make_unique<QImage>(std::move(picture));
+    }
+    return BakedBuffer();
+}
+
 void stCONTENT_ITEM::FreePageImages(bool keepWork)
 {
     pageImage.reset();

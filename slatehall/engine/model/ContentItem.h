@@ -85,6 +85,9 @@ struct stCONTENT_ITEM {
     QImage* PageImage();
     // The baked buffer, sharing the page image when missing; null without either.
     QImage* BakedBuffer();
+    // The baked buffer about to be drawn on; a plain page without a page image gets one
+    // of its own rather than a page image to share and copy at once. Null without either.
+    QImage* BakedBufferToDraw();
     // Whether the item has a baked buffer or can make one.
     bool HasBakedBuffer() const { return bakedBuffer || plainPage; }
 

@@ -8,6 +8,7 @@
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/model/StrokeMask.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -300,9 +301,16 @@ void CToolStrokeBase::ReceiveStroke(CViewBoard& view, const stDRAW_DATA& record,
     if (QImage* layer = view.Page().PageLayer()) {
         CDrawPoly temporary(record);
         AppendUntilMarker(temporary, record, pad);
-        QPainter dc(layer);
-        temporary.Draw(dc, &view.Page());
-        dc.end();
+        // The chunk is drawn once and dropped: a pen or highlighter chunk goes straight
+        // onto the layer's pixels, without a painter or a mask kept for redrawing (the
+        // same pixels), as the live pen's segments do; a board of many received strokes
+        // pays for their drawing only.
+        if (IsDirectFormat(*layer)) {
+            temporary.DrawOnce(*layer, &view.Page());
+        } else {
+            QPainter dc(layer);
+            temporary.Draw(dc, &view.Page());
+        }
         view.InvalidateObject(&temporary);
     }
     ApplyRemote(view, record, pad);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,93 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
 
 // The file-sharing helpers the board starts end with the board host, however the host
 // ends (here it is killed, as a crash or a closed session ends it).
+// A packet text as the classroom server hands it on: a count of UTF-16 units, then the
+// board id, U+0001, the draw type, U+0001 and the body's bytes.
+void AppendPacket(std::string& file, int type, const std::string& body)
+{
+    std::string text;
+    for (const char c : "LUMORAPLUS4_COMMON_WB\x01" + std::to_string(type) + "\x01") {
+        text += c;
+        text += '\0';
+    }
+    text += body;
+    if (text.size() % 2)
+        text += '\0';
+    const std::uint32_t units = static_cast<std::uint32_t>(text.size() / 2);
+    for (int i = 0; i < 4; ++i)
+        file += static_cast<char>((units >> (8 * i)) & 0xFF);
+    file += text;
+}
+
+void Append32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A pen stroke's body: colour, owner (80 UTF-16 units), number, width, count, points
+// (x and y as 16-bit halves), the stroke's end mark last.
+std::string StrokeBody(std::uint32_t colour, int number, int width, std::vector<std::pair<int, int>> points)
+{
+    points.emplace_back(-11111, -11111);
+    std::string body;
+    Append32(body, colour);
+    std::string owner(160, '\0');
+    owner.replace(0, 10, std::string("p\0e\0e\0r\0", 8) + std::string(2, '\0'));
+    body += owner;
+    Append32(body, static_cast<std::uint32_t>(number));
+    body += static_cast<char>(width & 0xFF);
+    body += static_cast<char>(width >> 8);
+    body += static_cast<char>(points.size() & 0xFF);
+    body += static_cast<char>(points.size() >> 8);
+    for (const auto& [x, y] : points)
+        Append32(body, static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16));
+    return body;
+}
+
+TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThem)
+{
+    TestFolder folder;
+    const fs::path shot = folder / "received.png";
+    const fs::path packets = folder / "records.bin";
+    // A red stroke across, then a blue one down through its middle; the pointer mode 5
+    // after them.
+    std::string file;
+    AppendPacket(file, 11, StrokeBody(0x0000FF, 1, 12, {{300, 200}, {400, 200}, {500, 200}}));
+    AppendPacket(file, 11, StrokeBody(0xFF0000, 2, 12, {{400, 100}, {400, 200}, {400, 300}}));
+    AppendPacket(file, 20, std::string("\x05\0\0\0", 4));
+    std::ofstream(packets, std::ios::binary) << file;
+    const fs::path script = folder / "receive.txt";
+    std::ofstream(script) << "init\nauthority 3\nview 1\n"
+                             "receive " << packets.string() << "\n"
+                             "wait-notice 27 5\n"
+                             "screenshot " << shot.string() << "\n"
+                             "finalize\n";
+    int status = 0;
+    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
+                                              script.string() + " 2>&1",
+                                          status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("receive -> 3"), std::string::npos) << output;
+    EXPECT_NE(output.find("notice 27 5"), std::string::npos) << output;
+
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(At(image, 220 + 340, 200), 0xFF0000u);  // the red stroke
+    EXPECT_EQ(At(image, 220 + 400, 140), 0x0000FFu);  // the blue one
+    EXPECT_EQ(At(image, 220 + 400, 200), 0x0000FFu);  // the blue one came last
+    EXPECT_EQ(At(image, 220 + 600, 400), 0xFFFFFFu);
+
+    // A file cut inside a packet is said, naming the packet.
+    std::ofstream(packets, std::ios::binary | std::ios::trunc) << file.substr(0, file.size() - 3);
+    std::ofstream(script, std::ios::trunc) << "init\nreceive " << packets.string() << "\nfinalize\n";
+    const std::string cut = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
+                                           script.string() + " 2>&1",
+                                       status);
+    EXPECT_NE(status, 0) << cut;
+    EXPECT_NE(cut.find("cut inside packet 3"), std::string::npos) << cut;
+}
+
 TEST(BoardHost, FileSharingHelpersEndWithTheirHost)
 {
     FtpServer server;

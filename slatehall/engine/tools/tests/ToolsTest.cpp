@@ -1,3 +1,4 @@
+#include <QPainter>
 #include <QThread>
 
 #include "slatehall/engine/model/DrawHistoryRecords.h"
@@ -242,6 +243,34 @@ TEST_F(StrokeToolTest, ReceivedChunksOfOneOwnerMergeUntilTheEndMarker)
     // The marker closed it: the next chunk starts a new object.
     Receive(DRAW_PEN, boardpkt::EncodeStroke(first));
     EXPECT_EQ(Drawing().GetCount(), 2u);
+}
+
+// A received stroke is drawn onto the page once, as it arrives; the page's object for
+// it draws it again whenever the page is rebuilt. Both leave the same pixels, whatever
+// the stroke's width, colour or place (one at the page's edge is cut there alike).
+TEST_F(StrokeToolTest, ReceivedStrokesLeaveThePixelsTheirObjectsReplayTo)
+{
+    Use(DRAW_PEN);
+    const QImage page = canvas->Page().PageLayer()->copy();
+    const std::vector<boardpkt::StrokeBody> strokes = {
+        {RGB(0, 0, 0), L"student", 1, 4, {{60, 60}, {70, 64}, {80, 70}, {95, 90}, {120, 95}, kEndMarker}},
+        {RGB(200, 30, 40), L"student", 2, 1, {{30, 200}, {31, 200}, kEndMarker}},
+        {RGB(20, 90, 220), L"student", 3, 12, {{300, 40}, {250, 120}, {310, 180}, {260, 260}, kEndMarker}},
+        {RGB(0, 120, 0), L"peer", 4, 7, {{2, 3}, {-20, 40}, {15, 90}, kEndMarker}},
+        {RGB(0, 0, 0), L"peer", 5, 4, {{100, 100}, {400, 300}, kEndMarker}},
+    };
+    for (const boardpkt::StrokeBody& stroke : strokes)
+        Receive(DRAW_PEN, boardpkt::EncodeStroke(stroke));
+    ASSERT_EQ(Drawing().GetCount(), strokes.size());
+    QImage replayed = page.copy();
+    {
+        QPainter dc(&replayed);
+        Drawing().DrawObjects(dc, &canvas->Page());
+    }
+    const QImage received = canvas->Page().PageLayer()->copy();
+    ASSERT_EQ(received.size(), replayed.size());
+    ASSERT_NE(received, page);
+    EXPECT_EQ(received, replayed);
 }
 
 using ObjectToolTest = ToolsFixture;
