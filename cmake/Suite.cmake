@@ -221,7 +221,9 @@ function(_suite_pch_target name kind)
     file(WRITE ${src} "// Holds the shared precompiled header ${name}.\n")
   endif()
   if(kind STREQUAL "program")
-    file(WRITE ${src}.main.cpp "int main() { return 0; }\n")
+    # Written only when its text changes: a new time stamp at every configure would
+    # rebuild the shared header's units, and all that use them, at every scripts/test.
+    file(CONFIGURE OUTPUT ${src}.main.cpp CONTENT "int main() { return 0; }\n")
     add_executable(${name} ${src} ${src}.main.cpp)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
   else()
