@@ -83,10 +83,39 @@ function(suite_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # ctest starts the tests of higher COST first; a tree's own history of run times
+  # (Testing/Temporary/CTestCostData.txt) takes its place once it has one. On a fresh
+  # tree the longest programs known (SUITE_TEST_SECONDS) start first, so that the run does
+  # not end on one long program alone; heavy programs, which take two slots, before them.
+  get_property(_seconds GLOBAL PROPERTY SUITE_TEST_SECONDS_${name})
+  if(NOT _seconds)
+    set(_seconds 0)
+  endif()
   if("heavy" IN_LIST T_LABELS)
-    set_tests_properties(${name} PROPERTIES PROCESSORS 2 COST 1000)
+    math(EXPR _seconds "1000 + ${_seconds}")
+    set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+  endif()
+  if(_seconds GREATER 0)
+    set_tests_properties(${name} PROPERTIES COST ${_seconds})
   endif()
 endfunction()
+
+# The wall time in seconds of the longest test programs in a whole run of scripts/test,
+# cold on two cores beside a busy machine (the time each line of the run shows), for
+# the order above. A program missing here starts after these (heavy ones before).
+set(SUITE_TEST_SECONDS
+  slatehall_convert_office_tests=405
+  planiform_page_tests=355
+  framewick_held_up_tests=284
+  slatehall_tests=281
+  scnlib_held_up_tests=251
+  freshet_update_run_tests=250)
+foreach(_entry IN LISTS SUITE_TEST_SECONDS)
+  string(REPLACE "=" ";" _pair "${_entry}")
+  list(GET _pair 0 _test)
+  list(GET _pair 1 _time)
+  set_property(GLOBAL PROPERTY SUITE_TEST_SECONDS_${_test} ${_time})
+endforeach()
 
 # suite_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program. Built only
 # with SUITE_BENCHMARKS (off in the test trees), in the -O2 tree of scripts/bench.
@@ -192,7 +221,9 @@ function(_suite_pch_target name kind)
     file(WRITE ${src} "// Holds the shared precompiled header ${name}.\n")
   endif()
   if(kind STREQUAL "program")
-    file(WRITE ${src}.main.cpp "int main() { return 0; }\n")
+    # Written only when its text changes: a new time stamp at every configure would
+    # rebuild the shared header's units, and all that use them, at every scripts/test.
+    file(CONFIGURE OUTPUT ${src}.main.cpp CONTENT "int main() { return 0; }\n")
     add_executable(${name} ${src} ${src}.main.cpp)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
   else()

@@ -98,6 +98,10 @@ public:
     }
 
     void Clear() { Control("clear"); }
+    // Stops the server's process (SIGSTOP): alive, its ports open, it answers nothing
+    // until Resume (SIGCONT), as a server that hangs.
+    void Pause() { ::kill(m_process->Pid(), SIGSTOP); }
+    void Resume() { ::kill(m_process->Pid(), SIGCONT); }
     // Stores a table of the main or the site database ("main", "site") with another
     // storage engine (MyISAM keeps no transactions, InnoDB does).
     void SetEngine(const std::string& database, const std::string& table, const std::string& engine)

@@ -8,6 +8,7 @@
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/LoginSecrets.h"
 #include "inkvale/shell/MonitorList.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/SchoolUser.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMessageBox.h"
@@ -34,6 +35,7 @@ constexpr UINT kLoginCloseTip = 286;
 constexpr UINT kNoIdText = 368;
 constexpr UINT kNoPasswordText = 264;
 constexpr UINT kLoginFailedText = 520;
+constexpr UINT kServerSilentText = 1928;
 
 constexpr const wchar_t* kNoAccountText = L"로그인 계정을 사용하지 않습니다.";
 
@@ -235,9 +237,23 @@ void CLoginDlg::OnOK()
 void CLoginDlg::LogIn(const std::wstring& typedId, const std::wstring& password)
 {
     const std::wstring upperId = QString::fromStdWString(typedId).toUpper().toStdWString();
-    if (!CSchoolUser::LoadUserInfo(password, upperId, g_schoolUser.m_user)) {
+    // A refused id or password is the person's to correct; a server that did not answer
+    // checked neither, and is named so that the person asks about the server, not for a
+    // new password.
+    switch (CSchoolUser::LoadUserInfo(password, upperId, g_schoolUser.m_user)) {
+    case CSchoolUser::Lookup::Found: break;
+    case CSchoolUser::Lookup::NoSuchUser:
+        platform::LogWriteln(FALSE, L"CLoginDlg : the classroom server refused the id or password of %s",
+                             upperId.c_str());
         ShowText(LangText(kLoginFailedText));
         return;
+    case CSchoolUser::Lookup::NoAnswer: {
+        const std::wstring server = m_config.m_szServerAddr.str() + L":" + std::to_wstring(m_config.m_nServerPort);
+        platform::LogWriteln(FALSE, L"CLoginDlg : the classroom server %s did not answer the login of %s",
+                             server.c_str(), upperId.c_str());
+        ShowText(FillText(LangText(kServerSilentText), {server}));
+        return;
+    }
     }
     m_config.m_szUserId = upperId;
     m_config.m_szPassword = password;

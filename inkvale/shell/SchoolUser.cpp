@@ -81,17 +81,21 @@ int CSchoolUser::LoadTutorList(const std::wstring& school, SchoolUserList& list)
     return 1;
 }
 
-int CSchoolUser::LoadUserInfo(const std::wstring& password, const std::wstring& identification,
-                              stSCHOOL_USERtag& user)
+CSchoolUser::Lookup CSchoolUser::LoadUserInfo(const std::wstring& password, const std::wstring& identification,
+                                              stSCHOOL_USERtag& user)
 {
     const auto reply = GateReply([&](wchar_t* out) {
         return Portreeve_GetUserInfo(identification.c_str(), password.c_str(), out, PKT_TEXT_LEN);
     });
-    if (!reply || reply->empty())
-        return 0;
+    // Only an answer without rows means that no user has this id and password: a query
+    // that got no answer checked nothing.
+    if (!reply)
+        return Lookup::NoAnswer;
+    if (reply->empty())
+        return Lookup::NoSuchUser;
     SetUserPacket(user, *reply);
     user.identification = identification;
-    return 1;
+    return Lookup::Found;
 }
 
 void CSchoolUser::AddPacket(SchoolUserList& list, std::wstring_view reply)

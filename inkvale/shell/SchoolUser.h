@@ -32,9 +32,16 @@ public:
     static int LoadStudentList(SchoolUserList& list, int unused, const std::wstring& school);
     // Appends the tutors of `school`; 0, with the list unchanged, when the gate fails.
     static int LoadTutorList(const std::wstring& school, SchoolUserList& list);
+    // What the classroom server said to an id and password.
+    enum class Lookup {
+        Found,       // the user, read into `user`
+        NoSuchUser,  // the server answered, and no user has this id and password
+        NoAnswer,    // the server did not answer (not reached, no reply in time, a failed query)
+    };
     // Reads the user with this id and password into `user`, keeping `identification`
-    // as given; 0 when the gate fails or knows no such user.
-    static int LoadUserInfo(const std::wstring& password, const std::wstring& identification, stSCHOOL_USERtag& user);
+    // as given; `user` is left as it was unless the user is found.
+    static Lookup LoadUserInfo(const std::wstring& password, const std::wstring& identification,
+                               stSCHOOL_USERtag& user);
 
     // Appends the complete records of a reply (nine fields), students with their
     // display name, tutors with their plain name.

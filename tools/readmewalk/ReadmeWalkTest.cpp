@@ -16,14 +16,15 @@
 // host; SIGTERM during a recording ends the program within a few seconds without a
 // question, leaves a recording that plays, and the next `./scripts/run` offers its
 // hand-in once the tutor has logged in. The run's terminal shows none of the program's
-// traces, which its log file under build/run/log holds.
+// traces, which its log file under run/log of the run's build tree holds. Without a
+// display the run says so, and installs, builds and starts nothing.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
 // `./scripts/run board`: F9 opens the geometry board, where the person draws a circle;
 // its capture pasted into the current document lands where the person clicks.
 //
-// The runs build (nothing to do in a built tree), start their servers and write under
-// build/run of the checkout, as they do for a person: a person's own run of the same
-// checkout must not be running meanwhile. The places clicked are those of the main
+// The runs build (nothing to do in this test's own build tree, which they are given to
+// build and run from), start their servers and write under its run folder, as they do
+// under build-run/run for a person. The places clicked are those of the main
 // window's layout on a 1600 x 900 screen.
 #include <gtest/gtest.h>
 
@@ -137,6 +138,15 @@ std::string SourceDir()
 {
     const char* source = std::getenv("SUITE_SOURCE_DIR");
     return source ? source : "";
+}
+
+// The files of the runs: "run" in the build tree that `./scripts/run` builds and runs
+// from (SUITE_RUN_TREE: this test's own tree, whose programs are built already; a
+// person's runs use build-run of the checkout).
+fs::path RunFolder()
+{
+    const char* tree = std::getenv("SUITE_RUN_TREE");
+    return fs::path(tree ? tree : SourceDir() + "/build-run") / "run";
 }
 
 // Whether a pixel is dark (text, strokes).
@@ -429,12 +439,14 @@ std::vector<std::string> NewFiles(const fs::path& folder, const std::set<std::st
 }
 
 // One `./scripts/run ARGS` in the checkout, its output in a file; ended (with the
-// servers it started) when the object goes.
+// servers it started) when the object goes. `environment` ("env NAME=VALUE -u NAME")
+// changes the run's environment.
 class ScriptRun {
 public:
-    ScriptRun(const std::vector<std::string>& args, const fs::path& output) : m_output(output)
+    ScriptRun(const std::vector<std::string>& args, const fs::path& output, const std::string& environment = "")
+        : m_output(output)
     {
-        std::string line = "cd '" + SourceDir() + "' && exec ./scripts/run";
+        std::string line = "cd '" + SourceDir() + "' && exec " + environment + " ./scripts/run";
         for (const std::string& a : args)
             line += " '" + a + "'";
         line += " >'" + output.string() + "' 2>&1 </dev/null";
@@ -783,7 +795,7 @@ protected:
     std::string HandIn(const fs::path& student, int rowY = kStudentRowY)
     {
         const std::set<std::string> before = FilesUnder(student);
-        const fs::path gateLog = fs::path(SourceDir()) / "build/run/gate.log";
+        const fs::path gateLog = RunFolder() / "gate.log";
         const std::size_t gateBefore = TestFolder::Read(gateLog).size();
         const auto browser = person.WaitForWindow("Select assignment folder", kStepTimeout);
         if (!browser) {
@@ -831,9 +843,9 @@ protected:
 
 TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
 {
-    const fs::path files = fs::path(SourceDir()) / "build/run/ftp-root/DocFiles";
+    const fs::path files = RunFolder() / "ftp-root/DocFiles";
     // The program's log file, where its traces go; earlier runs' lines stay before these.
-    const fs::path programLog = fs::path(SourceDir()) / "build/run/log/Inkvale.log";
+    const fs::path programLog = RunFolder() / "log/Inkvale.log";
     const std::size_t loggedBefore = TestFolder::Read(programLog).size();
     ScriptRun run({}, folders / "run.out");
 
@@ -1070,7 +1082,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // A second run while this one runs: no server of its own, the program's notice.
-    const std::string serverOut = TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out");
+    const std::string serverOut = TestFolder::Read(RunFolder() / "server.out");
     ScriptRun second({}, folders / "second.out");
     const auto notice = WaitWhileRunning(second, "Notice", kStartTimeout);
     ASSERT_TRUE(notice) << "no notice of the running program; the second run said:\n" << second.Output();
@@ -1079,12 +1091,12 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     EXPECT_EQ(second.Output().find("Building the programs"), std::string::npos) << second.Output();
     person.Key(XK_Return);
     EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Notice").empty(); }, kStepTimeout));
-    EXPECT_EQ(TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out"), serverOut)
+    EXPECT_EQ(TestFolder::Read(RunFolder() / "server.out"), serverOut)
         << "the second run touched the running servers' files";
     // A board run meanwhile installs and builds nothing either: it opens the board host
     // as it was built, beside the running program, and ends with its window. The host's
     // record of its calls reaches its log file line by line as it makes them.
-    const fs::path hostLog = fs::path(SourceDir()) / "build/run/log/boardhost.log";
+    const fs::path hostLog = RunFolder() / "log/boardhost.log";
     const std::size_t hostLoggedBefore = TestFolder::Read(hostLog).size();
     ScriptRun board({"board"}, folders / "board-beside.out");
     const auto host = WaitWhileRunning(board, "Board host", kStartTimeout);
@@ -1159,6 +1171,26 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_FALSE(handedIn.empty());
     EXPECT_EQ(TestFolder::Read(handedIn), TestFolder::Read(kept.front())) << "another file was handed in";
     ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowFree());
+}
+
+// `./scripts/run` from a terminal without a display: it says so and what to do, before
+// it installs, builds or starts anything (the build tree it is given stays empty).
+TEST_F(ReadmeWalk, RunWithoutADisplaySaysSoAndStartsNothing)
+{
+    const fs::path tree = folders / "no-display-tree";
+    fs::create_directories(tree);
+    ScriptRun run({}, folders / "no-display.out",
+                  "env -u DISPLAY -u WAYLAND_DISPLAY SUITE_RUN_TREE='" + tree.string() + "'");
+    // It ends by itself; a run that goes on makes its files in the tree first.
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return run.Ended() || !fs::is_empty(tree); }, kStepTimeout))
+        << "the run neither ended nor began; it said:\n" << run.Output();
+    EXPECT_TRUE(run.Ended()) << run.Output();
+    EXPECT_TRUE(fs::is_empty(tree)) << "the run made files without a display; it said:\n" << run.Output();
+    const std::string said = run.Output();
+    for (const char* words : {"no display", "nothing was installed, built or started", "desktop session",
+                              "Xvfb", "DISPLAY=:99 ./scripts/run"})
+        EXPECT_NE(said.find(words), std::string::npos) << "missing \"" << words << "\" in:\n" << said;
+    EXPECT_EQ(said.find("Building"), std::string::npos) << said;
 }
 
 TEST_F(ReadmeWalk, ExamRunShowsTheAnswerSheetBesideThePaper)

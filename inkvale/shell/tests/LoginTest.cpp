@@ -31,6 +31,7 @@
 #include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/DlgLogin.h"
 #include "inkvale/shell/DlgSelectUser.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/SchoolUser.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
@@ -184,12 +185,16 @@ TEST_F(LoginDialogTest, ChecksTheIdAndPasswordAgainstTheServer)
         int result;
         std::vector<std::wstring> boxes;
         int gateCalls;
+        bool serverFails = false;  // the server answers the query with a failure
     } cases[] = {
         {"empty id", {L"", L"student-pass"}, kStayed, {LangText(368)}, 0},
         {"empty password", {L"hanbit-s01", L""}, kStayed, {LangText(264)}, 0},
         {"wrong password", {L"hanbit-s01", L"wrong"}, kStayed, {LangText(520)}, 1},
         {"quotes in the password", {L"hanbit-s01", L"' OR '1'='1"}, kStayed, {LangText(520)}, 1},
         {"quotes in the id", {L"' OR '1'='1' -- ", L"x"}, kStayed, {LangText(520)}, 1},
+        // The server did not check the password: the box names it, not the password.
+        {"the query fails", {L"hanbit-s01", L"student-pass"}, kStayed,
+         {FillText(LangText(1928), {L"127.0.0.1:" + std::to_wstring(Server().Port())})}, 1, true},
         {"right password", {L"hanbit-s01", L"student-pass"}, IDOK, {}, 1},
         // Enter in a field logs in once, as the button does.
         {"wrong password, Enter", {L"hanbit-s01", L"wrong", false, LoginInput::Enter::InPassword}, kStayed,
@@ -204,8 +209,12 @@ TEST_F(LoginDialogTest, ChecksTheIdAndPasswordAgainstTheServer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Server().Clear();
+        if (c.serverFails)
+            Server().FailNth("620", 1);
         LoadedConfig loaded;
         CClientConfig& config = loaded.config;
+        config.m_szServerAddr = L"127.0.0.1";
+        config.m_nServerPort = static_cast<int>(Server().Port());
         const LoginOutcome out = RunLogin(config, c.input);
         EXPECT_EQ(out.result, c.result);
         EXPECT_EQ(out.boxes, c.boxes);

@@ -172,16 +172,16 @@ TEST_F(SchoolUserServer, TutorsOfASchoolWithPlainNames)
 TEST_F(SchoolUserServer, UserByIdAndPassword)
 {
     stSCHOOL_USERtag user;
-    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"wrong-pass", L"hanbit-s01", user), 0);
+    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"wrong-pass", L"hanbit-s01", user), CSchoolUser::Lookup::NoSuchUser);
     EXPECT_TRUE(user.identification.empty());
 
-    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), 1);
+    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), CSchoolUser::Lookup::Found);
     EXPECT_EQ(user.identification, L"hanbit-s01");  // as given, not as the server spells it
     EXPECT_EQ(user.name, L"[2학년 1반]이민준");
     EXPECT_EQ(user.school, L"hanbit");
 
     stSCHOOL_USERtag tutor;
-    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit-t02", tutor), 1);
+    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit-t02", tutor), CSchoolUser::Lookup::Found);
     EXPECT_TRUE(tutor.istutor);
     EXPECT_EQ(tutor.name, L"[0학년 0반]Grace Park");  // the current user always shows the display form
 }
@@ -195,7 +195,8 @@ TEST_F(SchoolUserServer, GateFailureChangesNothing)
     EXPECT_EQ(list.size(), 1u);
     stSCHOOL_USERtag user;
     user.name = L"before";
-    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), 0);
+    // A query that got no answer checked nothing: it is not taken for a user unknown.
+    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), CSchoolUser::Lookup::NoAnswer);
     EXPECT_EQ(user.name, L"before");
 }
 

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -104,6 +106,39 @@ protected:
     }
     static fs::path Fixture(const char* name) { return *s_fixtures / name; }
 
+    // What a whole conversion of a fixture writes, with nothing bounding it: the bytes of
+    // LibreOffice's PDF of it, and the pages' count and bytes.
+    struct Written {
+        std::uint64_t pdfBytes = 0;
+        std::size_t pageCount = 0;
+        std::uint64_t pageBytes = 0;
+    };
+    // Measured once per fixture for the whole program (the tests that bound a conversion
+    // by it share it): the PDF alone is made while the whole conversion runs, two
+    // LibreOffice starts at once rather than one after the other.
+    std::optional<Written> Measured(const char* name)
+    {
+        static std::map<std::string, Written> measured;
+        if (const auto known = measured.find(name); known != measured.end())
+            return known->second;
+        const fs::path pdf = In(std::string(name) + ".pdf");
+        std::atomic<bool> pdfMade{false};
+        std::thread pdfRun(
+            [&] { pdfMade = docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted(); });
+        const Outcome whole = Convert(Fixture(name));
+        pdfRun.join();
+        EXPECT_EQ(whole.result, IDOK) << name;
+        EXPECT_FALSE(whole.pages.empty()) << name;
+        EXPECT_TRUE(pdfMade) << name;
+        if (whole.result != IDOK || whole.pages.empty() || !pdfMade)
+            return std::nullopt;
+        Written written{fs::file_size(pdf), whole.pages.size(), 0};
+        for (const std::wstring& page : whole.pages)
+            written.pageBytes += fs::file_size(Utf8(page));
+        measured.emplace(name, written);
+        return written;
+    }
+
     void SetUp() override
     {
         ConvertHarness::SetUp();
@@ -194,22 +229,10 @@ TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
     for (const char* name : {"noise.docx", "noise.pptx"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(Fixture(name)));
-        // The document's PDF alone is made while the whole conversion runs: two
-        // LibreOffice starts at once rather than one after the other.
-        const fs::path pdf = In(std::string(name) + ".pdf");
-        std::atomic<bool> pdfMade{false};
-        std::thread pdfRun(
-            [&] { pdfMade = docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted(); });
-        const Outcome whole = Convert(Fixture(name));
-        pdfRun.join();
-        ASSERT_EQ(whole.result, IDOK);
-        ASSERT_FALSE(whole.pages.empty());
-        std::uint64_t pages = 0;
-        for (const std::wstring& page : whole.pages)
-            pages += fs::file_size(Utf8(page));
-        ASSERT_TRUE(pdfMade);
+        const std::optional<Written> whole = Measured(name);
+        ASSERT_TRUE(whole);
         // LibreOffice's own bound lets the PDF through: only what it leaves the pages refuses.
-        const std::uint64_t allowance = fs::file_size(pdf) + pages / 2;
+        const std::uint64_t allowance = whole->pdfBytes + whole->pageBytes / 2;
 
         const std::set<fs::path> before = files();
         setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(allowance).c_str(), 1);
@@ -231,23 +254,12 @@ TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
 TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
 {
     ASSERT_TRUE(fs::exists(Fixture("noise.pptx")));
-    const fs::path pdf = In("noise.pdf");
-    std::atomic<bool> pdfMade{false};
-    std::thread pdfRun([&] {
-        pdfMade = docrender::ConvertDocuments({{Fixture("noise.pptx").string(), pdf.string()}}).AllConverted();
-    });
-    const Outcome whole = Convert(Fixture("noise.pptx"));
-    pdfRun.join();
-    ASSERT_EQ(whole.result, IDOK);
-    ASSERT_FALSE(whole.pages.empty());
-    ASSERT_TRUE(pdfMade);
-    std::uint64_t pages = 0;
-    for (const std::wstring& page : whole.pages)
-        pages += fs::file_size(Utf8(page));
+    const std::optional<Written> whole = Measured("noise.pptx");
+    ASSERT_TRUE(whole);
     // One conversion holds its PDF and its pages at most, and gives the PDF back when
     // its pages are drawn: the pages of a second do not fit beside the first's, at once
     // or after it.
-    const std::uint64_t allowance = fs::file_size(pdf) + pages + pages / 2;
+    const std::uint64_t allowance = whole->pdfBytes + whole->pageBytes + whole->pageBytes / 2;
 
     // The seam is the allowance of every share, the programs' too (each one measures as
     // it opens). This share opens the allowance and keeps it open while the programs run.
@@ -278,7 +290,7 @@ TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
         }
         if (out.result == IDOK) {
             EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front());
-            EXPECT_EQ(out.pages.size(), whole.pages.size()) << "pages missing";
+            EXPECT_EQ(out.pages.size(), whole->pageCount) << "pages missing";
             continue;
         }
         ++refused;
