@@ -156,4 +156,14 @@ BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soun
     return TRUE;
 }
 
+// The traced kit's microphone always gives sound.
+BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
+{
+    if (mutedAtMs)
+        *mutedAtMs = -1;
+    if (mutedMs)
+        *mutedMs = 0;
+    return TRUE;
+}
+
 }  // extern "C"

@@ -55,6 +55,7 @@ struct RecorderRun {
     double stopping = 0;
     double stopped = 0;
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
+    int mutedAtMs = -2, mutedMs = -1;
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -124,7 +125,7 @@ public:
             } else if (word == "stopped") {
                 long long returned = 0;
                 if (!(line >> run.finished >> run.lostAtMs >> run.lostMs >> run.soundDroppedMs >>
-                      run.pictureDroppedMs >> run.unfinished >> returned))
+                      run.pictureDroppedMs >> run.unfinished >> run.mutedAtMs >> run.mutedMs >> returned))
                     return false;
                 run.stopped = Nanos(returned);
                 return true;
@@ -144,12 +145,18 @@ double Nearest(const std::vector<double>& among, double t)
     return best;
 }
 
+// How near a stretch the stop reports as without sound a click may lie either way.
+constexpr double kReportedWithin = 0.1;
+
 // Every click the tap heard while the picture ran, up to the stop, is in the file, all
 // at one offset from their picture time within a frame (the start's first frame is
-// taken a moment before the start returns: that moment is the offset, a small one);
-// every click in the file was heard; sound and picture end together. The clicks due.
+// taken a moment before the start returns: that moment is the offset, a small one),
+// but those in a stretch the stop reported as without sound (`unsound`, picture time),
+// which are not; every click in the file was heard; sound and picture end together.
+// The clicks due.
 std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTap*>& taps, const RecorderRun& run,
-                                            const std::filesystem::path& file, std::size_t fewestDue)
+                                            const std::filesystem::path& file, std::size_t fewestDue,
+                                            const std::vector<std::pair<double, double>>& unsound = {})
 {
     const MediaInfo info = ProbeMedia(file);
     EXPECT_TRUE(info.readable) << file;
@@ -179,6 +186,19 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
         if (*p > 0.2 && *p < stop - kNearEdge && !byAPause)
             due.push_back(*p);
     }
+    // A click reported lost is not in the file; one near the edge of what was reported
+    // may be either way.
+    const auto reported = [&](double p, double margin) {
+        return std::any_of(unsound.begin(), unsound.end(),
+                           [&](const auto& s) { return p > s.first + margin && p < s.second - margin; });
+    };
+    std::vector<double> lost;
+    for (const double t : std::vector<double>(due)) {
+        if (reported(t, -kReportedWithin))
+            std::erase(due, t);
+        if (reported(t, kReportedWithin))
+            lost.push_back(t);
+    }
     const std::vector<double> found = Clicks(DecodeAudio(file, 8000, 1), 8000);
     std::ostringstream seen;
     for (const double t : found)
@@ -200,6 +220,10 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
     for (std::size_t i = 0; i < due.size(); ++i)
         EXPECT_NEAR(offsets[i], offset, kFrame)
             << "the click heard at " << due[i] << " s of the picture; the file's clicks:" << seen.str();
+    for (const double t : lost)
+        EXPECT_GT(std::abs(Nearest(found, t + offset) - (t + offset)), kFrame)
+            << "the click heard at " << t << " s lies where the stop reported no sound, yet it is in the file:"
+            << seen.str();
     // Each tap hears from when it connected until it stopped (a tap of a sound server
     // started again connects later than the recorder may): only a click in the file
     // while one listened is checked.
@@ -268,6 +292,8 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
+        // Longer than the clock's window of arrivals (10 s): the server's count dates it.
+        {"held up 12 s", 16, std::nullopt, Holds{{2.5, 14.5}}, {}},
         {"the facade's engine held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {kVarsk}},
     };
     for (const auto& c : cases) {
@@ -373,6 +399,74 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
             EXPECT_NEAR(info.Find("video")->frames * kFrame, stop, 0.3) << "the picture went on";
             EXPECT_NEAR(info.Find("audio")->duration, info.Find("video")->frames * kFrame, kFrame);
         }
+    }
+}
+
+// The sound server stops (SIGSTOP: a hung server) 3.5 s into the recording, for 5 s or
+// until after the stop, and the microphone is suspended for 3 s: the recording goes on,
+// the stop answers within its bound, and the stop's result says where the sound
+// stopped and for how long, a stretch that is the clicks the file lacks, within 0.1 s.
+TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWhereTheSoundIsMissing)
+{
+    const struct {
+        const char* name;
+        double seconds;
+        double from;
+        std::optional<double> to;  // none: until after the stop
+        bool suspend;              // the microphone is suspended instead of the server stopped
+    } cases[] = {
+        {"the server stopped 5 s", 12, 3.5, 8.5, false},
+        {"the server stopped until after the stop", 7, 3.5, std::nullopt, false},
+        {"the microphone suspended 3 s", 9, 3.5, 6.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "stopped.mp4";
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const pid_t server = m_mic.Server().Pid();
+        const auto silence = [&](bool on) {
+            if (c.suspend)
+                m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, on ? "1" : "0"});
+            else
+                ::kill(server, on ? SIGSTOP : SIGCONT);
+        };
+        ASSERT_TRUE(Reach(run.zero + c.from));
+        const double silentFrom = Seconds(Clock::now());
+        silence(true);
+        double silentTo = 0;
+        if (c.to) {
+            Reach(run.zero + *c.to);
+            silentTo = Seconds(Clock::now());
+            silence(false);
+        }
+        const bool stopped = recorder.Stopped(run);
+        if (!c.to) {
+            silentTo = Seconds(Clock::now());
+            silence(false);
+        }
+        ASSERT_TRUE(stopped) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        EXPECT_EQ(run.unfinished, 0);
+        EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for the silent sound";
+        const double at = (c.suspend ? run.mutedAtMs : run.lostAtMs) / 1000.0;
+        const double span = (c.suspend ? run.mutedMs : run.lostMs) / 1000.0;
+        EXPECT_EQ(c.suspend ? run.lostAtMs : run.mutedAtMs, -1);
+        // Where the sound stopped, to the tenth of a second.
+        EXPECT_NEAR(at, *run.PictureTime(silentFrom), kReportedWithin + (run.zero - run.starting))
+            << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms, muted at " << run.mutedAtMs
+            << " ms for " << run.mutedMs << " ms";
+        // At least as long as the silence; a server that comes back is read again within a
+        // few tries to connect.
+        const double silentPicture = std::min(silentTo, run.stopping) - silentFrom;
+        EXPECT_GE(span, silentPicture - kReportedWithin);
+        EXPECT_LE(span, silentPicture + (c.suspend ? kReportedWithin : 3.0));
+        ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.seconds / 2),
+                                {{at, at + span}});
     }
 }
 
