@@ -919,24 +919,29 @@ struct RecordingPipeline::State {
         const GstClockTime stopAt = end ? end->stopAt : RunningTime();
         result.length = static_cast<double>(endAt) / GST_SECOND;
         GstClockTime dropped = 0;
-        // Where the first of a kind of stretch lies in the file, and how long they are.
+        // Where the first of a kind of stretch lies in the file, and how long they are
+        // together (two that overlap, a stopped server whose sound the reader also found
+        // dropped, count once).
         const auto onFile = [&](auto stretches, double& at, double& length) {
-            GstClockTime total = 0;
-            std::optional<GstClockTime> first;
+            std::vector<std::pair<GstClockTime, GstClockTime>> onFile;
             for (const auto& source : sources)
                 for (const auto& [from, to] : (*source).*stretches) {
                     const GstClockTime a = std::min(timeline.FileTime(from), endAt);
                     const GstClockTime b =
                         std::min(timeline.FileTime(GST_CLOCK_TIME_IS_VALID(to) ? to : stopAt), endAt);
-                    if (a >= endAt)
-                        continue;  // after the end of the recording
-                    total += b > a ? b - a : 0;
-                    first = std::min(first.value_or(a), a);
+                    if (a < endAt)  // else after the end of the recording
+                        onFile.emplace_back(a, std::max(a, b));
                 }
-            if (first) {
-                at = static_cast<double>(*first) / GST_SECOND;
-                length = static_cast<double>(total) / GST_SECOND;
+            if (onFile.empty())
+                return;
+            std::sort(onFile.begin(), onFile.end());
+            GstClockTime total = 0, reached = 0;
+            for (const auto& [a, b] : onFile) {
+                total += b > std::max(a, reached) ? b - std::max(a, reached) : 0;
+                reached = std::max(reached, b);
             }
+            at = static_cast<double>(onFile.front().first) / GST_SECOND;
+            length = static_cast<double>(total) / GST_SECOND;
         };
         onFile(&Source::unheard, result.soundLostAt, result.soundLostFor);
         onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor);

@@ -30,6 +30,9 @@ constexpr auto kPiece = std::chrono::milliseconds(20);
 // A reader that dates a piece this much later than the one before was held up: the
 // server is asked how far it recorded before the piece is dated.
 constexpr auto kHeldUp = std::chrono::milliseconds(250);
+// A server that sent nothing this long while the reader looked, its device not
+// suspended, had stopped: a busy machine delays a server by less.
+constexpr auto kServerStalled = std::chrono::seconds(1);
 // The server's count this much behind the stream's clock is sound the server dropped
 // (its backlog full); less is the jitter of the two ways of dating.
 constexpr auto kDropSlack = std::chrono::milliseconds(60);
@@ -284,6 +287,20 @@ bool SoundReader::Read(Pulse& pulse)
     Clock::time_point heardTo = Clock::now();  // when the end of the sound handed on was heard
     Clock::time_point lastDated = heardTo;
     Clock::time_point lastData = heardTo;  // when sound last came, or the server last answered
+    Clock::time_point lastCame = heardTo;  // when sound last came
+    // The span over which the reader kept looking for sound and found none, itself not
+    // held up and its device not suspended.
+    std::optional<std::pair<Clock::time_point, Clock::time_point>> inVain;
+    // A look that found nothing at `t`: it goes on the span of the looks before it, or
+    // after the last sound, unless the reader itself was held up in between.
+    const auto lookedInVain = [&](Clock::time_point t) {
+        if (inVain && t - inVain->second <= kHeldUp)
+            inVain->second = t;
+        else
+            inVain = std::pair{t - lastCame <= kHeldUp ? lastCame : t, t};
+    };
+    // The server stopped sending (and sends again now): its sound is missing from here.
+    std::optional<Clock::time_point> stalledFrom;
     // The server dropped sound: from this position (bytes) on the stream runs on the
     // server's count, `server` (the sample at `position` seconds heard by `heard`).
     struct Gap {
@@ -353,6 +370,11 @@ bool SoundReader::Read(Pulse& pulse)
         const std::size_t readable = pa_stream_readable_size(stream);
         const double received = seconds(pulse.taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
         const Clock::time_point heard = clock.Heard(now, received, seconds(position));
+        if (stalledFrom) {
+            notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
+            notices.push_back({Event::Back, {std::max(now, *stalledFrom), now}});
+        }
+        stalledFrom.reset();
         if (mutedFrom && heard > *mutedFrom)
             notices.push_back({Event::Muted, {*mutedFrom, heard}});
         mutedFrom.reset();
@@ -380,18 +402,27 @@ bool SoundReader::Read(Pulse& pulse)
             // it is there at all. One that does not answer has stopped: the sound ended
             // with the last that came.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
+            if (suspended)
+                inVain.reset();
+            else
+                lookedInVain(Clock::now());
             if (!suspended && Clock::now() - lastData >= kServerSilent) {
                 if (!platform::AskStreamTiming(loop, pulse.context, stream, answerBy()).answered) {
                     serverSilent = true;
                     break;
                 }
+                // Waiting for the answer was looking too.
                 lastData = Clock::now();
+                if (inVain)
+                    inVain->second = lastData;
                 continue;
             }
             pa_time_event* timer = nullptr;
             if (!suspended) {
-                const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lastData + kServerSilent -
-                                                                                      Clock::now());
+                // The reader looks often: how long the server sent nothing is known to the
+                // look.
+                const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::min(lastData + kServerSilent, Clock::now() + kLookAtStop) - Clock::now());
                 timer = pa_context_rttime_new(pulse.context, pa_rtclock_now() + std::max<pa_usec_t>(1, wait.count()),
                                               TimerFired, loop);
             }
@@ -400,7 +431,14 @@ bool SoundReader::Read(Pulse& pulse)
                 pa_threaded_mainloop_get_api(loop)->time_free(timer);
             continue;
         }
-        lastData = Clock::now();
+        // The reader looked and found nothing for a while, its process running and its
+        // device not suspended: the server stopped sending. What it sends for that time
+        // now was not heard by the device; the sound is missing from the last that came
+        // until now.
+        if (inVain && inVain->second - inVain->first >= kServerStalled && heardAny)
+            stalledFrom = heardTo;
+        inVain.reset();
+        lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
         if (data)
             piece.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);

@@ -456,15 +456,26 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
         const double at = (c.suspend ? run.mutedAtMs : run.lostAtMs) / 1000.0;
         const double span = (c.suspend ? run.mutedMs : run.lostMs) / 1000.0;
         EXPECT_EQ(c.suspend ? run.lostAtMs : run.mutedAtMs, -1);
-        // Where the sound stopped, to the tenth of a second.
-        EXPECT_NEAR(at, *run.PictureTime(silentFrom), kReportedWithin + (run.zero - run.starting))
-            << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms, muted at " << run.mutedAtMs
-            << " ms for " << run.mutedMs << " ms";
-        // At least as long as the silence; a server that comes back is read again within a
-        // few tries to connect.
-        const double silentPicture = std::min(silentTo, run.stopping) - silentFrom;
-        EXPECT_GE(span, silentPicture - kReportedWithin);
-        EXPECT_LE(span, silentPicture + (c.suspend ? kReportedWithin : 3.0));
+        const std::string report = "lost at " + std::to_string(run.lostAtMs) + " ms for " +
+                                   std::to_string(run.lostMs) + " ms, muted at " + std::to_string(run.mutedAtMs) +
+                                   " ms for " + std::to_string(run.mutedMs) + " ms";
+        // The file's time runs from the first frame, taken before the start returned.
+        const double zeroWithin = run.zero - run.starting;
+        if (c.suspend) {
+            // Where the tap heard nothing from the microphone, to the tenth of a second.
+            const auto silences = tap.Silences(1.0);
+            ASSERT_EQ(silences.size(), 1u) << report;
+            EXPECT_NEAR(at, *run.PictureTime(silences[0].first), kReportedWithin + zeroWithin) << report;
+            EXPECT_NEAR(span, silences[0].second - silences[0].first, kReportedWithin) << report;
+        } else {
+            // From where the server stopped, to the tenth of a second; at least as long as
+            // it was stopped, and when it comes back it is read again within a few tries
+            // to connect.
+            EXPECT_NEAR(at, *run.PictureTime(silentFrom), kReportedWithin + zeroWithin) << report;
+            const double stopped = std::min(silentTo, run.stopping) - silentFrom;
+            EXPECT_GE(span, stopped - kReportedWithin) << report;
+            EXPECT_LE(span, stopped + 2.0) << report;
+        }
         ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.seconds / 2),
                                 {{at, at + span}});
     }
