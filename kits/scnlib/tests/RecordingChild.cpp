@@ -11,7 +11,7 @@
 //         "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
 //         "stopping NOW" as it asks for the stop;
 //         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED
-//                  MUTED_AT_MS MUTED_MS RETURNED".
+//                  MUTED_AT_MS MUTED_MS DROPPED_AT_MS RETURNED".
 // With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
 // facade's engine (VARSKRECORDER_*, MP4 with the default input) instead of the kit.
 #include <pthread.h>
@@ -101,8 +101,8 @@ struct Recorder {
         return varsk || ScnLib_ResumeRecording();
     }
     // The stop's answer and what it lost: at, lost, sound dropped, picture dropped,
-    // unfinished, muted at, muted.
-    bool Stop(int (&loss)[7])
+    // unfinished, muted at, muted, dropped at.
+    bool Stop(int (&loss)[8])
     {
         if (varsk) {
             const bool finished = VARSKRECORDER_StopRecord() == 1;
@@ -159,10 +159,10 @@ int main(int argc, char** argv)
     }
     WaitForTheStop(started + Span(std::atof(argv[2])));
     Say("stopping", Now(), Now());
-    int loss[7] = {0, 0, 0, 0, 0, -1, 0};
+    int loss[8] = {0, 0, 0, 0, 0, -1, 0, -1};
     const bool finished = recorder.Stop(loss);
-    std::printf("stopped %d %d %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3], loss[4],
-                loss[5], loss[6], Now());
+    std::printf("stopped %d %d %d %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3],
+                loss[4], loss[5], loss[6], loss[7], Now());
     std::fflush(stdout);
     return 0;
 }

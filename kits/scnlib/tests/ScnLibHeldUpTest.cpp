@@ -55,7 +55,7 @@ struct RecorderRun {
     double stopping = 0;
     double stopped = 0;
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
-    int mutedAtMs = -2, mutedMs = -1;
+    int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -125,7 +125,7 @@ public:
             } else if (word == "stopped") {
                 long long returned = 0;
                 if (!(line >> run.finished >> run.lostAtMs >> run.lostMs >> run.soundDroppedMs >>
-                      run.pictureDroppedMs >> run.unfinished >> run.mutedAtMs >> run.mutedMs >> returned))
+                      run.pictureDroppedMs >> run.unfinished >> run.mutedAtMs >> run.mutedMs >> run.droppedAtMs >> returned))
                     return false;
                 run.stopped = Nanos(returned);
                 return true;
@@ -515,7 +515,8 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
 
 // The disk stops answering 3 s into a recording (no write returns): the stop gives up
 // within its bound and says that the file could not be finished, and the file plays
-// what was written before the disk stalled.
+// what was written before the disk stalled; what never reached it is reported dropped,
+// from where the file ends, to the tenth of a second.
 TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
 {
     const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
@@ -531,15 +532,24 @@ TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
         ASSERT_TRUE(Reach(run.zero + 3.0));
         TestFolder::Write(stall, "");
         const bool stopped = recorder.Stopped(run, std::chrono::seconds(60));
+        // The file as the stop left it: once the disk answers again, the recorder's last
+        // writes may still reach it.
+        const auto left = m_folder / "left.mp4";
+        std::filesystem::copy_file(file, left, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(stall);
         ASSERT_TRUE(stopped) << Log();
         EXPECT_EQ(run.finished, 0);
         EXPECT_EQ(run.unfinished, 1);
         // The stop's bound (15 s), and no more than a second or two beyond it.
         EXPECT_LT(run.stopped - run.stopping, 18.0) << "the stop was not bounded";
-        const MediaInfo info = ProbeMedia(file);
+        const MediaInfo info = ProbeMedia(left);
         EXPECT_TRUE(info.readable) << file;
         EXPECT_GT(info.duration, 1.5) << "what was written before the stall";
+        const double length = *run.PictureTime(run.stopping);
+        const double zeroWithin = run.zero - run.starting;
+        EXPECT_NEAR(run.droppedAtMs / 1000.0, info.duration, kReportedWithin + zeroWithin);
+        EXPECT_NEAR(run.pictureDroppedMs / 1000.0, length - info.duration, kReportedWithin + zeroWithin);
+        EXPECT_NEAR(run.soundDroppedMs / 1000.0, length - info.duration, kReportedWithin + zeroWithin);
     }
 }
 
