@@ -6,6 +6,7 @@
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -42,6 +43,15 @@ void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
 void Readable(pa_stream*, std::size_t, void* loop) { Wake(loop); }
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
+
+// The backlog the server keeps; tests shorten it (VARSK_TEST_SOUND_BACKLOG_MS) to
+// overrun it within a short hold.
+Clock::duration Backlog()
+{
+    const char* test = std::getenv("VARSK_TEST_SOUND_BACKLOG_MS");
+    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
+    return ms > 0 ? Clock::duration(std::chrono::milliseconds(ms)) : Clock::duration(SoundReader::kBacklog);
+}
 
 Clock::duration Span(double seconds)
 {
@@ -165,7 +175,7 @@ struct SoundReader::Pulse {
         // the sound in short pieces.
         const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&format));
         pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(bytesPerSecond * std::chrono::duration<double>(kBacklog).count());
+        attr.maxlength = static_cast<std::uint32_t>(bytesPerSecond * std::chrono::duration<double>(Backlog()).count());
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
             std::chrono::duration_cast<std::chrono::microseconds>(kPiece).count(), &format));

@@ -287,6 +287,7 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         std::optional<std::pair<double, double>> pause;
         Holds holds;
         std::vector<std::string> env;
+        bool overruns = false;  // the server's backlog is shorter than the hold
     } cases[] = {
         {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}, {}},
         {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
@@ -295,6 +296,10 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         // Longer than the clock's window of arrivals (10 s): the server's count dates it.
         {"held up 12 s", 16, std::nullopt, Holds{{2.5, 14.5}}, {}},
         {"the facade's engine held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {kVarsk}},
+        // The server keeps 3 s and drops the rest of a 6 s hold: the stop says where and
+        // how much, the sound it kept keeps its place.
+        {"held up 6 s past a backlog of 3 s", 12, std::nullopt, Holds{{3.0, 9.0}}, {"VARSK_TEST_SOUND_BACKLOG_MS=3000"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,10 +314,20 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
         EXPECT_EQ(run.finished, 1);
-        EXPECT_EQ(run.lostAtMs, -1);
         EXPECT_EQ(run.soundDroppedMs, 0);
-        const std::vector<double> due =
-            ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.seconds - (c.pause ? 4 : 2)));
+        std::vector<std::pair<double, double>> unsound;
+        if (c.overruns) {
+            // What the server dropped ends when the reader came back and made room.
+            const double lostAt = run.lostAtMs / 1000.0, lost = run.lostMs / 1000.0;
+            EXPECT_GT(lostAt, c.holds[0].first + 1.0) << "the server kept nothing";
+            EXPECT_NEAR(lostAt + lost, c.holds[0].second, kReportedWithin + (run.zero - run.starting))
+                << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms";
+            unsound.emplace_back(lostAt, lostAt + lost);
+        } else {
+            EXPECT_EQ(run.lostAtMs, -1);
+        }
+        const std::vector<double> due = ExpectEveryClickInPlace(
+            {&tap}, run, file, static_cast<std::size_t>(c.seconds - (c.pause ? 4 : 2) - (c.overruns ? 4 : 0)), unsound);
         // A click at least was heard while the recorder was held up.
         EXPECT_TRUE(std::any_of(due.begin(), due.end(),
                                 [&](double t) {
