@@ -417,10 +417,13 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
     }
 }
 
-// The sound server stops (SIGSTOP: a hung server) 3.5 s into the recording, for 5 s or
-// until after the stop, and the microphone is suspended for 3 s: the recording goes on,
-// the stop answers within its bound, and the stop's result says where the sound
-// stopped and for how long, a stretch that is the clicks the file lacks, within 0.1 s.
+// The sound server stops (SIGSTOP: a hung server) for 2 s (it answers when asked after
+// the silence), for 5 s (it does not), or from 1.5 s before the stop until after it,
+// and the microphone is suspended for 3 s: the recording goes on, the stop answers
+// within its bound, and the stop's result says where the sound stopped and for how
+// long, a stretch that is the clicks the file lacks, within 0.1 s. A stopped server's
+// microphone may take a while to click again (its player catches up): the clicks due
+// are those before it stopped at the least.
 TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWhereTheSoundIsMissing)
 {
     const struct {
@@ -430,8 +433,9 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
         std::optional<double> to;  // none: until after the stop
         bool suspend;              // the microphone is suspended instead of the server stopped
     } cases[] = {
+        {"the server stopped 2 s", 8, 3.5, 5.5, false},
         {"the server stopped 5 s", 12, 3.5, 8.5, false},
-        {"the server stopped until after the stop", 7, 3.5, std::nullopt, false},
+        {"the server stopped until after the stop", 7, 5.5, std::nullopt, false},
         {"the microphone suspended 3 s", 9, 3.5, 6.5, true},
     };
     for (const auto& c : cases) {
@@ -491,7 +495,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
             EXPECT_GE(span, stopped - kReportedWithin) << report;
             EXPECT_LE(span, stopped + 2.0) << report;
         }
-        ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.seconds / 2),
+        ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.suspend ? c.seconds / 2 : c.from - 1),
                                 {{at, at + span}});
     }
 }
