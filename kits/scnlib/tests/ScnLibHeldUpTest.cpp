@@ -418,7 +418,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
 }
 
 // The sound server stops (SIGSTOP: a hung server) for 2 s (it answers when asked after
-// the silence), for 5 s (it does not), or from 1.5 s before the stop until after it,
+// the silence), for 5 s (it does not), or from 0.6 s before the stop until after it,
 // and the microphone is suspended for 3 s: the recording goes on, the stop answers
 // within its bound, and the stop's result says where the sound stopped and for how
 // long, a stretch that is the clicks the file lacks, within 0.1 s. A stopped server's
@@ -435,7 +435,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     } cases[] = {
         {"the server stopped 2 s", 8, 3.5, 5.5, false},
         {"the server stopped 5 s", 12, 3.5, 8.5, false},
-        {"the server stopped until after the stop", 7, 5.5, std::nullopt, false},
+        {"the server stopped until after the stop", 7, 6.4, std::nullopt, false},
         {"the microphone suspended 3 s", 9, 3.5, 6.5, true},
     };
     for (const auto& c : cases) {
