@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +29,9 @@ namespace {
 constexpr int kFrameIntervalMs = 1000 / exrecord::kFramesPerSecond;
 constexpr int kClientCheckMs = 1000;
 constexpr int kStatusReady = 0;
+// The client takes the loss report inside its wait for the stop's answer; one that has
+// gone is not waited for past this.
+constexpr std::chrono::milliseconds kReportWait{5000};
 
 class Recorder : public QWidget, public platform::MessageWindow {
 public:
@@ -51,8 +56,10 @@ public:
             Send({exrecord::kStatus, kStatusReady, GetSafeHwnd().Value()});
     }
 
-    // True when a recording ran and its file was finished.
-    bool Stop()
+    // True when a recording ran and its file was finished whole. With `report`, what the
+    // stop found goes to the client first (a kLossReport block): the client asked for
+    // the stop and is waiting for its answer, so it takes the report in that wait.
+    bool Stop(bool report = false)
     {
         m_frameTimer.stop();
         if (!m_recording)
@@ -66,6 +73,18 @@ public:
             std::fprintf(stderr, "YOLBufRecorder: the disk could not keep up: %.1f s of picture dropped\n",
                          result.pictureDropped);
         m_recording.reset();
+        if (report) {
+            const scnlib::RecordingLossMs ms(result);
+            exrecord::LossReport loss;
+            loss.lengthMs = static_cast<int>(std::lround(result.length * 1000));
+            loss.pictureDroppedMs = ms.pictureDropped;
+            loss.droppedAtMs = ms.droppedAt;
+            loss.unfinished = result.unfinished;
+            loss.finished = finished;
+            if (exrecord::SendBlock(m_client, GetSafeHwnd(), exrecord::MakeLossBlock(GetSafeHwnd().Value(), loss),
+                                    kReportWait) == 0)
+                std::fprintf(stderr, "YOLBufRecorder: the client did not take the stop's loss report\n");
+        }
         return finished;
     }
 
@@ -93,7 +112,7 @@ protected:
             m_recording->Resume();
             return 1;
         case exrecord::kStop:
-            return Stop() ? 1 : 0;
+            return Stop(true) ? 1 : 0;
         default:
             return 0;
         }
