@@ -6,7 +6,9 @@
 // and SIGHUP end it too, always after the running recording's file is finished.
 // Each command is answered 1 when it was carried out (a start that records, a pause or
 // resume of a running recording, a stop that finished the file) and 0 otherwise: the
-// client takes only that 1 as the recorder's confirmation.
+// client takes only that 1 as the recorder's confirmation. Before it answers a stop it
+// sends the client what the stop found (a kLossReport: picture dropped and where, an
+// unfinished file), so that a stop answered 0 says what the file lacks.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
