@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/Clicks.h"
@@ -108,6 +109,26 @@ public:
         return *std::min_element(m_came.begin() + static_cast<std::ptrdiff_t>(first),
                                  m_came.begin() + static_cast<std::ptrdiff_t>(last)) +
                seconds;
+    }
+
+    // The stretches (steady clock, seconds) longer than `longer` in which the microphone
+    // gave this reader nothing: from the end of one unbroken run to the start of the next.
+    std::vector<std::pair<double, double>> Silences(double longer) const
+    {
+        std::vector<double> ends;
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::size_t i = 1; i < m_came.size(); ++i)
+                if (Breaks(i))
+                    ends.push_back(m_ends[i - 1]);
+        }
+        std::vector<std::pair<double, double>> silences;
+        for (const double end : ends) {
+            const double from = HeardAt(end - 1e-6), to = HeardAt(end + 1e-6);
+            if (to - from > longer)
+                silences.emplace_back(from, to);
+        }
+        return silences;
     }
 
 private:

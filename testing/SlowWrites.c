@@ -1,5 +1,6 @@
 // Preloaded into a recording program by its tests: a disk that is slow or stalls, for
-// the writes to the files whose names end with ".mp4".
+// the writes to the files whose names end with ".mp4" (or with VARSK_TEST_WRITES_ENDING,
+// e.g. ".avi", when that is set).
 //   VARSK_TEST_WRITE_DELAY_MS=N   every such write takes N ms longer (a network folder,
 //                                 a USB stick);
 //   VARSK_TEST_STALL_WRITES=PATH  while the file PATH exists, such a write does not
@@ -23,10 +24,14 @@ static int IsRecording(int fd)
     char path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 4)
+    if (n <= 0)
         return 0;
     path[n] = 0;
-    return strcmp(path + n - 4, ".mp4") == 0;
+    const char* ending = getenv("VARSK_TEST_WRITES_ENDING");
+    if (!ending || !*ending)
+        ending = ".mp4";
+    const size_t length = strlen(ending);
+    return (size_t)n >= length && strcmp(path + n - length, ending) == 0;
 }
 
 static void Nap(long ms)

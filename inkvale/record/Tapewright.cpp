@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
 #include "inkvale/record/AudioDeviceList.h"
+#include "inkvale/record/KeptHandIns.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "kits/scnlib/ScnLib.h"
@@ -23,6 +25,7 @@
 const CClientConfig* CTapewright::s_config = nullptr;
 std::wstring CTapewright::s_currentPath;
 std::wstring CTapewright::s_lastPath;
+bool CTapewright::s_lastFinished = true;
 bool CTapewright::s_stopping = false;
 
 namespace {
@@ -34,11 +37,16 @@ constexpr const wchar_t* kRecordExtension = L"mp4";
 constexpr const wchar_t* kFolderFailedText = L"녹화폴더 생성실패.";
 constexpr UINT kListNotSavedText = 1801;
 constexpr const wchar_t* kListNotSavedDefault = L"녹화 목록을 저장하지 못했습니다.";
+constexpr UINT kFailedText = 1800;
+constexpr const wchar_t* kFailedDefault =
+    L"녹화 파일을 저장하지 못했습니다(디스크 공간 또는 장치를 확인해 주시기 바랍니다).\n녹화가 중단되기 전까지의 내용만 파일에 남아 있습니다.";
 constexpr UINT kSoundLostText = 1803;
 constexpr const wchar_t* kSoundLostDefault =
-    L"녹화 중 %s부터 %d초 동안 소리가 녹음되지 않았습니다(소리 장치 연결이 끊어졌습니다). 나머지 녹화는 저장되었습니다.";
+    L"녹화 중 %s부터 %d초 동안 소리가 녹음되지 않았습니다(소리 장치나 소리 서버가 소리를 보내지 않았습니다). 나머지 녹화는 저장되었습니다.";
 constexpr UINT kDroppedText = 1804;
-constexpr const wchar_t* kDroppedDefault = L"디스크가 녹화를 따라가지 못해 소리 %d초, 화면 %d초가 빠졌습니다.";
+constexpr const wchar_t* kDroppedDefault = L"디스크가 녹화를 따라가지 못해 %s부터 소리 %d초, 화면 %d초가 빠졌습니다.";
+constexpr UINT kMutedText = 1806;
+constexpr const wchar_t* kMutedDefault = L"녹화 중 %s부터 %d초 동안 마이크가 소리를 보내지 않았습니다(마이크가 꺼져 있었습니다).";
 constexpr UINT kUnfinishedText = 1805;
 constexpr const wchar_t* kUnfinishedDefault =
     L"디스크가 응답하지 않아 녹화 파일을 마무리하지 못했습니다.\n파일에는 그때까지 기록된 내용만 남아 있습니다.";
@@ -135,7 +143,8 @@ bool CTapewright::ScnLib_StopRecording()
 {
     if (!IsRecording())
         return false;
-    return File(::ScnLib_StopRecording(), s_currentPath);
+    const BOOL finished = ::ScnLib_StopRecording();
+    return File(finished, Plays(finished, s_currentPath), s_currentPath);
 }
 
 void CTapewright::StopRecordingBeside(std::function<void(bool filed)> done)
@@ -153,11 +162,12 @@ void CTapewright::StopRecordingBeside(std::function<void(bool filed)> done)
     QObject* window = QCoreApplication::instance();
     std::thread([window, path = s_currentPath, done = std::move(done)]() mutable {
         const BOOL finished = ::ScnLib_StopRecording();
+        const bool plays = Plays(finished, path);
         QMetaObject::invokeMethod(
             window,
-            [finished, path, done = std::move(done)] {
+            [finished, plays, path, done = std::move(done)] {
                 s_stopping = false;
-                done(File(finished, path));
+                done(File(finished, plays, path));
             },
             Qt::QueuedConnection);
     }).detach();
@@ -171,33 +181,50 @@ std::wstring CTapewright::LastStopLoss()
     BOOL unfinished = FALSE;
     if (!::ScnLib_GetLastRecordingLoss(&lostAtMs, &lostMs, &soundDroppedMs, &pictureDroppedMs, &unfinished))
         return {};
+    int mutedAtMs = -1, mutedMs = 0, droppedAtMs = -1;
+    ::ScnLib_GetLastRecordingGaps(&mutedAtMs, &mutedMs, &droppedAtMs);
     const auto seconds = [](int ms) { return (ms + 999) / 1000; };
+    const auto when = [](int ms) {
+        const int at = std::max(0, ms) / 1000;
+        return platform::FormatW(L"%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
+    };
     std::wstring text;
-    if (unfinished) {
-        text = kUnfinishedDefault;
-        LoadLangString(kUnfinishedText, text);
-    }
-    if (lostAtMs >= 0 && lostMs > 0) {
-        std::wstring format = kSoundLostDefault;
-        LoadLangString(kSoundLostText, format);
-        const int at = lostAtMs / 1000;
-        const std::wstring when = platform::FormatW(L"%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
-        text += (text.empty() ? L"" : L"\n") + platform::FormatW(format.c_str(), when.c_str(), seconds(lostMs));
-    }
-    if (soundDroppedMs > 0 || pictureDroppedMs > 0) {
-        std::wstring format = kDroppedDefault;
-        LoadLangString(kDroppedText, format);
-        text += (text.empty() ? L"" : L"\n") +
-                platform::FormatW(format.c_str(), seconds(soundDroppedMs), seconds(pictureDroppedMs));
-    }
+    const auto say = [&text](UINT id, const wchar_t* fallback) {
+        std::wstring line = fallback;
+        LoadLangString(id, line);
+        return line;
+    };
+    const auto add = [&text](const std::wstring& line) { text += (text.empty() ? L"" : L"\n") + line; };
+    if (unfinished)
+        add(say(kUnfinishedText, kUnfinishedDefault));
+    if (lostAtMs >= 0 && lostMs > 0)
+        add(platform::FormatW(say(kSoundLostText, kSoundLostDefault).c_str(), when(lostAtMs).c_str(),
+                              seconds(lostMs)));
+    if (mutedAtMs >= 0 && mutedMs > 0)
+        add(platform::FormatW(say(kMutedText, kMutedDefault).c_str(), when(mutedAtMs).c_str(), seconds(mutedMs)));
+    if (soundDroppedMs > 0 || pictureDroppedMs > 0)
+        add(platform::FormatW(say(kDroppedText, kDroppedDefault).c_str(), when(droppedAtMs).c_str(),
+                              seconds(soundDroppedMs), seconds(pictureDroppedMs)));
+    // A recording that failed part-way (a full disk) and lost nothing else said so.
+    if (text.empty() && !s_lastFinished)
+        add(say(kFailedText, kFailedDefault));
     return text;
 }
 
-bool CTapewright::File(BOOL finished, const std::wstring& path)
+bool CTapewright::Plays(BOOL finished, const std::wstring& path)
 {
-    platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StopRecording() : result : %d", finished);
-    // A file that did not finish is listed nowhere and handed in nowhere.
-    if (!finished)
+    return finished || !KeptRecordingIsEmpty(path);
+}
+
+bool CTapewright::File(BOOL finished, bool plays, const std::wstring& path)
+{
+    platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StopRecording() : result : %d, plays : %d", finished, plays);
+    s_lastFinished = finished != FALSE;
+    // A recording that lacks part (its sound for a while, what the disk could not take,
+    // the end of a file the stop could not finish) is listed and handed in like any
+    // other while its file plays: the person is told what it lacks. Only a file with no
+    // picture is listed nowhere and handed in nowhere.
+    if (!plays)
         return false;
     s_lastPath = path;
     // The file itself is whole and is handed in; only its line in the media list is

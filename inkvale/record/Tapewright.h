@@ -49,9 +49,10 @@ public:
     // right and bottom one past the area).
     static BOOL ScnLib_StartRecording(HWND owner, int left, int top, int right, int bottom);
     // Stops a recording or paused recording and files it; nothing otherwise. True when
-    // its file was finished and filed: a recording that failed (a full disk, a file the
-    // stop could not finish) is not filed, and the last recorded path stays as it was;
-    // one whose sound stopped for a while is filed as any other.
+    // it was filed: every recording whose file has a picture that plays is, whatever it
+    // lacks (its sound for a while, what the disk could not take, the end of a file the
+    // stop could not finish, the rest after a full disk; LastStopLoss says what). Only a
+    // file without a picture is not filed, and the last recorded path stays as it was.
     static bool ScnLib_StopRecording();
     // The same beside the window: the kit's stop on a thread of its own, the filing and
     // `done` (with what ScnLib_StopRecording would answer) on the window's thread after
@@ -71,8 +72,11 @@ public:
     static const std::wstring& CurrentRecordingPath() { return s_currentPath; }
 
 private:
-    // Files a stopped recording: true when its file was finished and filed.
-    static bool File(BOOL finished, const std::wstring& path);
+    // Whether a stopped recording's file has a picture that plays (a finished one has;
+    // another is read).
+    static bool Plays(BOOL finished, const std::wstring& path);
+    // Files a stopped recording whose file plays: true when it was filed.
+    static bool File(BOOL finished, bool plays, const std::wstring& path);
     static bool MakeRecordFilePath(HWND owner);
     static int GetMicrophoneIndex();
     static void ApplyLogoText();
@@ -80,6 +84,7 @@ private:
     static const CClientConfig* s_config;
     static std::wstring s_currentPath;
     static std::wstring s_lastPath;
+    static bool s_lastFinished;  // the last stop finished its file
     static bool s_stopping;  // a stop beside the window has not returned yet
 };
 

@@ -171,7 +171,9 @@ void CInkvaleDlg::AfterRecordingStopped(bool filed)
     // What the recording lacks (its sound for a while, what the disk could not take, a
     // file that could not be finished), in the person's words.
     const std::wstring loss = m_context.Recorder().LastStopLoss();
-    // A recording that failed is neither listed nor handed in: the user is told instead.
+    // A recording whose file holds no picture is neither listed nor handed in: the user
+    // is told instead. One that lacks part is handed in as any other, and the box says
+    // what it lacks and where.
     if (!filed) {
         if (listed)
             ForgetHandIn(listed->file);

@@ -15,8 +15,9 @@ public:
     // The running recording is paused.
     virtual bool IsPaused() const = 0;
     // Stops a running or paused recording and keeps what was recorded; nothing
-    // without a recording. True when the recording's file was finished and filed;
-    // false without a recording or when it failed (nothing is filed then).
+    // without a recording. True when the recording was filed: its file has a picture
+    // that plays, whatever it lacks (LastStopLoss); false without a recording or when
+    // its file holds no picture (nothing is filed then).
     virtual bool StopRecording() = 0;
     // The running recording failed part-way (a full disk) and records
     // nothing more; its stop will answer false.
@@ -27,8 +28,9 @@ public:
     virtual void StopRecordingBeside(std::function<void(bool filed)> done) { done(StopRecording()); }
     // A stop runs beside the window.
     virtual bool Stopping() const { return false; }
-    // What the last stop lost that its answer does not say, for the person: where the
-    // sound stopped and for how long, what the disk could not take, a file the stop
-    // could not finish. Empty when nothing was lost.
+    // What the last stop lost, for the person: where the sound stopped and for how
+    // long, where the microphone gave none, what the disk could not take from where, a
+    // file the stop could not finish, a recording that failed part-way. Empty when
+    // nothing was lost.
     virtual std::wstring LastStopLoss() const { return {}; }
 };

@@ -16,6 +16,7 @@
 #include <functional>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,9 @@ constexpr int kFragmentMs = 500;
 // and frames reach the stack late. A source that delivers nothing by then (a suspended
 // microphone, a stalled screen grab) is filled up to the end.
 constexpr auto kEndWait = std::chrono::seconds(1);
+// A source whose sound ends this much short of the stop, when the stop has waited for
+// it, gave nothing for that time, and the stop says so.
+constexpr GstClockTime kShortAtEnd = 100 * GST_MSECOND;
 // Silence is handed on in pieces of at most this length.
 constexpr GstClockTime kSilencePiece = GST_SECOND;
 
@@ -87,13 +91,16 @@ public:
     }
     ~FileWriter() { Close(std::chrono::steady_clock::time_point::max()); }
 
-    // Bytes for where the file stands; waits while too much waits to be written (the
+    // Bytes for where the file stands, holding the recording up to `mediaEnd` (none:
+    // no media of their own, a header); waits while too much waits to be written (the
     // time waited is counted).
-    void Append(const std::uint8_t* data, std::size_t size)
+    void Append(const std::uint8_t* data, std::size_t size, GstClockTime mediaEnd)
     {
         std::unique_lock lock(m_mutex);
         if (m_unwritten + size > kMostUnwritten && !m_closing && m_error.empty()) {
             const auto from = std::chrono::steady_clock::now();
+            if (!m_firstWait)
+                m_firstWait = from;
             m_drained.wait(lock, [&] { return m_unwritten + size <= kMostUnwritten || m_closing || !m_error.empty(); });
             m_waited += std::chrono::steady_clock::now() - from;
         }
@@ -105,6 +112,8 @@ public:
         if (m_pending.empty() || m_pending.back().at + m_pending.back().bytes.size() != m_at)
             m_pending.push_back(Piece{m_at, {}, std::chrono::steady_clock::now()});
         m_pending.back().bytes.insert(m_pending.back().bytes.end(), data, data + size);
+        if (GST_CLOCK_TIME_IS_VALID(mediaEnd))
+            m_pending.back().mediaEnd = std::max(m_pending.back().mediaEnd, mediaEnd);
         m_at += size;
         m_unwritten += size;
         if (first || m_unwritten >= kWritePiece)
@@ -134,16 +143,27 @@ public:
         m_fd = -1;
         return m_error.empty();
     }
-    // How long the muxer waited for the disk.
+    // How long the muxer waited for the disk, and when it first did.
     std::chrono::steady_clock::duration Waited()
     {
         std::lock_guard lock(m_mutex);
         return m_waited;
     }
+    std::optional<std::chrono::steady_clock::time_point> FirstWait()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_firstWait;
+    }
     std::uint64_t Writes()
     {
         std::lock_guard lock(m_mutex);
         return m_writes;
+    }
+    // How far into the recording the bytes written to the file reach.
+    GstClockTime WrittenUpTo()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_writtenUpTo;
     }
 
 private:
@@ -151,6 +171,7 @@ private:
         std::uint64_t at = 0;
         std::vector<std::uint8_t> bytes;
         std::chrono::steady_clock::time_point since;
+        GstClockTime mediaEnd = 0;
     };
     FileWriter(int fd, Failed failed) : m_fd(fd), m_failed(std::move(failed)) {}
 
@@ -176,8 +197,13 @@ private:
             std::size_t written = 0;
             std::uint64_t writes = 0;
             for (const Piece& piece : pieces) {
-                if (error.empty())
+                if (error.empty()) {
                     error = WriteAll(piece, writes);
+                    if (error.empty()) {
+                        std::lock_guard reached(m_mutex);
+                        m_writtenUpTo = std::max(m_writtenUpTo, piece.mediaEnd);
+                    }
+                }
                 written += piece.bytes.size();
             }
             lock.lock();
@@ -221,7 +247,9 @@ private:
     std::uint64_t m_at = 0;
     std::size_t m_unwritten = 0;
     std::uint64_t m_writes = 0;
+    GstClockTime m_writtenUpTo = 0;
     std::chrono::steady_clock::duration m_waited{};
+    std::optional<std::chrono::steady_clock::time_point> m_firstWait;
     bool m_closing = false;
     bool m_done = false;
     std::string m_error;
@@ -560,10 +588,15 @@ struct RecordingPipeline::State {
         GstClockTime nextPts = GST_CLOCK_TIME_NONE;
         // The sound server went away and has not come back: nothing more is on its way.
         bool lost = false;
-        // The stretches of running time without sound for that; the last one open
-        // (GST_CLOCK_TIME_NONE) while the server is away.
+        // The stretches of running time without sound for that, or for sound the server
+        // dropped; the last one open (GST_CLOCK_TIME_NONE) while the server is away.
         std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
+        // The stretches the device gave nothing (suspended).
+        std::vector<std::pair<GstClockTime, GstClockTime>> muted;
         GstClockTime dropped = 0;  // sound the stack could not take, in time
+        GstClockTime firstDropped = GST_CLOCK_TIME_NONE;  // where, in running time, it began
+        SoundReader* reader = nullptr;  // under readersMutex, until the readers stop
+        bool suspendedAtEnd = false;    // the device was suspended when the stop came
     };
     std::vector<std::unique_ptr<Source>> sources;
     // Writes the file; made before the stack runs, closed by the stop.
@@ -617,13 +650,13 @@ struct RecordingPipeline::State {
                 [this, src](const std::uint8_t* data, std::size_t size, SoundReader::Clock::time_point heard) {
                     OnSound(*src, data, size, heard);
                 },
-                [this, src](bool lost, SoundReader::Clock::time_point at, const std::string&) {
-                    OnSoundNotice(*src, lost, at);
-                },
+                [this, src](SoundReader::Event event, SoundReader::Clock::time_point from,
+                            SoundReader::Clock::time_point to) { OnSoundNotice(*src, event, from, to); },
                 error);
             if (!reader)
                 return false;
             std::lock_guard lock(readersMutex);
+            src->reader = reader.get();
             readers.push_back(std::move(reader));
         }
         return true;
@@ -635,6 +668,8 @@ struct RecordingPipeline::State {
         {
             std::lock_guard lock(readersMutex);
             stopping.swap(readers);
+            for (auto& source : sources)
+                source->reader = nullptr;
         }
         stopping.clear();
     }
@@ -664,6 +699,8 @@ struct RecordingPipeline::State {
             const guint64 queued = gst_app_src_get_current_level_bytes(GST_APP_SRC(source.appsrc));
             if (queued > gst_util_uint64_scale(kMostQueuedSound, source.rate, GST_SECOND) * source.frameBytes) {
                 source.dropped += duration;
+                if (!GST_CLOCK_TIME_IS_VALID(source.firstDropped))
+                    source.firstDropped = pts;
                 return;
             }
         }
@@ -674,13 +711,21 @@ struct RecordingPipeline::State {
         gst_app_src_push_buffer(GST_APP_SRC(source.appsrc), buffer);
     }
 
-    // The source's sound server went away (`lost`), or its sound came again.
-    void OnSoundNotice(Source& source, bool lost, SoundReader::Clock::time_point at)
+    // The source's sound server went away or its sound came again; the server dropped
+    // sound, or the device gave none for a while.
+    void OnSoundNotice(Source& source, SoundReader::Event event, SoundReader::Clock::time_point from,
+                       SoundReader::Clock::time_point to)
     {
-        const GstClockTime running = RunningTimeOf(at).value_or(0);
+        const GstClockTime running = RunningTimeOf(from).value_or(0);
+        const GstClockTime until = std::max(running, RunningTimeOf(to).value_or(0));
+        const bool lost = event == SoundReader::Event::Lost;
         {
             std::lock_guard lock(mutex);
-            if (lost && !source.lost) {
+            if (event == SoundReader::Event::Dropped) {
+                source.unheard.emplace_back(running, until);
+            } else if (event == SoundReader::Event::Muted) {
+                source.muted.emplace_back(running, until);
+            } else if (lost && !source.lost) {
                 source.lost = true;
                 source.unheard.emplace_back(running, GST_CLOCK_TIME_NONE);
             } else if (!lost && source.lost) {
@@ -766,7 +811,11 @@ struct RecordingPipeline::State {
             GstMapInfo map;
             if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
                 return;
-            self->writer->Append(map.data, map.size);
+            // A media sample's bytes carry its time: once written, the file plays to there.
+            GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+            if (GST_CLOCK_TIME_IS_VALID(at) && GST_BUFFER_DURATION_IS_VALID(buffer))
+                at += GST_BUFFER_DURATION(buffer);
+            self->writer->Append(map.data, map.size, at);
             gst_buffer_unmap(buffer, &map);
         };
         if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)) {
@@ -805,7 +854,28 @@ struct RecordingPipeline::State {
             SetEnd();
             endReached.wait_for(lock, kEndWait, [&] { return failed || AllReached(); });
         }
+        // A source that has not delivered up to the stop by now gave nothing since its
+        // last sound: its device is suspended, or its server stopped.
+        {
+            std::lock_guard readersLock(readersMutex);
+            for (auto& source : sources)
+                if (source->reader) {
+                    const bool suspended = source->reader->Suspended();
+                    std::lock_guard lock(mutex);
+                    source->suspendedAtEnd = suspended;
+                }
+        }
         StopReaders();
+        {
+            std::lock_guard lock(mutex);
+            for (auto& source : sources) {
+                if (source->video || source->reached || source->lost)
+                    continue;
+                const GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts : 0;
+                if (end->stopAt > from + kShortAtEnd)
+                    (source->suspendedAtEnd ? source->muted : source->unheard).emplace_back(from, end->stopAt);
+            }
+        }
         // Each stream is ended where its source hands it on, not at the source: what
         // the sources make after it is refused.
         std::vector<GstPad*> ends;
@@ -838,7 +908,9 @@ struct RecordingPipeline::State {
     }
 
     // What is known of the recording without its file: its length, the sound it lacks.
-    RecordingResult Partial()
+    // When the stop gave up on the file (`gaveUp`), what was not written by then never
+    // reaches it, and is counted as dropped.
+    RecordingResult Partial(bool gaveUp = false)
     {
         RecordingResult result;
         std::lock_guard lock(mutex);
@@ -846,29 +918,63 @@ struct RecordingPipeline::State {
         const GstClockTime endAt = end ? end->at : timeline.EndAt(RunningTime()).second;
         const GstClockTime stopAt = end ? end->stopAt : RunningTime();
         result.length = static_cast<double>(endAt) / GST_SECOND;
-        GstClockTime unheard = 0, dropped = 0;
-        std::optional<GstClockTime> firstLoss;
+        GstClockTime dropped = 0;
+        // Where the first of a kind of stretch lies in the file, and how long they are
+        // together (two that overlap, a stopped server whose sound the reader also found
+        // dropped, count once).
+        const auto onFile = [&](auto stretches, double& at, double& length) {
+            std::vector<std::pair<GstClockTime, GstClockTime>> onFile;
+            for (const auto& source : sources)
+                for (const auto& [from, to] : (*source).*stretches) {
+                    const GstClockTime a = std::min(timeline.FileTime(from), endAt);
+                    const GstClockTime b =
+                        std::min(timeline.FileTime(GST_CLOCK_TIME_IS_VALID(to) ? to : stopAt), endAt);
+                    if (a < endAt)  // else after the end of the recording
+                        onFile.emplace_back(a, std::max(a, b));
+                }
+            if (onFile.empty())
+                return;
+            std::sort(onFile.begin(), onFile.end());
+            GstClockTime total = 0, reached = 0;
+            for (const auto& [a, b] : onFile) {
+                total += b > std::max(a, reached) ? b - std::max(a, reached) : 0;
+                reached = std::max(reached, b);
+            }
+            at = static_cast<double>(onFile.front().first) / GST_SECOND;
+            length = static_cast<double>(total) / GST_SECOND;
+        };
+        onFile(&Source::unheard, result.soundLostAt, result.soundLostFor);
+        onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor);
+        // Where the first of what the disk could not take lies.
+        std::optional<GstClockTime> droppedAt;
+        const auto droppedFrom = [&](GstClockTime running) {
+            droppedAt = std::min(droppedAt.value_or(endAt), std::min(timeline.FileTime(running), endAt));
+        };
         for (const auto& source : sources) {
             dropped = std::max(dropped, source->dropped);
-            for (const auto& [from, to] : source->unheard) {
-                const GstClockTime a = std::min(timeline.FileTime(from), endAt);
-                const GstClockTime b = std::min(timeline.FileTime(GST_CLOCK_TIME_IS_VALID(to) ? to : stopAt), endAt);
-                if (a >= endAt)
-                    continue;  // lost after the end of the recording
-                unheard += b > a ? b - a : 0;
-                firstLoss = std::min(firstLoss.value_or(a), a);
-            }
-        }
-        if (firstLoss) {
-            result.soundLostAt = static_cast<double>(*firstLoss) / GST_SECOND;
-            result.soundLostFor = static_cast<double>(unheard) / GST_SECOND;
+            if (GST_CLOCK_TIME_IS_VALID(source->firstDropped))
+                droppedFrom(source->firstDropped);
         }
         result.soundDropped = static_cast<double>(dropped) / GST_SECOND;
         // While the muxer waited for the disk, the picture's queue dropped what came.
         if (writer) {
             const double waited = std::chrono::duration<double>(writer->Waited()).count();
             result.pictureDropped = std::min(waited, result.length);
+            if (const auto firstWait = writer->FirstWait(); firstWait && waited > 0)
+                droppedFrom(RunningTimeOf(*firstWait).value_or(0));
+            if (gaveUp) {
+                const GstClockTime written = std::min(writer->WrittenUpTo(), endAt);
+                const double unwritten = static_cast<double>(endAt - written) / GST_SECOND;
+                if (unwritten > 0) {
+                    result.pictureDropped = std::max(result.pictureDropped, unwritten);
+                    if (std::any_of(sources.begin(), sources.end(), [](const auto& s) { return !s->video; }))
+                        result.soundDropped = std::max(result.soundDropped, unwritten);
+                    droppedAt = std::min(droppedAt.value_or(written), written);
+                }
+            }
         }
+        if (droppedAt && (result.soundDropped > 0 || result.pictureDropped > 0))
+            result.droppedAt = static_cast<double>(*droppedAt) / GST_SECOND;
         return result;
     }
 
@@ -1349,6 +1455,19 @@ bool RecordingPipeline::Paused() const
     return m_state->paused;
 }
 
+RecordingLossMs::RecordingLossMs(const RecordingResult& r)
+{
+    const auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000)); };
+    const auto place = [&](double seconds) { return seconds < 0 ? -1 : ms(seconds); };
+    soundLostAt = place(r.soundLostAt);
+    soundLost = ms(r.soundLostFor);
+    soundMutedAt = place(r.soundMutedAt);
+    soundMuted = ms(r.soundMutedFor);
+    soundDropped = ms(r.soundDropped);
+    pictureDropped = ms(r.pictureDropped);
+    droppedAt = place(r.droppedAt);
+}
+
 bool RecordingPipeline::Failed() const { return m_state ? m_state->failed.load() : !m_result.finished; }
 
 std::string RecordingPipeline::Failure() const { return m_state ? m_state->Failure() : m_result.failure; }
@@ -1408,7 +1527,7 @@ bool RecordingPipeline::Stop()
     finishing.detach();
     // No sound is read for a stack that does not finish.
     m_state->StopReaders();
-    m_result = m_state->Partial();
+    m_result = m_state->Partial(true);
     m_result.unfinished = true;
     m_result.finished = false;
     if (m_result.failure.empty())

@@ -89,11 +89,24 @@ struct RecordingResult {
     // what is written): the file holds what was written by then, in fragments that play.
     bool unfinished = false;
     double length = 0;          // how long the recording ran
-    double soundLostAt = -1;    // where the sound first stopped (its server gone); -1 never
-    double soundLostFor = 0;    // how long the recording is without sound for that
+    // Where the sound first stopped because its server went away, stopped answering or
+    // dropped sound (-1 never), and how long the recording is without sound for that.
+    double soundLostAt = -1;
+    double soundLostFor = 0;
+    // Where the microphone first gave nothing (suspended; -1 never), and how long.
+    double soundMutedAt = -1;
+    double soundMutedFor = 0;
     double soundDropped = 0;    // sound the disk could not take, dropped
     double pictureDropped = 0;  // picture the disk could not take, dropped
+    double droppedAt = -1;      // where the first of that lies; -1 nothing was
     std::string failure;        // what failed, in the failing part's words
+};
+
+// The result as the kits' loss calls give it: whole milliseconds, a place -1 for never.
+struct RecordingLossMs {
+    int soundLostAt = -1, soundLost = 0, soundMutedAt = -1, soundMuted = 0;
+    int soundDropped = 0, pictureDropped = 0, droppedAt = -1;
+    explicit RecordingLossMs(const RecordingResult& r);
 };
 
 class RecordingPipeline {

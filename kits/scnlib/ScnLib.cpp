@@ -226,18 +226,33 @@ BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soun
     std::lock_guard lock(kit.mutex);
     if (!kit.last)
         return FALSE;
-    const auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000)); };
-    const scnlib::RecordingResult& r = *kit.last;
+    const scnlib::RecordingLossMs ms(*kit.last);
     if (soundLostAtMs)
-        *soundLostAtMs = r.soundLostAt < 0 ? -1 : ms(r.soundLostAt);
+        *soundLostAtMs = ms.soundLostAt;
     if (soundLostMs)
-        *soundLostMs = ms(r.soundLostFor);
+        *soundLostMs = ms.soundLost;
     if (soundDroppedMs)
-        *soundDroppedMs = ms(r.soundDropped);
+        *soundDroppedMs = ms.soundDropped;
     if (pictureDroppedMs)
-        *pictureDroppedMs = ms(r.pictureDropped);
+        *pictureDroppedMs = ms.pictureDropped;
     if (unfinished)
-        *unfinished = r.unfinished ? TRUE : FALSE;
+        *unfinished = kit.last->unfinished ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    if (!kit.last)
+        return FALSE;
+    const scnlib::RecordingLossMs ms(*kit.last);
+    if (mutedAtMs)
+        *mutedAtMs = ms.soundMutedAt;
+    if (mutedMs)
+        *mutedMs = ms.soundMuted;
+    if (droppedAtMs)
+        *droppedAtMs = ms.droppedAt;
     return TRUE;
 }
 

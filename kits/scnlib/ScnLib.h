@@ -72,6 +72,10 @@ SUITE_EXPORT BOOL ScnLib_IsStopping();
 // FALSE before the first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs,
                                               int* pictureDroppedMs, BOOL* unfinished);
+// Where in the last stop's recording the microphone first gave no sound (suspended; -1:
+// it always gave) and how long it gave none in all, in milliseconds. FALSE before the
+// first stop.
+SUITE_EXPORT BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs);
 // TRUE when the running recording failed part-way (the disk full): it records nothing
 // more, stays "recording" until it is stopped, and the stop answers FALSE. Noticed when
 // it happens. A sound device or server that goes away is no failure: the recording goes

@@ -6,11 +6,14 @@
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/ThreadName.h"
 #include "platform/audio/StreamClock.h"
+#include "platform/audio/StreamTiming.h"
 
 namespace scnlib {
 
@@ -25,12 +28,30 @@ constexpr auto kOpenWait = std::chrono::seconds(3);
 constexpr auto kLookAtStop = std::chrono::milliseconds(100);
 // The server sends the sound in pieces of this length.
 constexpr auto kPiece = std::chrono::milliseconds(20);
+// A reader that dates a piece this much later than the one before was held up: the
+// server is asked how far it recorded before the piece is dated.
+constexpr auto kHeldUp = std::chrono::milliseconds(250);
+// A server that sent nothing this long while the reader looked, its device not
+// suspended, had stopped: a busy machine delays a server by less.
+constexpr auto kServerStalled = std::chrono::seconds(1);
+// The server's count this much behind the stream's clock is sound the server dropped
+// (its backlog full); less is the jitter of the two ways of dating.
+constexpr auto kDropSlack = std::chrono::milliseconds(60);
 
 void Wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
 void Readable(pa_stream*, std::size_t, void* loop) { Wake(loop); }
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
+
+// The backlog the server keeps; tests shorten it (VARSK_TEST_SOUND_BACKLOG_MS) to
+// overrun it within a short hold.
+Clock::duration Backlog()
+{
+    const char* test = std::getenv("VARSK_TEST_SOUND_BACKLOG_MS");
+    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
+    return ms > 0 ? Clock::duration(std::chrono::milliseconds(ms)) : Clock::duration(SoundReader::kBacklog);
+}
 
 Clock::duration Span(double seconds)
 {
@@ -49,18 +70,25 @@ struct SoundReader::Pulse {
     // Where the stream's sound starts on a clock of its own (its device resumed, the
     // stream moved), in bytes, in order. The server sends what it recorded before the
     // break ahead of the notice, so the bytes received by then are all from before it.
-    std::deque<std::uint64_t> breaks;
+    // A break after a suspend (`resumed`) ends a time the device gave nothing.
+    struct Break {
+        std::uint64_t at = 0;
+        bool resumed = false;
+    };
+    std::deque<Break> breaks;
 
     static void Suspended(pa_stream* stream, void* self)
     {
         if (pa_stream_is_suspended(stream) == 0)
-            Moved(stream, self);
+            BrokeOff(stream, self, true);
     }
-    static void Moved(pa_stream* stream, void* self)
+    static void Moved(pa_stream* stream, void* self) { BrokeOff(stream, self, false); }
+    static void BrokeOff(pa_stream* stream, void* self, bool resumed)
     {
         auto* pulse = static_cast<Pulse*>(self);
         const std::size_t readable = pa_stream_readable_size(stream);
-        pulse->breaks.push_back(pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
+        pulse->breaks.push_back(
+            Break{pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable), resumed});
         Wake(pulse->loop);
     }
 
@@ -147,7 +175,7 @@ struct SoundReader::Pulse {
         // the sound in short pieces.
         const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&format));
         pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(bytesPerSecond * std::chrono::duration<double>(kBacklog).count());
+        attr.maxlength = static_cast<std::uint32_t>(bytesPerSecond * std::chrono::duration<double>(Backlog()).count());
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
             std::chrono::duration_cast<std::chrono::microseconds>(kPiece).count(), &format));
@@ -243,16 +271,135 @@ void SoundReader::Run()
     }
 }
 
+bool SoundReader::Suspended()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pulse)
+        return false;
+    pa_threaded_mainloop_lock(m_pulse->loop);
+    const bool suspended = m_pulse->Ready() && pa_stream_is_suspended(m_pulse->stream) == 1;
+    pa_threaded_mainloop_unlock(m_pulse->loop);
+    return suspended;
+}
+
 bool SoundReader::Read(Pulse& pulse)
 {
     pa_threaded_mainloop* loop = pulse.loop;
     pa_stream* stream = pulse.stream;
     const pa_sample_spec format = *pa_stream_get_sample_spec(stream);
     const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&format));
+    const std::size_t frameBytes = pa_frame_size(&format);
     platform::StreamClock clock;
     std::vector<std::uint8_t> piece;
     bool heardAny = false;
-    Clock::time_point heardTo = Clock::now();
+    bool askServer = true;  // the next piece is dated after asking the server how far it recorded
+    bool serverSilent = false;
+    Clock::time_point heardTo = Clock::now();  // when the end of the sound handed on was heard
+    Clock::time_point lastDated = heardTo;
+    Clock::time_point lastData = heardTo;  // when sound last came, or the server last answered
+    Clock::time_point lastCame = heardTo;  // when sound last came
+    // The span over which the reader kept looking for sound and found none, itself not
+    // held up and its device not suspended.
+    std::optional<std::pair<Clock::time_point, Clock::time_point>> inVain;
+    // A look that found nothing at `t`: it goes on the span of the looks before it, or
+    // after the last sound, unless the reader itself was held up in between.
+    const auto lookedInVain = [&](Clock::time_point t) {
+        if (inVain && t - inVain->second <= kHeldUp)
+            inVain->second = t;
+        else
+            inVain = std::pair{t - lastCame <= kHeldUp ? lastCame : t, t};
+    };
+    // The server stopped sending (and sends again now): its sound is missing from here.
+    std::optional<Clock::time_point> stalledFrom;
+    // The server dropped sound: from this position (bytes) on the stream runs on the
+    // server's count, `server` (the sample at `position` seconds heard by `heard`).
+    struct Gap {
+        std::uint64_t at = 0;
+        Clock::time_point heard;
+        double position = 0;
+    };
+    std::optional<Gap> gap;
+    std::optional<Clock::time_point> mutedFrom;  // the device resumed: it gave nothing since
+    std::vector<std::pair<Event, std::pair<Clock::time_point, Clock::time_point>>> notices;
+
+    // How long a request for the stream's timing may wait: a stop ends it.
+    const auto answerBy = [&] {
+        const Clock::time_point by = Clock::now() + kServerAnswer;
+        return [this, by] { return m_stopping ? Clock::now() : by; };
+    };
+    const auto seconds = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerSecond; };
+    // Asks the server how far it recorded, at `position` (bytes) with the reader back at
+    // `back`: a count behind the clock's is sound the server dropped, up to when the
+    // reader came back; the sound after that runs on the server's count.
+    const auto markFromServer = [&](std::uint64_t position, Clock::time_point back) {
+        const std::optional<Clock::time_point> origin = clock.Origin();
+        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        if (!timing.heard)
+            return;
+        const Clock::time_point serverOrigin = *timing.heard - Span(timing.position);
+        if (!origin || serverOrigin - *origin <= kDropSlack) {
+            clock.Mark(*timing.heard, timing.position);
+            return;
+        }
+        // The server took sound again once the reader made room: what it kept runs on
+        // the old count up to there.
+        const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
+        std::uint64_t at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond) / frameBytes * frameBytes;
+        at = std::max(at, position);
+        gap = Gap{at, *timing.heard, timing.position};
+        notices.push_back({Event::Dropped, {*origin + Span(seconds(at)), serverOrigin + Span(seconds(at))}});
+        // The old count is kept whatever its marks' age until the gap.
+        const Clock::time_point now = Clock::now();
+        clock.Restart();
+        clock.Mark(now, std::chrono::duration<double>(now - *origin).count());
+    };
+    // Hands on `size` bytes at `position` of the stream.
+    const auto handOn = [&](const std::uint8_t* data, std::size_t size, std::uint64_t position) {
+        while (!pulse.breaks.empty() && position >= pulse.breaks.front().at) {
+            if (pulse.breaks.front().resumed && heardAny)
+                mutedFrom = heardTo;
+            pulse.breaks.pop_front();
+            clock.Restart();
+            gap.reset();
+            askServer = true;
+        }
+        if (gap && position >= gap->at) {
+            clock.Restart();
+            clock.Mark(gap->heard, gap->position);
+            gap.reset();
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - lastDated > kHeldUp)
+            askServer = true;
+        if (askServer) {
+            askServer = false;
+            markFromServer(position, now);
+        }
+        lastDated = now;
+        // The newest sound the client library holds came at the latest now.
+        const std::size_t readable = pa_stream_readable_size(stream);
+        const double received = seconds(pulse.taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
+        const Clock::time_point heard = clock.Heard(now, received, seconds(position));
+        if (stalledFrom) {
+            notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
+            notices.push_back({Event::Back, {std::max(now, *stalledFrom), now}});
+        }
+        stalledFrom.reset();
+        if (mutedFrom && heard > *mutedFrom)
+            notices.push_back({Event::Muted, {*mutedFrom, heard}});
+        mutedFrom.reset();
+        if (!heardAny)
+            notices.push_back({Event::Back, {heard, heard}});
+        heardAny = true;
+        heardTo = heard + Span(seconds(size));
+        pa_threaded_mainloop_unlock(loop);
+        for (const auto& [event, span] : notices)
+            if (m_notice)
+                m_notice(event, span.first, span.second);
+        notices.clear();
+        m_sink(data, size, heard);
+        pa_threaded_mainloop_lock(loop);
+    };
 
     pa_threaded_mainloop_lock(loop);
     while (!m_stopping && pulse.Ready()) {
@@ -261,9 +408,47 @@ bool SoundReader::Read(Pulse& pulse)
         if (pa_stream_peek(stream, &data, &size) < 0)
             break;
         if (size == 0) {
+            // Nothing for a while, the device not suspended: the server is asked whether
+            // it is there at all. One that does not answer has stopped: the sound ended
+            // with the last that came.
+            const bool suspended = pa_stream_is_suspended(stream) == 1;
+            if (suspended)
+                inVain.reset();
+            else
+                lookedInVain(Clock::now());
+            if (!suspended && Clock::now() - lastData >= kServerSilent) {
+                if (!platform::AskStreamTiming(loop, pulse.context, stream, answerBy()).answered) {
+                    serverSilent = true;
+                    break;
+                }
+                // Waiting for the answer was looking too.
+                lastData = Clock::now();
+                if (inVain)
+                    inVain->second = lastData;
+                continue;
+            }
+            pa_time_event* timer = nullptr;
+            if (!suspended) {
+                // The reader looks often: how long the server sent nothing is known to the
+                // look.
+                const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::min(lastData + kServerSilent, Clock::now() + kLookAtStop) - Clock::now());
+                timer = pa_context_rttime_new(pulse.context, pa_rtclock_now() + std::max<pa_usec_t>(1, wait.count()),
+                                              TimerFired, loop);
+            }
             pa_threaded_mainloop_wait(loop);
+            if (timer)
+                pa_threaded_mainloop_get_api(loop)->time_free(timer);
             continue;
         }
+        // The reader looked and found nothing for a while, its process running and its
+        // device not suspended: the server stopped sending. What it sends for that time
+        // now was not heard by the device; the sound is missing from the last that came
+        // until now.
+        if (inVain && inVain->second - inVain->first >= kServerStalled && heardAny)
+            stalledFrom = heardTo;
+        inVain.reset();
+        lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
         if (data)
             piece.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
@@ -271,31 +456,21 @@ bool SoundReader::Read(Pulse& pulse)
             piece.assign(size, 0);  // a hole: the server has no sound for it
         pa_stream_drop(stream);
         pulse.taken += size;
-        while (!pulse.breaks.empty() && position >= pulse.breaks.front()) {
-            pulse.breaks.pop_front();
-            clock.Restart();
+        // A piece that holds the gap goes on in two, each part on its own count.
+        std::size_t done = 0;
+        while (done < size && !m_stopping) {
+            std::size_t part = size - done;
+            if (gap && gap->at > position + done && gap->at < position + size)
+                part = static_cast<std::size_t>(gap->at - (position + done));
+            handOn(piece.data() + done, part, position + done);
+            done += part;
         }
-        // The newest sound the client library holds came at the latest now.
-        const std::size_t readable = pa_stream_readable_size(stream);
-        const double received =
-            static_cast<double>(pulse.taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable)) /
-            bytesPerSecond;
-        const Clock::time_point heard = clock.Heard(Clock::now(), received, static_cast<double>(position) / bytesPerSecond);
-        heardTo = heard + Span(static_cast<double>(size) / bytesPerSecond);
-        const bool first = !heardAny;
-        heardAny = true;
-        pa_threaded_mainloop_unlock(loop);
-        if (first && m_notice)
-            m_notice(false, heard, std::string());
-        m_sink(piece.data(), piece.size(), heard);
-        pa_threaded_mainloop_lock(loop);
     }
-    const std::string why = pulse.Error();
     pa_threaded_mainloop_unlock(loop);
-    if (m_stopping)
+    if (m_stopping && !serverSilent)
         return true;
     if (m_notice)
-        m_notice(true, heardTo, why);
+        m_notice(Event::Lost, heardTo, heardTo);
     return false;
 }
 

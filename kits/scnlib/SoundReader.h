@@ -8,13 +8,20 @@
 // busy machine, a stopped process), up to kBacklog, and sound read late keeps its
 // place. Within one stream the samples run on without gaps; the soonest any piece came,
 // against its position in the stream, marks the stream's clock (a sample reaches the
-// reader no sooner than it was heard, often later; platform/audio/StreamClock.h). Where the stream breaks off (its device resumed after a
-// suspend, the stream moved to another device) the sound after it has a clock of its
-// own; a hole the server reports is silence in its place.
+// reader no sooner than it was heard, often later; platform/audio/StreamClock.h). After
+// a hold-up, at the start and after a break the server is asked how far it has recorded
+// (its own count, however long the hold): when that count runs behind the clock, the
+// server dropped sound that did not fit its backlog, and the reader says where and how
+// much (Notice Dropped); the sound after the gap keeps its place. Where the stream
+// breaks off (its device resumed after a suspend, the stream moved to another device)
+// the sound after it has a clock of its own; a hole the server reports is silence in
+// its place. The time a suspended device gave nothing is said (Notice Muted).
 //
-// When the sound server goes away the reader says so (Notice) and connects again every
-// kReconnectEvery, to the chosen source and else to the default one, until it reads
-// again or is stopped. It never fails the recording: a recording without sound goes on.
+// When the sound server goes away, or stops sending and answering while its device is
+// not suspended (a hung or stopped server), the reader says so (Notice Lost) and
+// connects again every kReconnectEvery, to the chosen source and else to the default
+// one, until it reads again or is stopped. It never fails the recording: a recording
+// without sound goes on.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,11 +39,21 @@ public:
     using Clock = std::chrono::steady_clock;
     // A piece of interleaved S16LE samples and when its first sample was heard.
     using Sink = std::function<void(const std::uint8_t* data, std::size_t size, Clock::time_point heard)>;
-    // The sound stopped (`lost`; `at` when the last sound read had been heard) or came
-    // again (`at` when its first sound was heard). On the reading thread.
-    using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;
+    enum class Event {
+        Lost,     // the server went away or stopped: the sound ended at `from`
+        Back,     // the sound came again, heard from `from`
+        Dropped,  // the server dropped the sound heard from `from` to `to`
+        Muted,    // the device was suspended: it gave nothing from `from` to `to`
+    };
+    // On the reading thread; `to` is `from` where it does not apply.
+    using Notice = std::function<void(Event event, Clock::time_point from, Clock::time_point to)>;
     static constexpr auto kReconnectEvery = std::chrono::milliseconds(500);
     static constexpr auto kBacklog = std::chrono::seconds(20);
+    // A stream that gives nothing this long, its device not suspended, has its server
+    // asked for its timing; a server that does not answer within kServerAnswer has
+    // stopped, as good as gone.
+    static constexpr auto kServerSilent = std::chrono::seconds(2);
+    static constexpr auto kServerAnswer = std::chrono::seconds(3);
 
     // Connects and starts reading `source` ("" the server's default); null with the
     // server's reason in `error` when no server answers or the source cannot be read.
@@ -50,6 +67,8 @@ public:
 
     // Whether the reader is connected and reading now.
     bool Reading() const { return m_reading; }
+    // Whether the device read is suspended now (it gives nothing meanwhile).
+    bool Suspended();
 
 private:
     struct Pulse;

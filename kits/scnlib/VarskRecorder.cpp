@@ -178,17 +178,32 @@ int VARSKRECORDER_GetLastLoss(int* soundLostAtMs, int* soundLostMs, int* soundDr
     const Engine& e = TheEngine();
     if (!e.last)
         return 0;
-    const auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000)); };
+    const scnlib::RecordingLossMs ms(*e.last);
     if (soundLostAtMs)
-        *soundLostAtMs = e.last->soundLostAt < 0 ? -1 : ms(e.last->soundLostAt);
+        *soundLostAtMs = ms.soundLostAt;
     if (soundLostMs)
-        *soundLostMs = ms(e.last->soundLostFor);
+        *soundLostMs = ms.soundLost;
     if (soundDroppedMs)
-        *soundDroppedMs = ms(e.last->soundDropped);
+        *soundDroppedMs = ms.soundDropped;
     if (pictureDroppedMs)
-        *pictureDroppedMs = ms(e.last->pictureDropped);
+        *pictureDroppedMs = ms.pictureDropped;
     if (unfinished)
         *unfinished = e.last->unfinished ? 1 : 0;
+    return 1;
+}
+
+int VARSKRECORDER_GetLastGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
+{
+    const Engine& e = TheEngine();
+    if (!e.last)
+        return 0;
+    const scnlib::RecordingLossMs ms(*e.last);
+    if (mutedAtMs)
+        *mutedAtMs = ms.soundMutedAt;
+    if (mutedMs)
+        *mutedMs = ms.soundMuted;
+    if (droppedAtMs)
+        *droppedAtMs = ms.droppedAt;
     return 1;
 }
 }

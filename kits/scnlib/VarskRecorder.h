@@ -41,4 +41,7 @@ SUITE_EXPORT int VARSKRECORDER_StopRecord();
 // Any pointer may be null; 0 before the first stop.
 SUITE_EXPORT int VARSKRECORDER_GetLastLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs,
                                            int* pictureDroppedMs, int* unfinished);
+// Where the last stop's recording first had no sound from its microphone (suspended; -1
+// never) and how long in all, in milliseconds; 0 before the first stop.
+SUITE_EXPORT int VARSKRECORDER_GetLastGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs);
 }

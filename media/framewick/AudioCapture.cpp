@@ -4,7 +4,6 @@
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <deque>
@@ -14,6 +13,7 @@
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/StreamClock.h"
+#include "platform/audio/StreamTiming.h"
 
 namespace framewick {
 
@@ -84,13 +84,6 @@ struct AudioCapture::Pulse {
     // the bytes received by then are all from before it. A device being suspended is
     // no break: the sound recorded up to it still comes, and keeps its time.
     std::deque<std::uint64_t> breaks;
-    // The last request for the stream's timing: when it was sent, and when the server
-    // made its answer (by the answer's own timestamp).
-    bool timingAnswered = false;
-    bool timingGood = false;
-    Clock::time_point timingAsked;
-    Clock::time_point timingAt;
-
     static void Suspended(pa_stream* stream, void* self)
     {
         if (pa_stream_is_suspended(stream) == 0)
@@ -103,21 +96,6 @@ struct AudioCapture::Pulse {
         pulse->breaks.push_back(pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
         Wake(pulse->loop);
     }
-    static void TimingAnswered(pa_stream* stream, int success, void* self)
-    {
-        auto* pulse = static_cast<Pulse*>(self);
-        const Clock::time_point processed = Clock::now();
-        pulse->timingAt = processed;
-        pulse->timingGood = success != 0;
-        // The answer may wait behind the sound sent before it (a reader held up with a
-        // backlog): it is dated by the server's timestamp, not by when it came.
-        if (const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr)
-            pulse->timingAt = platform::StreamClock::AnswerMade(pulse->timingAsked, processed,
-                                                      std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
-        pulse->timingAnswered = true;
-        Wake(pulse->loop);
-    }
-
     ~Pulse()
     {
         if (loop)
@@ -214,48 +192,20 @@ struct AudioCapture::Pulse {
     }
 
     // Asks the server how far it has recorded into the stream and marks `clock` with
-    // it. Called with the main loop's lock held; waits for the answer, for the stream
-    // or the connection to fail, or until `deadline()` (looked at again whenever the
-    // loop wakes: a stop may bring it nearer). Whether the server answered.
+    // it. Called with the main loop's lock held; waits as platform::AskStreamTiming
+    // does. Whether the server answered.
     template <typename Deadline>
-    bool MarkFromServer(platform::StreamClock& clock, double bytesPerSecond, Deadline deadline)
+    bool MarkFromServer(platform::StreamClock& clock, Deadline deadline)
     {
-        const bool answered = AskTiming(deadline);
-        const pa_timing_info* timing = answered && timingGood ? pa_stream_get_timing_info(stream) : nullptr;
-        if (!timing || timing->write_index_corrupt || timing->write_index < 0)
-            return answered;
-        // The last sample the server had put in the stream was heard the source's
-        // latency before the server made its answer.
-        clock.Mark(timingAt - std::chrono::microseconds(timing->source_usec),
-                   static_cast<double>(timing->write_index) / bytesPerSecond);
-        return true;
+        const platform::StreamTiming timing = AskTiming(deadline);
+        if (timing.heard)
+            clock.Mark(*timing.heard, timing.position);
+        return timing.answered;
     }
-    // Asks the server for the stream's timing and waits as MarkFromServer does: whether
-    // it answered.
     template <typename Deadline>
-    bool AskTiming(Deadline deadline)
+    platform::StreamTiming AskTiming(Deadline deadline)
     {
-        timingAnswered = false;
-        timingAsked = Clock::now();
-        pa_operation* asked = pa_stream_update_timing_info(stream, TimingAnswered, this);
-        if (!asked)
-            return false;
-        for (;;) {
-            if (timingAnswered || pa_operation_get_state(asked) != PA_OPERATION_RUNNING || !Ready())
-                break;
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline() - Clock::now());
-            if (left.count() <= 0)
-                break;
-            pa_time_event* timer =
-                pa_context_rttime_new(context, pa_rtclock_now() + left.count(), TimerFired, loop);
-            pa_threaded_mainloop_wait(loop);
-            if (timer)
-                pa_threaded_mainloop_get_api(loop)->time_free(timer);
-        }
-        if (!timingAnswered)
-            pa_operation_cancel(asked);  // its answer, should it come, calls nothing
-        pa_operation_unref(asked);
-        return timingAnswered;
+        return platform::AskStreamTiming(loop, context, stream, deadline);
     }
 };
 
@@ -401,7 +351,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         if (now - lastDated > kHeldUp)
             askServer = true;
         if (askServer && !serverSilent) {
-            pulse.MarkFromServer(clock, bytesPerSecond, answerBy());
+            pulse.MarkFromServer(clock, answerBy());
             askServer = false;
         }
         lastDated = Clock::now();
@@ -462,7 +412,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         const Finishing& f = *m_finishing;
         if (pa_stream_is_suspended(stream) == 1)
             return true;
-        if (Clock::now() - lastSound >= kServerSilent && !pulse.AskTiming(answerBy())) {
+        if (Clock::now() - lastSound >= kServerSilent && !pulse.AskTiming(answerBy()).answered) {
             serverSilent = true;  // the sound stopped when the server did
             return true;
         }
@@ -498,7 +448,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             // it is there at all.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
             if (!m_finishing && !suspended && Clock::now() - lastData >= kServerSilent) {
-                if (!pulse.AskTiming(answerBy())) {
+                if (!pulse.AskTiming(answerBy()).answered) {
                     if (m_finishing)
                         continue;  // the stop came meanwhile: it decides
                     serverSilent = true;

@@ -74,7 +74,7 @@ CExRecordClient::~CExRecordClient()
     // The recording is stopped and its file finished before the recorder is ended.
     if (m_recorder && m_process.Pid() > 0)
         exrecord::SendBlock(m_recorder, GetSafeHwnd(), exrecord::MakeBlock({exrecord::kStop, 0, GetSafeHwnd().Value()}),
-                            GetRecorderWaits().command);
+                            GetRecorderWaits().stop);
     m_process.Terminate();
     m_section.Close();
     m_status = -1;
@@ -121,23 +121,33 @@ LRESULT CExRecordClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     m_recorder = HWND::FromNumber(block->window);
     if (block->command == exrecord::kStatus)
         m_status = block->value;
+    if (block->command == exrecord::kLossReport) {
+        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        m_loss = exrecord::ReadLossReport(copy->lpData, copy->cbData);
+        return m_loss ? 1 : 0;
+    }
     return 0;
 }
 
-bool CExRecordClient::Send(const std::vector<BYTE>& block)
+bool CExRecordClient::Send(const std::vector<BYTE>& block, std::chrono::milliseconds wait)
 {
-    return m_recorder && exrecord::SendBlock(m_recorder, GetSafeHwnd(), block, GetRecorderWaits().command) != 0;
+    return m_recorder && exrecord::SendBlock(m_recorder, GetSafeHwnd(), block, wait) != 0;
 }
 
 int CExRecordClient::StartRecord(const BITMAPINFO& format, const std::wstring& outPath)
 {
     const auto block = exrecord::MakeStartBlock(GetSafeHwnd().Value(), format, outPath);
-    return block && Send(*block) ? 1 : 0;
+    return block && Send(*block, GetRecorderWaits().command) ? 1 : 0;
 }
 
 int CExRecordClient::SendSimple(int command)
 {
-    return Send(exrecord::MakeBlock({command, 0, GetSafeHwnd().Value()})) ? 1 : 0;
+    // The report of this stop, if any, arrives while the stop is answered.
+    const bool stop = command == exrecord::kStop;
+    if (stop)
+        m_loss.reset();
+    const auto wait = stop ? GetRecorderWaits().stop : GetRecorderWaits().command;
+    return Send(exrecord::MakeBlock({command, 0, GetSafeHwnd().Value()}), wait) ? 1 : 0;
 }
 
 void CExRecordClient::PutFrame(const char* frame, int size)

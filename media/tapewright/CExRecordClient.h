@@ -6,20 +6,28 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
+#include "kits/scnlib/RecordingPipeline.h"
+#include "media/tapewright/ExRecordProtocol.h"
 #include "platform/SharedSection.h"
 #include "platform/WinBitmap.h"
 #include "platform/ui/Window.h"
 
 // How long the client waits on the recorder program: for its answer to one command
-// (start, pause, resume, stop, and the stop when the client goes), and for its process
-// to end once asked before it is killed. A recorder that is stopped or hangs thus
-// answers within these like one that is gone. Process-wide; tests shorten them.
+// (start, pause, resume), for its answer to a stop (also the stop when the client goes),
+// and for its process to end once asked before it is killed. A recorder that is stopped
+// or hangs thus answers within these like one that is gone. A stop finishes the file:
+// on a disk that does not take what is written the recorder gives up on that after its
+// own bound (15 s), and the client waits that long and a little more, so that it hears
+// the stop's answer and loss report rather than taking a slow disk for a gone recorder.
+// Process-wide; tests shorten them.
 struct RecorderWaits {
     std::chrono::milliseconds command{5000};
     std::chrono::milliseconds exit{5000};
+    std::chrono::milliseconds stop{scnlib::RecordingPipeline::kStopWait + std::chrono::seconds(5)};
 };
 SUITE_EXPORT RecorderWaits GetRecorderWaits();
 // RecorderWaits{} restores the values the suite runs with.
@@ -52,10 +60,15 @@ public:
     // could not start).
     int StartRecord(const BITMAPINFO& format, const std::wstring& outPath);
     // Stop, pause or resume: 1 when the recorder confirmed it (for a stop: the file is
-    // finished); 0 before its first report, when its process is gone or has not
-    // answered within RecorderWaits::command, or when it had no recording to act on. The caller neither lists nor hands in a file after a stop
-    // that answered 0.
+    // finished whole, nothing dropped); 0 before its first report, when its process is
+    // gone or has not answered within RecorderWaits::command (a stop: ::stop), when it
+    // had no recording to act on, and for a stop that lost part of the recording: then
+    // LastLoss() says what.
     int SendSimple(int command);
+    // What the recorder reported of the last stop sent (the picture dropped and where,
+    // an unfinished file); nullopt before a stop and when the last stop brought no
+    // report (no recording ran, or the recorder is gone or did not answer).
+    const std::optional<exrecord::LossReport>& LastLoss() const { return m_loss; }
     // Copies one frame to the start of the section under the frame lock; nothing before
     // a status of 0 or more, without a section, or for a frame longer than the section.
     void PutFrame(const char* frame, int size);
@@ -74,7 +87,7 @@ private:
     void StartBufRecorderProcess();
     void OpenSharedFrameMemory();
     // True when the recorder handled the block and answered nonzero.
-    bool Send(const std::vector<BYTE>& block);
+    bool Send(const std::vector<BYTE>& block, std::chrono::milliseconds wait);
 
     const int m_type;
     CMngrProcess m_process;
@@ -82,4 +95,5 @@ private:
     int m_status = -1;
     std::string m_sectionName;
     platform::SharedSection m_section;
+    std::optional<exrecord::LossReport> m_loss;
 };

@@ -86,6 +86,33 @@ std::optional<Block> ReadBlock(const void* data, std::size_t size)
     return Block{static_cast<int>(Get32(b)), static_cast<int>(Get32(b + 4)), static_cast<int>(Get32(b + 8))};
 }
 
+std::vector<BYTE> MakeLossBlock(int window, const LossReport& loss)
+{
+    std::vector<BYTE> bytes = MakeBlock({kLossReport, 0, window});
+    BYTE* record = bytes.data() + kDataOffset;
+    Put32(record, static_cast<std::uint32_t>(loss.lengthMs));
+    Put32(record + 4, static_cast<std::uint32_t>(loss.pictureDroppedMs));
+    Put32(record + 8, static_cast<std::uint32_t>(loss.droppedAtMs));
+    Put32(record + 12, loss.unfinished ? 1u : 0u);
+    Put32(record + 16, loss.finished ? 1u : 0u);
+    return bytes;
+}
+
+std::optional<LossReport> ReadLossReport(const void* data, std::size_t size)
+{
+    const auto head = ReadBlock(data, size);
+    if (!head || head->command != kLossReport || size < kDataOffset + 20)
+        return std::nullopt;
+    const BYTE* record = static_cast<const BYTE*>(data) + kDataOffset;
+    LossReport loss;
+    loss.lengthMs = static_cast<int>(Get32(record));
+    loss.pictureDroppedMs = static_cast<int>(Get32(record + 4));
+    loss.droppedAtMs = static_cast<int>(Get32(record + 8));
+    loss.unfinished = Get32(record + 12) != 0;
+    loss.finished = Get32(record + 16) != 0;
+    return loss;
+}
+
 std::optional<std::vector<BYTE>> MakeStartBlock(int window, const BITMAPINFO& format, const std::wstring& path)
 {
     const std::u16string wide = platform::ToUtf16(path);

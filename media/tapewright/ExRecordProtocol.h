@@ -32,6 +32,10 @@ enum Command : int {
     kInitOk = 1001,
     kInitFailed = 1002,
     kStatus = 1003,
+    // The recorder's loss report, sent to the client while it handles the client's stop,
+    // before it answers the stop: the record at kDataOffset (MakeLossBlock). A client
+    // that does not know it lets it go like any other block it does not know.
+    kLossReport = 1004,
 };
 
 struct Block {
@@ -60,6 +64,22 @@ struct StartRecord {
 // The start record of a start block; nullopt when the block is short or the path has
 // no terminator.
 std::optional<StartRecord> ReadStartRecord(const void* data, std::size_t size);
+
+// What a stop found, in milliseconds of the recording: how long it ran, the picture the
+// disk could not take (dropped) and where the first of it lies (-1: nothing was),
+// whether the stop had to give up on finishing the file (it then holds what was written
+// up to then), and whether the file was finished whole (nothing missing).
+struct LossReport {
+    int lengthMs = 0;
+    int pictureDroppedMs = 0;
+    int droppedAtMs = -1;
+    bool unfinished = false;
+    bool finished = false;
+};
+// A kLossReport block: after the head, five 32-bit fields in LossReport's order.
+std::vector<BYTE> MakeLossBlock(int window, const LossReport& loss);
+// The report of a kLossReport block; nullopt for another command or a short block.
+std::optional<LossReport> ReadLossReport(const void* data, std::size_t size);
 
 // Bytes of one frame of `header`'s layout (uncompressed DIB rows).
 std::size_t FrameBytes(const BITMAPINFOHEADER& header);

@@ -55,7 +55,9 @@ SUITE_EXPORT int Tapewright_GetRecordState();
 
 // The recorder program's client (CExRecordClient.h); the handle is opaque. Start, pause,
 // resume and stop answer 1 only when the recorder program confirmed them, 0 when it is
-// gone or did not: a stop that answers 0 leaves no finished file to list or hand in.
+// gone or did not. A stop answers 1 only for a file finished whole; for one that lost
+// part of its picture to the disk, or that the stop could not finish, it answers 0 and
+// Tapewright_GetExRecordLoss says what was lost.
 SUITE_EXPORT void* Tapewright_CreateExRecoder(QWidget* parent, int type);
 SUITE_EXPORT void Tapewright_DeleteExRecoder(void* h);
 SUITE_EXPORT int Tapewright_StartExRecord(void* h, BITMAPINFO* format, const wchar_t* outPath);
@@ -63,3 +65,10 @@ SUITE_EXPORT int Tapewright_PauseExRecord(void* h);
 SUITE_EXPORT int Tapewright_ResumeExRecord(void* h);
 SUITE_EXPORT int Tapewright_StopExRecord(void* h);
 SUITE_EXPORT void Tapewright_PutDataExRecord(void* h, const char* frame, int size);
+// What the recorder program found at the last stop of this client, in milliseconds of
+// the recording: the picture the disk could not take (dropped) and where the first of
+// it lies (-1: nothing was); whether the stop had to give up on finishing the file
+// (TRUE: the file holds what was written up to then). Any pointer may be null. FALSE
+// before a stop, and when the last stop brought no report (no recording ran, or the
+// recorder program is gone or did not answer: nothing is known of its file).
+SUITE_EXPORT BOOL Tapewright_GetExRecordLoss(void* h, int* pictureDroppedMs, int* droppedAtMs, BOOL* unfinished);

@@ -27,3 +27,17 @@ void Tapewright_PutDataExRecord(void* h, const char* frame, int size)
     if (h)
         ClientOf(h)->PutFrame(frame, size);
 }
+
+BOOL Tapewright_GetExRecordLoss(void* h, int* pictureDroppedMs, int* droppedAtMs, BOOL* unfinished)
+{
+    if (!h || !ClientOf(h)->LastLoss())
+        return FALSE;
+    const exrecord::LossReport& loss = *ClientOf(h)->LastLoss();
+    if (pictureDroppedMs)
+        *pictureDroppedMs = loss.pictureDroppedMs;
+    if (droppedAtMs)
+        *droppedAtMs = loss.droppedAtMs;
+    if (unfinished)
+        *unfinished = loss.unfinished ? TRUE : FALSE;
+    return TRUE;
+}

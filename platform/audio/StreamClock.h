@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 
 namespace platform {
 
@@ -32,6 +33,12 @@ public:
     // The stream's sample at `position` seconds had been heard by `at`.
     void Mark(Clock::time_point at, double position);
     void Restart() { m_marks.clear(); }
+    // When the stream's first sample was heard by the soonest mark kept (none kept after
+    // a restart), whatever their age.
+    std::optional<Clock::time_point> Origin() const
+    {
+        return m_marks.empty() ? std::nullopt : std::optional<Clock::time_point>(m_marks.front().origin);
+    }
 
     // When the server made an answer that was processed here at `processed`, `age`
     // after the server's own timestamp of it: an answer may wait behind the sound sent

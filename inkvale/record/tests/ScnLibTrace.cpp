@@ -12,6 +12,7 @@ State g_state = State::Idle;
 bool g_startSucceeds = true;
 int g_quality = 23;
 int g_loss[5] = {-1, 0, 0, 0, 0};
+int g_gaps[3] = {-1, 0, -1};
 
 void Add(std::string line) { scnlib_trace::Trace().push_back(std::move(line)); }
 
@@ -39,6 +40,14 @@ void Reset()
     g_startSucceeds = true;
     g_quality = 23;
     SetLoss(-1, 0, 0, 0, false);
+    SetGaps(-1, 0, -1);
+}
+
+void SetGaps(int mutedAtMs, int mutedMs, int droppedAtMs)
+{
+    g_gaps[0] = mutedAtMs;
+    g_gaps[1] = mutedMs;
+    g_gaps[2] = droppedAtMs;
 }
 
 void SetLoss(int soundLostAtMs, int soundLostMs, int soundDroppedMs, int pictureDroppedMs, bool unfinished)
@@ -153,6 +162,15 @@ BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soun
             *out[i] = g_loss[i];
     if (unfinished)
         *unfinished = g_loss[4] ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
+{
+    int* out[] = {mutedAtMs, mutedMs, droppedAtMs};
+    for (int i = 0; i < 3; ++i)
+        if (out[i])
+            *out[i] = g_gaps[i];
     return TRUE;
 }
 

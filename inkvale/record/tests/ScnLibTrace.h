@@ -12,6 +12,8 @@ void Reset();
 void SetStartResult(bool succeeds);
 // What ScnLib_GetLastRecordingLoss answers after the next stops (nothing lost until set).
 void SetLoss(int soundLostAtMs, int soundLostMs, int soundDroppedMs, int pictureDroppedMs, bool unfinished);
+// What ScnLib_GetLastRecordingGaps answers after the next stops (none until set).
+void SetGaps(int mutedAtMs, int mutedMs, int droppedAtMs);
 // Lines of the trace that begin with `prefix`.
 std::vector<std::string> Lines(const std::string& prefix);
 

@@ -160,8 +160,9 @@ TEST_F(TapewrightTraceTest, ARecordFolderThatCannotBeMadeStartsNothing)
 }
 
 // What a stop lost, in the person's words: where the sound stopped (as the recording
-// time shows it) and for how long, what the disk dropped, a file not finished; whole
-// seconds rounded up, so that a loss is never told as none.
+// time shows it) and for how long, where the microphone gave none, from where the disk
+// dropped what, a file not finished; whole seconds rounded up, so that a loss is never
+// told as none.
 TEST_F(TapewrightTraceTest, WhatAStopLostIsToldInWholeSeconds)
 {
     const struct {
@@ -169,18 +170,23 @@ TEST_F(TapewrightTraceTest, WhatAStopLostIsToldInWholeSeconds)
         bool unfinished;
         std::vector<std::wstring> said;  // each in the text, in order
         std::size_t lines;
+        int mutedAt = -1, muted = 0, droppedAt = -1;
     } cases[] = {
         {-1, 0, 0, 0, false, {}, 0},
         {65000, 5400, 0, 0, false, {L"00:01:05", L" 6"}, 1},
         {3723000, 200, 0, 0, false, {L"01:02:03", L" 1"}, 1},
-        {-1, 0, 7300, 11000, false, {L" 8", L" 11"}, 1},
+        {-1, 0, 7300, 11000, false, {L"00:00:07", L" 8", L" 11"}, 1, -1, 0, 7900},
         {-1, 0, 0, 0, true, {}, 1},
         {4000, 1000, 0, 0, true, {L"00:00:04"}, 2},
+        {-1, 0, 0, 0, false, {L"00:02:01", L" 4"}, 1, 121500, 3100},
+        {4000, 1000, 2000, 2000, false, {L"00:00:04", L" 1", L"00:00:30", L" 4", L"00:00:09", L" 2"}, 3, 30000, 3100,
+         9000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lostAt);
         ASSERT_TRUE(Start());
         scnlib_trace::SetLoss(c.lostAt, c.lost, c.soundDropped, c.pictureDropped, c.unfinished);
+        scnlib_trace::SetGaps(c.mutedAt, c.muted, c.droppedAt);
         CTapewright::ScnLib_StopRecording();
         const std::wstring text = CTapewright::LastStopLoss();
         EXPECT_EQ(text.empty(), c.lines == 0) << platform::ToUtf8(text);

@@ -414,7 +414,9 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
 // records, and the tutor stops the recording with Ctrl+F3, or closes the window (and
 // answers OK). The stop runs beside the window, which goes on answering while the
 // recorder tries to finish the file; the recorder gives up within its bound and the
-// tutor is told that the file could not be finished; the file plays what was written.
+// tutor is told that the file could not be finished, and from where the disk took
+// nothing more; the file plays what was written, and the recording is kept for its
+// hand-in as any other (the next start offers it).
 TEST_F(SignalRecordingRun, AStopOnAStalledDiskLeavesTheWindowAnsweringAndSaysSo)
 {
     RecordingRig rig(1280, 800);
@@ -460,11 +462,15 @@ TEST_F(SignalRecordingRun, AStopOnAStalledDiskLeavesTheWindowAnsweringAndSaysSo)
         EXPECT_NE(program.Wait(10s), -1) << "the program did not end within 10 s:\n" << TestFolder::Read(errors);
         const std::string said = TestFolder::Read(errors);
         EXPECT_NE(said.find(told), std::string::npos) << said;
+        EXPECT_NE(said.find("The disk could not keep up with the recording: from 00:00:"), std::string::npos) << said;
         fs::remove(stall);
         // What was written before the disk stalled plays.
         const MediaInfo info = ProbeMedia(recording);
         EXPECT_TRUE(info.readable) << recording;
         EXPECT_GE(info.duration, 1.0);
+        EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos) << "not kept for its hand-in";
+        if (!close)
+            ExpectTheNextStartOffers(recording);
         std::error_code ignored;
         fs::remove(m_folders.Local() / "Inkvale" / "handins.ini", ignored);
         if (HasFatalFailure())

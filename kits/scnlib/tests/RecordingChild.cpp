@@ -10,7 +10,8 @@
 //         "recording STARTING RETURNED" around the start;
 //         "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
 //         "stopping NOW" as it asks for the stop;
-//         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED RETURNED".
+//         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED
+//                  MUTED_AT_MS MUTED_MS DROPPED_AT_MS RETURNED".
 // With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
 // facade's engine (VARSKRECORDER_*, MP4 with the default input) instead of the kit.
 #include <pthread.h>
@@ -99,12 +100,14 @@ struct Recorder {
             VARSKRECORDER_ResumeRecord();
         return varsk || ScnLib_ResumeRecording();
     }
-    // The stop's answer and what it lost: at, lost, sound dropped, picture dropped, unfinished.
-    bool Stop(int (&loss)[5])
+    // The stop's answer and what it lost: at, lost, sound dropped, picture dropped,
+    // unfinished, muted at, muted, dropped at.
+    bool Stop(int (&loss)[8])
     {
         if (varsk) {
             const bool finished = VARSKRECORDER_StopRecord() == 1;
             VARSKRECORDER_GetLastLoss(&loss[0], &loss[1], &loss[2], &loss[3], &loss[4]);
+            VARSKRECORDER_GetLastGaps(&loss[5], &loss[6], &loss[7]);
             VARSKRECORDER_Release();
             return finished;
         }
@@ -112,6 +115,7 @@ struct Recorder {
         BOOL unfinished = FALSE;
         ScnLib_GetLastRecordingLoss(&loss[0], &loss[1], &loss[2], &loss[3], &unfinished);
         loss[4] = unfinished;
+        ScnLib_GetLastRecordingGaps(&loss[5], &loss[6], &loss[7]);
         ScnLib_Uninitialize();
         return finished;
     }
@@ -155,10 +159,10 @@ int main(int argc, char** argv)
     }
     WaitForTheStop(started + Span(std::atof(argv[2])));
     Say("stopping", Now(), Now());
-    int loss[5] = {0, 0, 0, 0, 0};
+    int loss[8] = {0, 0, 0, 0, 0, -1, 0, -1};
     const bool finished = recorder.Stop(loss);
-    std::printf("stopped %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3], loss[4],
-                Now());
+    std::printf("stopped %d %d %d %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3],
+                loss[4], loss[5], loss[6], loss[7], Now());
     std::fflush(stdout);
     return 0;
 }

@@ -55,6 +55,7 @@ struct RecorderRun {
     double stopping = 0;
     double stopped = 0;
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
+    int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -124,7 +125,7 @@ public:
             } else if (word == "stopped") {
                 long long returned = 0;
                 if (!(line >> run.finished >> run.lostAtMs >> run.lostMs >> run.soundDroppedMs >>
-                      run.pictureDroppedMs >> run.unfinished >> returned))
+                      run.pictureDroppedMs >> run.unfinished >> run.mutedAtMs >> run.mutedMs >> run.droppedAtMs >> returned))
                     return false;
                 run.stopped = Nanos(returned);
                 return true;
@@ -144,12 +145,18 @@ double Nearest(const std::vector<double>& among, double t)
     return best;
 }
 
+// How near a stretch the stop reports as without sound a click may lie either way.
+constexpr double kReportedWithin = 0.1;
+
 // Every click the tap heard while the picture ran, up to the stop, is in the file, all
 // at one offset from their picture time within a frame (the start's first frame is
-// taken a moment before the start returns: that moment is the offset, a small one);
-// every click in the file was heard; sound and picture end together. The clicks due.
+// taken a moment before the start returns: that moment is the offset, a small one),
+// but those in a stretch the stop reported as without sound (`unsound`, picture time),
+// which are not; every click in the file was heard; sound and picture end together.
+// The clicks due.
 std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTap*>& taps, const RecorderRun& run,
-                                            const std::filesystem::path& file, std::size_t fewestDue)
+                                            const std::filesystem::path& file, std::size_t fewestDue,
+                                            const std::vector<std::pair<double, double>>& unsound = {})
 {
     const MediaInfo info = ProbeMedia(file);
     EXPECT_TRUE(info.readable) << file;
@@ -179,6 +186,19 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
         if (*p > 0.2 && *p < stop - kNearEdge && !byAPause)
             due.push_back(*p);
     }
+    // A click reported lost is not in the file; one near the edge of what was reported
+    // may be either way.
+    const auto reported = [&](double p, double margin) {
+        return std::any_of(unsound.begin(), unsound.end(),
+                           [&](const auto& s) { return p > s.first + margin && p < s.second - margin; });
+    };
+    std::vector<double> lost;
+    for (const double t : std::vector<double>(due)) {
+        if (reported(t, -kReportedWithin))
+            std::erase(due, t);
+        if (reported(t, kReportedWithin))
+            lost.push_back(t);
+    }
     const std::vector<double> found = Clicks(DecodeAudio(file, 8000, 1), 8000);
     std::ostringstream seen;
     for (const double t : found)
@@ -200,6 +220,10 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
     for (std::size_t i = 0; i < due.size(); ++i)
         EXPECT_NEAR(offsets[i], offset, kFrame)
             << "the click heard at " << due[i] << " s of the picture; the file's clicks:" << seen.str();
+    for (const double t : lost)
+        EXPECT_GT(std::abs(Nearest(found, t + offset) - (t + offset)), kFrame)
+            << "the click heard at " << t << " s lies where the stop reported no sound, yet it is in the file:"
+            << seen.str();
     // Each tap hears from when it connected until it stopped (a tap of a sound server
     // started again connects later than the recorder may): only a click in the file
     // while one listened is checked.
@@ -263,12 +287,19 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         std::optional<std::pair<double, double>> pause;
         Holds holds;
         std::vector<std::string> env;
+        bool overruns = false;  // the server's backlog is shorter than the hold
     } cases[] = {
         {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}, {}},
         {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
+        // Longer than the clock's window of arrivals (10 s): the server's count dates it.
+        {"held up 12 s", 16, std::nullopt, Holds{{2.5, 14.5}}, {}},
         {"the facade's engine held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {kVarsk}},
+        // The server keeps 3 s and drops the rest of a 6 s hold: the stop says where and
+        // how much, the sound it kept keeps its place.
+        {"held up 6 s past a backlog of 3 s", 12, std::nullopt, Holds{{3.0, 9.0}}, {"VARSK_TEST_SOUND_BACKLOG_MS=3000"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,10 +314,20 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
         EXPECT_EQ(run.finished, 1);
-        EXPECT_EQ(run.lostAtMs, -1);
         EXPECT_EQ(run.soundDroppedMs, 0);
-        const std::vector<double> due =
-            ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.seconds - (c.pause ? 4 : 2)));
+        std::vector<std::pair<double, double>> unsound;
+        if (c.overruns) {
+            // What the server dropped ends when the reader came back and made room.
+            const double lostAt = run.lostAtMs / 1000.0, lost = run.lostMs / 1000.0;
+            EXPECT_GT(lostAt, c.holds[0].first + 1.0) << "the server kept nothing";
+            EXPECT_NEAR(lostAt + lost, c.holds[0].second, kReportedWithin + (run.zero - run.starting))
+                << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms";
+            unsound.emplace_back(lostAt, lostAt + lost);
+        } else {
+            EXPECT_EQ(run.lostAtMs, -1);
+        }
+        const std::vector<double> due = ExpectEveryClickInPlace(
+            {&tap}, run, file, static_cast<std::size_t>(c.seconds - (c.pause ? 4 : 2) - (c.overruns ? 4 : 0)), unsound);
         // A click at least was heard while the recorder was held up.
         EXPECT_TRUE(std::any_of(due.begin(), due.end(),
                                 [&](double t) {
@@ -376,6 +417,89 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
     }
 }
 
+// The sound server stops (SIGSTOP: a hung server) for 2 s (it answers when asked after
+// the silence), for 5 s (it does not), or from 0.6 s before the stop until after it,
+// and the microphone is suspended for 3 s: the recording goes on, the stop answers
+// within its bound, and the stop's result says where the sound stopped and for how
+// long, a stretch that is the clicks the file lacks, within 0.1 s. A stopped server's
+// microphone may take a while to click again (its player catches up): the clicks due
+// are those before it stopped at the least.
+TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWhereTheSoundIsMissing)
+{
+    const struct {
+        const char* name;
+        double seconds;
+        double from;
+        std::optional<double> to;  // none: until after the stop
+        bool suspend;              // the microphone is suspended instead of the server stopped
+    } cases[] = {
+        {"the server stopped 2 s", 8, 3.5, 5.5, false},
+        {"the server stopped 5 s", 12, 3.5, 8.5, false},
+        {"the server stopped until after the stop", 7, 6.4, std::nullopt, false},
+        {"the microphone suspended 3 s", 9, 3.5, 6.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "stopped.mp4";
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const pid_t server = m_mic.Server().Pid();
+        const auto silence = [&](bool on) {
+            if (c.suspend)
+                m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, on ? "1" : "0"});
+            else
+                ::kill(server, on ? SIGSTOP : SIGCONT);
+        };
+        ASSERT_TRUE(Reach(run.zero + c.from));
+        const double silentFrom = Seconds(Clock::now());
+        silence(true);
+        double silentTo = 0;
+        if (c.to) {
+            Reach(run.zero + *c.to);
+            silentTo = Seconds(Clock::now());
+            silence(false);
+        }
+        const bool stopped = recorder.Stopped(run);
+        if (!c.to) {
+            silentTo = Seconds(Clock::now());
+            silence(false);
+        }
+        ASSERT_TRUE(stopped) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        EXPECT_EQ(run.unfinished, 0);
+        EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for the silent sound";
+        const double at = (c.suspend ? run.mutedAtMs : run.lostAtMs) / 1000.0;
+        const double span = (c.suspend ? run.mutedMs : run.lostMs) / 1000.0;
+        EXPECT_EQ(c.suspend ? run.lostAtMs : run.mutedAtMs, -1);
+        const std::string report = "lost at " + std::to_string(run.lostAtMs) + " ms for " +
+                                   std::to_string(run.lostMs) + " ms, muted at " + std::to_string(run.mutedAtMs) +
+                                   " ms for " + std::to_string(run.mutedMs) + " ms";
+        // The file's time runs from the first frame, taken before the start returned.
+        const double zeroWithin = run.zero - run.starting;
+        if (c.suspend) {
+            // Where the tap heard nothing from the microphone, to the tenth of a second.
+            const auto silences = tap.Silences(1.0);
+            ASSERT_EQ(silences.size(), 1u) << report;
+            EXPECT_NEAR(at, *run.PictureTime(silences[0].first), kReportedWithin + zeroWithin) << report;
+            EXPECT_NEAR(span, silences[0].second - silences[0].first, kReportedWithin) << report;
+        } else {
+            // From where the server stopped, to the tenth of a second; at least as long as
+            // it was stopped, and when it comes back it is read again within a few tries
+            // to connect.
+            EXPECT_NEAR(at, *run.PictureTime(silentFrom), kReportedWithin + zeroWithin) << report;
+            const double stopped = std::min(silentTo, run.stopping) - silentFrom;
+            EXPECT_GE(span, stopped - kReportedWithin) << report;
+            EXPECT_LE(span, stopped + 2.0) << report;
+        }
+        ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.suspend ? c.seconds / 2 : c.from - 1),
+                                {{at, at + span}});
+    }
+}
+
 // Every write to the file takes 20, 100 or 500 ms longer (a network folder, a USB
 // stick): the recording keeps up, every click heard is in the file in its place, the
 // stop finishes the file within a few writes and nothing was dropped.
@@ -410,7 +534,8 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
 
 // The disk stops answering 3 s into a recording (no write returns): the stop gives up
 // within its bound and says that the file could not be finished, and the file plays
-// what was written before the disk stalled.
+// what was written before the disk stalled; what never reached it is reported dropped,
+// from where the file ends, to the tenth of a second.
 TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
 {
     const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
@@ -426,15 +551,24 @@ TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
         ASSERT_TRUE(Reach(run.zero + 3.0));
         TestFolder::Write(stall, "");
         const bool stopped = recorder.Stopped(run, std::chrono::seconds(60));
+        // The file as the stop left it: once the disk answers again, the recorder's last
+        // writes may still reach it.
+        const auto left = m_folder / "left.mp4";
+        std::filesystem::copy_file(file, left, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(stall);
         ASSERT_TRUE(stopped) << Log();
         EXPECT_EQ(run.finished, 0);
         EXPECT_EQ(run.unfinished, 1);
         // The stop's bound (15 s), and no more than a second or two beyond it.
         EXPECT_LT(run.stopped - run.stopping, 18.0) << "the stop was not bounded";
-        const MediaInfo info = ProbeMedia(file);
+        const MediaInfo info = ProbeMedia(left);
         EXPECT_TRUE(info.readable) << file;
         EXPECT_GT(info.duration, 1.5) << "what was written before the stall";
+        const double length = *run.PictureTime(run.stopping);
+        const double zeroWithin = run.zero - run.starting;
+        EXPECT_NEAR(run.droppedAtMs / 1000.0, info.duration, kReportedWithin + zeroWithin);
+        EXPECT_NEAR(run.pictureDroppedMs / 1000.0, length - info.duration, kReportedWithin + zeroWithin);
+        EXPECT_NEAR(run.soundDroppedMs / 1000.0, length - info.duration, kReportedWithin + zeroWithin);
     }
 }
 

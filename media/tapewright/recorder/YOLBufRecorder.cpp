@@ -6,11 +6,15 @@
 // and SIGHUP end it too, always after the running recording's file is finished.
 // Each command is answered 1 when it was carried out (a start that records, a pause or
 // resume of a running recording, a stop that finished the file) and 0 otherwise: the
-// client takes only that 1 as the recorder's confirmation.
+// client takes only that 1 as the recorder's confirmation. Before it answers a stop it
+// sends the client what the stop found (a kLossReport: picture dropped and where, an
+// unfinished file), so that a stop answered 0 says what the file lacks.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +31,9 @@ namespace {
 constexpr int kFrameIntervalMs = 1000 / exrecord::kFramesPerSecond;
 constexpr int kClientCheckMs = 1000;
 constexpr int kStatusReady = 0;
+// The client takes the loss report inside its wait for the stop's answer; one that has
+// gone is not waited for past this.
+constexpr std::chrono::milliseconds kReportWait{5000};
 
 class Recorder : public QWidget, public platform::MessageWindow {
 public:
@@ -51,8 +58,10 @@ public:
             Send({exrecord::kStatus, kStatusReady, GetSafeHwnd().Value()});
     }
 
-    // True when a recording ran and its file was finished.
-    bool Stop()
+    // True when a recording ran and its file was finished whole. With `report`, what the
+    // stop found goes to the client first (a kLossReport block): the client asked for
+    // the stop and is waiting for its answer, so it takes the report in that wait.
+    bool Stop(bool report = false)
     {
         m_frameTimer.stop();
         if (!m_recording)
@@ -66,6 +75,18 @@ public:
             std::fprintf(stderr, "YOLBufRecorder: the disk could not keep up: %.1f s of picture dropped\n",
                          result.pictureDropped);
         m_recording.reset();
+        if (report) {
+            const scnlib::RecordingLossMs ms(result);
+            exrecord::LossReport loss;
+            loss.lengthMs = static_cast<int>(std::lround(result.length * 1000));
+            loss.pictureDroppedMs = ms.pictureDropped;
+            loss.droppedAtMs = ms.droppedAt;
+            loss.unfinished = result.unfinished;
+            loss.finished = finished;
+            if (exrecord::SendBlock(m_client, GetSafeHwnd(), exrecord::MakeLossBlock(GetSafeHwnd().Value(), loss),
+                                    kReportWait) == 0)
+                std::fprintf(stderr, "YOLBufRecorder: the client did not take the stop's loss report\n");
+        }
         return finished;
     }
 
@@ -93,7 +114,7 @@ protected:
             m_recording->Resume();
             return 1;
         case exrecord::kStop:
-            return Stop() ? 1 : 0;
+            return Stop(true) ? 1 : 0;
         default:
             return 0;
         }

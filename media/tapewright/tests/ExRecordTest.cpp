@@ -8,9 +8,12 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "media/tapewright/CExRecordClient.h"
@@ -36,6 +39,21 @@ BITMAPINFO Format(int width, int height, int bits)
     format.bmiHeader.biBitCount = static_cast<WORD>(bits);
     format.bmiHeader.biSizeImage = DibRowBytes(width, static_cast<WORD>(bits)) * static_cast<DWORD>(height);
     return format;
+}
+
+struct Loss {
+    int pictureDroppedMs, droppedAtMs;
+    BOOL unfinished;
+};
+// Tapewright_GetExRecordLoss answers TRUE with `expected`, or (nullopt) FALSE.
+void ExpectLoss(void* h, std::optional<Loss> expected)
+{
+    Loss got{-2, -2, -2};
+    const BOOL known = Tapewright_GetExRecordLoss(h, &got.pictureDroppedMs, &got.droppedAtMs, &got.unfinished);
+    ASSERT_EQ(known, expected ? TRUE : FALSE);
+    if (expected)
+        EXPECT_EQ(std::tuple(got.pictureDroppedMs, got.droppedAtMs, got.unfinished),
+                  std::tuple(expected->pictureDroppedMs, expected->droppedAtMs, expected->unfinished));
 }
 
 TEST(ExRecordProtocol, StartBlockCarriesTheHeaderAt16AndThePathAt76)
@@ -65,6 +83,19 @@ TEST(ExRecordProtocol, StartBlockCarriesTheHeaderAt16AndThePathAt76)
     EXPECT_TRUE(exrecord::MakeStartBlock(1, Format(8, 8, 24), std::wstring(259, L'a')));
     EXPECT_FALSE(exrecord::ReadStartRecord(block->data(), 100));
     EXPECT_EQ(exrecord::SectionName(2), "VARSKSHAREMEMORY03");
+
+    // The loss report: five fields after the head; no report from another block.
+    const exrecord::LossReport loss{9000, 4500, 4400, true, false};
+    const auto lossBlock = exrecord::MakeLossBlock(77, loss);
+    EXPECT_EQ(At32(lossBlock, 0), 1004u);
+    EXPECT_EQ(At32(lossBlock, 20), 4500u);
+    const auto lossBack = exrecord::ReadLossReport(lossBlock.data(), lossBlock.size());
+    ASSERT_TRUE(lossBack);
+    EXPECT_EQ(std::tuple(lossBack->lengthMs, lossBack->pictureDroppedMs, lossBack->droppedAtMs, lossBack->unfinished,
+                         lossBack->finished),
+              std::tuple(9000, 4500, 4400, true, false));
+    EXPECT_FALSE(exrecord::ReadLossReport(lossBlock.data(), 30));
+    EXPECT_FALSE(exrecord::ReadLossReport(block->data(), block->size()));
     EXPECT_EQ(exrecord::SectionName(4), "");
 }
 
@@ -126,6 +157,7 @@ TEST(ExRecordClient, RecorderReportsThenRecordsFramesFromTheSection)
         PumpFor(std::chrono::milliseconds(1000 / 30));
     }
     EXPECT_EQ(Tapewright_StopExRecord(h), 1);
+    ExpectLoss(h, Loss{0, -1, FALSE});
     Tapewright_DeleteExRecoder(h);
 
     const MediaInfo info = ProbeMedia(file);
@@ -200,6 +232,7 @@ TEST(ExRecordClient, CommandsAnswerOneOnlyWhenTheRecorderConfirmsThem)
     ASSERT_TRUE(h);
     auto* client = static_cast<CExRecordClient*>(h);
     // The recorder has not reported yet: nothing can be confirmed.
+    ExpectLoss(h, std::nullopt);
     EXPECT_EQ(commands(h), none) << "before the recorder's report";
     ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)));
     EXPECT_EQ(commands(h), none) << "no recording runs";
@@ -214,7 +247,9 @@ TEST(ExRecordClient, CommandsAnswerOneOnlyWhenTheRecorderConfirmsThem)
     EXPECT_EQ(Tapewright_ResumeExRecord(h), 1);
     record(h, 10);
     EXPECT_EQ(Tapewright_StopExRecord(h), 1);
+    ExpectLoss(h, Loss{0, -1, FALSE});
     EXPECT_EQ(Tapewright_StopExRecord(h), 0) << "stopped already";
+    ExpectLoss(h, std::nullopt);
 
     // Killed before a recording: the start and every command answer 0.
     ASSERT_EQ(::kill(client->RecorderProcess(), SIGKILL), 0);
@@ -233,6 +268,7 @@ TEST(ExRecordClient, CommandsAnswerOneOnlyWhenTheRecorderConfirmsThem)
         record(h, frames);
         ASSERT_EQ(::kill(client->RecorderProcess(), SIGKILL), 0);
         EXPECT_EQ(Tapewright_StopExRecord(h), 0) << "killed after " << frames << " frames";
+        ExpectLoss(h, std::nullopt);
         EXPECT_EQ(commands(h), none) << "killed after " << frames << " frames";
         Tapewright_DeleteExRecoder(h);
     }
@@ -283,7 +319,7 @@ private:
 TEST(ExRecordClient, AStoppedRecorderAnswersZeroWithinItsWaits)
 {
     using std::chrono::milliseconds;
-    const RecorderWaits waits{milliseconds(800), milliseconds(1500)};
+    const RecorderWaits waits{milliseconds(800), milliseconds(1500), milliseconds(1200)};
     SetRecorderWaits(waits);
     // A call that waits past its own waits by this much does not keep them: far above
     // what a loaded machine adds, far below a wait that has no end.
@@ -328,7 +364,7 @@ TEST(ExRecordClient, AStoppedRecorderAnswersZeroWithinItsWaits)
         };
         for (const auto& [name, call] : calls) {
             SCOPED_TRACE(name);
-            const auto [answer, took] = timed(call, waits.command);
+            const auto [answer, took] = timed(call, std::string(name) == "stop" ? waits.stop : waits.command);
             EXPECT_EQ(answer, 0) << "answered after " << took.count() << " ms";
         }
         timed(
@@ -336,12 +372,120 @@ TEST(ExRecordClient, AStoppedRecorderAnswersZeroWithinItsWaits)
                 Tapewright_DeleteExRecoder(h);
                 return 0;
             },
-            waits.command + waits.exit);
+            waits.stop + waits.exit);
         // Taken by the delete: its number may be another process's from now on.
         ending.taken = ::kill(recorder, 0) == -1;
         EXPECT_TRUE(ending.taken) << "the recorder's process is still there";
     }
     SetRecorderWaits({});
+}
+
+// Variables set for the processes started while it lives (the recorder program is
+// started by the client's creation), as they were before afterwards.
+class ProcessEnvironment {
+public:
+    explicit ProcessEnvironment(const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            m_old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~ProcessEnvironment()
+    {
+        for (const auto& [name, old] : m_old) {
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_old;
+};
+
+// The recorder program's disk, through the write seam preloaded into it: it stops
+// answering 2 s into a recording (no write to the file returns) or takes 100 ms longer
+// for every write. The stalled disk: the recorder gives up on finishing the file within
+// its own bound, the client waits for that rather than taking the slow stop for a gone
+// recorder, the stop answers 0, and the loss report says that the file is unfinished,
+// and where the picture that never reached it begins and how long it is, each against
+// the file as the stop left it. The slow disk keeps up: the stop answers 1 and the
+// report says nothing was lost.
+TEST(ExRecordClient, AStopSaysWhatTheDiskLost)
+{
+    const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
+    // A report to within a few frames of what the file shows: the frames still in the
+    // writer's buffer when the disk stalled are reported written.
+    constexpr double kWithin = 0.25;
+    for (const bool stalls : {true, false}) {
+        SCOPED_TRACE(stalls ? "stalled disk" : "slow disk");
+        QWidget host;
+        TestFolder folder;
+        const auto stall = folder / "stall";
+        void* h = nullptr;
+        {
+            const ProcessEnvironment seam({{"LD_PRELOAD", preload.string()},
+                                           {"VARSK_TEST_WRITES_ENDING", ".avi"},
+                                           stalls ? std::pair<std::string, std::string>{"VARSK_TEST_STALL_WRITES",
+                                                                                        stall.string()}
+                                                  : std::pair<std::string, std::string>{"VARSK_TEST_WRITE_DELAY_MS",
+                                                                                        "100"}});
+            h = Tapewright_CreateExRecoder(&host, 1);
+        }
+        ASSERT_TRUE(h);
+        auto* client = static_cast<CExRecordClient*>(h);
+        ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)));
+        const auto file = folder / "disk.avi";
+        BITMAPINFO format = Format(320, 240, 32);
+        std::vector<char> frame(exrecord::FrameBytes(format.bmiHeader), 0);
+        ASSERT_EQ(Tapewright_StartExRecord(h, &format, file.wstring().c_str()), 1);
+        // A bar that moves every frame, so that every frame costs the file something.
+        const auto record = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                std::fill(frame.begin(), frame.end(), static_cast<char>(0x80));
+                for (int y = 0; y < 240; ++y)
+                    std::memset(frame.data() + (static_cast<std::size_t>(y) * 320 + (i * 7) % 300) * 4, 0xFF, 80);
+                Tapewright_PutDataExRecord(h, frame.data(), static_cast<int>(frame.size()));
+                PumpFor(std::chrono::milliseconds(1000 / 30));
+            }
+        };
+        record(60);
+        if (stalls)
+            TestFolder::Write(stall, "");
+        record(90);
+        const int stopped = Tapewright_StopExRecord(h);
+        // The file as the stop left it: once the disk answers again, the recorder's last
+        // writes may still reach it.
+        const auto left = folder / "left.avi";
+        std::filesystem::copy_file(file, left, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(stall);
+        ASSERT_TRUE(client->LastLoss()) << "no loss report from the stop";
+        const int lengthMs = client->LastLoss()->lengthMs;
+        Loss loss{-2, -2, -2};
+        const BOOL known = Tapewright_GetExRecordLoss(h, &loss.pictureDroppedMs, &loss.droppedAtMs, &loss.unfinished);
+        Tapewright_DeleteExRecoder(h);
+        const MediaInfo info = ProbeMedia(left);
+        ASSERT_TRUE(info.readable) << left;
+        ASSERT_EQ(known, TRUE);
+        // An unfinished AVI's header gives no length: the pictures it holds, at 30 a second.
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video && video->frames >= 0) << left;
+        const double written = static_cast<double>(video->frames) / exrecord::kFramesPerSecond;
+        if (!stalls) {
+            EXPECT_EQ(stopped, 1);
+            EXPECT_EQ(std::tuple(loss.pictureDroppedMs, loss.droppedAtMs, loss.unfinished), std::tuple(0, -1, FALSE));
+            EXPECT_NEAR(written, lengthMs / 1000.0, kWithin);
+            continue;
+        }
+        EXPECT_EQ(stopped, 0) << "a stop that lost picture";
+        EXPECT_EQ(loss.unfinished, TRUE);
+        EXPECT_GT(written, 1.0) << "what was written before the stall";
+        EXPECT_NEAR(loss.droppedAtMs / 1000.0, written, kWithin);
+        EXPECT_NEAR(loss.pictureDroppedMs / 1000.0, lengthMs / 1000.0 - written, kWithin);
+    }
 }
 
 TEST(ExRecordClient, NullHandlesAndParentlessClientsAreRefused)
