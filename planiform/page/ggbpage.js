@@ -3,7 +3,8 @@
   text) and a move tool, an input box for the same four kinds of elements, and the
   contract with its host:
 
-    setBase64Value(text)      load a .ggb document given as base64 text
+    setBase64Value(text)      load a .ggb document given as base64 text (a second argument,
+                              the size of the parse's pieces, is the benchmark's)
     getBase64Value("")        write the shown document's base64 text into "ggbvalue"
     applyInputBoxValue(text)  apply the text, or the input box when it is empty
     "ggbvalue"                reads "GGBInit" once the page is ready
@@ -351,13 +352,13 @@
   // a line entered meanwhile draws the document to its end first and then acts on it
   // (applyInputBoxValue), so nothing typed while the page draws is lost. Only a document
   // found read-only closes the field.
-  function* showing(text) {
+  function* showing(text, pieceChars) {
     current = null;
     original = text;
     refused = false;
     setReadOnly(false);
     note("");
-    var opened = yield* GgbDocument.opening(text);
+    var opened = yield* GgbDocument.opening(text, pieceChars);
     if (work) work.parse = opened.parse;
     yield;
     if (opened.document) yield* loadingEditable(opened.document);
@@ -570,8 +571,10 @@
 
   // ---- the contract
 
-  window.setBase64Value = function (text) {
-    startWork(showing(text === undefined || text === null ? "" : String(text)));
+  // `pieceChars`, when given, is the size of the pieces the construction is parsed in
+  // (Infinity: the whole text at once, which the benchmark weighs the page against).
+  window.setBase64Value = function (text, pieceChars) {
+    startWork(showing(text === undefined || text === null ? "" : String(text), Number(pieceChars) || 0));
   };
 
   window.getBase64Value = function () {
@@ -629,7 +632,7 @@
       longestSlice: (work || lastWork).longest,
       drawnIn: work ? null : lastWork.finished - lastWork.started,
       // How the last document's construction was parsed: in how many pieces, and the
-      // characters of the largest.
+      // most characters a reader was given at once (a piece with all it carries).
       parsePieces: ((work || lastWork).parse || { pieces: 0 }).pieces,
       largestPiece: ((work || lastWork).parse || { largest: 0 }).largest,
       keys: keysAnswered.slice()
