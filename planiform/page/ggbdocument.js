@@ -1255,11 +1255,12 @@
     if (text.length <= pieceChars) return parsedPiece(text, stats);
     var xml = null;          // the document, made by the first piece parsed
     var placeholder = null;  // its root element until the text's root is read
-    var path = [];           // the elements open where the scanner is: { start, end, name }
+    var path = [];           // the elements open where the scanner is: { start, end } of their tags
     var opened = [];         // the first of them, opened: { node, open } (open: its copy's start tag)
     var rootSeen = false;
     var rootDone = false;
     var runStart = 0;        // where the run not yet parsed starts
+    var wholeTo = 0;         // the end of its last node in the innermost opened element
     var partChars = Math.max(pieceChars, PART_CHARS);
 
     // The piece within copies of the opened elements, and where its nodes are in the
@@ -1492,7 +1493,8 @@
       var element = path.pop();
       opened.pop();
       var closing = text.slice(at, end);
-      if (!closing.startsWith("</" + element.name) || !CLOSING.test(closing.slice(2 + element.name.length)))
+      var name = nameAt(text, element.start + 1);
+      if (!closing.startsWith("</" + name) || !CLOSING.test(closing.slice(2 + name.length)))
         throw notDocument();
       runStart = end;
     }
@@ -1533,8 +1535,10 @@
           throw notDocument();
       }
       var parsed = stats.pieces;
-      // The run stays within a piece: the elements the node is in are opened, and the
-      // run before it is parsed.
+      // The run stays within a piece: it is parsed up to the end of its last whole node
+      // in the innermost opened element, else the elements the node is in are opened,
+      // and the run before it is parsed.
+      if (end - runStart > pieceChars && wholeTo > runStart) flush(wholeTo);
       while (end - runStart > pieceChars && path.length > opened.length) yield* openingNext();
       if (end - runStart > pieceChars) flush(at);
       if (end - at > pieceChars) {
@@ -1575,7 +1579,7 @@
         }
       }
       if (kind === START_TOKEN) {
-        path.push({ start: at, end: end, name: nameAt(text, at + 1) });
+        path.push({ start: at, end: end });
         // Deeper than the rules allow is refused whatever else the text holds.
         if (path.length > MAX_DEPTH) throw new Refused("nested too deep");
         rootSeen = true;
@@ -1588,6 +1592,7 @@
         rootDone = !path.length;
       }
       at = end;
+      if (path.length === opened.length) wholeTo = end;
       if (stats.pieces !== parsed || ++tokens % 256 === 0) yield;
     }
     if (path.length || !rootDone) throw notDocument();
