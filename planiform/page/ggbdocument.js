@@ -955,15 +955,16 @@
     return marksWithinBound(text, false);
   }
 
-  // The lines a text is drawn in: its paragraph and line separators (the rules'
-  // separators, CR LF counting as one) shown as spaces, as the board draws a text on one
-  // line, and a line longer than `most` characters broken at its last space within them
-  // (else after them, and before a mark or an ignorable, which belong to the character
-  // before, only twice as far on). Each line is laid out on its own and holds no
-  // paragraphs of its own, so that what one costs stays within what a short text costs,
-  // whatever the document holds.
-  function textLines(text, most) {
-    var lines = [];
+  // The lines a text is drawn in, one at a time: its paragraph and line separators (the
+  // rules' separators, CR LF counting as one) shown as spaces, as the board draws a text
+  // on one line, and a line longer than `most` characters broken at its last space
+  // within them (else after them, and before a mark or an ignorable, which belong to the
+  // character before, only twice as far on). Each line is laid out on its own and holds
+  // no paragraphs of its own, so that what one costs stays within what a short text
+  // costs, whatever the document holds. Each line is given as soon as it is read: the
+  // characters read for one (counted in reading.chars) are at most twice `most` and one,
+  // so a text is read a line per unit of drawing, never whole in one.
+  function* textLineSteps(text, most, reading) {
     var line = "";
     var count = 0;
     var space = -1;  // where the line may break: after its last space, and its count there
@@ -972,6 +973,7 @@
       var code = text.codePointAt(i);
       var size = code > 0xffff ? 2 : 1;
       var shown = text.substr(i, size);
+      reading.chars++;
       if (rangeOf(SEPARATORS, code)) {
         if (code === 0x0d && text.charCodeAt(i + 1) === 0x0a) size = 2;
         code = 0x20;
@@ -979,10 +981,11 @@
       }
       if (count >= most && ((!isMark(code) && !isIgnorable(code)) || count >= 2 * most)) {
         var cut = space > 0 ? space : line.length;
-        lines.push(line.slice(0, cut));
+        var whole = line.slice(0, cut);
         line = line.slice(cut);
         count = space > 0 ? count - spaceCount : 0;
         space = -1;
+        yield whole;
       }
       line += shown;
       count++;
@@ -992,15 +995,17 @@
       }
       i += size;
     }
-    lines.push(line);
-    return lines;
+    yield line;
   }
 
   // The direction of a text: that of its first letter of a strong direction (right to
   // left for Hebrew or Arabic), left to right when it has none, as a reader takes a
-  // paragraph's.
-  function textDirection(text) {
-    for (var i = 0; i < text.length;) {
+  // paragraph's. The text is read `most` characters a step (counted in reading.chars),
+  // as far as its first strong letter: that may be its last.
+  function* directionSteps(text, most, reading) {
+    for (var i = 0, read = 0; i < text.length; read++) {
+      if (read && read % most === 0) yield;
+      reading.chars++;
       var code = text.codePointAt(i);
       i += code > 0xffff ? 2 : 1;
       var directed = rangeOf(DIRECTIONS, code);
@@ -1842,8 +1847,8 @@
     maxTextChars: MAX_EXPRESSION - 2,
     textFits: textFits,
     textWithinMarks: textWithinMarks,
-    textLines: textLines,
-    textDirection: textDirection,
+    textLineSteps: textLineSteps,
+    directionSteps: directionSteps,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

@@ -605,7 +605,9 @@ inline std::vector<HostileArchive> ScriptRunArchives()
 // machine): texts of paragraphs of a letter carrying a Hebrew point or beside an Arabic
 // comma, each paragraph after a NEL (alone, behind a comment of 3.5 MiB and behind 50
 // tags of 998 attributes), one text of Arabic and Latin letters in turn, of Latin letters
-// and a sign shown as an emoji in turn, ten of Hebrew letters and digits in turn, ten of
+// and a sign shown as an emoji in turn, ten of Hebrew letters and digits in turn, one
+// opening a right-to-left isolate and four beside a comment of 3.5 MiB of Hebrew and
+// Latin letters in turn, one of digits whose direction is its last letter's, ten of
 // Hebrew or Arabic letters each followed by U+2029, 1,000 points, 400 texts of a
 // worksheet's problems, a root declaring namespaces of as many characters as the rules
 // allow before 1.5 MB of short comments (every piece is read within a copy of the root),
@@ -634,6 +636,8 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         tags += "/>\n";
     }
     attributed.insert(attributed.find("<construction"), tags);
+    std::string mixed = texts(Utf8Of({0x05D0, 'a'}), 2, 4);
+    mixed.insert(mixed.find("<construction"), "<!-- " + std::string(3670016, 'c') + " -->\n");
     // ` xmlns:p="urn:a..."`, counted as the rules count it: its name, its value and 4.
     std::string declaring = PointsXml(2);
     declaring.insert(declaring.find("<geogebra") + 9,
@@ -655,6 +659,11 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         {"a text of Latin letters and a high-voltage sign in turn",
          texts(Utf8Of({'a', 0x26A1}), 2, 1)},
         {"ten texts of Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, 10)},
+        {"a text opening a right-to-left isolate before Hebrew and Latin letters in turn",
+         TextsXml(Utf8Of(0x2067) + Repeat(Utf8Of({0x05D0, 'a'}), 4998), 1)},
+        {"the same, beside a picture", TextsXml(Utf8Of(0x2067) + Repeat(Utf8Of({0x05D0, 'a'}), 4998), 1), true},
+        {"four texts of Hebrew and Latin letters in turn, beside a comment of 3.5 MiB", mixed},
+        {"a text of digits and spaces ending in a Hebrew letter", TextsXml(Repeat("1 ", 4998) + Utf8Of(0x05D0), 1)},
         {"ten texts of Hebrew letters each followed by U+2029",
          texts(Utf8Of({0x05D0, 0x2029}), 2, 10), true},
         {"ten texts of Arabic letters each followed by U+2029",

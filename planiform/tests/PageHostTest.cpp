@@ -1635,17 +1635,22 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
 
 // The texts of a construction's expressions in order, as written between their quotes
 // (UTF-8), each paragraph or line separator a space, as the board draws them.
-QString TextsAsDrawn(const std::string& xml)
+QStringList TextsOf(const std::string& xml)
 {
-    QString all;
+    QStringList texts;
     const std::string open = "exp=\"&quot;";
+    static const QRegularExpression separators(QStringLiteral("\r\n|[\r\n\u0085\u2028\u2029]"));
     for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
         const std::size_t start = at + open.size();
         const std::size_t end = xml.find("&quot;\"", start);
-        all += QString::fromUtf8(xml.substr(start, end - start));
+        texts.push_back(QString::fromUtf8(xml.substr(start, end - start)).replace(separators, QStringLiteral(" ")));
     }
-    static const QRegularExpression separators(QStringLiteral("\r\n|[\r\n\u0085\u2028\u2029]"));
-    return all.replace(separators, QStringLiteral(" "));
+    return texts;
+}
+
+QString TextsAsDrawn(const std::string& xml)
+{
+    return TextsOf(xml).join(QString());
 }
 
 // Every text the page shows, in the order it drew them.
@@ -1779,13 +1784,18 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         bool refused;
         QString texts;
         qsizetype chars = 0;  // of the construction
+        qsizetype longestText = 0;
     };
     std::vector<Case> cases;
     for (const CostlyDocument& costly : CostlyDocuments()) {
         std::vector<ZipEntry> entries{{"geogebra.xml", costly.xml}};
         if (costly.picture)
             entries.push_back({"picture.png", "not a picture"});
-        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size()});
+        qsizetype longest = 0;
+        for (const QString& text : TextsOf(costly.xml))
+            longest = std::max(longest, text.size());
+        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size(),
+                         longest});
     }
     for (HostileArchive& past : ScriptRunArchives())
         cases.push_back({past.what, std::move(past.bytes), true, {}});
@@ -1850,6 +1860,15 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
             EXPECT_LT(answered.value(QStringLiteral("slices")).toInt(), shown.value(QStringLiteral("slices")).toInt())
                 << c.what;
         }
+        // A text of thousands of characters was read and laid out a line a unit of drawing
+        // (twice a line's characters where it breaks only at marks, and the one character
+        // after it), never whole in one unit, so a slice ended at its time whatever one
+        // text held.
+        const int lineChars = shown.value(QStringLiteral("lineChars")).toInt();
+        ASSERT_GT(lineChars, 0);
+        if (c.longestText > 2 * lineChars)
+            EXPECT_GE(shown.value(QStringLiteral("textStepChars")).toInt(), lineChars) << c.what;
+        EXPECT_LE(shown.value(QStringLiteral("textStepChars")).toInt(), 2 * lineChars + 1) << c.what;
         // Every text whole, and every point.
         EXPECT_TRUE(DrawnText(*host).contains(c.texts)) << c.what << ": every text whole";
         EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), c.what.find("1,000 points") == 0 ? 1000 : 2) << c.what;
