@@ -207,12 +207,31 @@ bool AtMost(const QRegularExpression& pattern, const QString& text, long long bo
     return true;
 }
 
+bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// The name before the "=" at `equals`: the characters back to the spaces before it, not
+// before `from`.
+QStringView NameBefore(const char16_t* units, qsizetype equals, qsizetype from)
+{
+    qsizetype end = equals;
+    while (end > from && IsXmlSpace(units[end - 1]))
+        --end;
+    qsizetype start = end;
+    while (start > from && !IsXmlSpace(units[start - 1]))
+        --start;
+    Spend(static_cast<quint64>(equals - start));
+    return QStringView(units + start, end - start);
+}
+
 // Whether the text's tags and their attributes (the "=" outside quotes between a tag's
-// "<" and its ">") stay within the bounds, comments, CDATA sections and processing
-// instructions skipped. In a well-formed document these are exactly its start tags and
-// their attributes; the count is one pass over the text, made before a parser compares
-// a tag's attributes with each other (at the cost of their square). The page counts the
-// same way.
+// "<" and its ">") stay within the bounds, and the namespace declarations among them
+// (each counted as written: a space, its name, "=" and its quoted value), comments,
+// CDATA sections and processing instructions skipped. In a well-formed document these
+// are exactly its start tags, their attributes and its declarations; the count is one
+// pass over the text, made before a parser compares a tag's attributes with each other
+// (at the cost of their square) and before the page hands a reader the declarations of
+// the elements a part of the text is in with every such part. The page counts the same
+// way.
 bool TagsWithinBounds(const QString& text)
 {
     static const struct {
@@ -223,6 +242,7 @@ bool TagsWithinBounds(const QString& text)
                    {QLatin1StringView("<?"), QLatin1StringView("?>")}};
     long long tags = 0;
     long long attributes = 0;
+    long long declared = 0;
     const qsizetype length = text.size();
     qsizetype at = text.indexOf(QLatin1Char('<'));
     while (at >= 0) {
@@ -239,6 +259,9 @@ bool TagsWithinBounds(const QString& text)
             end += skip->end.size() - 1;
         } else {
             long long own = 0;
+            bool declaring = false;  // the value that comes next is a namespace's
+            qsizetype nameLength = 0;
+            qsizetype from = at + 1;
             // A quoted value is passed in one step (to the end of the text when it is
             // never closed).
             const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
@@ -250,9 +273,22 @@ bool TagsWithinBounds(const QString& text)
                         end = length;
                         break;
                     }
+                    if (declaring) {
+                        declared += nameLength + (close - end - 1) + 4;
+                        if (declared > ggbrules::kNamespaceChars) {
+                            Spend(static_cast<quint64>(close));
+                            return false;
+                        }
+                    }
+                    declaring = false;
                     end = close;
+                    from = close + 1;
                 } else if (c == u'=') {
                     ++own;
+                    const QStringView name = NameBefore(units, end, from);
+                    declaring = name == u"xmlns" || name.startsWith(u"xmlns:");
+                    nameLength = name.size();
+                    from = end + 1;
                 } else if (c == u'>') {
                     break;
                 }

@@ -79,6 +79,52 @@ BENCHMARK(BM_CostlyDocument)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Honest worksheets of about 1 MB and 4 MB (HonestWorksheetXml), opened (GgbDocument.open,
+// the page's own check) and drawn (from the document given to its last unit drawn), each
+// with the construction parsed in pieces (kind 0 and 2) and as the whole text at once
+// (kind 1 and 3, the reference): scripts/bench weighs the first against the second.
+void BM_HonestWorksheet(benchmark::State& state)
+{
+    CGGBHtmlViewerDlg* host = Host();
+    if (!host) {
+        state.SkipWithError("the page does not load");
+        return;
+    }
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    const bool whole = state.range(1) % 2 == 1;
+    const bool drawing = state.range(1) >= 2;
+    const std::wstring text = pagetest::Base64(
+        pagetest::Zip({{"geogebra.xml", pagetest::HonestWorksheetXml(megabytes * 1000000)}}));
+    const QString pieces = whole ? QStringLiteral("Infinity") : QStringLiteral("0");
+    if (pagetest::Evaluate(*host, QStringLiteral("window.benchDocument = '%1'; GgbDocument.open(benchDocument, %2).document ? 1 : 0")
+                                      .arg(QString::fromStdWString(text), pieces)) != QVariant(1)) {
+        state.SkipWithError("the page does not take the worksheet for editing");
+        return;
+    }
+    for (auto _ : state) {
+        if (drawing) {
+            pagetest::Evaluate(*host, QStringLiteral("setBase64Value(benchDocument, %1); 1").arg(pieces));
+            if (!pagetest::WaitDrawn(*host)) {
+                state.SkipWithError("the page does not draw it");
+                return;
+            }
+            state.SetIterationTime(
+                pagetest::Evaluate(*host, QStringLiteral("ggbPageState().drawnIn")).toDouble() / 1000);
+        } else {
+            state.SetIterationTime(pagetest::Evaluate(*host, QStringLiteral(
+                                       "(function () { var start = performance.now();"
+                                       "  GgbDocument.open(benchDocument, %1); return performance.now() - start; })()")
+                                                                 .arg(pieces))
+                                       .toDouble() / 1000);
+        }
+    }
+}
+BENCHMARK(BM_HonestWorksheet)
+    ->ArgsProduct({{1, 4}, {0, 1, 2, 3}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)

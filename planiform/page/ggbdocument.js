@@ -78,6 +78,8 @@
   var MAX_TAGS = RULES.tags;
   var MAX_ATTRIBUTES = RULES.attributes;
   var MAX_TAG_ATTRIBUTES = RULES.tagAttributes;
+  var MAX_NAMESPACE_CHARS = RULES.namespaceChars;
+  var MAX_NAME_CHARS = RULES.nameChars;
   var MAX_TEXT_CHARS = RULES.textChars;
   // What counts as a mark (combining marks and joiners): ranges of code points, ascending
   // and apart, from the rules' table, not from this engine's own Unicode tables, so the
@@ -953,15 +955,16 @@
     return marksWithinBound(text, false);
   }
 
-  // The lines a text is drawn in: its paragraph and line separators (the rules'
-  // separators, CR LF counting as one) shown as spaces, as the board draws a text on one
-  // line, and a line longer than `most` characters broken at its last space within them
-  // (else after them, and before a mark or an ignorable, which belong to the character
-  // before, only twice as far on). Each line is laid out on its own and holds no
-  // paragraphs of its own, so that what one costs stays within what a short text costs,
-  // whatever the document holds.
-  function textLines(text, most) {
-    var lines = [];
+  // The lines a text is drawn in, one at a time: its paragraph and line separators (the
+  // rules' separators, CR LF counting as one) shown as spaces, as the board draws a text
+  // on one line, and a line longer than `most` characters broken at its last space
+  // within them (else after them, and before a mark or an ignorable, which belong to the
+  // character before, only twice as far on). Each line is laid out on its own and holds
+  // no paragraphs of its own, so that what one costs stays within what a short text
+  // costs, whatever the document holds. Each line is given as soon as it is read: the
+  // characters read for one (counted in reading.chars) are at most twice `most` and one,
+  // so a text is read a line per unit of drawing, never whole in one.
+  function* textLineSteps(text, most, reading) {
     var line = "";
     var count = 0;
     var space = -1;  // where the line may break: after its last space, and its count there
@@ -970,6 +973,7 @@
       var code = text.codePointAt(i);
       var size = code > 0xffff ? 2 : 1;
       var shown = text.substr(i, size);
+      reading.chars++;
       if (rangeOf(SEPARATORS, code)) {
         if (code === 0x0d && text.charCodeAt(i + 1) === 0x0a) size = 2;
         code = 0x20;
@@ -977,10 +981,11 @@
       }
       if (count >= most && ((!isMark(code) && !isIgnorable(code)) || count >= 2 * most)) {
         var cut = space > 0 ? space : line.length;
-        lines.push(line.slice(0, cut));
+        var whole = line.slice(0, cut);
         line = line.slice(cut);
         count = space > 0 ? count - spaceCount : 0;
         space = -1;
+        yield whole;
       }
       line += shown;
       count++;
@@ -990,15 +995,17 @@
       }
       i += size;
     }
-    lines.push(line);
-    return lines;
+    yield line;
   }
 
   // The direction of a text: that of its first letter of a strong direction (right to
   // left for Hebrew or Arabic), left to right when it has none, as a reader takes a
-  // paragraph's.
-  function textDirection(text) {
-    for (var i = 0; i < text.length;) {
+  // paragraph's. The text is read `most` characters a step (counted in reading.chars),
+  // as far as its first strong letter: that may be its last.
+  function* directionSteps(text, most, reading) {
+    for (var i = 0, read = 0; i < text.length; read++) {
+      if (read && read % most === 0) yield;
+      reading.chars++;
       var code = text.codePointAt(i);
       i += code > 0xffff ? 2 : 1;
       var directed = rangeOf(DIRECTIONS, code);
@@ -1015,14 +1022,35 @@
 
   // Counts the tags of the text and the attributes of each (the "=" outside quotes
   // between a tag's "<" and its ">"), skipping comments, CDATA sections and processing
-  // instructions; Refused past the bounds. In a well-formed document these are exactly
-  // its start tags and their attributes, and the count costs one pass over the text.
+  // instructions, and the characters of the namespace declarations among them (each as
+  // written: a space, its name, "=" and its quoted value); Refused past the bounds. In a
+  // well-formed document these are exactly its start tags, their attributes and its
+  // declarations, and the count costs one pass over the text.
   var TAG_MARK = /["'=>]/g;
+
+  function isXmlSpace(unit) {
+    return unit === 0x20 || unit === 0x09 || unit === 0x0a || unit === 0x0d;
+  }
+
+  // The name before the "=" at `equals`: the characters back to the spaces before it,
+  // not before `from`.
+  function nameBefore(text, equals, from) {
+    var end = equals;
+    while (end > from && isXmlSpace(text.charCodeAt(end - 1))) end--;
+    var start = end;
+    while (start > from && !isXmlSpace(text.charCodeAt(start - 1))) start--;
+    return text.slice(start, end);
+  }
+
+  function declaresNamespace(name) {
+    return name === "xmlns" || name.startsWith("xmlns:");
+  }
 
   function* checkingTags(text) {
     var tags = 0;
     var counted = 0;
     var attributes = 0;
+    var declared = 0;
     var at = text.indexOf("<");
     while (at >= 0) {
       var skipTo = text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>"
@@ -1034,6 +1062,8 @@
         end += skipTo.length - 1;
       } else {
         var own = 0;
+        var name = null;  // of the attribute whose value comes next
+        var from = at + 1;
         // From one quote, "=" or ">" to the next; a quoted value is passed in one step.
         TAG_MARK.lastIndex = at + 1;
         for (end = text.length; ;) {
@@ -1046,11 +1076,19 @@
           }
           if (c === "=") {
             own++;
+            name = nameBefore(text, found.index, from);
           } else {
             var close = text.indexOf(c, found.index + 1);
             if (close < 0) break;
+            if (name !== null && declaresNamespace(name)) {
+              declared += name.length + (close - found.index - 1) + 4;
+              if (declared > MAX_NAMESPACE_CHARS)
+                throw new Refused("namespace declarations of more than " + MAX_NAMESPACE_CHARS + " characters");
+            }
+            name = null;
             TAG_MARK.lastIndex = close + 1;
           }
+          from = TAG_MARK.lastIndex;
         }
         if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
         attributes += own;
@@ -1083,15 +1121,22 @@
   // name it. A comment longer than a piece is checked against XML's rules (no "--" in it,
   // no "-" at its end, only characters XML allows) and made without a reader; a longer
   // text, CDATA section or instruction is parsed in parts, in its place, and made one
-  // node; a tag longer than a piece is parsed with its long values written empty, each
-  // value then parsed in parts (but a namespace's, read with its tag). What only
-  // the whole text shows, the scanner checks: one root, nothing but comments,
-  // instructions and spaces beside it, every element closed. The document is the one a
-  // reader makes of the whole text, and a text it refuses is refused.
+  // node; a tag longer than a part is parsed with its long values written empty and its
+  // other attributes in groups, each value then parsed in parts. What a reader is given
+  // with a part besides the part itself is bounded: the copies of the open ancestors
+  // carry their namespace declarations, which the rules bound (namespaceChars), and
+  // the wrapping of a part is a few names long (carriedChars). What only the whole text
+  // shows, the scanner checks: one root, nothing but comments, instructions and spaces
+  // beside it, every element closed. The document is the one a reader makes of the
+  // whole text, and a text it refuses is refused.
   var PIECE_CHARS = 32768;
   // A long text, CDATA section, instruction or attribute value is parsed in parts of at
   // least this many characters (each part costs a parse).
   var PART_CHARS = 1024;
+  // The most a reader is given with a part besides the part: the namespace declarations
+  // of its open ancestors, their copies' own tags ("<w>", "</w>"), the end mark, and a
+  // tag's or an instruction's name with the few characters around a part.
+  var CARRIED_CHARS = MAX_NAMESPACE_CHARS + "<w></w>".length * (MAX_DEPTH + 1) + 2 * MAX_NAME_CHARS + 64;
   // Characters of a long comment checked in one step.
   var CHECK_CHARS = 1 << 18;
   var TEXT_TOKEN = 0;
@@ -1107,21 +1152,24 @@
   var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
   var QUOTE_OR_END = /["'>]/g;
   var NAME_END = /[ \t\r\n\/>]/g;
-  var ATTRIBUTE_BEFORE = /([^ \t\r\n=]+)[ \t\r\n]*=[ \t\r\n]*$/;
-  var ESCAPES = new Map([["&", "&amp;"], ["<", "&lt;"], ['"', "&quot;"], ["\t", "&#9;"], ["\n", "&#10;"], ["\r", "&#13;"]]);
+  // What stands between two values of a tag (or its name and its first value): spaces,
+  // a name, "=" between spaces; and what ends a tag after its last value.
+  var ATTRIBUTE_NAME = /^[ \t\r\n]+([^ \t\r\n=]+)[ \t\r\n]*=[ \t\r\n]*$/;
+  var TAG_ENDING = /^[ \t\r\n]*(\/?)>$/;
 
   function notDocument() {
     return new Refused("not a GeoGebra document");
   }
 
-  // The parse of a piece of `chars` characters of the text (within what `text` wraps it
-  // in), counted in `stats`: its document, or Refused. The page's XML reader stops
-  // without a word at a name it cannot take, leaving the document cut short there: a
-  // mark after the text shows that it was read to the end.
-  function parsedPiece(text, stats, chars) {
+  // The parse of a piece of the text (with what wraps it), counted in `stats` by all the
+  // reader is given: its document, or Refused. The page's XML reader stops without a word
+  // at a name it cannot take, leaving the document cut short there: a mark after the
+  // text shows that it was read to the end.
+  function parsedPiece(text, stats) {
+    var given = text + "<?" + END_MARK + "?>";
     stats.pieces++;
-    stats.largest = Math.max(stats.largest, chars);
-    var xml = new DOMParser().parseFromString(text + "<?" + END_MARK + "?>", "application/xml");
+    stats.largest = Math.max(stats.largest, given.length);
+    var xml = new DOMParser().parseFromString(given, "application/xml");
     var mark = xml.lastChild;
     if (!xml.documentElement || xml.getElementsByTagName("parsererror").length || !mark ||
         mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
@@ -1150,13 +1198,18 @@
     return text.slice(at, found ? found.index : text.length);
   }
 
-  // The start tag of a copy of the element that declares the namespaces it declares.
+  // The start tag of a copy of the element that declares the namespaces it declares: no
+  // longer than they are written in the text (the namespaces of a document are plain
+  // URIs, which a reader gives as they are written; any other is refused here, as the
+  // document's check refuses it after the parse).
   function copyOf(node) {
     var open = "<w";
     for (var a = 0; a < node.attributes.length; a++) {
       var attribute = node.attributes[a];
-      if (attribute.name === "xmlns" || attribute.prefix === "xmlns")
-        open += " " + attribute.name + '="' + attribute.value.replace(/[&<"\t\n\r]/g, function (c) { return ESCAPES.get(c); }) + '"';
+      if (attribute.name === "xmlns" || attribute.prefix === "xmlns") {
+        if (!NAMESPACE.test(attribute.value)) throw new Refused("namespace");
+        open += " " + attribute.name + '="' + attribute.value + '"';
+      }
     }
     return open + ">";
   }
@@ -1204,14 +1257,15 @@
   // for a tag longer than a piece, read alone), counted in `stats`; Refused when it is
   // not well-formed.
   function* parsingXml(text, stats, pieceChars) {
-    if (text.length <= pieceChars) return parsedPiece(text, stats, text.length);
+    if (text.length <= pieceChars) return parsedPiece(text, stats);
     var xml = null;          // the document, made by the first piece parsed
     var placeholder = null;  // its root element until the text's root is read
-    var path = [];           // the elements open where the scanner is: { start, end, name }
+    var path = [];           // the elements open where the scanner is: { start, end } of their tags
     var opened = [];         // the first of them, opened: { node, open } (open: its copy's start tag)
     var rootSeen = false;
     var rootDone = false;
     var runStart = 0;        // where the run not yet parsed starts
+    var wholeTo = 0;         // the end of its last node in the innermost opened element
     var partChars = Math.max(pieceChars, PART_CHARS);
 
     // The piece within copies of the opened elements, and where its nodes are in the
@@ -1228,13 +1282,13 @@
     }
     // The node that holds the nodes of `inner` parsed where the scanner is (beside the
     // root: within an element, whose spaces and instructions are read as beside it).
-    function inPlace(inner, chars) {
-      return opened.length ? innermost(parsedPiece(inContext(inner), stats, chars))
-                           : parsedPiece("<w>" + inner + "</w>", stats, chars).documentElement;
+    function inPlace(inner) {
+      return opened.length ? innermost(parsedPiece(inContext(inner), stats))
+                           : parsedPiece("<w>" + inner + "</w>", stats).documentElement;
     }
     function ensureDocument() {
       if (xml) return;
-      xml = parsedPiece("<w/>", stats, 0);
+      xml = parsedPiece("<w/>", stats);
       placeholder = xml.documentElement;
     }
     // A node beside the root: spaces (no node of a document), a comment or an
@@ -1256,40 +1310,51 @@
     function flush(upTo) {
       if (upTo <= runStart) return;
       var run = text.slice(runStart, upTo);
-      var chars = upTo - runStart;
       runStart = upTo;
       if (opened.length) {
-        var from = innermost(parsedPiece(inContext(run), stats, chars));
+        var from = innermost(parsedPiece(inContext(run), stats));
         var into = opened[opened.length - 1].node;
         while (from.firstChild) into.appendChild(from.firstChild);
       } else if (!xml) {
         // The first piece starts the text: the document, with its declaration.
-        xml = parsedPiece(rootDone ? run : run + "<w/>", stats, chars);
+        xml = parsedPiece(rootDone ? run : run + "<w/>", stats);
         if (!rootDone) placeholder = xml.documentElement;
       } else {
-        var top = parsedPiece("<w>" + run + "</w>", stats, chars).documentElement;
+        var top = parsedPiece("<w>" + run + "</w>", stats).documentElement;
         while (top.firstChild) placeTop(top.firstChild);
       }
     }
-    // The tag text[at, end) with each value longer than a part written empty (but a
-    // namespace's, which the tag's names need), and where those values stand:
-    // { tag, long: [{ name, from, to, quote }] }.
-    function blanked(at, end) {
-      var tag = "";
-      var long = [];
-      var from = at;
-      QUOTE_OR_END.lastIndex = at + 1;
+    // The attributes of the tag text[at, end) as a reader is to be given them: the
+    // tag's name, its attributes in order ({ name, declares, written, long }: a space,
+    // the name, "=" and the quoted value, written empty when it is longer than a part and
+    // no namespace's, `long` then telling where it stands: { name, from, to, quote }),
+    // and whether it is empty ("/>"). Spaces around "=" and between attributes are
+    // written as one space, which a reader takes alike. Refused where the tag has not
+    // the form of one (a space before each attribute, "=" and a quoted value, then
+    // spaces and its end), as a reader refuses it, or where a name is longer than a
+    // name may be, which the document's check refuses after the parse.
+    function attributesOf(at, end) {
+      var name = nameAt(text, at + 1);
+      if (name.length > MAX_NAME_CHARS) throw new Refused("element name");
+      var list = [];
+      var from = at + 1 + name.length;
+      QUOTE_OR_END.lastIndex = from;
       for (var found; (found = QUOTE_OR_END.exec(text)) && found[0] !== ">";) {
         var close = text.indexOf(found[0], found.index + 1);
-        var name = ATTRIBUTE_BEFORE.exec(text.slice(Math.max(from, found.index - 300), found.index));
-        if (close - found.index - 1 > partChars && name && name[1] !== "xmlns" && !name[1].startsWith("xmlns:")) {
-          tag += text.slice(from, found.index + 1);
-          long.push({ name: name[1], from: found.index + 1, to: close, quote: found[0] });
-          from = close;
-        }
-        QUOTE_OR_END.lastIndex = close + 1;
+        var before = ATTRIBUTE_NAME.exec(text.slice(from, found.index));
+        if (!before) throw notDocument();
+        if (before[1].length > MAX_NAME_CHARS) throw new Refused("attribute name");
+        var declares = declaresNamespace(before[1]);
+        var long = !declares && close - found.index - 1 > PART_CHARS;
+        list.push({ name: before[1], declares: declares,
+                    written: " " + before[1] + "=" + found[0] + (long ? "" : text.slice(found.index + 1, close)) + found[0],
+                    long: long ? { name: before[1], from: found.index + 1, to: close, quote: found[0] } : null });
+        from = close + 1;
+        QUOTE_OR_END.lastIndex = from;
       }
-      return { tag: tag + text.slice(from, end), long: long };
+      var ending = TAG_ENDING.exec(text.slice(from, end));
+      if (!ending) throw notDocument();
+      return { name: name, list: list, empty: ending[1] === "/" };
     }
     // The values written empty, each parsed a part at a time (which reads its references,
     // line ends and spaces as in the whole tag).
@@ -1301,7 +1366,7 @@
         for (var from = long[i].from, to = long[i].to; from < to;) {
           var cut = cutAt(text, from, to, partChars, true);
           var quote = long[i].quote;
-          parts.push(parsedPiece("<w a=" + quote + text.slice(from, cut) + quote + "/>", stats, cut - from)
+          parts.push(parsedPiece("<w a=" + quote + text.slice(from, cut) + quote + "/>", stats)
                        .documentElement.getAttribute("a"));
           from = cut;
           yield;
@@ -1309,21 +1374,66 @@
         attribute.value = parts.join("");
       }
     }
-    // The element of a tag longer than a piece, parsed in its place with its long values
-    // written empty, then given them.
+    // The element of the tag text[at, end), parsed in its place: whole when it is short;
+    // else with its long values written empty, and its other attributes in groups of
+    // about a part, each group parsed with the tag's namespace declarations, its
+    // attributes then given to the element in the order they are written (one written
+    // twice, by name or by namespace and local name, makes no document), and its long
+    // values parsed in parts. A reader gives an element its declarations first, then
+    // its other attributes in their order, as the groups give them.
     function* parsingTag(at, end, empty) {
-      var tag = blanked(at, end);
-      var inner = empty ? tag.tag : tag.tag + "</" + nameAt(text, at + 1) + ">";
-      var node;
-      if (!opened.length && !xml && !empty) {
-        xml = parsedPiece(inner, stats, tag.tag.length);
-        node = xml.documentElement;
-      } else {
-        var holder = inPlace(inner, tag.tag.length);
-        node = holder.firstChild;
-        if (!node || node !== holder.lastChild) throw notDocument();
+      var name = nameAt(text, at + 1);
+      var root = !opened.length && !xml && !empty;
+      if (end - at <= partChars) {
+        var whole = empty ? text.slice(at, end) : text.slice(at, end) + "</" + name + ">";
+        return madeInPlace(whole, root);
       }
-      yield* fillingValues(node, tag.long);
+      var tag = attributesOf(at, end);
+      if (tag.empty !== empty) throw notDocument();
+      var declarations = "";
+      var groups = [[]];
+      var size = 0;
+      tag.list.forEach(function (attribute) {
+        if (attribute.declares) {
+          declarations += attribute.written;
+          return;
+        }
+        if (size && size + attribute.written.length > partChars) {
+          groups.push([]);
+          size = 0;
+        }
+        groups[groups.length - 1].push(attribute);
+        size += attribute.written.length;
+      });
+      var opening = "<" + name + declarations;
+      var written = function (group) { return group.map(function (a) { return a.written; }).join(""); };
+      var node = madeInPlace(opening + written(groups[0]) + "/>", root);
+      for (var g = 1; g < groups.length; g++) {
+        yield;
+        var holder = inPlace(opening + written(groups[g]) + "/>");
+        var more = holder.firstChild;
+        if (!more || more !== holder.lastChild) throw notDocument();
+        for (var a = 0; a < more.attributes.length; a++) {
+          var attribute = more.attributes[a];
+          if (declaresNamespace(attribute.name)) continue;
+          if (node.hasAttribute(attribute.name) ||
+              (attribute.namespaceURI !== null && node.hasAttributeNS(attribute.namespaceURI, attribute.localName)))
+            throw notDocument();
+          node.setAttributeNS(attribute.namespaceURI, attribute.name, attribute.value);
+        }
+      }
+      yield* fillingValues(node, tag.list.filter(function (a) { return a.long; }).map(function (a) { return a.long; }));
+      return node;
+    }
+    // The one element of the text parsed in its place, or as the document's `root`.
+    function madeInPlace(inner, root) {
+      if (root) {
+        xml = parsedPiece(inner, stats);
+        return xml.documentElement;
+      }
+      var holder = inPlace(inner);
+      var node = holder.firstChild;
+      if (!node || node !== holder.lastChild) throw notDocument();
       return node;
     }
     function* openingNext() {
@@ -1348,7 +1458,7 @@
       while (from < to) {
         var cut = cutAt(text, from, to, partChars, !cdata);
         var part = text.slice(from, cut);
-        var inner = innermost(parsedPiece(inContext(cdata ? "<![CDATA[" + part + "]]>" : part), stats, cut - from));
+        var inner = innermost(parsedPiece(inContext(cdata ? "<![CDATA[" + part + "]]>" : part), stats));
         var node = inner.firstChild;
         if (!node || node !== inner.lastChild || node.nodeType !== (cdata ? Node.CDATA_SECTION_NODE : Node.TEXT_NODE))
           throw notDocument();
@@ -1367,14 +1477,14 @@
       var from = at + 2 + target.length;
       while (from < end - 2 && XML_SPACES.test(text[from])) from++;
       if (target.includes("?")) target = target.slice(0, target.indexOf("?"));
-      var check = inPlace("<?" + target + "?>", target.length).firstChild;
+      var check = inPlace("<?" + target + "?>").firstChild;
       if (!check || check.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || check.target !== target ||
           (from === at + 2 + target.length && from < end - 2))
         throw notDocument();
       var parts = [];
       for (var to = end - 2; from < to;) {
         var cut = cutAt(text, from, to, partChars, false);
-        var node = inPlace("<?" + target + " x" + text.slice(from, cut) + "?>", cut - from).firstChild;
+        var node = inPlace("<?" + target + " x" + text.slice(from, cut) + "?>").firstChild;
         if (!node || node.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || !node.data.startsWith("x")) throw notDocument();
         parts.push(node.data.slice(1));
         from = cut;
@@ -1388,7 +1498,8 @@
       var element = path.pop();
       opened.pop();
       var closing = text.slice(at, end);
-      if (!closing.startsWith("</" + element.name) || !CLOSING.test(closing.slice(2 + element.name.length)))
+      var name = nameAt(text, element.start + 1);
+      if (!closing.startsWith("</" + name) || !CLOSING.test(closing.slice(2 + name.length)))
         throw notDocument();
       runStart = end;
     }
@@ -1429,8 +1540,10 @@
           throw notDocument();
       }
       var parsed = stats.pieces;
-      // The run stays within a piece: the elements the node is in are opened, and the
-      // run before it is parsed.
+      // The run stays within a piece: it is parsed up to the end of its last whole node
+      // in the innermost opened element, else the elements the node is in are opened,
+      // and the run before it is parsed.
+      if (end - runStart > pieceChars && wholeTo > runStart) flush(wholeTo);
       while (end - runStart > pieceChars && path.length > opened.length) yield* openingNext();
       if (end - runStart > pieceChars) flush(at);
       if (end - at > pieceChars) {
@@ -1471,7 +1584,7 @@
         }
       }
       if (kind === START_TOKEN) {
-        path.push({ start: at, end: end, name: nameAt(text, at + 1) });
+        path.push({ start: at, end: end });
         // Deeper than the rules allow is refused whatever else the text holds.
         if (path.length > MAX_DEPTH) throw new Refused("nested too deep");
         rootSeen = true;
@@ -1484,6 +1597,7 @@
         rootDone = !path.length;
       }
       at = end;
+      if (path.length === opened.length) wholeTo = end;
       if (stats.pieces !== parsed || ++tokens % 256 === 0) yield;
     }
     if (path.length || !rootDone) throw notDocument();
@@ -1504,7 +1618,7 @@
   }
 
   // The same in steps; the pieces parsed are counted in `stats` ({ pieces, largest }: how
-  // many, and the characters of the text in the largest).
+  // many, and the most characters a reader was given at once).
   function* parsingConstructionText(text, stats, pieceChars) {
     // The byte-order mark a reader takes is no part of the text; a second is a character
     // before the document, which readers take differently.
@@ -1539,7 +1653,7 @@
     return xml;
   }
 
-  function* parsingConstruction(bytes, stats) {
+  function* parsingConstruction(bytes, stats, pieceChars) {
     if (!bytes) throw new Refused("no geogebra.xml");
     var text;
     try {
@@ -1558,7 +1672,7 @@
       throw new Refused("geogebra.xml is not UTF-8");
     }
     yield;
-    return yield* parsingConstructionText(text, stats, PIECE_CHARS);
+    return yield* parsingConstructionText(text, stats, pieceChars);
   }
 
   // An editable document of the parsed construction, or Unsupported.
@@ -1683,19 +1797,21 @@
   // { document } when the page can edit the document; else { reason, refused, bound,
   // view, drawing }: a refused document is not to be shown at all (`bound` names the
   // element bound it passed), any other one is drawn read-only from `drawing`.
-  function open(base64) {
-    return runNow(opening(base64));
+  function open(base64, pieceChars) {
+    return runNow(opening(base64, pieceChars));
   }
 
   // The same in steps, for a reader that answers a person between them.
   // `parse` tells how its construction was parsed: { pieces, largest } (how many pieces,
-  // and the characters of the construction in the largest).
-  function* opening(base64) {
+  // and the most characters a reader was given at once, the piece with what it carries).
+  // `pieceChars` is the size of a piece, PIECE_CHARS unless given (Infinity: the whole
+  // text at once, which the benchmark weighs the pieces against).
+  function* opening(base64, pieceChars) {
     var xml = null;
     var parse = { pieces: 0, largest: 0 };
     try {
       var entries = yield* readingArchive(yield* decodingBase64(base64));
-      xml = yield* parsingConstruction(entries[XML_ENTRY], parse);
+      xml = yield* parsingConstruction(entries[XML_ENTRY], parse, pieceChars || PIECE_CHARS);
       checkEntries(entries);
       yield;
       return { document: editable(xml), parse: parse };
@@ -1724,13 +1840,15 @@
       }
     },
     pieceChars: PIECE_CHARS,
+    // The most a reader is given with a piece besides the piece's own characters.
+    carriedChars: CARRIED_CHARS,
     maxElements: MAX_ELEMENTS,
     // The longest text a document holds, a quote or backslash counting as two.
     maxTextChars: MAX_EXPRESSION - 2,
     textFits: textFits,
     textWithinMarks: textWithinMarks,
-    textLines: textLines,
-    textDirection: textDirection,
+    textLineSteps: textLineSteps,
+    directionSteps: directionSteps,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

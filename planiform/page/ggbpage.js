@@ -3,7 +3,8 @@
   text) and a move tool, an input box for the same four kinds of elements, and the
   contract with its host:
 
-    setBase64Value(text)      load a .ggb document given as base64 text
+    setBase64Value(text)      load a .ggb document given as base64 text (a second argument,
+                              the size of the parse's pieces, is the benchmark's)
     getBase64Value("")        write the shown document's base64 text into "ggbvalue"
     applyInputBoxValue(text)  apply the text, or the input box when it is empty
     "ggbvalue"                reads "GGBInit" once the page is ready
@@ -66,14 +67,17 @@
   // its clock after each unit, and once a slice has run SLICE_MILLIS it leaves the rest
   // to a later turn of its event loop, where a key or a click waiting meanwhile is
   // answered first. What one unit costs stays small by what it is: the check's steps are
-  // bounded pieces of work, and a text is laid out a line at a time (at most LINE_CHARS
-  // characters, GgbDocument.textLines), each line as it is drawn, so a slice ends soon
-  // after it has run its time whatever the document holds.
+  // bounded pieces of work, and a text is read and laid out a line at a time (at most
+  // LINE_CHARS characters, GgbDocument.textLineSteps), each line as it is drawn, so a
+  // slice ends soon after it has run its time whatever the document holds. The
+  // characters of texts each unit read are counted (`reading`), and the most one unit
+  // read is reported.
   var SLICE_MILLIS = 30;
   var LINE_CHARS = 160;
   var LINE_PIXELS = 20;
-  var work = null;         // { steps, slices, longest, started, finished } while a document is drawn
-  var lastWork = { slices: 0, longest: 0, started: 0, finished: 0 };
+  var work = null;         // { steps, slices, longest, textChars, started, finished } while a document is drawn
+  var lastWork = { slices: 0, longest: 0, textChars: 0, started: 0, finished: 0 };
+  var reading = { chars: 0 };  // characters of texts the unit of work running now has read
   var keysAnswered = [];   // { key, drawing, slices }: the keys the page answered, and when
   var nextTurn = new MessageChannel();
   nextTurn.port1.onmessage = function () {
@@ -81,7 +85,7 @@
   };
 
   function startWork(steps) {
-    work = { steps: steps, slices: 0, longest: 0, started: performance.now(), finished: 0 };
+    work = { steps: steps, slices: 0, longest: 0, textChars: 0, started: performance.now(), finished: 0 };
     runSlice(work);
   }
 
@@ -91,7 +95,9 @@
     job.slices++;
     try {
       do {
+        reading.chars = 0;
         done = job.steps.next().done;
+        job.textChars = Math.max(job.textChars, reading.chars);
       } while (!done && performance.now() - start < SLICE_MILLIS);
     } catch (e) {
       done = true;
@@ -107,9 +113,16 @@
     }
   }
 
-  // The lines of a text as it is drawn.
+  // A text's direction, read a line's characters a unit, then its lines, each given as
+  // the unit that draws it reads it.
+  function* directionOf(text) {
+    var direction = yield* GgbDocument.directionSteps(text, LINE_CHARS, reading);
+    yield;
+    return direction;
+  }
+
   function linesOf(text) {
-    return GgbDocument.textLines(String(text), LINE_CHARS);
+    return GgbDocument.textLineSteps(text, LINE_CHARS, reading);
   }
 
   // A text node is laid out as it is drawn: its cost falls within the unit that drew it,
@@ -233,17 +246,20 @@
       }));
     } else {
       // A function gives each line as it stands (JSXGraph parses a string).
-      var lines = linesOf(item.text);
-      var direction = GgbDocument.textDirection(String(item.text));
+      var text = String(item.text);
+      var direction = yield* directionOf(text);
+      var lines = linesOf(text);
       var colour = colourOf(item, "#000000");
       var looks = { display: "internal", parse: false, fontSize: 16, withLabel: false, strokeColor: colour };
-      var first = lines[0];
+      var first = lines.next().value;
       shape = board.create("text", [item.x, item.y, function () { return first; }], JXG.merge(common, looks));
       layOut(shape.rendNode, direction);
       shapes.set(item.label, shape);
-      for (var n = 1; n < lines.length; n++) {
+      for (var n = 1; ; n++) {
         yield;
-        layOut(followingLine(shape, n, lines[n], looks).rendNode, direction);
+        var line = lines.next();
+        if (line.done) break;
+        layOut(followingLine(shape, n, line.value, looks).rendNode, direction);
       }
     }
     shapes.set(item.label, shape);
@@ -329,13 +345,16 @@
     for (var t = 0; t < texts.length; t++) {
       var shape = texts[t];
       var q = screen(shape.x, shape.y);
-      var lines = linesOf(shape.text);
-      var direction = GgbDocument.textDirection(String(shape.text));
-      for (var n = 0; n < lines.length; n++) {
+      var text = String(shape.text);
+      var direction = yield* directionOf(text);
+      var lines = linesOf(text);
+      for (var n = 0; ; n++) {
         yield;
+        var line = lines.next();
+        if (line.done) break;
         var node = svgNode("text", { x: q[0], y: q[1] + n * LINE_PIXELS, fill: colourOf(shape, "#000000"),
                                      "font-size": 16, "class": n ? "line" : "shape" }, dots);
-        node.textContent = lines[n];
+        node.textContent = line.value;
         layOut(node, direction);
       }
     }
@@ -351,13 +370,13 @@
   // a line entered meanwhile draws the document to its end first and then acts on it
   // (applyInputBoxValue), so nothing typed while the page draws is lost. Only a document
   // found read-only closes the field.
-  function* showing(text) {
+  function* showing(text, pieceChars) {
     current = null;
     original = text;
     refused = false;
     setReadOnly(false);
     note("");
-    var opened = yield* GgbDocument.opening(text);
+    var opened = yield* GgbDocument.opening(text, pieceChars);
     if (work) work.parse = opened.parse;
     yield;
     if (opened.document) yield* loadingEditable(opened.document);
@@ -570,8 +589,10 @@
 
   // ---- the contract
 
-  window.setBase64Value = function (text) {
-    startWork(showing(text === undefined || text === null ? "" : String(text)));
+  // `pieceChars`, when given, is the size of the pieces the construction is parsed in
+  // (Infinity: the whole text at once, which the benchmark weighs the page against).
+  window.setBase64Value = function (text, pieceChars) {
+    startWork(showing(text === undefined || text === null ? "" : String(text), Number(pieceChars) || 0));
   };
 
   window.getBase64Value = function () {
@@ -628,8 +649,12 @@
       slices: (work || lastWork).slices,
       longestSlice: (work || lastWork).longest,
       drawnIn: work ? null : lastWork.finished - lastWork.started,
+      // The most characters of texts one unit of the work read (to find a text's direction
+      // or its next line), and the most a line holds.
+      textStepChars: (work || lastWork).textChars,
+      lineChars: LINE_CHARS,
       // How the last document's construction was parsed: in how many pieces, and the
-      // characters of the largest.
+      // most characters a reader was given at once (a piece with all it carries).
       parsePieces: ((work || lastWork).parse || { pieces: 0 }).pieces,
       largestPiece: ((work || lastWork).parse || { largest: 0 }).largest,
       keys: keysAnswered.slice()

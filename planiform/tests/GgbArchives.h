@@ -498,6 +498,63 @@ inline std::string WorksheetXml(int problems, bool hangulAlone = false)
     return WorksheetOf(problems, KoreanWorksheetShapes(), hangulAlone);
 }
 
+// A worksheet as GeoGebra writes one, of about `bytes` bytes (at most a construction's
+// entryBytes): 450 of the Korean worksheet's problems, each a text beside a point of its
+// figure (900 elements, within the element bound), every element with the settings
+// GeoGebra writes for it and a caption (the problem again, as often as the size asks).
+inline std::string HonestWorksheetXml(std::size_t bytes)
+{
+    constexpr int kProblems = 450;
+    const std::string problems = WorksheetXml(kProblems);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                      "<geogebra format=\"5.0\" version=\"5.0.641.0\" app=\"classic\" platform=\"w\" "
+                      "xsi:noNamespaceSchemaLocation=\"http://www.geogebra.org/apps/xsd/ggb.xsd\" xmlns=\"\" "
+                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                      "<gui>\n\t<window width=\"1280\" height=\"720\"/>\n\t<font  size=\"16\"/>\n</gui>\n"
+                      "<euclidianView>\n\t<size width=\"800\" height=\"600\"/>\n"
+                      "\t<coordSystem xZero=\"400\" yZero=\"300\" scale=\"50\" yscale=\"50\"/>\n"
+                      "\t<evSettings axes=\"false\" grid=\"false\" gridIsBold=\"false\" pointCapturing=\"3\" "
+                      "rightAngleStyle=\"1\" checkboxSize=\"26\" gridType=\"3\"/>\n"
+                      "\t<bgColor r=\"255\" g=\"255\" b=\"255\"/>\n</euclidianView>\n"
+                      "<kernel>\n\t<continuous val=\"false\"/>\n\t<decimals val=\"2\"/>\n\t<angleUnit val=\"degree\"/>\n"
+                      "</kernel>\n<construction title=\"\" author=\"\" date=\"\">\n";
+    // The problems' expressions, each with its text as the worksheet writes it.
+    std::vector<std::string> expressions;
+    for (std::size_t at = 0; (at = problems.find("<expression label=\"q_", at)) != std::string::npos;) {
+        const std::size_t end = problems.find("/>", at) + 2;
+        expressions.push_back(problems.substr(at, end - at));
+        at = end;
+    }
+    const auto elementFor = [](const std::string& type, const std::string& label, const std::string& caption,
+                               const std::string& own) {
+        return "<element type=\"" + type + "\" label=\"" + label + "\">\n\t<show object=\"true\" label=\"true\" ev=\"4\"/>\n"
+               "\t<objColor r=\"0\" g=\"0\" b=\"0\" alpha=\"0\"/>\n\t<layer val=\"0\"/>\n\t<labelMode val=\"0\"/>\n"
+               "\t<caption val=\"" + caption + "\"/>\n" + own + "</element>\n";
+    };
+    const std::size_t base = 1200 * static_cast<std::size_t>(kProblems);
+    const std::size_t perCaption = bytes > base ? (bytes - base) / (2 * kProblems) : 0;
+    for (int n = 0; n < kProblems; ++n) {
+        const std::string& expression = expressions[static_cast<std::size_t>(n) % expressions.size()];
+        const std::size_t quoted = expression.find("&quot;") + 6;
+        const std::string problem = expression.substr(quoted, expression.rfind("&quot;") - quoted);
+        std::string caption;
+        while (caption.size() + problem.size() < perCaption)
+            caption += problem + " ";
+        const std::string label = "q_" + std::to_string(n + 1);
+        xml += expression + "\n";
+        xml += elementFor("text", label, caption,
+                          "\t<fixed val=\"true\"/>\n\t<isShape val=\"false\"/>\n"
+                          "\t<font serif=\"false\" sizeM=\"1\" size=\"16\" style=\"0\"/>\n"
+                          "\t<algebra labelVisible=\"false\"/>\n\t<startPoint x=\"-7\" y=\"" + std::to_string(5 - n) +
+                              "\" z=\"1\"/>\n");
+        xml += elementFor("point", "K_" + std::to_string(n + 1), caption,
+                          "\t<animation step=\"0.1\" speed=\"1\" type=\"1\" playing=\"false\"/>\n"
+                          "\t<coords x=\"" + std::to_string(n % 13) + "\" y=\"" + std::to_string(-n) + "\" z=\"1\"/>\n"
+                          "\t<pointSize val=\"5\"/>\n\t<pointStyle val=\"0\"/>\n");
+    }
+    return xml + "</construction>\n</geogebra>";
+}
+
 // Eight marks of eight scripts (Thai, Khmer, Myanmar, Devanagari, Hebrew, Cyrillic,
 // Bengali, Oriya), each a script other than a Latin letter's.
 inline constexpr char32_t kMarksOfEightScripts[] = {0x0E49, 0x17C6, 0x1037, 0x093E, 0x05B0, 0x0483, 0x09BE, 0x0B3E};
@@ -548,9 +605,14 @@ inline std::vector<HostileArchive> ScriptRunArchives()
 // machine): texts of paragraphs of a letter carrying a Hebrew point or beside an Arabic
 // comma, each paragraph after a NEL (alone, behind a comment of 3.5 MiB and behind 50
 // tags of 998 attributes), one text of Arabic and Latin letters in turn, of Latin letters
-// and a sign shown as an emoji in turn, ten of Hebrew letters and digits in turn, ten of
-// Hebrew or Arabic letters each followed by U+2029, 1,000 points, and 400 texts of a
-// worksheet's problems.
+// and a sign shown as an emoji in turn, ten of Hebrew letters and digits in turn, one
+// opening a right-to-left isolate and four beside a comment of 3.5 MiB of Hebrew and
+// Latin letters in turn, one of digits whose direction is its last letter's, ten of
+// Hebrew or Arabic letters each followed by U+2029, 1,000 points, 400 texts of a
+// worksheet's problems, a root declaring namespaces of as many characters as the rules
+// allow before 1.5 MB of short comments (every piece is read within a copy of the root),
+// and a point's tag of 120 values of 32,000 characters (3.84 M characters, each value
+// under a piece).
 struct CostlyDocument {
     const char* what;
     std::string xml;
@@ -574,6 +636,18 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         tags += "/>\n";
     }
     attributed.insert(attributed.find("<construction"), tags);
+    std::string mixed = texts(Utf8Of({0x05D0, 'a'}), 2, 4);
+    mixed.insert(mixed.find("<construction"), "<!-- " + std::string(3670016, 'c') + " -->\n");
+    // ` xmlns:p="urn:a..."`, counted as the rules count it: its name, its value and 4.
+    std::string declaring = PointsXml(2);
+    declaring.insert(declaring.find("<geogebra") + 9,
+                     " xmlns:p=\"urn:" + std::string(static_cast<std::size_t>(ggbrules::kNamespaceChars) - 15, 'a') + "\"");
+    declaring.insert(declaring.find("<construction"), Repeat("<!-- c -->\n", 150000));
+    std::string valued = PointsXml(2);
+    std::string values;
+    for (int v = 0; v < 120; ++v)
+        values += " v" + std::to_string(v) + "=\"" + std::string(32000, static_cast<char>('a' + v % 26)) + "\"";
+    valued.insert(valued.find("<element type=\"point\"") + 21, values);
     return {
         {"three texts of paragraphs of a letter carrying a Hebrew point, each after a NEL", pointed},
         {"the same, behind a comment of 3.5 MiB", commented},
@@ -585,6 +659,11 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         {"a text of Latin letters and a high-voltage sign in turn",
          texts(Utf8Of({'a', 0x26A1}), 2, 1)},
         {"ten texts of Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, 10)},
+        {"a text opening a right-to-left isolate before Hebrew and Latin letters in turn",
+         TextsXml(Utf8Of(0x2067) + Repeat(Utf8Of({0x05D0, 'a'}), 4998), 1)},
+        {"the same, beside a picture", TextsXml(Utf8Of(0x2067) + Repeat(Utf8Of({0x05D0, 'a'}), 4998), 1), true},
+        {"four texts of Hebrew and Latin letters in turn, beside a comment of 3.5 MiB", mixed},
+        {"a text of digits and spaces ending in a Hebrew letter", TextsXml(Repeat("1 ", 4998) + Utf8Of(0x05D0), 1)},
         {"ten texts of Hebrew letters each followed by U+2029",
          texts(Utf8Of({0x05D0, 0x2029}), 2, 10), true},
         {"ten texts of Arabic letters each followed by U+2029",
@@ -592,6 +671,8 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         {"1,000 points", PointsXml(1000)},
         {"1,000 points beside a picture", PointsXml(1000), true},
         {"a worksheet of 400 problems", WorksheetXml(400)},
+        {"a root declaring namespaces at their bound before 1.5 MB of short comments", declaring},
+        {"a point's tag of 120 values of 32,000 characters", valued},
     };
 }
 

@@ -293,6 +293,40 @@ std::vector<GeneratedDocument> GeneratedDocuments()
                              verdict});
     }
 
+    // Namespace declarations at their bound and past it (each counted as written: its
+    // name, its value, a space, "=" and two quotes), on the root, on two elements, with
+    // spaces around "=", and one of a million characters before many pieces of comments;
+    // declarations in a comment or a CDATA section are none.
+    {
+        const auto most = static_cast<std::size_t>(ggbrules::kNamespaceChars);
+        const auto uri = [](std::size_t chars) { return "urn:" + std::string(chars - 4, 'a'); };
+        const auto onRoot = [&](const std::string& declarations, const std::string& inside = {}) {
+            std::string xml = PointsXml(2);
+            xml.insert(xml.find("<construction"), inside);
+            return xml.insert(xml.find("<geogebra") + 9, declarations);
+        };
+        for (const std::size_t chars : {most, most + 1}) {
+            const Verdict verdict = chars <= most ? Verdict::kAccepted : Verdict::kRefused;
+            const std::string n = std::to_string(chars);
+            documents.push_back({"a namespace declaration of " + n + " characters on the root",
+                                 onRoot(" xmlns:p=\"" + uri(chars - 11) + "\""), verdict});
+            documents.push_back({"a default namespace declaration of " + n + " characters on the root",
+                                 onRoot(" xmlns='" + uri(chars - 9) + "'"), verdict});
+            documents.push_back({"namespace declarations of " + n + " characters on the root and an element",
+                                 onRoot(" xmlns:p=\"" + uri(most / 2 - 11) + "\"",
+                                        "<e xmlns:q \r\n= \"" + uri(chars - most / 2 - 11) + "\"/>"),
+                                 verdict});
+        }
+        documents.push_back({"a namespace declaration of 1,000,000 characters on the root before comments",
+                             onRoot(" xmlns:p=\"" + uri(1000000) + "\"", Repeat("<!-- c -->\n", 20000)), Verdict::kRefused});
+        documents.push_back({"a namespace declaration of 4,000 characters in a comment",
+                             onRoot("", "<!-- <e xmlns:p=\"" + uri(4000) + "\"/> -->"), Verdict::kAccepted});
+        documents.push_back({"a namespace declaration of 4,000 characters in a CDATA section",
+                             ConstructionWith("<element type=\"point\" label=\"Q\"><![CDATA[<e xmlns:p=\"" + uri(4000) +
+                                              "\"/>]]>" + std::string(kLooks) + "\t<coords x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n"),
+                             Verdict::kAccepted});
+    }
+
     // Byte-order marks before a construction without a declaration: a reader takes one.
     for (const int marks : {1, 2})
         documents.push_back({std::to_string(marks) + " byte-order marks and no declaration",
@@ -466,6 +500,10 @@ std::vector<std::pair<std::string, std::string>> PieceDocuments()
     const std::string declared = body.substr(0, body.find('\n') + 1);
     const std::string rest = body.substr(body.find('\n') + 1);
     const std::string longText(40000, 'c');
+    // Tags longer than a part of short attributes, read in groups of them.
+    std::string shortOnes;
+    for (int a = 0; a < 300; ++a)
+        shortOnes += (a % 7 ? " a" : "\r\n\ta") + std::to_string(a) + (a % 5 ? "=\"1&amp;\"" : " = '&#10;2'");
     const auto inRoot = [&](const std::string& x) {
         std::string xml = body;
         return xml.insert(xml.find("<construction"), x);
@@ -521,6 +559,24 @@ std::vector<std::pair<std::string, std::string>> PieceDocuments()
              {"a tag of a long prefixed value", "<e xmlns:p=\"urn:p\" p:a=\"" + longText + "\" a=\"1\"/>"},
              {"a tag of a long value under an undeclared prefix", "<e q:a=\"" + longText + "\"/>"},
              {"a tag of a long namespace", "<p:e xmlns:p=\"urn:" + longText + "\" p:a=\"" + longText + "\"/>"},
+             {"a tag of many short attributes", "<e" + shortOnes + "/>"},
+             {"an element of many short attributes", "<e" + shortOnes + " >x<f/></e>"},
+             {"a tag of many short attributes and the first again at its end", "<e" + shortOnes + " a0=\"3\"/>"},
+             {"a tag of many short attributes and one named twice within",
+              "<e" + shortOnes.substr(0, shortOnes.size() / 2) + " b=\"1\"" + shortOnes.substr(shortOnes.size() / 2) + " b='2'/>"},
+             {"a tag of many short attributes and declarations among them",
+              "<p:e a=\"1\" xmlns:p=\"urn:p\"" + shortOnes + " p:b=\"2\" xmlns:q='urn:q'" + shortOnes.substr(0, 80) + " q:c='3'/>"},
+             {"a tag of many short attributes and one name through two prefixes of one namespace",
+              "<e xmlns:g=\"urn:g\" g:a=\"1\"" + shortOnes + " h:a=\"2\" xmlns:h=\"urn:g\"/>"},
+             {"a tag of many short attributes and a prefix declared after it",
+              "<e p:a=\"1\"" + shortOnes + " xmlns:p=\"urn:p\"/>"},
+             {"a tag of many short attributes and an undeclared prefix", "<e" + shortOnes + " r:a=\"1\"/>"},
+             {"a tag of many short attributes and a name without a value", "<e" + shortOnes + " b" + shortOnes.substr(0, 40) + "/>"},
+             {"a tag of many short attributes and no space between two", "<e" + shortOnes + "b=\"1\"/>"},
+             {"a tag of many short attributes and a slash before its end", "<e" + shortOnes + " / >"},
+             {"a tag of many short attributes and long values", "<e" + shortOnes + " b=\"" + longText + "\"" + shortOnes.substr(0, 60) +
+                                                                  " c='" + longText + "&#13;'/>"},
+             {"a tag of many short attributes ending in spaces and lines", "<e" + shortOnes + Repeat(" \r\n\t", 2000) + "/>"},
          })
         places(what, node, documents);
 
@@ -1579,17 +1635,22 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
 
 // The texts of a construction's expressions in order, as written between their quotes
 // (UTF-8), each paragraph or line separator a space, as the board draws them.
-QString TextsAsDrawn(const std::string& xml)
+QStringList TextsOf(const std::string& xml)
 {
-    QString all;
+    QStringList texts;
     const std::string open = "exp=\"&quot;";
+    static const QRegularExpression separators(QStringLiteral("\r\n|[\r\n\u0085\u2028\u2029]"));
     for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
         const std::size_t start = at + open.size();
         const std::size_t end = xml.find("&quot;\"", start);
-        all += QString::fromUtf8(xml.substr(start, end - start));
+        texts.push_back(QString::fromUtf8(xml.substr(start, end - start)).replace(separators, QStringLiteral(" ")));
     }
-    static const QRegularExpression separators(QStringLiteral("\r\n|[\r\n\u0085\u2028\u2029]"));
-    return all.replace(separators, QStringLiteral(" "));
+    return texts;
+}
+
+QString TextsAsDrawn(const std::string& xml)
+{
+    return TextsOf(xml).join(QString());
 }
 
 // Every text the page shows, in the order it drew them.
@@ -1723,18 +1784,28 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         bool refused;
         QString texts;
         qsizetype chars = 0;  // of the construction
+        qsizetype longestText = 0;
     };
     std::vector<Case> cases;
     for (const CostlyDocument& costly : CostlyDocuments()) {
         std::vector<ZipEntry> entries{{"geogebra.xml", costly.xml}};
         if (costly.picture)
             entries.push_back({"picture.png", "not a picture"});
-        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size()});
+        qsizetype longest = 0;
+        for (const QString& text : TextsOf(costly.xml))
+            longest = std::max(longest, text.size());
+        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size(),
+                         longest});
     }
     for (HostileArchive& past : ScriptRunArchives())
         cases.push_back({past.what, std::move(past.bytes), true, {}});
     const int pieceChars = Evaluate(*host, QStringLiteral("GgbDocument.pieceChars")).toInt();
     ASSERT_GT(pieceChars, 0);
+    // What a reader may be given with a piece: the namespace declarations of the elements
+    // it is in (within the rules' bound) and a few names of wrapping.
+    const int carriedChars = Evaluate(*host, QStringLiteral("GgbDocument.carriedChars")).toInt();
+    ASSERT_GE(carriedChars, ggbrules::kNamespaceChars);
+    ASSERT_LT(carriedChars, pieceChars / 4);
     int round = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(c.bytes)), !c.refused) << c.what;
@@ -1752,10 +1823,16 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         }, kPageWait)) << c.what << ": the key is answered";
         ASSERT_TRUE(WaitDrawn(*host)) << c.what << ": drawn";
         const QVariantMap shown = state();
-        // A construction longer than a piece was parsed in pieces, none longer than the
-        // page's piece: no step of the parse (a comment of MiB, tags of many attributes)
-        // held the page for the whole text.
-        EXPECT_LE(shown.value(QStringLiteral("largestPiece")).toInt(), pieceChars) << c.what;
+        // A construction longer than a piece was parsed in pieces, no reader given more
+        // than a piece and what it must carry (counted whole, copies of the elements it is
+        // in and their declarations among it): no step of the parse (a comment of MiB,
+        // tags of many attributes or of many long values, a long declaration read with
+        // every piece) held the page for the whole text.
+        EXPECT_LE(shown.value(QStringLiteral("largestPiece")).toInt(), pieceChars + carriedChars) << c.what;
+        // A root declaring namespaces carries them into every piece of what it holds
+        // (runs of short comments each filling a piece), and the count says so.
+        if (c.what.find("declaring namespaces") != std::string::npos)
+            EXPECT_GT(shown.value(QStringLiteral("largestPiece")).toInt(), pieceChars) << c.what;
         if (c.chars > pieceChars)
             EXPECT_GT(shown.value(QStringLiteral("parsePieces")).toInt(), 1) << c.what;
         // The key went where the person typed it: the input field takes typing while the
@@ -1783,6 +1860,15 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
             EXPECT_LT(answered.value(QStringLiteral("slices")).toInt(), shown.value(QStringLiteral("slices")).toInt())
                 << c.what;
         }
+        // A text of thousands of characters was read and laid out a line a unit of drawing
+        // (twice a line's characters where it breaks only at marks, and the one character
+        // after it), never whole in one unit, so a slice ended at its time whatever one
+        // text held.
+        const int lineChars = shown.value(QStringLiteral("lineChars")).toInt();
+        ASSERT_GT(lineChars, 0);
+        if (c.longestText > 2 * lineChars)
+            EXPECT_GE(shown.value(QStringLiteral("textStepChars")).toInt(), lineChars) << c.what;
+        EXPECT_LE(shown.value(QStringLiteral("textStepChars")).toInt(), 2 * lineChars + 1) << c.what;
         // Every text whole, and every point.
         EXPECT_TRUE(DrawnText(*host).contains(c.texts)) << c.what << ": every text whole";
         EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), c.what.find("1,000 points") == 0 ? 1000 : 2) << c.what;
