@@ -148,7 +148,29 @@ protected:
         return !dot.Empty() && dot.At(0, 0) == 0x000000;
     }
 
+    // The program on a private X server with the FTP test server and the paper.
+    void StartDesk()
+    {
+        rig = std::make_unique<RecordingRig>(1280, 800);
+        ASSERT_TRUE(rig->Ready()) << rig->Error();
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        person = std::make_unique<XDesk>(rig->xvfb.Display());
+        ASSERT_TRUE(person->Connected());
+        m_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
+        ASSERT_TRUE(m_ftp->Running()) << m_ftp->Error();
+        demo::PutFiles(m_ftp->Root());
+        ASSERT_TRUE(WritePdfFixture((m_ftp->Root() / demo::kSitePaper).string(), 1));
+        // The answer-sheet library's relay is the classroom test server.
+        std::ofstream(m_folders.Common() / "Inkvale.ini") << "[SERVER]\nSitePort=" << server.Port() << "\n";
+    }
+    void EndDesk()
+    {
+        ::unsetenv("QT_QPA_PLATFORM");
+        person.reset();  // before its X server ends
+    }
+
     ClassroomServer& server = ClassroomServer::Shared();
+    std::unique_ptr<RecordingRig> rig;
     PrivateFolders m_folders;
     TestFolder m_folder;
     std::unique_ptr<FtpServer> m_ftp;
@@ -157,17 +179,7 @@ protected:
 
 TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
 {
-    RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    person = std::make_unique<XDesk>(rig.xvfb.Display());
-    ASSERT_TRUE(person->Connected());
-    m_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
-    ASSERT_TRUE(m_ftp->Running()) << m_ftp->Error();
-    demo::PutFiles(m_ftp->Root());
-    ASSERT_TRUE(WritePdfFixture((m_ftp->Root() / demo::kSitePaper).string(), 1));
-    // The answer-sheet library's relay is the classroom test server.
-    std::ofstream(m_folders.Common() / "Inkvale.ini") << "[SERVER]\nSitePort=" << server.Port() << "\n";
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
 
     // Answered: choice 3 of question 1 and "12" for question 3, then killed.
     std::unique_ptr<ProgramChild> program;
@@ -200,8 +212,45 @@ TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
         EXPECT_TRUE(KeptHolds("12"));
     }
     EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
-    ::unsetenv("QT_QPA_PLATFORM");
-    person.reset();  // before its X server ends
+    EndDesk();
+}
+
+// A kept sheet holding an answer of 7 MiB (the sheet writes no answer longer than 1,023
+// characters): the next start refuses it at once with the box that names its file, lays
+// nothing of it out, leaves the file for a person, and a logout's SIGTERM ends it.
+TEST_F(ExamSignalRun, AKeptSheetWithAnAnswerOfMegabytesIsRefusedAndATermEndsTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:32:12"); }, 30s)) << "the sheet is not kept as it is answered";
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+
+    // Question 3's answer "12" made 7 MiB long, the file otherwise as the sheet wrote it.
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    std::string kept = TestFolder::Read(sheet);
+    const std::size_t at = kept.find("1:32:12");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t long_answer = std::size_t{7} << 20;
+    kept.replace(at + 3, 4, std::to_string(long_answer) + ":" + std::string(long_answer, '7'));
+    TestFolder::Write(sheet, kept);
+
+    rows = StartExam(program, "again.err");
+    ASSERT_TRUE(rows);
+    const auto box = person->WaitForWindow("Inkvale", 1s, [&](const XTestInput::WindowPlace& w) {
+        return w.title == "Inkvale" && person->Modal(w.id);
+    });
+    EXPECT_TRUE(box) << "no box within a second of the sheet:\n" << TestFolder::Read(m_folder / "again.err");
+    program->Signal(SIGTERM);
+    EXPECT_NE(program->Wait(10s), -1) << "SIGTERM is not honoured:\n" << TestFolder::Read(m_folder / "again.err");
+    EXPECT_EQ(TestFolder::Read(sheet), kept) << "the kept file is not left as it was";
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
 }
 
 }  // namespace
