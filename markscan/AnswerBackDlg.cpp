@@ -316,6 +316,7 @@ void CAnswerBackDlg::CreateQuestions()
             m_time.over = true;
             m_state.m_timeOver = 1;
             UpdateControlStates();
+            platform::PostMessage(m_state.m_notifyWindow, UM_OMR_TIME_OVER, 0, 0);
         }
         KeepAnswers();
     }
@@ -461,6 +462,8 @@ void CAnswerBackDlg::OnCountdownTick()
     m_time.over = true;
     m_state.m_timeOver = 1;
     UpdateControlStates();
+    if (m_state.m_estimateMode == 0)
+        platform::PostMessage(m_state.m_notifyWindow, UM_OMR_TIME_OVER, 0, 0);
     // The end of the time is kept before anything is asked: a signal or a kill during
     // the boxes leaves the sheet closed for its next start.
     if (m_state.m_estimateMode == 0)

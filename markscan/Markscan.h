@@ -18,6 +18,11 @@ class QWidget;
 // exam pages (Markscan_DeleteContentFilePath, Markscan_AddContentFilePath) and then
 // submits.
 constexpr UINT UM_OMR_SUBMIT = WM_USER + 2056;
+// Posted to the notify window when the student's time is over (at the end of the
+// countdown, or at a start of an attempt whose time ran out), before anything is asked:
+// the answers no longer change, and the host stops what is drawn on the exam paper
+// from changing too. wParam and lParam 0.
+constexpr UINT UM_OMR_TIME_OVER = WM_USER + 2057;
 
 // The classroom packet server that relays the SQL texts; a null address is empty.
 SUITE_EXPORT void Markscan_SetServerInfo(const wchar_t* address, int port);

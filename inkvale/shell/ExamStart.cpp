@@ -109,13 +109,19 @@ void CExamStart::PutBackPaperInk()
             m_context.paperInkWaiting[row].assign(png, png + size);
     }
     m_context.keepPaperInk = true;
-    PutWaitingInk();
+    if (!PutWaitingInk())
+        platform::LogWriteln(FALSE, L"CExamStart::PutBackPaperInk => ink of %d pages waits for its page",
+                             static_cast<int>(m_context.paperInkWaiting.size()));
 }
 
 bool CExamStart::PutWaitingInk()
 {
-    std::erase_if(m_context.paperInkWaiting,
-                  [&](const auto& page) { return m_pages.PutPageInk(page.first, page.second) != FALSE; });
+    std::erase_if(m_context.paperInkWaiting, [&](const auto& page) {
+        const bool put = m_pages.PutPageInk(page.first, page.second) != FALSE;
+        if (put)
+            platform::LogWriteln(FALSE, L"CExamStart::PutWaitingInk => the ink kept of page %d is back on it", page.first);
+        return put;
+    });
     return m_context.paperInkWaiting.empty();
 }
 

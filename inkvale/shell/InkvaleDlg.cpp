@@ -394,6 +394,11 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnContentRelayout();
     case UM_OMR_SUBMIT:
         return OnSubmitEstimate();
+    case UM_OMR_TIME_OVER:
+        // What is drawn on the exam paper is an answer: after the time nothing is drawn.
+        m_context.keepPaperInk = false;
+        SLATEHALL_SetAuthorityMode(AUTHORITY_NONE);
+        return 0;
     case UM_SCREENSHARE_END:
         // Desktop sharing has ended on its side: stop ours and bring the window back.
         if (wParam == 0) {

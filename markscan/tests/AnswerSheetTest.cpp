@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -224,6 +225,14 @@ TEST_F(AnswerSheet, TheTimeLeftSurvivesRestartsAndClockSettings)
         sheet->OnCountdownTick();
         return Caption();
     };
+    // The host is told the time is over (it closes the exam paper too).
+    const auto toldOver = [&] {
+        sheet::Pump();
+        const auto told = std::count_if(host.posted.begin(), host.posted.end(),
+                                        [](const sheet::Posted& p) { return p.message == UM_OMR_TIME_OVER; });
+        host.posted.clear();
+        return told;
+    };
     constexpr std::int64_t kBegan = 3'000'000;
     {
         Answers answers;
@@ -255,9 +264,11 @@ TEST_F(AnswerSheet, TheTimeLeftSurvivesRestartsAndClockSettings)
         SetClockAt(kBegan + 57);
         CAnswerBackDlg* sheet = start();
         EXPECT_EQ(tick(sheet), Text(1611, 1, 3));
+        EXPECT_EQ(toldOver(), 0);
         SetClockAt(kBegan + 121);
         tick(sheet);
         EXPECT_EQ(answers.BoxTexts(), (std::vector<std::wstring>{Text(1921), Text(1610), Text(1613), Text(1920)}));
+        EXPECT_EQ(toldOver(), 1);
         dialog.reset();  // a signal after No
     }
     for (const std::int64_t down : {1, 3600}) {
@@ -267,9 +278,11 @@ TEST_F(AnswerSheet, TheTimeLeftSurvivesRestartsAndClockSettings)
         Answers answers(IDNO);
         SetClockAt(kBegan + 121 + down);
         SetWallClockAt(kBegan);
+        toldOver();  // what the start before was told
         CAnswerBackDlg* sheet = start();
         EXPECT_EQ(state.m_timeOver, 1);
         EXPECT_FALSE(RowsOpen());
+        EXPECT_EQ(toldOver(), 1);
         ClickCircle(Row(1), 4);
         EXPECT_EQ(sheet->GetView()->AnswersOnSheet(), (markscan::SheetAnswers{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}}));
         tick(sheet);

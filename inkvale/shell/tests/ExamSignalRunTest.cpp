@@ -215,6 +215,50 @@ TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
     EndDesk();
 }
 
+// What is drawn on the exam paper is an answer (question 5 of the demo test is answered
+// there): a stroke drawn with the pen, nothing given on the sheet, is kept as it is drawn;
+// killed, the next start says the answers are back and shows the stroke on the paper
+// again; a logout's SIGTERM then keeps it still.
+TEST_F(ExamSignalRun, AStrokeOnThePaperIsKeptAndComesBackAfterAKill)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    // Across the paper, right of the sheet.
+    const int left = rows->left + 450;
+    const int right = left + 240;
+    const int y = 520;
+    const auto inked = [&] {
+        const XTestInput::Shot band = person->XTestInput::Grab(left, y - 3, right - left, 7);
+        int dark = 0;
+        for (int x = 0; x < band.width; ++x)
+            for (int row = 0; row < band.height; ++row)
+                if ((band.At(x, row) & 0xC0C0C0) == 0) {
+                    ++dark;
+                    break;
+                }
+        return !band.Empty() && dark >= (right - left) / 2;
+    };
+    ASSERT_FALSE(inked()) << "the paper is dark where the stroke goes";
+    person->XTestInput::Drag(left, y, right, y);
+    ASSERT_TRUE(PollUntil(inked, 10s)) << "the pen drew nothing";
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("ink:"); }, 30s)) << "the stroke is not kept as it is drawn";
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+
+    rows = StartExam(program, "again.err");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(AnswerTheBox("again.err"));  // the answers of the earlier start are back
+    EXPECT_TRUE(PollUntil(inked, 10s)) << "the stroke is not back on the paper:\n"
+                                       << TestFolder::Read(m_folder / "again.err");
+    program->Signal(SIGTERM);
+    ASSERT_NE(program->Wait(10s), -1);
+    EXPECT_TRUE(KeptHolds("ink:"));
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
+}
+
 // A kept sheet holding an answer of 7 MiB (the sheet writes no answer longer than 1,023
 // characters): the next start refuses it at once with the box that names its file, lays
 // nothing of it out, leaves the file for a person, and a logout's SIGTERM ends it.
