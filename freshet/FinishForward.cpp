@@ -64,13 +64,18 @@ bool FinishForwardFromArchive(const CParam& param, const std::string& archive, s
                          archive.c_str());
     std::wstring line;
     int ended = -1;
+    std::string said;
     UpdateSettings settings;
     settings.elevationProgram = FreshetProgramSetting(L"Elevation");
     const bool started = BuildForwardLine(platform::FromUtf8(archive), param.GetProductType(), param.GetProductID(),
                                           param.GetInstallPath(), line) &&
-                         startPatch(L"FinishForwardFromArchive", OwnProgramPath(), line, settings, &ended, false);
+                         startPatch(L"FinishForwardFromArchive", OwnProgramPath(), line, settings, &ended, false, &said);
     if (!started)
         return notDone("its second stage could not start");
+    // The reason the second stage met is told as it gave it; its exit code alone says
+    // less. Only a refused write is told in the person's language, with what to do.
+    if (ended != 0 && ended != kSecondStageCannotWrite && !said.empty())
+        return notDone(said);
     switch (ended) {
     case 0:
         platform::LogWriteln(TRUE, L"FinishForwardFromArchive : %hs is finished forward", install.c_str());

@@ -160,6 +160,12 @@ void RunLoader();
 bool RestartElevated(QWidget* owner, const std::wstring& parameters);
 // True when the process runs with the rights of the system's administrator.
 bool IsElevated();
+// Why a run met no classroom server, for a message that names the lookup server of
+// `param` ("host:port"): it did not answer, or it gave none for the school's code.
+std::string LookupUnanswered(const CParam& param);
+std::string LookupFoundNone(const CParam& param);
+// The update servers of `param`, for a message: "host:port", separated by commas.
+std::string UpgradeServers(const CParam& param);
 // The start-only road: lookup, then the product with its switch line, started from the
 // install folder that `lock` (the gate's) holds locked. False when nothing started:
 // `why` says why (the lookup server that did not answer, or as StartLockedProduct).

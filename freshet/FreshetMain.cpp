@@ -57,11 +57,14 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
         if (component.Create())
             component.ShowProxySettings();
     } else if (StartsWithNoCase(text, L"/CopyFile")) {
-        // The first stage waits for this run and reads its exit code.
+        // The first stage waits for this run and reads its exit code, and the reason a run
+        // that did not install gives.
         CMoveJournal::ArmStepSeam();
         CUnzipMove move;
         move.SetUpdateWait(GetFreshetTiming().updateWaitMs);
         code = move.ExitCode(move.Run(text.substr(9).c_str()));
+        if (code != 0 && !move.Why().empty())
+            SecondStageSays(move.Why());
         CMoveJournal::AtExitSeam();
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {
         RunLaunchUri(text, L"");

@@ -27,6 +27,7 @@
 #include "freshet/ShellRun.h"
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
+#include "freshet/UnzipMove.h"
 #include "freshet/UrlCoding.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
@@ -370,16 +371,29 @@ void TellNotStarted(const AskBox& ask, const wchar_t* who, const std::string& wh
 
 namespace {
 
-// The lookup servers of `param`, for a message: "host:port", separated by commas.
-std::string LookupServers(const CParam& param)
+// `hosts` at `port`, for a message: "host:port", separated by commas.
+std::string ServersAt(const std::vector<std::wstring>& hosts, WORD port)
 {
     std::string names;
-    for (const std::wstring& host : param.GetDNSHosts())
-        names += (names.empty() ? "" : ", ") + platform::ToUtf8(host) + ":" + std::to_string(param.GetMSPort());
+    for (const std::wstring& host : hosts)
+        names += (names.empty() ? "" : ", ") + platform::ToUtf8(host) + ":" + std::to_string(port);
     return names.empty() ? std::string("(none named)") : names;
 }
 
 }  // namespace
+
+std::string LookupUnanswered(const CParam& param)
+{
+    return "the classroom lookup server " + ServersAt(param.GetDNSHosts(), param.GetMSPort()) + " did not answer";
+}
+
+std::string LookupFoundNone(const CParam& param)
+{
+    return "the classroom lookup server " + ServersAt(param.GetDNSHosts(), param.GetMSPort()) +
+           " gave no classroom server for " + platform::ToUtf8(param.GetDNSCode());
+}
+
+std::string UpgradeServers(const CParam& param) { return ServersAt(param.GetUpgradeHosts(), param.GetUpPort()); }
 
 bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock, std::string& why)
 {
@@ -395,12 +409,11 @@ bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock, std
         }
     }
     if (!connected) {
-        why = "the classroom lookup server " + LookupServers(param) + " did not answer";
+        why = LookupUnanswered(param);
         return false;
     }
     if (!found) {
-        why = "the classroom lookup server " + LookupServers(param) + " gave no classroom server for " +
-              platform::ToUtf8(param.GetDNSCode());
+        why = LookupFoundNone(param);
         return false;
     }
     return StartLockedProduct(lock, param, L"RunProduct", why);
@@ -419,6 +432,9 @@ std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall dama
     const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(0);
     if (recovery == CMoveJournal::Recovery::UnderWay && waitMore)
         return std::nullopt;
+    // Under the lock: what a cut run of this install left in the download folder goes.
+    if (recovery != CMoveJournal::Recovery::UnderWay && recovery != CMoveJournal::Recovery::Failed)
+        ClearEarlierRuns(platform::ToUtf8(param.GetUpgradePath()), *check.lock, recovery);
     // A damaged install is finished forward from the archive of the update that was cut
     // short while that is still in the download folder, beside the caller; else the boxes
     // say why not.

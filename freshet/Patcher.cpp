@@ -42,9 +42,10 @@ void CPatcher::SetCallback(UnzipCallback callback, void* user)
 int CPatcher::Patch(const wchar_t* filePath)
 {
     // The archive is opened once, not through a link: what is read for its digest is
-    // what is unpacked, whatever is renamed into its place meanwhile.
+    // what is unpacked, whatever is renamed into its place meanwhile. Without waiting: a
+    // pipe in its place is refused as not a regular file (Patch below), not waited on.
     const std::string path = platform::ToUtf8(filePath ? filePath : L"");
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int count = Patch(fd, filePath);
     if (fd >= 0)
         ::close(fd);

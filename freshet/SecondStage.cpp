@@ -1,12 +1,16 @@
 #include "freshet/SecondStage.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <vector>
 
 #include "freshet/ShellRun.h"
 #include "freshet/XmlFileList.h"
 #include "platform/CommandLine.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/ProgramLaunch.h"
@@ -64,24 +68,55 @@ std::wstring OwnProgramPath()
 }
 
 bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
-                const UpdateSettings& settings, int* exitCode, bool pump)
+                const UpdateSettings& settings, int* exitCode, bool pump, std::string* why)
 {
     platform::LogWriteln(TRUE, L"%s::startPatch() param.c_str()=%s", className, line.c_str());
+    if (why)
+        why->clear();
     std::vector<std::wstring> argv;
     if (!settings.elevationProgram.empty())
         argv.push_back(settings.elevationProgram);
     argv.push_back(program);
     for (std::wstring& word : platform::SplitCommandLine(line))
         argv.push_back(std::move(word));
-    const int pid = program.empty() ? -1 : platform::SpawnProgram(argv);
+    // Its standard output comes through a pipe: the reason it gives is there.
+    int pipe[2] = {-1, -1};
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        pipe[0] = pipe[1] = -1;
+    const int pid = program.empty() ? -1 : platform::SpawnProgram(argv, pipe[1]);
+    if (pipe[1] >= 0)
+        ::close(pipe[1]);
     if (pid < 0) {
+        if (pipe[0] >= 0)
+            ::close(pipe[0]);
         platform::LogWriteln(TRUE, L"%s::RunEx failed", className);
         return false;
     }
-    const int code = freshet::WaitForProgram(pid, pump);
+    std::string written;
+    const int code = freshet::WaitForProgram(pid, pump, pipe[0], &written);
+    if (pipe[0] >= 0)
+        ::close(pipe[0]);
     if (exitCode)
         *exitCode = code;
+    if (why) {
+        why->clear();
+        const std::size_t at = written.rfind(kSecondStageWhyMark);
+        if (at != std::string::npos && (at == 0 || written[at - 1] == '\n')) {
+            const std::size_t from = at + std::strlen(kSecondStageWhyMark);
+            const std::size_t end = written.find('\n', from);
+            *why = written.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        }
+    }
     return true;
+}
+
+void SecondStageSays(const std::string& why)
+{
+    std::string line = kSecondStageWhyMark;
+    for (char c : why)
+        line += c == '\n' ? std::string("; ") : std::string(1, c);
+    line += '\n';
+    platform::WriteAll(STDOUT_FILENO, line.data(), line.size());
 }
 
 ListVersions getXMLVersion(const std::wstring& folder, WORD productType, const std::wstring& productId)

@@ -27,8 +27,17 @@ bool BuildForwardLine(const std::wstring& downloadPath, WORD productType, const 
 // then shows failure code " (6)". `exitCode`, when given, gets the second stage's exit
 // code (-1 when it did not end normally).
 // With `pump` false the wait calls no wait pump: for a wait on a thread of no window.
+// `why`, when given, gets the reason the second stage gave for not installing the update
+// (SecondStageSays; empty when it gave none).
 bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
-                const UpdateSettings& settings, int* exitCode = nullptr, bool pump = true);
+                const UpdateSettings& settings, int* exitCode = nullptr, bool pump = true, std::string* why = nullptr);
+
+// The second stage hands the first the reason it did not install the update as one line
+// of its standard output that begins with this mark (its log goes to standard error);
+// the first stage reads the last such line.
+constexpr const char* kSecondStageWhyMark = "freshet second stage did not install the update: ";
+// Writes that line for `why` (its line breaks become "; ") to standard output.
+void SecondStageSays(const std::string& why);
 
 // The second stage's exit code: 0 the update is installed; 1 it is not;
 // kSecondStageCannotWrite it is not, as this user may not write into the install folder;

@@ -1,6 +1,7 @@
 #include "freshet/ShellRun.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,9 +36,46 @@ void SetShellWaitPump(std::function<void()> pump)
 
 namespace freshet {
 
-int WaitForProgram(int pid, bool pump)
+int WaitForProgram(int pid, bool pump, int output, std::string* written)
 {
     int status = 0;
+    // What is there to read now, without waiting: a program it started may hold the pipe
+    // open after it ended.
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(output, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n <= 0 || !written)
+                continue;
+            written->append(buffer, static_cast<std::size_t>(n));
+            if (written->size() > kOutputKept)
+                written->erase(0, written->size() - kOutputKept);
+        }
+    };
+    if (output >= 0) {
+        ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+        while (true) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            drain();
+            if (r == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (r < 0 && errno != EINTR)
+                return -1;
+            if (pump) {
+                std::function<void()> wait;
+                {
+                    std::lock_guard lock(g_pumpMutex);
+                    wait = g_pump;
+                }
+                if (wait)
+                    wait();
+            }
+            // A pipe no one writes into any more answers at once: then the wait sleeps.
+            pollfd ready{output, POLLIN, 0};
+            if (::poll(&ready, 1, 20) > 0 && (ready.revents & POLLIN) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     if (!pump) {
         pid_t r;
         while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {

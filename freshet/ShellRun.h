@@ -33,7 +33,10 @@ namespace freshet {
 
 // Waits for the process, calling the wait pump meanwhile (with `pump`: a thread of no
 // window waits without it). The exit code, or -1 when
-// it did not end normally.
-int WaitForProgram(int pid, bool pump = true);
+// it did not end normally. With `output` (the reading end of the program's standard
+// output, not to wait on) what the program writes there is read meanwhile, so that it
+// never waits on a full pipe, and its last `kOutputKept` bytes go into `written`.
+constexpr std::size_t kOutputKept = 16 * 1024;
+int WaitForProgram(int pid, bool pump = true, int output = -1, std::string* written = nullptr);
 
 }  // namespace freshet

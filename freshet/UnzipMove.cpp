@@ -1,5 +1,6 @@
 #include "freshet/UnzipMove.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -139,7 +141,130 @@ bool MoveOver(const std::string& source, const CMoveJournal::Target& target, con
 // Whether the system's error `error` refuses a change for want of the right to write.
 bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// Removes the folder `name` of the open folder `parent` with everything in it, reached
+// level by level through the open folders and never through a link (a link found is
+// removed as a name, not followed). Only "not there" is nothing to do; any other failure
+// is put into `error` (the first one) and the rest goes on.
+void RemoveTreeAt(int parent, const std::string& name, const std::string& shown, std::string& error)
+{
+    const auto fail = [&](const std::string& what) {
+        if (errno != ENOENT && error.empty())
+            error = what + ": " + std::strerror(errno);
+    };
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return fail(shown + " does not open");
+    DIR* list = ::fdopendir(folder);
+    if (!list) {
+        ::close(folder);
+        return fail(shown + " cannot be listed");
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
+            continue;
+        if (::unlinkat(folder, child.c_str(), 0) != 0) {
+            if (errno == EISDIR)
+                RemoveTreeAt(folder, child, shown + "/" + child, error);
+            else
+                fail(shown + "/" + child + " cannot be removed");
+        }
+        errno = 0;
+    }
+    if (errno != 0)
+        fail(shown + " cannot be listed");
+    ::closedir(list);
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0)
+        fail(shown + " cannot be removed");
+}
+
+// Whether `name` has the form of a folder a finish forward unpacks into: "<archive
+// stem>.forward-" and the six letters or digits mkdtemp puts there.
+bool IsForwardFolderName(const std::string& name)
+{
+    static const std::string mark = ".forward-";
+    const std::size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0 || name.size() != at + mark.size() + 6)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + mark.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether the open folder's file `name` is the archive `seal` records: a regular file
+// (not a link) of its size and SHA-256.
+bool IsRecordedArchive(int folder, const ArchiveSeal& seal)
+{
+    const int fd = ::openat(folder, seal.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    std::uint64_t size = 0;
+    std::string sha256;
+    // The size first: a file of another size is another archive, and is not read.
+    const bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      static_cast<std::uint64_t>(info.st_size) == seal.size && DigestOf(fd, size, sha256) &&
+                      size == seal.size && sha256 == seal.sha256;
+    ::close(fd);
+    return same;
+}
+
 }  // namespace
+
+std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
+                             CMoveJournal::Recovery recovery, const std::string& keep)
+{
+    if (downloadFolder.empty())
+        return {};
+    const int folder = ::open(downloadFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        if (errno == ENOENT)
+            return {};
+        return "the download folder " + downloadFolder + " does not open: " + std::strerror(errno);
+    }
+    std::string error;
+    // Every folder an earlier finish forward unpacked into and left when it was cut short;
+    // under the install's lock no other run of this install unpacks into one.
+    std::vector<std::string> forward;
+    if (DIR* list = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(list)) {
+            struct stat info {};
+            if (IsForwardFolderName(entry->d_name) &&
+                ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
+                info.st_uid == ::geteuid())
+                forward.emplace_back(entry->d_name);
+        }
+        ::closedir(list);
+    } else {
+        error = "the download folder " + downloadFolder + " cannot be listed: " + std::strerror(errno);
+    }
+    for (const std::string& name : forward) {
+        std::string failed;
+        RemoveTreeAt(folder, name, downloadFolder + "/" + name, failed);
+        if (failed.empty())
+            platform::LogWriteln(TRUE, L"ClearEarlierRuns : the folder %hs/%hs a cut finish forward left is removed",
+                                 downloadFolder.c_str(), name.c_str());
+        else if (error.empty())
+            error = failed;
+    }
+    // The archive of an update that was cut short after it stood: installed, it is spent,
+    // when it is still the very file its journal records (a new download of that name is
+    // another file, and stays).
+    const ArchiveSeal& spent = journal.Archive();
+    if (recovery == CMoveJournal::Recovery::Kept && spent.Known() && spent.name != keep &&
+        IsRecordedArchive(folder, spent)) {
+        if (::unlinkat(folder, spent.name.c_str(), 0) == 0)
+            platform::LogWriteln(TRUE, L"ClearEarlierRuns : the installed update's archive %hs/%hs is removed",
+                                 downloadFolder.c_str(), spent.name.c_str());
+        else if (errno != ENOENT && error.empty())
+            error = "the installed update's archive " + downloadFolder + "/" + spent.name + " cannot be removed: " +
+                    std::strerror(errno);
+    }
+    ::close(folder);
+    if (!error.empty())
+        platform::LogWriteln(TRUE, L"ClearEarlierRuns : %hs", error.c_str());
+    return error;
+}
 
 std::wstring UnpackFolderOf(const std::wstring& archive)
 {
@@ -161,7 +286,7 @@ CUnzipMove::~CUnzipMove()
 bool CUnzipMove::Run(const wchar_t* switchText)
 {
     if (!ParseCommandLine(switchText))
-        return false;
+        return Said("its switches name no archive or no install folder");
     // One update at a time: the lock taken here is held until this run ends. An earlier
     // update cut short is finished before anything of the install is read.
     CMoveJournal journal(platform::ToUtf8(m_installFolder));
@@ -169,32 +294,59 @@ bool CUnzipMove::Run(const wchar_t* switchText)
     if (earlier == CMoveJournal::Recovery::UnderWay || earlier == CMoveJournal::Recovery::Failed) {
         // The unpack folder may be the running update's, or kept for the next try.
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : %hs; nothing is moved", journal.Error().c_str());
-        return false;
+        return Said(journal.Error());
     }
-    if (m_forward) {
-        if (earlier != CMoveJournal::Recovery::Damaged) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not damaged (any more): nothing to finish forward",
-                                 m_installFolder.c_str());
-            return true;
+    // Under the lock: what earlier runs of this install left in the download folder goes
+    // (a cut finish forward's folder, an installed update's archive); this run's archive
+    // stays.
+    const std::filesystem::path archive(platform::ToUtf8(m_archivePath));
+    ClearEarlierRuns(archive.parent_path().string(), journal, earlier, archive.filename().string());
+    if (m_forward && earlier != CMoveJournal::Recovery::Damaged) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not damaged (any more): nothing to finish forward",
+                             m_installFolder.c_str());
+        return true;
+    }
+    // The archive is opened once, without waiting (a pipe or a device in its place would
+    // hold the lock for as long as nobody writes into it) and not through a link: only a
+    // regular file is an archive, and the file checked is the file unpacked.
+    m_archiveFd = ::open(archive.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_archiveFd >= 0) {
+        struct stat info {};
+        if (::fstat(m_archiveFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            m_archiveRefused = true;
+            platform::LogWriteln(TRUE, L"CUnzipMove::Run : the archive %s is not a regular file; nothing is moved",
+                                 m_archivePath.c_str());
+            RemoveUnpackFolder();
+            return Said("its archive " + archive.string() + " is not a regular file");
         }
-        if (!UnpackRecorded(journal))
-            return false;
+        ::fcntl(m_archiveFd, F_SETFL, ::fcntl(m_archiveFd, F_GETFL) & ~O_NONBLOCK);
+    } else if (m_forward) {
+        m_archiveRefused = true;
+        return Said("its archive " + archive.string() + " does not open (" + std::strerror(errno) + ")");
     }
+    if (m_forward && !UnpackRecorded(journal))
+        return false;
     // A list that does not read leaves its files unknown: nothing of the update is
     // moved, and the archive stays for the next try.
     for (const std::wstring* list : {&m_masterName, &m_productName}) {
         if (!parseXMLFile(*list)) {
             platform::LogWriteln(TRUE, L"CUnzipMove::Run : the list %s.xml does not read", list->c_str());
+            Said("the list " + platform::ToUtf8(*list) + ".xml does not read");
             m_incomplete = true;
             break;
         }
     }
-    // Finishing forward, the archive is the one file that was checked and unpacked.
-    if (!m_incomplete && !CheckArchive(m_archiveFd >= 0 ? "/proc/self/fd/" + std::to_string(m_archiveFd)
-                                                        : platform::ToUtf8(m_archivePath)))
+    // The archive is the one file that is checked (and, finishing forward, unpacked).
+    if (!m_incomplete && m_archiveFd < 0) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : the archive %s does not open", m_archivePath.c_str());
+        Said("its archive " + archive.string() + " does not open");
+        m_incomplete = true;
+    }
+    if (!m_incomplete && !CheckArchive("/proc/self/fd/" + std::to_string(m_archiveFd)))
         m_incomplete = true;
     if (m_incomplete) {
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : the update is refused, nothing is moved");
+        Said("the update is refused");
         RemoveUnpackFolder();
         return false;
     }
@@ -268,6 +420,7 @@ bool CUnzipMove::parseXMLFile(const std::wstring& listName)
         }
         if (refusal) {
             platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : %s", refusal->c_str());
+            Said(platform::ToUtf8(*refusal));
             m_incomplete = true;
             return;
         }
@@ -288,27 +441,27 @@ bool CUnzipMove::CheckArchive(const std::string& path)
     CUnzipper archive;
     if (!archive.Open(path.c_str())) {
         platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : the archive %s does not open", m_archivePath.c_str());
-        return false;
+        return Said("its archive " + platform::ToUtf8(m_archivePath) + " does not open as an archive");
     }
     const std::vector<ArchiveEntry> entries = archive.ListEntries();
     for (const std::wstring* list : {&m_masterName, &m_productName}) {
         const ListedState state = FindListed(entries, platform::ToUtf8(*list + L".xml"));
         if (state != ListedState::File) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s",
-                                 DescribeListed(state, *list + L".xml", L"").c_str());
-            return false;
+            const std::wstring refusal = DescribeListed(state, *list + L".xml", L"");
+            platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal.c_str());
+            return Said(platform::ToUtf8(refusal));
         }
     }
     if (const std::optional<std::wstring> refusal = m_listed.CheckArchive(entries)) {
         platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
-        return false;
+        return Said(platform::ToUtf8(*refusal));
     }
     // A list that would not land where the installed lists are read leaves the installed
     // version the old one while its files move.
     for (const std::wstring* list : {&m_masterName, &m_productName}) {
         if (const std::optional<std::wstring> refusal = m_listed.ListRefusal(platform::ToUtf8(*list + L".xml"))) {
             platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
-            return false;
+            return Said(platform::ToUtf8(*refusal));
         }
     }
     return true;
@@ -330,7 +483,7 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
         m_cannotWrite = Refused(journal.ErrorNumber());
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : nothing is moved: %hs", journal.Error().c_str());
         RemoveUnpackFolder();
-        return false;
+        return Said(journal.Error());
     }
     // A file listed for several places is copied to all but the last, which takes it.
     std::map<std::string, int> placesLeft;
@@ -360,6 +513,7 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
         } else if (!place(file)) {
             platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s cannot be put in place: %hs",
                                  file.entry.name.c_str(), file.list.c_str(), m_placeError.c_str());
+            Said(PlaceWhy(file.place));
             m_incomplete = true;
         }
     }
@@ -378,11 +532,13 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
         if (!place(*lists[k])) {
             platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the list %s cannot be put in place: %hs",
                                  lists[k]->entry.name.c_str(), m_placeError.c_str());
+            Said(PlaceWhy(lists[k]->place));
             m_incomplete = true;
         }
     }
     if (!m_incomplete && !journal.Commit()) {
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %hs", journal.Error().c_str());
+        Said(journal.Error());
         m_incomplete = true;
     }
     if (m_incomplete) {
@@ -398,14 +554,24 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
                                        L"stays for the next start, which tries again",
                                  journal.Error().c_str());
     } else {
+        // The update stands: its archive is spent. It goes before the journal, so that a
+        // cut between the two leaves the record that tells it for the next run to clear.
+        if (::unlink(platform::ToUtf8(m_archivePath).c_str()) != 0 && errno != ENOENT)
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the installed update's archive %s cannot be removed: %hs",
+                                 m_archivePath.c_str(), std::strerror(errno));
         journal.Keep();
-        ::unlink(platform::ToUtf8(m_archivePath).c_str());
     }
     RemoveUnpackFolder();
     return !m_incomplete;
 }
 
-bool CUnzipMove::InPlace(const ListedFile& file, const CMoveJournal& journal) const
+std::string CUnzipMove::PlaceWhy(const std::string& place) const
+{
+    // The journal's reason names the place when the put itself failed.
+    return m_placeError.rfind(place + " ", 0) == 0 ? m_placeError : place + " cannot be put in place: " + m_placeError;
+}
+
+bool CUnzipMove::InPlace(const ListedFile& file, const CMoveJournal& journal)
 {
     // What stands there is judged by the identity the journal recorded for the file this
     // update put there: another file of the same size (put there by someone else) is not
@@ -414,12 +580,12 @@ bool CUnzipMove::InPlace(const ListedFile& file, const CMoveJournal& journal) co
     if (!standing) {
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s is no longer the file the update put in place",
                              file.entry.name.c_str(), file.list.c_str());
-        return false;
+        return Said(file.place + " is no longer the file the update put in place");
     }
     if (static_cast<std::uint64_t>(standing->size) != file.size) {
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s is not in place with the archive's size",
                              file.entry.name.c_str(), file.list.c_str());
-        return false;
+        return Said(file.place + " is not in place with the archive's size");
     }
     return true;
 }
@@ -442,7 +608,7 @@ bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
         m_archiveRefused = true;
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not finished forward: %hs", m_installFolder.c_str(),
                              why.c_str());
-        return false;
+        return Said(why);
     };
     if (recorded.name.empty() || recorded.name != m_seal.name)
         return refuse("its journal does not name the archive " + platform::ToUtf8(m_archivePath));
@@ -452,9 +618,11 @@ bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
     std::string folder = platform::ToUtf8(UnpackFolderOf(m_archivePath)) + ".forward-XXXXXX";
     if (!::mkdtemp(folder.data())) {
         m_archiveDamaged = true;
+        const std::string error = std::strerror(errno);
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : no folder to unpack %s into (%hs)", m_archivePath.c_str(),
-                             std::strerror(errno));
-        return false;
+                             error.c_str());
+        return Said("there is no folder to unpack its archive " + platform::ToUtf8(m_archivePath) + " into (" + error +
+                    ")");
     }
     m_unpackFolder = platform::FromUtf8(folder) + L"/";
     std::atomic<int> outcome{0};  // 2 unpacked, 3 failed
@@ -470,10 +638,9 @@ bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
     patcher.SetExpectedSeal(recorded);
     patcher.SetOutputFolder(folder);
     patcher.SetFileLists({m_masterName + L".xml", m_productName + L".xml"});
-    // Opened once, not through a link: the file checked is the file unpacked and then
+    // The archive opened once (Run): the file checked is the file unpacked and then
     // checked against its lists.
-    m_archiveFd = ::open(platform::ToUtf8(m_archivePath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_archiveFd >= 0 && patcher.Patch(m_archiveFd, m_archivePath.c_str()) != 0)
+    if (patcher.Patch(m_archiveFd, m_archivePath.c_str()) != 0)
         patcher.DoneEvent().Wait(platform::kInfinite);  // the worker always ends
     if (outcome.load() == 2) {
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : the damaged %s goes forward from %s", m_installFolder.c_str(),
@@ -491,7 +658,7 @@ bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
     m_archiveDamaged = true;
     platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not finished forward: its archive %s does not unpack whole",
                          m_installFolder.c_str(), m_archivePath.c_str());
-    return false;
+    return Said("its archive " + platform::ToUtf8(m_archivePath) + " does not unpack whole");
 }
 
 void CUnzipMove::RemoveUnpackFolder() const

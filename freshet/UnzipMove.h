@@ -26,7 +26,12 @@
 // lists are read).
 //
 // The unpack folder is removed with everything left in it when the run ends, also
-// after a failure: nothing in it is used again.
+// after a failure: nothing in it is used again. A run cut short leaves what the next run
+// of the install clears under the lock (ClearEarlierRuns). The archive is opened once,
+// without waiting, and only a regular file is taken for one.
+//
+// A run that does not install the update says why in one line (Why): the first stage
+// hands it on to the person.
 //
 // The journal records what the first stage read of the archive it unpacked ("/ASZ" size,
 // "/ASH" SHA-256, "/AXR" whether its programs may run; MoveJournal.h, the Z record).
@@ -49,6 +54,17 @@
 // The folder an update archive unpacks into: its path without the extension (a slash
 // or a backslash ends a folder name).
 std::wstring UnpackFolderOf(const std::wstring& archive);
+
+// With the install's lock held by `journal`, whose FinishEarlier answered `recovery`:
+// clears what earlier runs of the install left in the download folder `downloadFolder`.
+// Every folder a finish forward unpacked into and left when it was cut short (named
+// "<archive stem>.forward-" and six letters or digits, a folder of this user, removed
+// without following a link), and, when the earlier update stood (Kept), its archive while
+// that is still the file the journal records (its size and SHA-256), unless it is named
+// `keep` (the archive of the calling run). Only "not there" is nothing to do: any other
+// failure is logged and returned (empty: everything is cleared).
+std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
+                             CMoveJournal::Recovery recovery, const std::string& keep = {});
 
 class CUnzipMove {
 public:
@@ -85,6 +101,9 @@ public:
     bool CannotWrite() const { return m_cannotWrite; }
     // The exit code of the second stage for this run's outcome (SecondStage.h).
     int ExitCode(bool installed) const;
+    // Why the run did not install the update: the first reason met (empty when it did,
+    // or had nothing to do).
+    const std::string& Why() const { return m_why; }
 
 private:
     // Every listed name and both lists held once as files by the archive, their sizes;
@@ -99,8 +118,17 @@ private:
                    CMoveJournal& journal);
     // Whether `file` stands at its place as the file this update put there (the identity
     // `journal` recorded) with the archive's size; logs why not.
-    bool InPlace(const ListedFile& file, const CMoveJournal& journal) const;
+    bool InPlace(const ListedFile& file, const CMoveJournal& journal);
     void RemoveUnpackFolder() const;
+    // Why `place` could not be put in place (after PlaceFile failed), for Why.
+    std::string PlaceWhy(const std::string& place) const;
+    // Keeps `why` as the run's reason unless one was met before; false.
+    bool Said(const std::string& why)
+    {
+        if (m_why.empty())
+            m_why = why;
+        return false;
+    }
     // "/FWD": unpacks the archive the journal records, checked, into a folder of this run.
     bool UnpackRecorded(const CMoveJournal& journal);
 
@@ -115,6 +143,7 @@ private:
     bool m_incomplete = false;
     // Why the last PlaceFile failed.
     std::string m_placeError;
+    std::string m_why;
     bool m_cannotWrite = false;
     // "/ASZ", "/ASH", "/AXR": the archive as the first stage read it.
     ArchiveSeal m_seal;

@@ -58,6 +58,7 @@ void CUpdateWorkflow::Start(std::optional<DamagedInstall> gate)
     m_cancelled = false;
     m_patched = false;
     m_failure.clear();
+    m_failureNotice.clear();
     m_downloader.SetProgressCallback(&ProgressThunk, this);
     m_downloader.SetCompleteCallback(&callbackDownComplete, this);
     m_downloader.SetErrorCallback(&callballDownError, this);
@@ -192,8 +193,7 @@ void CUpdateWorkflow::initInfo()
     Settle();
     if (!connected) {
         platform::LogWriteln(FALSE, L"DNS 서버 연결 실패");
-        m_failure = L" (2)";
-        SetStepTimer(ProxyTimer());
+        FailWith(L" (2)", LookupUnanswered(*m_pParam), ProxyTimer());
         return;
     }
     if (m_lookup.GetCompanyServerInfo()) {
@@ -202,8 +202,15 @@ void CUpdateWorkflow::initInfo()
         return;
     }
     platform::LogWriteln(FALSE, IsUpdateFamily() ? L"DNS 서버 연결 실패" : L"DNS Server IP 획득 실패");
-    m_failure = L" (1)";
-    SetStepTimer(ProxyTimer());
+    FailWith(L" (1)", LookupFoundNone(*m_pParam), ProxyTimer());
+}
+
+void CUpdateWorkflow::FailWith(const wchar_t* code, const std::string& why, int timer)
+{
+    m_failure = code;
+    m_failureNotice = platform::FromUtf8(why);
+    platform::LogWriteln(TRUE, L"%s :%s %hs", m_className, code, why.c_str());
+    SetStepTimer(timer);
 }
 
 bool CUpdateWorkflow::IsInstalled() const
@@ -336,7 +343,8 @@ void CUpdateWorkflow::ShowProxyRetryBox()
 {
     if (m_cancelled)
         return;
-    const std::wstring text = FreshetString(210) + L"\n" + m_failure;
+    const std::wstring text =
+        FreshetString(210) + L"\n" + m_failure + (m_failureNotice.empty() ? L"" : L"\n" + m_failureNotice);
     CComeExeWareUtil component;
     if (!component.Create()) {
         m_host.Ask(text, MB_OK);
@@ -387,8 +395,17 @@ void CUpdateWorkflow::DownloadOrFail(bool named, const wchar_t* failure)
         SetStepTimer(102);
         return;
     }
-    m_failure = failure;
-    SetStepTimer(FailureTimer());
+    const std::string server = "the update server " + UpgradeServers(*m_pParam);
+    const std::string product = platform::ToUtf8(m_pParam->GetProductID());
+    // Without the product installed the run asks for an installation; installed, for an
+    // update of its versions.
+    FailWith(failure,
+             m_pParam->GetInstallType() == 1
+                 ? server + " offers no update for the installed " + product
+                 : (IsInstalled() ? server + " offers no installation of " + product
+                                  : "the product is not installed (" + platform::ToUtf8(m_pParam->GetFilePath()) +
+                                        " is not there), and " + server + " offers no installation of " + product),
+             FailureTimer());
 }
 
 void CUpdateWorkflow::completeDownload()
@@ -506,8 +523,7 @@ void CUpdateWorkflow::getUpdateInfo()
     }
     if (!exist) {
         platform::LogWriteln(FALSE, L"업그레이드 서버 연결 실패");
-        m_failure = L" (5)";
-        SetStepTimer(107);
+        FailWith(L" (5)", "the update server " + UpgradeServers(*m_pParam) + " did not answer", 107);
         return;
     }
     const int answer = m_host.Ask(FreshetString(214) + m_failure, MB_CANCELTRYCONTINUE);
@@ -560,7 +576,7 @@ void CUpdateWorkflow::startPatchStep()
     // programs may run, so that a start can finish this update forward from it alone.
     const bool moved = BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(), install,
                                             line, m_patcher.Seal()) &&
-                       startPatch(m_className, program, line, Settings(), &ended);
+                       startPatch(m_className, program, line, Settings(), &ended, true, &m_secondStageWhy);
     // The second stage has taken what it moves; nothing left in the folder is used again.
     RemoveUnpackFolder(archive);
     m_failureNotice.clear();
@@ -602,6 +618,8 @@ void CUpdateWorkflow::afterSecondStageStep()
             return;
         }
         m_afterSecondStage.reset();
+        if (recovery != CMoveJournal::Recovery::UnderWay && recovery != CMoveJournal::Recovery::Failed)
+            ClearEarlierRuns(platform::ToUtf8(m_pParam->GetUpgradePath()), journal, recovery);
         std::wstring notice = InstallNotice(journal, recovery, install);
         std::wstring logged = InstallNotice(journal, recovery, install, kLogLanguage);
         if (!notice.empty()) {
@@ -611,6 +629,11 @@ void CUpdateWorkflow::afterSecondStageStep()
         if (ended == kSecondStageCannotWrite) {
             notice = WriteRefusedNotice(install) + (notice.empty() ? L"" : L"\n" + notice);
             logged = WriteRefusedNotice(install, kLogLanguage) + (logged.empty() ? L"" : L" " + logged);
+        } else if (ended != 0 && !m_secondStageWhy.empty()) {
+            // What the second stage met, as it said it.
+            const std::wstring said = platform::FromUtf8(m_secondStageWhy);
+            notice = said + (notice.empty() ? L"" : L"\n" + notice);
+            logged = said + (logged.empty() ? L"" : L"; " + logged);
         }
         if (!logged.empty())
             platform::LogWriteln(TRUE, L"%s::startPatchStep : %s", m_className, logged.c_str());

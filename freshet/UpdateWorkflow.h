@@ -113,6 +113,9 @@ private:
     bool ConnectUpgrade(bool& exist);
     UpdateSettings Settings() const;
     void ShowFailureBox(bool lineBreak);
+    // The run fails with `code` (after string 210) and `why` (after the code, and in the
+    // log), on step `timer`.
+    void FailWith(const wchar_t* code, const std::string& why, int timer);
     void ShowProxyRetryBox();
     void getUpgradeInfo();
     // The server named what to download (step 102), or the run fails with `failure`.
@@ -175,5 +178,7 @@ private:
     // update of another, and the second stage's exit code.
     std::optional<std::chrono::steady_clock::time_point> m_afterSecondStage;
     int m_secondStageEnded = -1;
+    // The reason the second stage gave for not installing the update.
+    std::string m_secondStageWhy;
     std::function<void(InstallCheck)> m_gateThen;
 };

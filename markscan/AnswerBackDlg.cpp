@@ -45,6 +45,7 @@ constexpr UINT kSubmitTextFormat = DT_EDITCONTROL | DT_WORDBREAK | DT_CENTER;
 constexpr int kTitleBand = 33;
 // "The answers are not submitted. ..." (No at the end of the time).
 constexpr UINT kNotSubmittedText = 1920;
+constexpr UINT kSubmittedElsewhereText = 1960;  // the task was submitted already: nothing stored
 // "The answers you gave at an earlier start ... are back on the answer sheet ..."
 constexpr UINT kRestoredText = 1921;
 // "The answers kept ... could not be read (%s)."
@@ -513,16 +514,34 @@ SubmitOutcome RunSubmission(const QPointer<CAnswerBackDlg>& window, CMarkscanSta
             view->CollectAnswers();
     };
     if (state.m_estimateMode == 0) {
+        // A task submitted already (from another computer, or another start) keeps its
+        // pages: this attempt's are not uploaded over them. The attempt lock decides
+        // again when the rows go in (StoreAttempt).
+        std::optional<bool> storedBefore;
+        live([&] {
+            storedBefore = markscan::IsTaskStoredWhole(state);
+            return true;
+        });
+        if (!window)
+            return {};
+        if (storedBefore.value_or(false))
+            return {false, kSubmittedElsewhereText};
         const bool uploaded = live([&] { return markscan::UploadPages(state); });
         if (!window)
             return {};
         if (!uploaded)
             return {false, 1616};
         collect();
-        const bool stored = live([&] { return InsertAnswers(state) != FALSE; });
+        markscan::StoreOutcome stored = markscan::StoreOutcome::NotStored;
+        live([&] {
+            stored = markscan::StoreAttempt(state);
+            return stored == markscan::StoreOutcome::Stored;
+        });
         if (!window)
             return {};
-        if (!stored)
+        if (stored == markscan::StoreOutcome::StoredElsewhere)
+            return {false, kSubmittedElsewhereText};
+        if (stored != markscan::StoreOutcome::Stored)
             return {false, 1617};
         // The score shown is the one stored: the rows are read again.
         std::optional<std::wstring> results;

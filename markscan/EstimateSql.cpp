@@ -1,5 +1,7 @@
 #include "markscan/EstimateSql.h"
 
+#include <algorithm>
+
 #include "common/SqlText.h"
 #include "platform/Format.h"
 
@@ -180,5 +182,24 @@ Statement CEstimateSql::DeleteMemberImage(int estimateId, int task, std::wstring
 Statement CEstimateSql::BeginAttempt() { return CheckedStatement(L"start transaction"); }
 Statement CEstimateSql::CommitAttempt() { return CheckedStatement(L"commit"); }
 Statement CEstimateSql::CancelAttempt() { return CheckedStatement(L"rollback"); }
+
+std::wstring CEstimateSql::AttemptLockName(int estimateId, int task, std::wstring_view memberId) const
+{
+    return platform::FormatW(L"concat('exam:%s:%d:%d:',md5('%s'))", Brand() ? L"b" : L"s", estimateId, task,
+                             SqlQuoted(memberId).c_str());
+}
+
+Statement CEstimateSql::TakeAttemptLock(int estimateId, int task, std::wstring_view memberId, int waitSeconds) const
+{
+    return CheckedStatement(platform::FormatW(L"select ifnull(get_lock(%s,%d),0)",
+                                              AttemptLockName(estimateId, task, memberId).c_str(),
+                                              std::max(0, waitSeconds)));
+}
+
+Statement CEstimateSql::ReleaseAttemptLock(int estimateId, int task, std::wstring_view memberId) const
+{
+    return CheckedStatement(platform::FormatW(L"select ifnull(release_lock(%s),0)",
+                                              AttemptLockName(estimateId, task, memberId).c_str()));
+}
 
 }  // namespace markscan

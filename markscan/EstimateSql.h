@@ -73,9 +73,18 @@ public:
     static Statement BeginAttempt();
     static Statement CommitAttempt();
     static Statement CancelAttempt();
+    // The lock on one member's attempt at one task, held by the database for the
+    // session that takes it (released by ReleaseAttemptLock or when the session ends):
+    // whether the task is stored already is decided and acted on under it, so that two
+    // computers of one student never both store an attempt. Taking it answers one
+    // column, 1 once held and 0 when the wait ran out. The lock's name carries a digest
+    // of the member id, so that it keeps within the database's 64 characters.
+    Statement TakeAttemptLock(int estimateId, int task, std::wstring_view memberId, int waitSeconds) const;
+    Statement ReleaseAttemptLock(int estimateId, int task, std::wstring_view memberId) const;
 
 private:
     bool Brand() const { return m_schema == EstimateSchema::Brand; }
+    std::wstring AttemptLockName(int estimateId, int task, std::wstring_view memberId) const;
     EstimateSchema m_schema;
 };
 

@@ -19,15 +19,17 @@ std::optional<std::wstring> CServerHandler::Query(const markscan::Statement& sta
     const markscan::Deadline* deadline = m_state.m_deadline;
     if (deadline && deadline->Passed())
         return std::nullopt;
+    const bool own = m_session == Session::OwnEach;
     const unsigned port = static_cast<unsigned>(m_state.m_relayPort);
-    if (!Hallgate_ConnectToServer(m_state.m_relayHost.c_str(), port))
+    if (own && !Hallgate_ConnectToServer(m_state.m_relayHost.c_str(), port))
         return std::nullopt;
     std::vector<wchar_t> reply(PKT_TEXT_LEN, L'\0');
     const BOOL ok =
         deadline ? QuerySiteSql(m_state.m_siteCode.c_str(), statement->c_str(), columns, reply.data(),
                                 static_cast<int>(std::min<long long>(deadline->Left().count(), INT_MAX)))
                  : QuerySiteSql(m_state.m_siteCode.c_str(), statement->c_str(), columns, reply.data());
-    Hallgate_DisconnectFromServer();
+    if (own)
+        Hallgate_DisconnectFromServer();
     if (!ok)
         return std::nullopt;
     return std::wstring(reply.data());
@@ -116,4 +118,22 @@ BOOL CServerHandler::Execute(const markscan::Statement& statement) const
     // Within a transfer with a deadline the statement waits for what is left of it.
     const auto left = static_cast<int>(std::min<long long>(m_state.m_deadline->Left().count(), INT_MAX));
     return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str(), left) ? TRUE : FALSE;
+}
+
+std::optional<bool> CServerHandler::TakeAttemptLock(int task, int waitSeconds) const
+{
+    const auto reply = Query(m_sql.TakeAttemptLock(m_state.m_estimateId, task, m_state.m_memberId, waitSeconds),
+                             markscan::kCountColumns);
+    if (!reply)
+        return std::nullopt;
+    const auto records = markscan::SplitReply(*reply);
+    if (records.size() != 1 || records[0].empty())
+        return std::nullopt;
+    return markscan::ReadInt(records[0][0]) == 1;
+}
+
+void CServerHandler::ReleaseAttemptLock(int task) const
+{
+    // The lock also ends with the session: a release whose answer is lost holds nothing.
+    Query(m_sql.ReleaseAttemptLock(m_state.m_estimateId, task, m_state.m_memberId), markscan::kCountColumns);
 }

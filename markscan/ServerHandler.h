@@ -15,7 +15,13 @@
 
 class CServerHandler {
 public:
-    explicit CServerHandler(const CMarkscanState& state) : m_state(state), m_sql(state.Schema()) {}
+    // Where the queries run: each on a session of its own, or on the session the caller
+    // holds open (a submission's, whose transaction and attempt lock they must see).
+    enum class Session { OwnEach, Held };
+    explicit CServerHandler(const CMarkscanState& state, Session session = Session::OwnEach)
+        : m_state(state), m_sql(state.Schema()), m_session(session)
+    {
+    }
 
     const markscan::CEstimateSql& Sql() const { return m_sql; }
 
@@ -39,9 +45,16 @@ public:
     // one whose reply did not come before the state's transfer deadline.
     BOOL Execute(const markscan::Statement& statement) const;
 
+    // The state's attempt lock (CEstimateSql::TakeAttemptLock) on the held session,
+    // waiting at most `waitSeconds`: true once held, false when the wait ran out, none
+    // when the query failed.
+    std::optional<bool> TakeAttemptLock(int task, int waitSeconds) const;
+    void ReleaseAttemptLock(int task) const;
+
 private:
     std::optional<std::wstring> Query(const markscan::Statement& statement, int columns) const;
 
     const CMarkscanState& m_state;
     markscan::CEstimateSql m_sql;
+    Session m_session;
 };

@@ -16,6 +16,8 @@
 #include "net/hallgate/Hallgate.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/ModuleLog.h"
+#include "platform/SessionTimings.h"
 
 namespace markscan {
 
@@ -128,15 +130,17 @@ bool InsertRows(CMarkscanState& state)
     CEstimateMngr mngr(state);
     const bool brand = state.Schema() == EstimateSchema::Brand;
     const std::wstring taskText = platform::FormatW(L"%d", state.m_task);
+    // The page rows first: on a server that stores each statement on its own, the
+    // answers are whole only once the pages are in (SettleAttempt relies on it).
+    for (const stESTIMATE_CONTENTtag& page : state.m_contents.Contents()) {
+        if (!mngr.InsertEstimateMemberImage(state.m_memberId, state.m_task, page.serverPath, state.m_estimateId))
+            return false;
+    }
     for (const stESTIMATE_DETAILtag& question : state.m_questions) {
         const markscan::AnswerScore scored = markscan::ScoreAnswer(question);
         if (!mngr.InsertEstimateMemberResult(state.m_estimateId, brand ? question.id : question.sort,
                                              question.memberAnswer, state.m_academyId, scored.score, taskText,
                                              state.m_memberName, scored.result, state.m_memberId))
-            return false;
-    }
-    for (const stESTIMATE_CONTENTtag& page : state.m_contents.Contents()) {
-        if (!mngr.InsertEstimateMemberImage(state.m_memberId, state.m_task, page.serverPath, state.m_estimateId))
             return false;
     }
     return true;
@@ -145,102 +149,222 @@ bool InsertRows(CMarkscanState& state)
 }  // namespace
 
 namespace markscan {
+namespace {
 
-AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt)
+// The rows the server holds for the member's task: the answers (question number,
+// answer) and the page paths; none when a query failed.
+std::optional<SentRows> StoredRowsOf(const CServerHandler& server, const CMarkscanState& state,
+                                     const AttemptKey& attempt)
 {
-    SentRows sent;
-    const bool sentKnown = ReadOwedRows(attempt, sent);
-    const CServerHandler server(state);
     const bool brand = state.Schema() == EstimateSchema::Brand;
     const auto results = brand ? server.GetEstimateMemberResultAllOstra(state.m_questions, attempt.memberId)
                                : server.GetEstimateMemberResultInfo(attempt.estimateId, attempt.memberId);
     if (!results)
-        return AttemptSettled::Unknown;
+        return std::nullopt;
     const auto images = server.GetEstimateMemberImageList(attempt.estimateId, attempt.task, attempt.memberId);
     if (!images)
-        return AttemptSettled::Unknown;
+        return std::nullopt;
     std::vector<stESTIMATE_RESULTtag> rows;
     for (const auto& record : SplitReply(*results))
         rows.push_back(brand ? ReadBrandResult(record) : ReadSiteResult(record));
     if (brand)
         ResolveResultQuestions(rows, state.m_questions);
-    std::vector<std::pair<int, std::wstring>> stored;
+    SentRows stored;
     for (const stESTIMATE_RESULTtag& row : rows)
         if (row.task == attempt.task)
-            stored.emplace_back(row.sort, row.answerText);
+            stored.answers.emplace_back(row.sort, row.answerText);
     CPktParser parser(PKT_FIELD_SEP, PKT_RECORD_SEP);
     parser.Parse(images->data(), static_cast<int>(images->size()));
-    std::vector<std::wstring> pages(parser.m_tokens.begin(), parser.m_tokens.end());
-    std::erase_if(pages, [](const std::wstring& page) { return page.empty(); });
-    std::sort(stored.begin(), stored.end());
-    std::sort(pages.begin(), pages.end());
-    std::sort(sent.answers.begin(), sent.answers.end());
-    std::sort(sent.pages.begin(), sent.pages.end());
+    stored.pages.assign(parser.m_tokens.begin(), parser.m_tokens.end());
+    std::erase_if(stored.pages, [](const std::wstring& page) { return page.empty(); });
+    std::sort(stored.answers.begin(), stored.answers.end());
+    std::sort(stored.pages.begin(), stored.pages.end());
+    return stored;
+}
 
-    if (stored.empty() && pages.empty())
+// A row for every question of the paper.
+bool AnswersWhole(const SentRows& stored, const std::vector<stESTIMATE_DETAILtag>& questions)
+{
+    if (questions.empty())
+        return false;
+    return std::all_of(questions.begin(), questions.end(), [&](const stESTIMATE_DETAILtag& question) {
+        return std::any_of(stored.answers.begin(), stored.answers.end(),
+                           [&](const auto& row) { return row.first == question.sort; });
+    });
+}
+
+// The rows of `a` and `b` are the same, whatever their order.
+bool SameRows(SentRows a, SentRows b)
+{
+    std::sort(a.answers.begin(), a.answers.end());
+    std::sort(b.answers.begin(), b.answers.end());
+    std::sort(a.pages.begin(), a.pages.end());
+    std::sort(b.pages.begin(), b.pages.end());
+    return a.answers == b.answers && a.pages == b.pages;
+}
+
+// How long a submission waits for another computer's hold on the same attempt lock:
+// within the wait for the lock query's own reply, so that the reply says which.
+int AttemptLockWaitSeconds(const CMarkscanState& state)
+{
+    long long ms = platform::GetSessionTimings().siteSqlReplyMs - 2000;
+    if (state.m_deadline)
+        ms = std::min<long long>(ms, state.m_deadline->Left().count() - 2000);
+    return static_cast<int>(std::max<long long>(0, ms / 1000));
+}
+
+// The attempt lock on the held session, let go when the step ends (the session's end
+// lets it go as well).
+class AttemptLock {
+public:
+    AttemptLock(const CServerHandler& server, int task, int waitSeconds) : m_server(server), m_task(task)
+    {
+        const std::optional<bool> taken = server.TakeAttemptLock(task, waitSeconds);
+        m_held = taken.value_or(false);
+        if (!m_held)
+            platform::LogWriteln(FALSE, L"markscan: the attempt lock of task %d was %s", task,
+                                 taken ? L"held elsewhere past the wait" : L"not answered");
+    }
+    ~AttemptLock()
+    {
+        if (m_held)
+            m_server.ReleaseAttemptLock(m_task);
+    }
+    AttemptLock(const AttemptLock&) = delete;
+    AttemptLock& operator=(const AttemptLock&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    const CServerHandler& m_server;
+    int m_task;
+    bool m_held = false;
+};
+
+}  // namespace
+
+AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt, SentRows* storedRows)
+{
+    const std::optional<SentRows> stored = StoredRowsOf(CServerHandler(state), state, attempt);
+    if (!stored)
+        return AttemptSettled::Unknown;
+    if (storedRows)
+        *storedRows = *stored;
+    if (stored->answers.empty() && stored->pages.empty())
         return ClearRollbackOwed(attempt) ? AttemptSettled::NotStored : AttemptSettled::Unknown;
-    // Exactly the rows sent: the commit landed. Another attempt stored whole (one row
-    // for each question, other answers), as from another computer, stays as well: it
-    // is what the member submitted, and no later start may delete it.
-    const bool ours = sentKnown && stored == sent.answers && pages == sent.pages;
-    std::vector<int> numbers;
-    for (const auto& row : stored)
-        numbers.push_back(row.first);
-    std::vector<int> questions;
-    for (const stESTIMATE_DETAILtag& question : state.m_questions)
-        questions.push_back(question.sort);
-    std::sort(questions.begin(), questions.end());
-    const bool otherWhole = !questions.empty() && numbers == questions && !(sentKnown && stored == sent.answers);
-    if (ours || otherWhole)
+    // A row for every question is an attempt stored whole: an attempt's page rows go
+    // before its answers, so its answers are whole only once everything it sent is
+    // stored. It stays, whoever sent it and whatever a file on this computer says
+    // (the mark is the student's own file): no start may delete a submission.
+    if (AnswersWhole(*stored, state.m_questions))
         return ClearRollbackOwed(attempt) ? AttemptSettled::Stored : AttemptSettled::Unknown;
-    // Part of an attempt (a server that stores each statement on its own): taken back.
+    // Part of an attempt (a server that stores each statement on its own): taken back,
+    // under the attempt lock and looked at again, since another computer of the same
+    // student may be storing its attempt right now.
     const RelaySession session(state);
-    if (!session.Open() || !RollBack(state) || !ClearRollbackOwed(attempt))
+    if (!session.Open())
+        return AttemptSettled::Unknown;
+    const CServerHandler held(state, CServerHandler::Session::Held);
+    const AttemptLock lock(held, attempt.task, AttemptLockWaitSeconds(state));
+    if (!lock.Held())
+        return AttemptSettled::Unknown;
+    const std::optional<SentRows> now = StoredRowsOf(held, state, attempt);
+    if (!now)
+        return AttemptSettled::Unknown;
+    if (storedRows)
+        *storedRows = *now;
+    if (AnswersWhole(*now, state.m_questions))
+        return ClearRollbackOwed(attempt) ? AttemptSettled::Stored : AttemptSettled::Unknown;
+    if (!RollBack(state) || !ClearRollbackOwed(attempt))
         return AttemptSettled::Unknown;
     return AttemptSettled::NotStored;
+}
+
+std::optional<bool> IsTaskStoredWhole(CMarkscanState& state)
+{
+    const AttemptKey attempt = AttemptOf(state, state.m_task);
+    const std::optional<SentRows> stored = StoredRowsOf(CServerHandler(state), state, attempt);
+    if (!stored)
+        return std::nullopt;
+    return AnswersWhole(*stored, state.m_questions);
+}
+
+StoreOutcome StoreAttempt(CMarkscanState& state)
+{
+    const AttemptKey attempt = AttemptOf(state, state.m_task);
+    const SentRows sending = SentRowsOf(state);
+    // The removal runs on a copy of the state that carries a wait of its own: the
+    // submission's deadline may be what ended the attempt, and the interface thread
+    // reads the state meanwhile.
+    std::optional<Deadline> removalDeadline;  // from the failure on
+    CMarkscanState removal = state;
+    {
+        const RelaySession session(state);
+        if (!session.Open())
+            return StoreOutcome::NotStored;
+        // The mark, with the rows this attempt sends, goes to disk before the first
+        // statement and stays until the attempt is settled; no attempt goes out
+        // without it.
+        if (!MarkRollbackOwed(attempt, sending))
+            return StoreOutcome::NotStored;
+        const CServerHandler server(state, CServerHandler::Session::Held);
+        // Whether the task is stored already is decided under the attempt lock, inside
+        // the transaction that stores this attempt: two computers (or two starts) of one
+        // student never both store one. The lock is taken before the transaction, whose
+        // reads then see what the last holder committed.
+        std::optional<AttemptLock> lock;
+        lock.emplace(server, state.m_task, AttemptLockWaitSeconds(state));
+        std::optional<SentRows> stored;
+        bool begun = false;
+        if (lock->Held()) {
+            begun = server.Execute(CEstimateSql::BeginAttempt()) != FALSE;
+            if (begun)
+                stored = StoredRowsOf(server, state, attempt);
+        }
+        if (stored && AnswersWhole(*stored, state.m_questions)) {
+            server.Execute(CEstimateSql::CancelAttempt());
+            lock.reset();
+            // This attempt's own rows (a commit whose answer was lost, tried again) are
+            // this attempt stored; any other whole set is a submission made elsewhere.
+            const bool ours = SameRows(*stored, sending);
+            if (!ClearRollbackOwed(attempt))
+                return StoreOutcome::NotStored;
+            return ours ? StoreOutcome::Stored : StoreOutcome::StoredElsewhere;
+        }
+        // A part of an attempt that did not land whole is removed first, inside this
+        // attempt's transaction, so that no question is stored twice. Page rows go
+        // before the answers (see SettleAttempt).
+        const bool ok = stored && (stored->answers.empty() && stored->pages.empty() || RollBack(state)) &&
+                        InsertRows(state) && server.Execute(CEstimateSql::CommitAttempt());
+        if (ok) {
+            lock.reset();
+            ClearRollbackOwed(attempt);
+            return StoreOutcome::Stored;
+        }
+        removalDeadline.emplace(kRemovalWait);
+        if (removal.m_deadline)
+            removal.m_deadline = &*removalDeadline;
+        // The server drops an unfinished transaction when its session ends.
+        if (begun)
+            CServerHandler(removal, CServerHandler::Session::Held).Execute(CEstimateSql::CancelAttempt());
+        if (lock->Held())
+            CServerHandler(removal, CServerHandler::Session::Held).ReleaseAttemptLock(state.m_task);
+        lock.reset();
+    }
+    // The outcome is not known (a commit may have run after its answer was given up,
+    // a server may store each statement on its own): settled at once by the rows
+    // stored, within a wait of its own. While that cannot be told (the link is gone)
+    // the mark stays, and the next load or attempt settles it.
+    SentRows found;
+    if (SettleAttempt(removal, attempt, &found) != AttemptSettled::Stored)
+        return StoreOutcome::NotStored;
+    return SameRows(found, sending) ? StoreOutcome::Stored : StoreOutcome::StoredElsewhere;
 }
 
 }  // namespace markscan
 
 BOOL InsertAnswers(CMarkscanState& state)
 {
-    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
-    // The removal runs on a copy of the state that carries a wait of its own: the
-    // submission's deadline may be what ended the attempt, and the interface thread
-    // reads the state meanwhile.
-    std::optional<markscan::Deadline> removalDeadline;  // from the failure on
-    CMarkscanState removal = state;
-    {
-        const RelaySession session(state);
-        if (!session.Open())
-            return FALSE;
-        // An earlier attempt whose outcome is not known has its rows removed first,
-        // inside this attempt's transaction, so that no question is stored twice. The
-        // mark, with the rows this attempt sends, goes to disk before the first
-        // statement and stays until the attempt is settled; no attempt goes out
-        // without it.
-        const bool earlierOwed = markscan::IsRollbackOwed(attempt);
-        if (!markscan::MarkRollbackOwed(attempt, markscan::SentRowsOf(state)))
-            return FALSE;
-        const CServerHandler server(state);
-        const bool stored = server.Execute(markscan::CEstimateSql::BeginAttempt()) &&
-                            (!earlierOwed || RollBack(state)) && InsertRows(state) &&
-                            server.Execute(markscan::CEstimateSql::CommitAttempt());
-        if (stored) {
-            markscan::ClearRollbackOwed(attempt);
-            return TRUE;
-        }
-        removalDeadline.emplace(markscan::kRemovalWait);
-        if (removal.m_deadline)
-            removal.m_deadline = &*removalDeadline;
-        // The server drops an unfinished transaction when its session ends.
-        CServerHandler(removal).Execute(markscan::CEstimateSql::CancelAttempt());
-    }
-    // The outcome is not known (a commit may have run after its answer was given up,
-    // a server may store each statement on its own): settled at once by whether the
-    // rows sent are stored, within a wait of its own. While that cannot be told (the
-    // link is gone) the mark stays, and the next load or attempt settles it.
-    return markscan::SettleAttempt(removal, attempt) == markscan::AttemptSettled::Stored ? TRUE : FALSE;
+    return markscan::StoreAttempt(state) == markscan::StoreOutcome::Stored ? TRUE : FALSE;
 }
 
 BOOL SettleOwedRollback(CMarkscanState& state)

@@ -45,13 +45,14 @@ AnswerScore ScoreAnswer(const stESTIMATE_DETAILtag& question);
 
 }  // namespace markscan
 
-// One answer row per question, then one image row per uploaded page (its server
-// path), in one transaction of the session. Until the attempt is settled it is marked
-// on disk with the rows it sends (OwedRollbacks.h): readers do not count the rows of
-// a marked attempt, and an attempt whose outcome is not known (a statement failed, a
-// reply was lost) is settled by SettleAttempt, at once within kRemovalWait of its own
-// (also when the submission's deadline ended it), or by the next load or attempt.
-// TRUE only when the attempt's rows are stored whole: committed, or found stored.
+// One image row per uploaded page (its server path), then one answer row per
+// question, in one transaction of the session. Until the attempt is settled it is
+// marked on disk with the rows it sends (OwedRollbacks.h): readers do not count the
+// rows of a marked attempt, and an attempt whose outcome is not known (a statement
+// failed, a reply was lost) is settled by SettleAttempt, at once within kRemovalWait
+// of its own (also when the submission's deadline ended it), or by the next load or
+// attempt. TRUE only when the attempt's rows are stored whole: committed, or found
+// stored (markscan::StoreAttempt).
 BOOL InsertAnswers(CMarkscanState& state);
 
 // Settles the loaded task's marked attempt, if any (markscan::SettleAttempt), and
@@ -61,16 +62,37 @@ BOOL SettleOwedRollback(CMarkscanState& state);
 namespace markscan {
 
 struct AttemptKey;
+struct SentRows;
+
+enum class StoreOutcome {
+    Stored,           // this attempt's rows are stored whole
+    NotStored,        // not stored (or not known yet: the attempt stays marked)
+    StoredElsewhere,  // the task was submitted already (another computer, another start): nothing sent
+};
+// The body of InsertAnswers. On the classroom session it holds, under the attempt
+// lock the database holds for this member's task (CEstimateSql::TakeAttemptLock) and
+// inside the transaction, it looks at what is stored for the task: a whole set is a
+// submission (this attempt's own when its rows are the rows this attempt sends), and
+// nothing is sent; part of an attempt is removed first; then the rows go in.
+StoreOutcome StoreAttempt(CMarkscanState& state);
+
+// Whether the task's answers are stored whole (one row for every question), asked on
+// a session of its own; none when the server could not tell. Before the pages go up,
+// so that a second submission never replaces the pages of a stored one.
+std::optional<bool> IsTaskStoredWhole(CMarkscanState& state);
+
 enum class AttemptSettled {
-    Stored,     // its rows are stored whole: the rows it sent, or a whole attempt of another start
+    Stored,     // a whole attempt is stored: a row for every question, whoever sent it
     NotStored,  // none of its rows is stored (any part that was is removed)
     Unknown,    // the server could not tell, or the part stored could not be removed; still marked
 };
-// Settles a marked attempt by the rows the server holds for it: exactly the rows it
-// sent, or one row for every question (another start's attempt, stored whole), are
-// kept and the mark cleared; no row at all clears the mark; a part of an attempt is
-// removed, then the mark cleared. Never deletes rows stored whole.
-AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt);
+// Settles a marked attempt by the rows the server holds for the member's task: a row
+// for every question is a submission and stays (whatever the mark on this computer
+// says: it is the student's own file), and the mark is cleared; no row at all clears
+// the mark; a part of an attempt is removed under the attempt lock, then the mark
+// cleared. Never deletes an attempt stored whole. `storedRows`, when given, gets the
+// rows found.
+AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt, SentRows* storedRows = nullptr);
 
 }  // namespace markscan
 

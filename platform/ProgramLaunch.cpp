@@ -21,7 +21,7 @@ std::vector<std::wstring> ProgramArguments(const wchar_t* file, const wchar_t* p
     return argv;
 }
 
-int SpawnProgram(const std::vector<std::wstring>& argv)
+int SpawnProgram(const std::vector<std::wstring>& argv, int standardOutput)
 {
     if (argv.empty() || argv.front().empty())
         return -1;
@@ -33,9 +33,14 @@ int SpawnProgram(const std::vector<std::wstring>& argv)
         raw.push_back(a.data());
     raw.push_back(nullptr);
     pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (standardOutput >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
     const bool bareName = args.front().find('/') == std::string::npos;
-    const int rc = bareName ? ::posix_spawnp(&pid, raw[0], nullptr, nullptr, raw.data(), environ)
-                            : ::posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ);
+    const int rc = bareName ? ::posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ)
+                            : ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
 

@@ -15,8 +15,9 @@ SUITE_EXPORT std::vector<std::wstring> ProgramArguments(const wchar_t* file, con
 
 // Starts `argv[0]` with `argv` (argv[0] is also the program's first argument) and
 // returns its process id, or -1 when it could not be started. A path is started as it
-// stands; a bare program name is looked up in PATH.
-SUITE_EXPORT int SpawnProgram(const std::vector<std::wstring>& argv);
+// stands; a bare program name is looked up in PATH. With `standardOutput` (an open
+// descriptor) the program writes its standard output there.
+SUITE_EXPORT int SpawnProgram(const std::vector<std::wstring>& argv, int standardOutput = -1);
 
 // Starts `file` with `parameters` without waiting; a thread of this process reaps it
 // when it ends. True when it started.

@@ -71,6 +71,9 @@ public:
     // The web site's login page is "http://127.0.0.1:<WebPort()>/login".
     unsigned WebPort() const { return m_webPort; }
     const std::filesystem::path& Folder() const { return m_folder; }
+    // The private MariaDB server's socket (its root account takes a client there, as
+    // another computer's session on the same database).
+    std::filesystem::path DatabaseSocket() const { return m_folder / "data" / "mariadb.sock"; }
 
     // One control command; returns the reply line without "OK " (throws on "ERR").
     std::string Control(const std::string& line)

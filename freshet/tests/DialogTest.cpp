@@ -256,15 +256,27 @@ TEST_F(DialogRun, FailuresShowString210WithTheirCode)
         std::function<void()> arrange;
         bool setup;
         std::wstring text;
-    } cases[] = {
-        {"lookup server down", [&] { param.SetMSPort(static_cast<WORD>(closed)); }, false, Failure(L" (2)")},
-        {"lookup server down, setup", [&] { param.SetMSPort(static_cast<WORD>(closed)); }, true, Failure(L" (2)")},
-        {"no company server", [&] { param.SetDNSCode(L"NOBODY"); }, false, Failure(L" (1)")},
+    };
+    // After the code, the server the run missed.
+    const std::wstring lookup = L"\nthe classroom lookup server 127.0.0.1:";
+    const std::wstring upgrade = L"the update server 127.0.0.1:" + std::to_wstring(server.UpgradePort());
+    const std::wstring notInstalled =
+        L"\nthe product is not installed (" + (install.InstallDir() / "product").wstring() + L" is not there), and ";
+    const Case cases[] = {
+        {"lookup server down", [&] { param.SetMSPort(static_cast<WORD>(closed)); }, false,
+         Failure(L" (2)") + lookup + std::to_wstring(closed) + L" did not answer"},
+        {"lookup server down, setup", [&] { param.SetMSPort(static_cast<WORD>(closed)); }, true,
+         Failure(L" (2)") + lookup + std::to_wstring(closed) + L" did not answer"},
+        {"no company server", [&] { param.SetDNSCode(L"NOBODY"); }, false,
+         Failure(L" (1)") + lookup + std::to_wstring(server.LookupPort()) + L" gave no classroom server for NOBODY"},
         {"upgrade server down, not installed", [&] { param.SetUpPort(static_cast<WORD>(closed)); }, false,
-         Failure(L" (5)")},
-        {"no installer", [&] { server.Control("setup -"); }, false, Failure(L" (4)")},
-        {"no installer, setup", [&] { server.Control("setup -"); }, true, Failure(L" (4)", false)},
-        {"update refused", [&] { install.InstallProduct(); server.Reply(2003, 3, ""); }, false, Failure(L" (3)")},
+         Failure(L" (5)") + L"\nthe update server 127.0.0.1:" + std::to_wstring(closed) + L" did not answer"},
+        {"no installer", [&] { server.Control("setup -"); }, false,
+         Failure(L" (4)") + notInstalled + upgrade + L" offers no installation of Prod"},
+        {"no installer, setup", [&] { server.Control("setup -"); }, true,
+         Failure(L" (4)", false) + notInstalled + upgrade + L" offers no installation of Prod"},
+        {"update refused", [&] { install.InstallProduct(); server.Reply(2003, 3, ""); }, false,
+         Failure(L" (3)") + L"\n" + upgrade + L" offers no update for the installed Prod"},
         {"installer missing on the web server", [&] { server.Control("setup /pkg/missing.exe"); }, false,
          Failure(L" Can't HttpQueryInfo /pkg/missing%2Eexe (8)")},
     };
@@ -292,7 +304,8 @@ TEST_F(DialogRun, FailuresShowString210WithTheirCode)
 
 TEST_F(DialogRun, ProxyRetryBoxOffersTheProxySettings)
 {
-    param.SetMSPort(static_cast<WORD>(peers::FreePort()));
+    const int closed = peers::FreePort();
+    param.SetMSPort(static_cast<WORD>(closed));
     TestFolder::Write(install.ProgramDir() / "freshet.ini",
                       "[Programs]\nProxySettings=" + (FreshetInstall::BinDir() / "freshet_product_standin").string() + "\n");
     onBox = [](CVarskProgressDlg& dialog) {
@@ -304,7 +317,8 @@ TEST_F(DialogRun, ProxyRetryBoxOffersTheProxySettings)
     CVarskUpdaterDlg dialog(&param);
     Run(dialog, [](const Box&, platform::ModalRequest&) { return IDRETRY; });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Failure(L" (2)"));
+    EXPECT_EQ(boxes[0].text,
+              Failure(L" (2)") + L"\nthe classroom lookup server 127.0.0.1:" + std::to_wstring(closed) + L" did not answer");
     EXPECT_EQ(boxes[0].style & MB_TYPEMASK, MB_RETRYCANCEL);
     EXPECT_EQ(boxes[0].buttons.at(0), FreshetString(218));
     // Retry started the settings program (the stand-in records its start).

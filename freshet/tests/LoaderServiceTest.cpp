@@ -23,6 +23,7 @@
 #include <QObject>
 
 #include <cstdio>
+#include <functional>
 
 #include "freshet/Freshet.h"
 #include "freshet/MoveJournal.h"
@@ -277,6 +278,47 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
         const std::string silent = Boxed(215) + "\nthe classroom lookup server 127.0.0.1:" +
                                    std::to_string(closed.Port()) + " did not answer";
         EXPECT_TRUE(WaitFor([&] { return bus.Log().find(silent) != std::string::npos; })) << bus.Log();
+    }
+    EXPECT_FALSE(fs::exists(install.ArgsFile()));
+}
+
+// The dialog's run (run type 0) that meets no server says which after the code of its
+// box (210), as the start-only run says it: the lookup server that did not answer, the
+// one that gave no classroom server for the code, the update server that offers no
+// installation of a product that is not there.
+TEST_F(LoaderService, TheDialogsBoxNamesTheServerItMissed)
+{
+    const peers::SilentPort closed;
+    ASSERT_NE(closed.Port(), 0);
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    const std::string lookup = "the classroom lookup server 127.0.0.1:";
+    const fs::path product = install.InstallDir() / "product";
+    struct Case {
+        const char* how;
+        std::function<void()> set;
+        std::string told;
+    } cases[] = {
+        {"lookup server down",
+         [&] { loader.call(QStringLiteral("SetMSPort"), QVariant::fromValue<ushort>(static_cast<ushort>(closed.Port()))); },
+         " (2)\n" + lookup + std::to_string(closed.Port()) + " did not answer"},
+        {"unknown code", [&] { loader.call(QStringLiteral("SetDNSCode"), QStringLiteral("NOSUCH")); },
+         " (1)\n" + lookup + std::to_string(server.LookupPort()) + " gave no classroom server for NOSUCH"},
+        {"missing product", [&] { fs::remove(product); },
+         " (4)\nthe product is not installed (" + product.string() + " is not there), and the update server 127.0.0.1:" +
+             std::to_string(server.UpgradePort()) + " offers no installation of Prod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        install.InstallProduct();
+        SetValues(loader, 0);
+        c.set();
+        const std::size_t before = bus.Log().size();
+        EXPECT_EQ(RunEx(loader), 0);
+        const std::string box = Boxed(210) + "\n" + c.told;
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find(box, before) != std::string::npos; })) << bus.Log();
+        // The run ends before the next one.
+        ASSERT_TRUE(WaitFor([&] { return bus.Log().find("OnDestroy", before) != std::string::npos; })) << bus.Log();
     }
     EXPECT_FALSE(fs::exists(install.ArgsFile()));
 }

@@ -83,14 +83,14 @@ protected:
     }
 
     // The update request of a web page for the installed product.
-    std::string UpdateUri(int runType = 0, int lookupPort = 0) const
+    std::string UpdateUri(int runType = 0, int lookupPort = 0, const std::string& code = "ACME") const
     {
         const std::int64_t now = NowSeconds();
         const std::string payload =
             "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
             std::to_string(lookupPort ? lookupPort : server.LookupPort()) + "&UIP=127.0.0.1&UPP=" +
             std::to_string(server.UpgradePort()) +
-            "&WSP=" + std::to_string(web.Port()) + "&DID=ACME&UID=Kim&ALS=Kim Min&VER=1.0.2.9&LAT=" + Ms(now) +
+            "&WSP=" + std::to_string(web.Port()) + "&DID=" + code + "&UID=Kim&ALS=Kim Min&VER=1.0.2.9&LAT=" + Ms(now) +
             "&SAT=" + Ms(now) + "&RTP=" + std::to_string(runType);
         return "lumoraplus://run?" + Base64Coder::EncodeText(payload);
     }
@@ -104,15 +104,17 @@ protected:
         return TestFolder::Read(log);
     }
 
-    // Runs the program with `args` at a private X server; each box of `boxes` in turn is
-    // read as a screen reader reads it (its label's whole text, in `read`) and answered
-    // as a person answers it: a click on its button of that caption. The log.
+    // Runs the program with `args` (and `env` added) at a private X server; each box of
+    // `boxes` in turn is read as a screen reader reads it (its label's whole text, in
+    // `read`), `shown` is called while it stands, and it is answered as a person answers
+    // it: a click on its button of that caption. The log.
     struct Box {
         std::string text;
         std::string button;
+        std::function<void()> shown = {};
     };
     std::string AnswerBoxes(const std::vector<std::string>& args, const std::vector<Box>& boxes,
-                            std::vector<std::string>& read)
+                            std::vector<std::string>& read, const std::vector<std::string>& env = {})
     {
         read.clear();
         XvfbServer xvfb(1024, 768);
@@ -125,7 +127,7 @@ protected:
         for (const auto& [name, value] : reader.Env())
             ::setenv(name.c_str(), value.c_str(), 1);
         const fs::path log = install.folder / "freshet.log";
-        auto launched = std::async(std::launch::async, [&] { return RunFreshet(args, log, 120000); });
+        auto launched = std::async(std::launch::async, [&] { return RunFreshet(args, log, 120000, env); });
         for (const Box& box : boxes) {
             // A box's text starts with its string; the whole of it is what the person reads.
             const std::optional<ScreenReader::Item> label =
@@ -135,6 +137,8 @@ protected:
                 break;
             }
             read.push_back(label->name);
+            if (box.shown)
+                box.shown();
             const std::optional<ScreenReader::Item> button =
                 reader.WaitFor("push button", box.button, std::chrono::seconds(10));
             if (!button) {
@@ -158,6 +162,36 @@ protected:
     {
         return FreshetInstall::ListXml(version, files);
     }
+
+    // The update the finish-forward tests go forward with: 5.0, with bin/app.so and
+    // plugins/lib.so.
+    static std::vector<ziptest::ZipEntry> ForwardEntries()
+    {
+        return {{"master_7.xml", List("2.0", {{"master_7.xml", "config"}})},
+                {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}})},
+                {"app.so", "new app"},
+                {"lib.so", "new lib"}};
+    }
+    // The install damaged under the recorded archive of ForwardEntries (made once, as
+    // forward.zip).
+    void DamageUnderTheForwardArchive()
+    {
+        const fs::path made = install.folder / "forward.zip";
+        if (!fs::exists(made))
+            MakeZip(made, ForwardEntries());
+        DamageUnderARecordedArchive(made, DownloadedArchive(), ForwardEntries());
+    }
+    // Box 221 of a start over the install damaged at bin/app.so that could not finish it
+    // forward from its download, `told` saying why.
+    std::string NotFinishedForward(const std::string& told) const
+    {
+        return platform::ToUtf8(FreshetString(221)) + "\nthe install " + install.InstallDir().string() +
+               " is damaged: an update was cut short and its old files cannot all come back (bin/app.so); the next "
+               "update goes forward over it\n" +
+               platform::ToUtf8(FreshetString(224)) + "\nIt cannot be finished from its download: " + told + ".";
+    }
+    // Where the first stage downloads the update's archive.
+    fs::path DownloadedArchive() const { return install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip"; }
 
     void DamageUnderARecordedArchive(const fs::path& made, const fs::path& archive,
                                      const std::vector<ziptest::ZipEntry>& entries)
@@ -719,6 +753,8 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
         return platform::ToUtf8(platform::FormatW(FreshetString(id, language).c_str(), platform::FromUtf8(value).c_str()));
     };
     const std::vector<std::pair<std::string, std::string>> carrying = {{"Prod.xml", "config"}, {"app.so", "bin"}};
+    // The second stage's reason, before what stays.
+    const std::string notCarried = "the damaged file bin/app.so is not in this update: No such file or directory";
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // the offered update's product list; none: no update
@@ -734,9 +770,9 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
              TestFolder::Write(journal, damagedJournal);
              return true;
          },
-         {text(220) + "\n" + damaged + "\n" + text(224), text(210) + "\n (7-1)\n" + damaged + "\n" + text(224)},
-         {"GateInstall : " + english(224), "the damaged file bin/app.so is not in this update",
-          "startPatchStep : " + damaged + "; " + english(224)}},
+         {text(220) + "\n" + damaged + "\n" + text(224),
+          text(210) + "\n (7-1)\n" + notCarried + "\n" + damaged + "\n" + text(224)},
+         {"GateInstall : " + english(224), "startPatchStep : " + notCarried + "; " + damaged + "; " + english(224)}},
         {"a damaged install with no update offered", {},
          [&] {
              TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
@@ -860,6 +896,17 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
                                               ziptest::File("lib.so", "new lib", 0644, true)};
     };
     MakeZip(web.Root() / "pkg" / "update.zip", update("5.0", "new app"));
+    const fs::path older = install.folder / "older.zip";
+    MakeZip(older, update("4.9", "mid app"));
+    ASSERT_EQ(fs::file_size(older), fs::file_size(web.Root() / "pkg" / "update.zip"));
+    const auto sealed = [](const fs::path& file) {
+        std::uint64_t size = 0;
+        std::string sha256;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_TRUE(DigestOf(fd, size, sha256));
+        ::close(fd);
+        return std::to_string(size) + " bytes of SHA-256 " + sha256;
+    };
     std::optional<Immutable> locked;
     struct Case {
         const char* what;
@@ -873,14 +920,13 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
          "its archive " + archive.string() + " is not the one the update downloaded: it holds " +
              std::to_string(fs::file_size(web.Root() / "pkg" / "update.zip") - 100) + " bytes, the update downloaded " +
              std::to_string(fs::file_size(web.Root() / "pkg" / "update.zip"))},
+        // Told as the second stage found it.
         {"an older archive of the same size is put in its place", [&] {
-             const fs::path older = install.folder / "older.zip";
-             MakeZip(older, update("4.9", "mid app"));
-             ASSERT_EQ(fs::file_size(older), fs::file_size(archive));
-             fs::rename(older, archive);
+             fs::copy_file(older, install.folder / "older-copy.zip", fs::copy_options::overwrite_existing);
+             fs::rename(install.folder / "older-copy.zip", archive);
          },
-         "its archive " + archive.string() + " is not the one the update downloaded (replaced, cut short or changed "
-         "since)"},
+         "its archive " + archive.string() + " is refused: it is not the archive the update downloaded: " +
+             sealed(older) + ", where the update recorded " + sealed(web.Root() / "pkg" / "update.zip")},
         {"the journal names the archive alone, as an earlier version wrote it", [&] {
              std::string text = TestFolder::Read(journal);
              const std::string named = "\nZ 14:updatefile.zip";
@@ -923,12 +969,7 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
 
         fs::remove(install.ArgsFile());
         if (!c.told.empty()) {
-            const std::string asked = platform::ToUtf8(FreshetString(221)) + "\nthe install " +
-                                      install.InstallDir().string() +
-                                      " is damaged: an update was cut short and its old files cannot all come back "
-                                      "(bin/app.so); the next update goes forward over it\n" +
-                                      platform::ToUtf8(FreshetString(224)) +
-                                      "\nIt cannot be finished from its download: " + c.told + ".";
+            const std::string asked = NotFinishedForward(c.told);
             std::vector<std::string> read;
             const std::string text = AnswerBoxes({UpdateUri(2)}, {{asked, "No"}}, read);
             EXPECT_EQ(read, std::vector<std::string>{asked}) << text;
@@ -1111,16 +1152,10 @@ TEST_F(UpdateRun, AfterItsSecondStageTheDialogWaitsForAnotherUpdateBesideItsWind
 // order of the two shows.
 TEST_F(UpdateRun, TwoStartsAtOnceFinishTheInstallForwardOnce)
 {
-    const std::string master = List("2.0", {{"master_7.xml", "config"}});
-    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
-    const std::vector<ziptest::ZipEntry> entries = {
-        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
-    const fs::path made = install.folder / "made.zip";
-    MakeZip(made, entries);
+    const fs::path archive = DownloadedArchive();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        DamageUnderARecordedArchive(made, archive, entries);
+        DamageUnderTheForwardArchive();
         if (HasFatalFailure())
             return;
         // Each start's product writes its own record.
@@ -1161,14 +1196,8 @@ TEST_F(UpdateRun, FinishingForwardGoesOnBesideTheStartsWindow)
     ASSERT_TRUE(xvfb.Running());
     XTestInput person(xvfb.Display());
     ASSERT_TRUE(person.Connected());
-    const std::string master = List("2.0", {{"master_7.xml", "config"}});
-    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
-    const std::vector<ziptest::ZipEntry> entries = {
-        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
-    const fs::path made = install.folder / "made.zip";
-    MakeZip(made, entries);
-    DamageUnderARecordedArchive(made, archive, entries);
+    const fs::path archive = DownloadedArchive();
+    DamageUnderTheForwardArchive();
     ASSERT_FALSE(HasFatalFailure());
     fs::remove(install.ArgsFile());
     ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
@@ -1207,4 +1236,228 @@ TEST_F(UpdateRun, FinishingForwardGoesOnBesideTheStartsWindow)
     EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
     EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
     EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
+}
+
+namespace {
+
+// The folders of the download folder `folder` that a finish forward unpacks into.
+std::vector<std::string> ForwardFolders(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().find(".forward-") != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+// A finish forward cut short leaves the folder it unpacked into, and, cut once its update
+// stood, the spent archive. Three starts over a damaged install each have theirs killed at
+// another step (once its journal has taken the update over, once a file is in place, right
+// after the commit record); each start that comes next clears, under the install's lock,
+// what the cut one left. One more, cut once its journal is gone, leaves no archive either
+// (it goes before the journal). Then a start finds one whole install, no unpack folder and
+// no archive in the download folder, and runs the product.
+TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
+{
+    const fs::path archive = DownloadedArchive();
+    DamageUnderTheForwardArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    // The steps of this finish forward (MoveJournal.h): 1 the journal that takes the update
+    // over, 4 bin/app.so put in place, 19 the commit record, 23 the journal removed.
+    struct Cut {
+        int step;
+        std::vector<std::string> logged;  // by the start that cut it, once it looked again
+    } cuts[] = {
+        {1, {"damaged", "a cut finish forward left is removed"}},
+        {4, {"damaged", "a cut finish forward left is removed"}},
+        {19,
+         {"it is kept", "a cut finish forward left is removed",
+          "the installed update's archive " + archive.string() + " is removed"}},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut.step));
+        const fs::path log = install.folder / ("cut-" + std::to_string(cut.step) + ".log");
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, log, 120000, {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(cut.step)}),
+                  0);
+        const std::string text = TestFolder::Read(log);
+        ASSERT_NE(text.find("FinishForwardFromArchive : the damaged"), std::string::npos) << text;
+        for (const std::string& line : cut.logged)
+            EXPECT_NE(text.find(line), std::string::npos) << "not logged: " << line << "\n" << text;
+    }
+    // The last cut came after the update stood: its start found it kept and cleared the
+    // spent archive.
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(ForwardFolders(archive.parent_path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(archive)) << "the installed update's archive stays";
+    // Cut once its journal is gone (step 23): the archive went before the journal, so that
+    // no archive is left that no record names.
+    DamageUnderTheForwardArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "cut-last.log", 120000,
+                         {"VARSK_FRESHET_STOP_AFTER_STEP=23"}),
+              0);
+    EXPECT_NE(TestFolder::Read(install.folder / "cut-last.log").find("ended from outside"), std::string::npos)
+        << TestFolder::Read(install.folder / "cut-last.log");
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_FALSE(fs::exists(archive)) << "an archive no record names stays";
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_EQ(text.find("without an answerer"), std::string::npos) << text;
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "plugins" / "lib.so"), "new lib");
+    EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+    EXPECT_EQ(ForwardFolders(archive.parent_path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+// A finish forward that fails says why in the start's box (221), as the second stage met
+// it, not by its exit code: a rename that meets an I/O error, a link where the update
+// makes a folder (bin/new) or puts its lists (config). An archive that is not a regular
+// file (a pipe put in its place by the program that starts the second stage) is refused
+// at once, without waiting for a writer: the box comes while nobody writes into the pipe,
+// and the install's lock is free meanwhile.
+TEST_F(UpdateRun, ABoxSaysWhyAFinishForwardFailed)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product =
+        List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}, {"x.so", "bin/new"}});
+    const std::vector<ziptest::ZipEntry> entries = {{"master_7.xml", master},
+                                                    {"Prod.xml", product},
+                                                    {"app.so", "new app"},
+                                                    {"lib.so", "new lib"},
+                                                    {"x.so", "new x"}};
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path made = install.folder / "made.zip";
+    const fs::path outside = install.folder / "outside";
+    const fs::path ini = install.ProgramDir() / "freshet.ini";
+    const std::string settings = TestFolder::Read(ini);
+    MakeZip(made, entries);
+    const auto lockFree = [&] {
+        const int folder = ::open(install.InstallDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the install's lock is held while the box stands";
+        ::close(folder);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::vector<std::string> env;
+        std::string told;
+        bool lockChecked = false;
+    } cases[] = {
+        {"a rename meets an I/O error", [] {},
+         {"LD_PRELOAD=" + (FreshetInstall::BinDir() / "libfreshet_call_order.so").string(),
+          "FRESHET_FAIL_RENAME_TO=/plugins/lib.so"},
+         "plugins/lib.so cannot be put in place: Input/output error"},
+        {"a link stands where the update makes a folder", [&] {
+             fs::create_directory_symlink(outside, install.InstallDir() / "bin" / "new");
+         },
+         {}, "bin/new/x.so cannot be put in place: bin/new is not a folder: Not a directory"},
+        {"a link stands where the update puts its lists", [&] {
+             fs::copy(install.InstallDir() / "config", outside / "config");
+             fs::remove_all(install.InstallDir() / "config");
+             fs::create_directory_symlink(outside / "config", install.InstallDir() / "config");
+         },
+         {}, "config/master_7.xml cannot be put in place: config is not a folder: Not a directory"},
+        {"a pipe is put in place of the archive", [&] {
+             const fs::path wrapper = install.folder / "elevate.sh";
+             TestFolder::Write(wrapper, "#!/bin/sh\nrm -f '" + archive.string() + "' && mkfifo '" + archive.string() +
+                                            "' && exec \"$@\"\n");
+             fs::permissions(wrapper, fs::perms(0755));
+             TestFolder::Write(ini, settings + "[Programs]\nElevation=" + wrapper.string() + "\n");
+         },
+         {}, "its archive " + archive.string() + " is not a regular file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder::Write(ini, settings);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        DamageUnderARecordedArchive(made, archive, entries);
+        ASSERT_FALSE(HasFatalFailure());
+        c.plant();
+        fs::remove(install.ArgsFile());
+        const std::string asked = NotFinishedForward(c.told);
+        std::vector<std::string> read;
+        const std::string text =
+            AnswerBoxes({UpdateUri(2)}, {{asked, "No", c.lockChecked ? std::function<void()>(lockFree) : nullptr}},
+                        read, c.env);
+        EXPECT_EQ(read, std::vector<std::string>{asked}) << text;
+        EXPECT_NE(text.find("is not finished forward: " + c.told), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
+    }
+    TestFolder::Write(ini, settings);
+}
+
+// The dialog's run (run type 0) by a launch and by "/Loader" that meets no server says
+// which after the code of its box (210), as the starts without a dialog say it: the
+// lookup server that did not answer, the one that gave no classroom server for the code,
+// the update server that offers no installation of a product that is not there.
+TEST_F(UpdateRun, TheDialogsBoxNamesTheServerItMissed)
+{
+    const peers::SilentPort closed;
+    ASSERT_NE(closed.Port(), 0);
+    server.Control("patch -");
+    const std::string lookup = "the classroom lookup server 127.0.0.1:";
+    const fs::path loaderProduct = install.ProgramDir() / "Varsk" / "product";
+    struct Case {
+        std::string road;
+        std::string how;
+    };
+    std::vector<Case> cases;
+    for (const char* road : {"launch", "loader"}) {
+        for (const char* how : {"lookup server down", "unknown code", "missing product"})
+            cases.push_back({road, how});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road + ": " + c.how);
+        const int port = c.how == "lookup server down" ? closed.Port() : server.LookupPort();
+        const std::string code = c.how == "unknown code" ? "NOSUCH" : "ACME";
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        fs::remove_all(install.ProgramDir() / "Varsk");
+        fs::create_directories(install.ProgramDir() / "Varsk");
+        fs::copy_file(install.InstallDir() / "product", loaderProduct);
+        const fs::path product = c.road == "loader" ? loaderProduct : install.InstallDir() / "product";
+        if (c.how == "missing product")
+            fs::remove(product);
+        std::vector<std::string> args;
+        if (c.road == "loader") {
+            fs::create_directories(install.ProgramDir() / "config");
+            TestFolder::Write(install.ProgramDir() / "config" / "yolclient.yol",
+                              "[PRODUCT]\nLID=18\nPID=Prod\nPTP=7\nCAP=Demo\nGRP=Varsk\nFNM=product\nDIP=127.0.0.1\n"
+                              "MSP=" + std::to_string(port) + "\nUIP=127.0.0.1\nUPP=" +
+                                  std::to_string(server.UpgradePort()) + "\nDID=" + code +
+                                  "\nUID=Kim\nALS=Kim Min\nRTP=0\n");
+            args = {"/Loader"};
+        } else {
+            args = {UpdateUri(0, port, code)};
+        }
+        std::string box = platform::ToUtf8(FreshetString(210)) + "\n";
+        if (c.how == "lookup server down") {
+            box += " (2)\n" + lookup + std::to_string(port) + " did not answer";
+        } else if (c.how == "unknown code") {
+            box += " (1)\n" + lookup + std::to_string(port) + " gave no classroom server for NOSUCH";
+        } else {
+            box += " (4)\nthe product is not installed (" + product.string() +
+                   " is not there), and the update server 127.0.0.1:" + std::to_string(server.UpgradePort()) +
+                   " offers no installation of Prod";
+        }
+        fs::remove(install.ArgsFile());
+        std::vector<std::string> read;
+        const std::string text = AnswerBoxes(args, {{box, "OK"}}, read);
+        EXPECT_EQ(read, std::vector<std::string>{box}) << text;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << text;
+    }
+    fs::remove(install.ProgramDir() / "config" / "yolclient.yol");
+    server.Control("patch /pkg/update.zip");
 }

@@ -144,10 +144,15 @@ TEST_F(WorkflowRun, FailuresAskString210WithTheirCode)
         std::wstring text;
     } cases[] = {
         {"lookup server down", [&] { param.SetMSPort(static_cast<WORD>(closed)); }, UpdateRun::Update,
-         FreshetString(210) + L"\n (2)"},
+         FreshetString(210) + L"\n (2)\nthe classroom lookup server 127.0.0.1:" + std::to_wstring(closed) +
+             L" did not answer"},
         {"upgrade server down, not installed", [&] { param.SetUpPort(static_cast<WORD>(closed)); },
-         UpdateRun::Update, FreshetString(210) + L"\n (5)"},
-        {"no installer, setup", [&] { server.Control("setup -"); }, UpdateRun::Setup, FreshetString(210) + L" (4)"},
+         UpdateRun::Update,
+         FreshetString(210) + L"\n (5)\nthe update server 127.0.0.1:" + std::to_wstring(closed) + L" did not answer"},
+        {"no installer, setup", [&] { server.Control("setup -"); }, UpdateRun::Setup,
+         FreshetString(210) + L" (4)\nthe product is not installed (" + (install.InstallDir() / "product").wstring() +
+             L" is not there), and the update server 127.0.0.1:" + std::to_wstring(server.UpgradePort()) +
+             L" offers no installation of Prod"},
     };
     for (const Case& c : cases) {
         server.Clear();

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -390,9 +392,9 @@ TEST_F(SubmissionTest, RefusedStatementRollsBackAndTheNextTrySucceeds)
         }
         SavePages(member, estimate, task);
 
-        // The attempt's transaction opens first. Brand: 4 answers + 2 pages; the seventh
-        // statement (the last page) fails. Site: 5 answers + 2 pages; the third
-        // statement (an answer) fails.
+        // The attempt's transaction opens first, then 2 pages and the answers (brand 4,
+        // site 5). Brand: the seventh statement (the last answer) fails. Site: the third
+        // statement (the second page) fails.
         server.Clear();
         server.FailNth("623", brand ? 7 : 3);
         int result = -1;
@@ -571,7 +573,7 @@ TEST_F(SubmissionTest, CommitWhoseAnswerIsLostIsSettledByTheRowsItSent)
         server.SetSessionId(0);  // a session the server does not take back: the drop is final
         std::thread goes;
         if (c.serverGoes) {
-            // The commit (start, 5 answers, 2 pages, commit) runs, its answer held; then
+            // The commit (start, 2 pages, 5 answers, commit) runs, its answer held; then
             // the server answers no one: no session for a new link, the held one cut.
             server.HoldNth("623", 9);
             goes = std::thread([&] {
@@ -613,7 +615,7 @@ TEST_F(SubmissionTest, CommitWhoseAnswerIsLostIsSettledByTheRowsItSent)
 }
 
 // An attempt left unsettled with only part of its rows stored (tables without
-// transactions, the link gone after the first page row) is taken back at the next
+// transactions, the link gone after the fourth answer) is taken back at the next
 // start: the part is removed, the task does not count, and the kept sheet puts the
 // answers back, which the next try stores once.
 TEST_F(SubmissionTest, PartOfAnAttemptIsTakenBackAtTheNextStartAndItsAnswersOfferedAgain)
@@ -626,7 +628,7 @@ TEST_F(SubmissionTest, PartOfAnAttemptIsTakenBackAtTheNextStartAndItsAnswersOffe
     SavePages(member, demo::kSiteEstimate, 1);
     server.Clear();
     server.SetSessionId(0);
-    server.HoldNth("623", 7);  // start, 5 answers, the first page row
+    server.HoldNth("623", 7);  // start, 2 page rows, 4 answers
     std::thread goes([&] {
         EXPECT_TRUE(PollUntil([&] { return server.Count("623") >= 7; }, std::chrono::seconds(60)));
         server.Refuse("RCOP");
@@ -637,8 +639,9 @@ TEST_F(SubmissionTest, PartOfAnAttemptIsTakenBackAtTheNextStartAndItsAnswersOffe
     goes.join();
     EXPECT_EQ(result, FALSE);
     server.Clear();
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows) << "each statement is kept at once";
-    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 1u);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), Rows_t(kSiteAnswerRows.begin(), kSiteAnswerRows.begin() + 4))
+        << "each statement is kept at once";
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
 
     // The next start.
     Markscan_OMRDeleteWindow();
@@ -652,6 +655,182 @@ TEST_F(SubmissionTest, PartOfAnAttemptIsTakenBackAtTheNextStartAndItsAnswersOffe
     SavePages(member, demo::kSiteEstimate, 1);
     ExpectTheNextTrySaves(member);
     EXPECT_TRUE(KeptFiles("Sheets", member).empty());
+}
+
+// A mark of an attempt owed a rollback, written by hand as anyone who uses the
+// student's account can: <local application data>/MARKSCAN/Rollbacks/<64-bit FNV-1a of
+// the attempt's key in hex>, each field its length in UTF-8 bytes, ':' and its bytes:
+// the key, the number of answers, each answer's question number and text, the pages.
+void WriteRollbackMark(const std::wstring& member, const std::vector<std::pair<int, std::string>>& answers,
+                       const std::vector<std::string>& pages)
+{
+    const std::string key = platform::ToUtf8(demo::kSiteKey) + "\x01" + std::to_string(demo::kSiteEstimate) +
+                            "\x01" "1" "\x01" + platform::ToUtf8(member);
+    std::vector<std::string> fields{key, std::to_string(answers.size())};
+    for (const auto& [number, answer] : answers) {
+        fields.push_back(std::to_string(number));
+        fields.push_back(answer);
+    }
+    fields.insert(fields.end(), pages.begin(), pages.end());
+    std::string text;
+    for (const std::string& field : fields)
+        text += std::to_string(field.size()) + ":" + field;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : key) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    const fs::path folder = fs::path(platform::SpecialFolder(platform::Folder::LocalAppData)) / "MARKSCAN" / "Rollbacks";
+    fs::create_directories(folder);
+    TestFolder::Write(folder / name, text);
+}
+
+const std::vector<std::pair<int, std::string>> kSiteAnswers = {{1, "3"}, {2, "2"}, {3, "12"}, {4, "X+1"}, {5, ""}};
+
+// A submission stored whole stays whatever a mark on this computer says: a mark naming
+// the stored answers with another page, or the stored rows and one page more (as if
+// part of it had not landed), and a mark of another attempt. The next start keeps
+// every row, counts the task as submitted and drops the mark.
+TEST_F(SubmissionTest, AStoredSubmissionStaysWhateverARollbackMarkOnThisComputerSays)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* member;
+        bool storedAnswers;
+        bool storedPages;
+        bool morePage;
+    } cases[] = {
+        {"the stored answers and another page", L"HANBIT-S20", true, false, true},
+        {"the stored rows and one page more", L"HANBIT-S21", true, true, true},
+        {"another attempt's answers", L"HANBIT-S22", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring member = c.member;
+        SitTheSiteTest(member);
+        ExpectTheNextTrySaves(member);
+        const Rows_t images = ImageRows(member, demo::kSiteEstimate);
+        std::vector<std::string> pages;
+        if (c.storedPages)
+            for (const auto& row : images)
+                pages.push_back(platform::ToUtf8(row.at(0)));
+        if (c.morePage)
+            pages.push_back(ServerFolder(platform::ToUtf8(member), demo::kSiteEstimate) + "/other_000.jpg");
+        WriteRollbackMark(member, c.storedAnswers ? kSiteAnswers : std::vector<std::pair<int, std::string>>{{1, "1"}, {3, "7"}},
+                          pages);
+        ASSERT_EQ(KeptFiles("Rollbacks", member).size(), 1u);
+
+        Markscan_OMRDeleteWindow();
+        ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+        EXPECT_TRUE(Markscan_IsSubmitted(1));
+        EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+        EXPECT_EQ(ImageRows(member, demo::kSiteEstimate), images);
+        EXPECT_TRUE(KeptFiles("Rollbacks", member).empty());
+    }
+}
+
+const std::wstring kSubmittedElsewhere =
+    L"이미 제출한 평가입니다 (다른 컴퓨터에서 또는 앞서 시작했을 때). 이 답안은 제출되지 않았으며, 제출한 답안은 그대로 남아 있습니다.";
+
+// The same student's test open on two computers (two runtime folders), both sheets
+// loaded before either is submitted: the first submission is stored; the second is
+// refused in words before its pages go up, so the stored pages stay the first's, and
+// no row is stored twice or replaced.
+TEST_F(SubmissionTest, TheSecondComputerOfOneStudentIsRefusedAndTheFirstSubmissionStays)
+{
+    const std::wstring member = L"HANBIT-S23";
+    SitTheSiteTest(member);
+    ExpectTheNextTrySaves(member);
+    const std::string folder = ServerFolder(platform::ToUtf8(member), demo::kSiteEstimate).substr(1);
+    const std::string page = platform::ToUtf8(member) + "_31_1_000.jpg";
+    const std::string firstPage = TestFolder::Read(s_ftp->Root() / folder / page);
+    ASSERT_FALSE(firstPage.empty());
+
+    // The other computer's sheet, loaded before the first submission was stored.
+    Markscan_OMRDeleteWindow();
+    OpenFreshSheet(member);
+    AnswerSiteEstimate(host);
+    Type(Rows(host)[2], QStringLiteral("427"));
+    SavePages(member, demo::kSiteEstimate, 1);
+    TestFolder::Write(folders.Root() / "writing" / page, "\xFF\xD8 the other computer's page");
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSubmittedElsewhere});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+    EXPECT_EQ(TestFolder::Read(s_ftp->Root() / folder / page), firstPage);
+    EXPECT_EQ(server.Count("623"), 0) << "no statement of the refused attempt";
+}
+
+// Another computer's session on the classroom database: the mariadb client on the test
+// server's socket, fed one statement at a time; what it prints goes to a file.
+class OtherComputer {
+public:
+    explicit OtherComputer(const ClassroomServer& server) : m_out(server.Folder() / "other-computer.out")
+    {
+        const std::string command = "mariadb --no-defaults -u root -N -B --unbuffered --socket='" +
+                                    server.DatabaseSocket().string() + "' classroom_site >'" +
+                                    m_out.string() + "' 2>&1";
+        m_pipe = ::popen(command.c_str(), "w");
+    }
+    ~OtherComputer()
+    {
+        if (m_pipe)
+            ::pclose(m_pipe);
+    }
+    OtherComputer(const OtherComputer&) = delete;
+    OtherComputer& operator=(const OtherComputer&) = delete;
+    void Send(const std::string& statement)
+    {
+        ASSERT_NE(m_pipe, nullptr);
+        std::fputs((statement + ";\n").c_str(), m_pipe);
+        std::fflush(m_pipe);
+    }
+    std::string Output() const { return TestFolder::Read(m_out); }
+
+private:
+    fs::path m_out;
+    FILE* m_pipe = nullptr;
+};
+
+// Two computers of one student submit at once: the other one holds the attempt lock
+// while this one's submission has found nothing stored and uploaded its pages. This
+// one waits for the lock, then finds the other's answers stored whole: refused in
+// words, and the task holds exactly one set of answers, the other's.
+TEST_F(SubmissionTest, TheAttemptLockHoldsASecondSubmissionUntilTheFirstIsStored)
+{
+    const std::string member = "HANBIT-S24";
+    SitTheSiteTest(platform::FromUtf8(member));
+    OtherComputer other(server);
+    const std::string lock = "concat('exam:s:31:1:',md5('" + member + "'))";
+    other.Send("select get_lock(" + lock + ",0)");
+    ASSERT_TRUE(PollUntil([&] { return other.Output() == "1\n"; }, std::chrono::seconds(30))) << other.Output();
+    server.Clear();
+    std::thread first([&] {
+        // This submission asks for the lock (after its look at the stored rows).
+        EXPECT_TRUE(PollUntil([&] { return server.Last("622").find("get_lock") != std::string::npos; },
+                              std::chrono::seconds(60)));
+        std::string rows;
+        for (int question = 1; question <= 5; ++question)
+            rows += std::string(rows.empty() ? "" : ",") + "(31," + std::to_string(question) + ",'9','N','','1','" +
+                    member + "','학생',5,now())";
+        other.Send("insert into estimate_member_result (estimateid,estimatedetailid,answertext,result,answer,task,"
+                   "userid,username,academyid,createat) values" + rows);
+        other.Send("select release_lock(" + lock + ")");
+    });
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSubmittedElsewhere});
+    first.join();
+    EXPECT_EQ(result, FALSE);
+    const Rows_t rows = AnswerRows(platform::FromUtf8(member), demo::kSiteEstimate);
+    ASSERT_EQ(rows.size(), 5u) << "one set of answers";
+    for (const auto& row : rows)
+        EXPECT_EQ(row.at(1), L"9") << "the other computer's";
+    EXPECT_TRUE(ImageRows(platform::FromUtf8(member), demo::kSiteEstimate).empty());
+    EXPECT_TRUE(KeptFiles("Rollbacks", platform::FromUtf8(member)).empty());
 }
 
 // Without the classroom server the pages are uploaded but nothing is stored: 1617.
@@ -743,10 +922,10 @@ TEST_F(SubmissionTest, DeadlineInTheMiddleOfTheStatementsIsSettledByTheRowsStore
         const char* what;
         const wchar_t* member;
         bool withoutTransactions;
-        int heldStatement;  // start, 5 answers, 2 pages, commit
+        int heldStatement;  // start, 2 pages, 5 answers, commit
         bool stored;
     } cases[] = {
-        {"no transactions, a page row's answer late", L"HANBIT-S15", true, 7, false},
+        {"no transactions, an answer row's answer late", L"HANBIT-S15", true, 7, false},
         {"no transactions, the commit's answer late", L"HANBIT-S16", true, 9, true},
         {"transactions, the commit's answer late", L"HANBIT-S17", false, 9, true},
     };
