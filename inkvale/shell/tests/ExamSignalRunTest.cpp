@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QImage>
+
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "testing/ClassroomServer.h"
@@ -243,7 +246,32 @@ TEST_F(ExamSignalRun, AStrokeOnThePaperIsKeptAndComesBackAfterAKill)
     ASSERT_FALSE(inked()) << "the paper is dark where the stroke goes";
     person->XTestInput::Drag(left, y, right, y);
     ASSERT_TRUE(PollUntil(inked, 10s)) << "the pen drew nothing";
-    ASSERT_TRUE(PollUntil([&] { return KeptHolds("ink:"); }, 30s)) << "the stroke is not kept as it is drawn";
+    // The opaque pixels of the kept ink: the field after the one named "ink:<row>" (each
+    // field is its length in decimal, ':' and its bytes), a PNG in hexadecimal.
+    const auto keptInkPixels = [&] {
+        for (const fs::path& sheet : KeptSheets()) {
+            const std::string text = TestFolder::Read(sheet);
+            const std::size_t name = text.find(":ink:");
+            if (name == std::string::npos)
+                continue;
+            const std::size_t digits = text.find_last_not_of("0123456789", name - 1) + 1;
+            const std::size_t value = name + 1 + std::stoul(text.substr(digits, name - digits));
+            const std::size_t colon = text.find(':', value);
+            if (colon == std::string::npos)
+                continue;
+            const std::size_t length = std::stoul(text.substr(value, colon - value));
+            const QImage ink = QImage::fromData(
+                QByteArray::fromHex(QByteArray::fromStdString(text.substr(colon + 1, length))), "PNG");
+            int opaque = 0;
+            for (int y = 0; y < ink.height(); ++y)
+                for (int x = 0; x < ink.width(); ++x)
+                    opaque += qAlpha(ink.pixel(x, y)) != 0;
+            return opaque;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(PollUntil([&] { return keptInkPixels() >= right - left; }, 30s))
+        << "the stroke is not kept whole as it is drawn: " << keptInkPixels() << " pixels";
     program->Signal(SIGKILL);
     ASSERT_NE(program->Wait(10s), -1);
 
