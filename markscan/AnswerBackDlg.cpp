@@ -18,6 +18,7 @@
 #include "markscan/Submission.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
@@ -53,10 +54,18 @@ constexpr UINT kKeptUnreadableText = 1922;
 constexpr UINT kKeepFailedText = 1923;
 // "%s\n(the score could not be read)"
 constexpr UINT kScoreUnreadText = 1927;
+// How often, in seconds, the countdown keeps the attempt's time with the sheet.
+constexpr std::int64_t kKeepTimeEvery = 5;
 
 std::int64_t NowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(platform::Now().time_since_epoch()).count();
+}
+
+// The clock that only moves forward, in whole seconds: a second counts when it turns.
+std::int64_t SteadySeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(platform::SteadyNow().time_since_epoch()).count();
 }
 
 QString SubmitCaption()
@@ -255,26 +264,31 @@ void CAnswerBackDlg::CreateQuestions()
 {
     if (m_view)
         m_view->BuildRows();
-    // The time-over flag is cleared before the states are worked out, so that the
-    // rows closed by an ended countdown open again.
-    m_state.m_timeOver = 0;
+    // Only the student's own unsubmitted task 1 has its time counted; its time-over flag
+    // is the attempt's and stays. Every other view opens the rows an ended countdown closed.
+    const bool counted = m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && m_state.m_task == 1;
+    m_state.m_timeOver = counted && m_time.over ? 1 : 0;
     m_scoreUnread = false;
     UpdateControlStates();
     UpdateTitle();
+    markscan::SheetTime keptTime;
     if (m_view && m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && !m_keptSheetOffered) {
         m_keptSheetOffered = true;
         const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
-        markscan::SheetAnswers kept;
+        markscan::KeptSheetRecord kept;
         switch (markscan::ReadKeptSheet(attempt, kept)) {
         case markscan::KeptSheet::Found:
-            if (markscan::HasAnswer(kept)) {
-                m_view->PutAnswers(kept);
+            keptTime = kept.time;
+            m_paperInk = std::move(kept.ink);
+            if (markscan::HasAnswer(kept.answers) || markscan::HasInk(m_paperInk)) {
+                m_view->PutAnswers(kept.answers);
                 platform::MessageBox(this, LangText(kRestoredText), L"", MB_ICONINFORMATION | MB_TOPMOST);
             }
             break;
         case markscan::KeptSheet::Unreadable:
             // Left as it is for a person to look at; the sheet is kept again at the
             // first answer.
+            m_keptUnreadable = true;
             platform::MessageBox(this,
                                  platform::FormatW(LangText(kKeptUnreadableText).c_str(),
                                                    platform::FromUtf8(markscan::KeptSheetPath(attempt)).c_str()),
@@ -283,10 +297,40 @@ void CAnswerBackDlg::CreateQuestions()
         case markscan::KeptSheet::None: break;
         }
     }
-    if (m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && m_state.m_task == 1) {
-        m_countdownStart = NowSeconds();
-        m_countdown.start();
+    if (!counted)
+        return;
+    if (!m_timed) {
+        m_timed = true;
+        const std::int64_t now = NowSeconds();
+        if (keptTime.began > 0) {
+            // The time that passed since the attempt began counts, also while the
+            // program was not running; what the program counted itself is the floor,
+            // so a wall clock set back gives no time.
+            m_time = keptTime;
+            m_time.ran = std::max(keptTime.ran, now - keptTime.began);
+        } else {
+            m_time = markscan::SheetTime{now, 0, false};
+        }
+        m_countFrom = SteadySeconds();
+        // A sheet whose time ran out comes back closed, offered for submission only.
+        if (m_time.over || m_time.ran > LimitSeconds()) {
+            m_time.over = true;
+            m_state.m_timeOver = 1;
+            UpdateControlStates();
+            platform::PostMessage(m_state.m_notifyWindow, UM_OMR_TIME_OVER, 0, 0);
+        }
+        KeepAnswers();
     }
+    // The first tick asks for the submission of a sheet whose time ran out, once a window.
+    if (!m_overAsked)
+        m_countdown.start();
+}
+
+std::int64_t CAnswerBackDlg::LimitSeconds() const { return static_cast<std::int64_t>(m_state.m_info.limitTime) * 60; }
+
+std::int64_t CAnswerBackDlg::AttemptElapsed() const
+{
+    return m_time.ran + std::max<std::int64_t>(0, SteadySeconds() - m_countFrom);
 }
 
 void CAnswerBackDlg::StopCountdown() { m_countdown.stop(); }
@@ -306,23 +350,48 @@ int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
     if (!m_view || m_state.m_estimateMode != 0 || m_state.m_submittedCurTask)
         return 0;
     const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
-    const markscan::SheetAnswers answers = m_view->AnswersOnSheet();
+    markscan::KeptSheetRecord sheet{m_view->AnswersOnSheet(), {}, m_paperInk};
+    if (m_timed) {
+        sheet.time = m_time;
+        sheet.time.ran = AttemptElapsed();
+    }
     const std::string file = markscan::KeptSheetPath(attempt);
     if (path)
         *path = file;
-    // A sheet without an answer is written only over one kept before (answers taken
-    // back): there is nothing to offer.
+    const bool answered = markscan::HasAnswer(sheet.answers) || markscan::HasInk(sheet.ink);
+    // A sheet without an answer is written for the time of a timed attempt, or over one
+    // kept before (answers taken back); never over a kept file left for a person.
     std::error_code error;
-    if (!markscan::HasAnswer(answers) && !std::filesystem::exists(file, error) && !error)
+    if (!answered && (m_keptUnreadable || (!m_timed && !std::filesystem::exists(file, error) && !error)))
         return 0;
-    if (markscan::KeepSheet(attempt, answers))
-        return markscan::HasAnswer(answers) ? 1 : 0;
+    if (markscan::KeepSheet(attempt, sheet)) {
+        m_keptUnreadable = false;
+        m_keptRan = sheet.time.ran;
+        return answered ? 1 : 0;
+    }
+    m_keptRan = sheet.time.ran;  // tried again with the next answer or after kKeepTimeEvery
+    if (!answered) {
+        platform::LogWriteln(FALSE, L"CAnswerBackDlg::KeepAnswers => the time of the test could not be kept : %s",
+                             platform::FromUtf8(file).c_str());
+        return 0;
+    }
     if (sayFailure && !m_keepFailureSaid) {
         m_keepFailureSaid = true;
         platform::MessageBox(this, platform::FormatW(LangText(kKeepFailedText).c_str(), platform::FromUtf8(file).c_str()),
                              L"", MB_ICONWARNING | MB_TOPMOST);
     }
     return -1;
+}
+
+int CAnswerBackDlg::KeepPaperInk(int row, std::string png)
+{
+    if (m_state.m_estimateMode != 0 || m_state.m_submittedCurTask || m_state.m_timeOver)
+        return 0;
+    if (png.empty())
+        m_paperInk.erase(row);
+    else
+        m_paperInk[row] = std::move(png);
+    return KeepAnswers();
 }
 
 void CAnswerBackDlg::SetTeacherCaption()
@@ -368,12 +437,16 @@ void CAnswerBackDlg::UpdateTitle()
 
 void CAnswerBackDlg::OnCountdownTick()
 {
-    // The countdown measures from its start, so it catches up once the submission ends.
+    // The countdown measures the attempt's time, so it catches up once the submission ends.
     if (m_submitting)
         return;
-    const std::int64_t elapsed = NowSeconds() - m_countdownStart;
-    const std::int64_t limit = static_cast<std::int64_t>(m_state.m_info.limitTime) * 60;
-    if (elapsed <= limit) {
+    const std::int64_t elapsed = AttemptElapsed();
+    const std::int64_t limit = LimitSeconds();
+    if (elapsed <= limit && !m_time.over) {
+        // The time is kept now and then besides at every answer: a kill takes back no
+        // more than that of the program's own count.
+        if (elapsed - m_keptRan >= kKeepTimeEvery)
+            KeepAnswers();
         if (!m_submit.IsWindowCreated())
             return;
         const auto remaining = static_cast<int>(std::min<std::int64_t>(limit - elapsed, INT_MAX));
@@ -386,12 +459,19 @@ void CAnswerBackDlg::OnCountdownTick()
     }
     SetSubmitCaption(SubmitCaption());
     StopCountdown();
+    m_overAsked = true;
+    m_time.over = true;
     m_state.m_timeOver = 1;
     UpdateControlStates();
+    if (m_state.m_estimateMode == 0)
+        platform::PostMessage(m_state.m_notifyWindow, UM_OMR_TIME_OVER, 0, 0);
+    // The end of the time is kept before anything is asked: a signal or a kill during
+    // the boxes leaves the sheet closed for its next start.
+    if (m_state.m_estimateMode == 0)
+        KeepAnswers();
     platform::MessageBox(this, LangText(1610), L"", MB_ICONINFORMATION | MB_TOPMOST);
     if (!ConfirmSubmit() && m_state.m_estimateMode == 0) {
         // The sheet stays kept on this computer until it is submitted.
-        KeepAnswers();
         platform::MessageBox(this, LangText(kNotSubmittedText), L"", MB_ICONINFORMATION | MB_TOPMOST);
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "markscan/AnswerBackScroolView.h"
+#include "markscan/KeptSheets.h"
 #include "markscan/Markscan.h"
 #include "markscan/MarkscanState.h"
 #include "uikit/CommonPopup.h"
@@ -30,20 +31,29 @@ public:
     CAnswerBackDlg(CMarkscanState& state, QWidget* parent);
     ~CAnswerBackDlg() override;
 
-    // Builds the rows, sets the control states and the title, clears the time-over
-    // flag, puts the answers kept from an earlier start of an unsubmitted task back
-    // on the sheet (and says so) and, in the student view of an unsubmitted task 1,
-    // starts the countdown.
+    // Builds the rows, sets the control states and the title, puts the answers kept
+    // from an earlier start of an unsubmitted task back on the sheet (and says so)
+    // and, in the student view of an unsubmitted task 1, counts the time down from what
+    // the attempt has left: the time it ran before (kept with the sheet) counts, and a
+    // sheet whose time ran out comes back closed, offered for submission only. The
+    // time-over flag is cleared for every other view.
     void CreateQuestions();
     // Asks whether to submit; unless the answer is No, posts UM_OMR_SUBMIT (wParam 0,
     // lParam the view) to the notify window. False when the answer was No.
     bool ConfirmSubmit();
     // Keeps the sheet's answers on this computer (markscan::KeepSheet) while the
     // student's task is not submitted: at every change of an answer, and when the
-    // program ends. 1 when answers are kept, 0 when there is nothing to keep (another
-    // view, a submitted task, no answer given), -1 when they could not be written; the
+    // program ends, with the ink drawn on the paper. 1 when answers are kept, 0 when
+    // there is nothing to keep (another view, a submitted task, no answer given or
+    // drawn), -1 when they could not be written; the
     // first failure of a sheet is said in a box. `path` gets the kept file.
     int KeepAnswers(std::string* path = nullptr, bool sayFailure = true);
+    // What the member drew on a page of the exam paper is an answer too: kept with the
+    // sheet (KeepAnswers) as it is drawn, empty bytes when nothing is drawn on the page.
+    // Nothing changes once the time is over. KeepAnswers' results.
+    int KeepPaperInk(int row, std::string png);
+    // The paper's ink: put back from an earlier start of the attempt, as last kept.
+    const markscan::PaperInk& PaperInk() const { return m_paperInk; }
     // The score shown after a submission is read from the server again
     // (CEstimateMngr::SetStoredResults); when that read failed the title says so.
     void SetScoreUnread(bool unread) { m_scoreUnread = unread; }
@@ -53,6 +63,10 @@ public:
     void UpdateTitle();
     // One second of the countdown (timer 0).
     void OnCountdownTick();
+    // How long the attempt has run, in seconds: the time kept from its earlier starts
+    // and the time counted since (platform::SteadyNow, which no clock setting moves).
+    std::int64_t AttemptElapsed() const;
+    std::int64_t LimitSeconds() const;
     // Uploads the submission list's pages on the calling thread (markscan::UploadPages:
     // each confirmed stored whole, on a connection of its own); TRUE when every page
     // was uploaded (an empty list once connected).
@@ -97,11 +111,19 @@ private:
     int m_submitBand = 0;                // the button's height, set by Layout
     CDFVCtrl* m_viewHost = nullptr;       // a child of the sheet; owns the view's template
     CAnswerBackScroolView* m_view = nullptr;
-    std::int64_t m_countdownStart = 0;   // seconds
+    // The attempt's time: when it began (wall clock, seconds), how long it ran before
+    // this count began, and the moment this count began.
+    markscan::SheetTime m_time;
+    std::int64_t m_countFrom = 0;        // seconds on platform::SteadyNow
+    bool m_timed = false;                 // the attempt's time is counted and kept
+    markscan::PaperInk m_paperInk;
+    std::int64_t m_keptRan = 0;           // the time last kept with the sheet
     QTimer m_countdown;
     bool m_dragEnabled = false;          // the sheet does not follow the mouse
     bool m_submitting = false;           // a submission runs (SubmitAnswers)
     bool m_keptSheetOffered = false;     // the kept answers were looked for once
+    bool m_keptUnreadable = false;       // the kept file is unreadable and left for a person
+    bool m_overAsked = false;            // the end of the time was said and the submission asked
     bool m_keepFailureSaid = false;      // the box that the sheet could not be kept was shown
     bool m_scoreUnread = false;          // the stored score could not be read after a submission
 };

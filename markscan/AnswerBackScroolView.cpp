@@ -9,8 +9,6 @@ namespace {
 constexpr int kRowHeight = 40;
 constexpr int kShortAnswerTeacherHeight = 160;
 constexpr int kShortAnswerStudentHeight = 120;
-// A member answer holds at most this many characters.
-constexpr std::size_t kMaxAnswerChars = 1023;
 
 }  // namespace
 
@@ -109,8 +107,8 @@ markscan::SheetAnswers CAnswerBackScroolView::AnswersOnSheet() const
         case ESTIMATE_KIND_ESSAY: answer = teacher ? row->GetAnswerText() : std::wstring(); break;
         default: break;
         }
-        if (answer.size() > kMaxAnswerChars)
-            answer.resize(kMaxAnswerChars);
+        if (answer.size() > markscan::kMaxAnswerChars)
+            answer.resize(markscan::kMaxAnswerChars);
         answers.emplace_back(row->GetQuestionNumber(), std::move(answer));
     }
     return answers;

@@ -18,8 +18,9 @@
 namespace markscan {
 namespace {
 
-// A kept file is a few answers and page names: anything larger is no file of ours.
-constexpr std::size_t kMaxFileBytes = 8u << 20;
+// A kept file is a few answers, page names and what was drawn on a paper's pages (each
+// page's strokes as a PNG): anything larger is no file of ours, and none is written.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
 constexpr std::size_t kMaxFields = 100000;
 
 // The attempt as text: the first field of its files.
@@ -106,6 +107,8 @@ bool AttemptFiles::Write(const AttemptKey& attempt, const std::vector<std::wstri
     std::vector<std::wstring> all{KeyText(attempt)};
     all.insert(all.end(), fields.begin(), fields.end());
     const std::string bytes = JoinFields(all);
+    if (bytes.size() > kMaxFileBytes)
+        return false;
     std::string temp = folder + "/.write-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)

@@ -3,7 +3,10 @@
 // a submission of it is confirmed stored: a crash, a kill, a logout or a closed window
 // loses no answer, and the next start of the same attempt (same site, test, task and
 // member) puts the answers back on the sheet. One file per attempt (AttemptFiles
-// "Sheets"), written whole at every change.
+// "Sheets"), written whole at every change. A timed attempt keeps its time there too,
+// so that no end of the program and no clock gives it more time than it had left.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,15 +18,42 @@ namespace markscan {
 // The answers on a sheet: question number and answer text, in row order.
 using SheetAnswers = std::vector<std::pair<int, std::wstring>>;
 
+// An answer holds at most this many characters: the sheet never writes more, and a kept
+// answer longer than that is no sheet of ours.
+constexpr std::size_t kMaxAnswerChars = 1023;
+
+// The time of a timed attempt: when it began on the wall clock (seconds since the epoch)
+// and how long it has run by the program's own count, which no clock setting moves
+// (seconds); `over` once the time ran out.
+struct SheetTime {
+    std::int64_t began = 0;
+    std::int64_t ran = 0;
+    bool over = false;
+    bool operator==(const SheetTime&) const = default;
+};
+
+// What was drawn on the pages of the exam paper, by page row: each page's ink as the
+// board gives it (PNG bytes).
+using PaperInk = std::map<int, std::string>;
+
+struct KeptSheetRecord {
+    SheetAnswers answers;
+    SheetTime time;  // all zero for an attempt without a time limit
+    PaperInk ink;
+};
+
 // False when the sheet could not be written (the file then is as it was).
-bool KeepSheet(const AttemptKey& attempt, const SheetAnswers& answers);
+bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet);
 // Removes the kept sheet; true when it is gone (also when there was none).
 bool DropKeptSheet(const AttemptKey& attempt);
 enum class KeptSheet { None, Found, Unreadable };
-KeptSheet ReadKeptSheet(const AttemptKey& attempt, SheetAnswers& answers);
+// Unreadable also for a sheet with an answer longer than kMaxAnswerChars.
+KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet);
 // Where the sheet of the attempt is kept; empty without a local data folder.
 std::string KeptSheetPath(const AttemptKey& attempt);
 // Whether any answer on the sheet holds more than blanks.
 bool HasAnswer(const SheetAnswers& answers);
+// Whether anything is drawn on a page.
+bool HasInk(const PaperInk& ink);
 
 }  // namespace markscan

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "markscan/AnswerBackDlg.h"
 #include "markscan/EstimateMngr.h"
@@ -144,6 +145,26 @@ int Markscan_KeepAnswers(wchar_t* path)
     if (path)
         platform::CopyToBuffer(path, MAX_PATH, platform::FromUtf8(file));
     return kept;
+}
+
+int Markscan_KeepPaperInk(int row, const unsigned char* png, int size)
+{
+    if (!g_answerWindow || size < 0 || (size > 0 && !png))
+        return 0;
+    return g_answerWindow->KeepPaperInk(row, std::string(reinterpret_cast<const char*>(png), static_cast<std::size_t>(size)));
+}
+
+int Markscan_GetPaperInkCount() { return g_answerWindow ? static_cast<int>(g_answerWindow->PaperInk().size()) : 0; }
+
+int Markscan_GetPaperInk(int index, int* row, const unsigned char** png, int* size)
+{
+    if (!g_answerWindow || index < 0 || index >= Markscan_GetPaperInkCount() || !row || !png || !size)
+        return 0;
+    const auto& [page, bytes] = *std::next(g_answerWindow->PaperInk().begin(), index);
+    *row = page;
+    *png = reinterpret_cast<const unsigned char*>(bytes.data());
+    *size = static_cast<int>(bytes.size());
+    return 1;
 }
 
 void Markscan_SetSubmittedCurTask(int flag) { TheMarkscanState().m_submittedCurTask = flag; }

@@ -18,6 +18,11 @@ class QWidget;
 // exam pages (Markscan_DeleteContentFilePath, Markscan_AddContentFilePath) and then
 // submits.
 constexpr UINT UM_OMR_SUBMIT = WM_USER + 2056;
+// Posted to the notify window when the student's time is over (at the end of the
+// countdown, or at a start of an attempt whose time ran out), before anything is asked:
+// the answers no longer change, and the host stops what is drawn on the exam paper
+// from changing too. wParam and lParam 0.
+constexpr UINT UM_OMR_TIME_OVER = WM_USER + 2057;
 
 // The classroom packet server that relays the SQL texts; a null address is empty.
 SUITE_EXPORT void Markscan_SetServerInfo(const wchar_t* address, int port);
@@ -48,6 +53,16 @@ SUITE_EXPORT int Markscan_GetLoadFailure();
 // submitted task, no answer given), -1 when they could not be written. `path`, when
 // not null, gets the kept file (MAX_PATH characters). Shows no box.
 SUITE_EXPORT int Markscan_KeepAnswers(wchar_t* path);
+// What the member draws on a page of the exam paper (the page's ink, PNG bytes; none
+// when nothing is drawn on it) is an answer: kept with the sheet as Markscan_KeepAnswers
+// keeps it, with the same results (and a box the first time it cannot be written); 0
+// also once the time is over, when the answers no longer change.
+SUITE_EXPORT int Markscan_KeepPaperInk(int row, const unsigned char* png, int size);
+// The paper's ink put back from an earlier start of the attempt (after
+// Markscan_OMRCreateQuestion): the number of pages with ink, and each one's row and
+// bytes, owned by the library until the ink next changes. 0 for an index out of range.
+SUITE_EXPORT int Markscan_GetPaperInkCount();
+SUITE_EXPORT int Markscan_GetPaperInk(int index, int* row, const unsigned char** png, int* size);
 // TRUE when the loaded answers hold a row of that task (no database access).
 SUITE_EXPORT int Markscan_IsSubmitted(int task);
 SUITE_EXPORT void Markscan_SetSubmittedCurTask(int flag);

@@ -30,6 +30,8 @@ constexpr COLORREF kSeparatorColour = RGB(122, 207, 254);
 constexpr int kGradeButtonX = 125;
 constexpr int kGradeButtonY = 6;
 constexpr int kGradeBoxRightLimit = kGradeButtonX - 5;
+// "Answer it on the exam paper."
+constexpr UINT kAnswerOnPaperText = 1929;
 
 std::optional<QFont> SkinFont(int index) { return GetSkinFont(index).font; }
 
@@ -195,16 +197,21 @@ void CQuestionWnd::CreateEssayControls(const stESTIMATE_DETAILtag& question)
         return;
     }
     m_scoreLabel = std::make_unique<CStaticColorEx>();
+    // An essay has no answer place on the sheet: until it is graded the row says, under
+    // its score, that it is answered on the exam paper.
     const std::wstring text =
         row ? platform::FormatW(L"%.1f점", static_cast<double>(markscan::ReadReal(row->grade)))
-            : platform::FormatW(LangText(1623).c_str(), static_cast<double>(question.score));
-    m_scoreLabel->Create(QString::fromStdWString(text), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
-                         RECT{55, 8, width() - 55, 28}, this, IDC_ROW_LABEL);
-    m_scoreLabel->SetMultiLine(FALSE);
+            : platform::FormatW(LangText(1623).c_str(), static_cast<double>(question.score)) + L"\n" +
+                  LangText(kAnswerOnPaperText);
+    m_scoreLabel->Create(QString::fromStdWString(text), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, ScoreLabelRect(), this,
+                         IDC_ROW_LABEL);
+    m_scoreLabel->SetMultiLine(TRUE);
     m_scoreLabel->SetTextAlign(0);
     m_scoreLabel->SetTextColor(kBlack);
     ApplyFont(*m_scoreLabel, kMsFont9);
 }
+
+RECT CQuestionWnd::ScoreLabelRect() const { return RECT{55, 3, std::max(55, width() - 5), std::max(3, height() - 3)}; }
 
 void CQuestionWnd::PlaceControls()
 {
@@ -220,7 +227,7 @@ void CQuestionWnd::PlaceControls()
     if (m_correctLabel)
         m_correctLabel->setGeometry(platform::ToQRect(RECT{55, 93, std::max(55, w - 20), std::max(93, h - 5)}));
     if (m_scoreLabel)
-        m_scoreLabel->setGeometry(platform::ToQRect(RECT{55, 8, std::max(55, w - 55), 28}));
+        m_scoreLabel->setGeometry(platform::ToQRect(ScoreLabelRect()));
     if (m_gradeButton)
         m_gradeButton->move(kGradeButtonX, kGradeButtonY);
 }

@@ -70,6 +70,8 @@ private:
     void CreateShortAnswerEdit(const stESTIMATE_DETAILtag& question);
     void CreateEssayControls(const stESTIMATE_DETAILtag& question);
     void PlaceControls();
+    // The essay score label: the row but the number column, 3 pixels in.
+    RECT ScoreLabelRect() const;
     void DestroyControls();
     bool TeacherView() const { return m_state.m_estimateMode == 1; }
 

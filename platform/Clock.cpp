@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 std::atomic<std::int64_t> g_offsetMs{0};
+std::atomic<std::int64_t> g_steadyOffsetMs{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the offset is read in signal handlers");
 
 }  // namespace
@@ -15,6 +16,13 @@ std::chrono::system_clock::time_point Now()
 {
     return std::chrono::system_clock::now() + std::chrono::milliseconds(g_offsetMs.load());
 }
+
+std::chrono::steady_clock::time_point SteadyNow()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_steadyOffsetMs.load());
+}
+
+void SetSteadyOffset(std::chrono::milliseconds offset) { g_steadyOffsetMs.store(offset.count()); }
 
 LocalTime GetLocalTime()
 {

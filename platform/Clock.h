@@ -34,4 +34,10 @@ SUITE_EXPORT std::time_t LocalTimeToTime(const LocalTime& when);
 // Moves the process clock so that local time reads `when` now.
 SUITE_EXPORT void SetLocalClock(const LocalTime& when);
 
+// Time that only moves forward, at the pace of real time, whatever the wall clock is
+// set to or moved by (CLOCK_MONOTONIC): what measures how long something has run. Tests
+// move it with SetSteadyOffset, apart from the wall clock's offset.
+SUITE_EXPORT std::chrono::steady_clock::time_point SteadyNow();
+SUITE_EXPORT void SetSteadyOffset(std::chrono::milliseconds offset);
+
 }  // namespace platform

@@ -542,6 +542,27 @@ int SLATEHALL_SaveEstimateDocumentAll(const wchar_t* userId, int estimateId, int
     return list && userId ? SaveForGrading(*list, userId, estimateId, task, GetAnswerSheetFiles()) : 0;
 }
 
+int SLATEHALL_GetPageInk(int& row, std::vector<unsigned char>& png)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
+    const std::optional<PageInk> ink = list ? CurrentPageInk(*list) : std::nullopt;
+    if (!ink)
+        return 0;
+    row = ink->row;
+    png.assign(ink->png.begin(), ink->png.end());
+    return 1;
+}
+
+int SLATEHALL_PutPageInk(int row, const unsigned char* png, int size)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
+    if (!list || !png || size <= 0)
+        return 0;
+    return PutPageInk(*list, row, QByteArray(reinterpret_cast<const char*>(png), size)) ? 1 : 0;
+}
+
 int SLATEHALL_SavePageEx(const wchar_t* path)
 {
     CViewBoard* canvas = ActiveCanvas();

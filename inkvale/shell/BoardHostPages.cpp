@@ -53,6 +53,16 @@ BOOL CSlatehallBoardPages::SaveCurrentPage(const std::wstring& path)
     return SLATEHALL_SavePageEx(path.c_str()) ? TRUE : FALSE;
 }
 
+BOOL CSlatehallBoardPages::GetPageInk(int& row, std::vector<unsigned char>& png)
+{
+    return SLATEHALL_GetPageInk(row, png) ? TRUE : FALSE;
+}
+
+BOOL CSlatehallBoardPages::PutPageInk(int row, const std::vector<unsigned char>& png)
+{
+    return SLATEHALL_PutPageInk(row, png.data(), static_cast<int>(png.size())) ? TRUE : FALSE;
+}
+
 void CSlatehallBoardPages::ShowAnswerSheet()
 {
     const ShellContext* context = ShellContext::Current();

@@ -28,6 +28,10 @@ public:
     virtual BOOL SaveEstimatePages(const std::wstring& examUserId, int estimateId, int task) = 0;
     // Saves the current page as an image file. TRUE on success.
     virtual BOOL SaveCurrentPage(const std::wstring& path) = 0;
+    // What is drawn on the current page of the document, and drawn back over a page
+    // (SLATEHALL_GetPageInk, SLATEHALL_PutPageInk).
+    virtual BOOL GetPageInk(int& row, std::vector<unsigned char>& png) = 0;
+    virtual BOOL PutPageInk(int row, const std::vector<unsigned char>& png) = 0;
     // Makes the answer-sheet window in its panel (once) and gives it its questions.
     virtual void ShowAnswerSheet() = 0;
 };
@@ -42,5 +46,7 @@ public:
     void SetPageTitle(const std::wstring& title) override;
     BOOL SaveEstimatePages(const std::wstring& examUserId, int estimateId, int task) override;
     BOOL SaveCurrentPage(const std::wstring& path) override;
+    BOOL GetPageInk(int& row, std::vector<unsigned char>& png) override;
+    BOOL PutPageInk(int row, const std::vector<unsigned char>& png) override;
     void ShowAnswerSheet() override;
 };

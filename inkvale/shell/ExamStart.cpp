@@ -95,6 +95,48 @@ void CExamStart::StartStudentTask(int task)
         OpenFetchedPages(count);
     }
     m_pages.ShowAnswerSheet();
+    PutBackPaperInk();
+}
+
+void CExamStart::PutBackPaperInk()
+{
+    m_context.paperInkWaiting.clear();
+    for (int i = 0; i < Markscan_GetPaperInkCount(); ++i) {
+        int row = 0;
+        const unsigned char* png = nullptr;
+        int size = 0;
+        if (Markscan_GetPaperInk(i, &row, &png, &size))
+            m_context.paperInkWaiting[row].assign(png, png + size);
+    }
+    m_context.keepPaperInk = true;
+    if (!PutWaitingInk())
+        platform::LogWriteln(FALSE, L"CExamStart::PutBackPaperInk => ink of %d pages waits for its page",
+                             static_cast<int>(m_context.paperInkWaiting.size()));
+}
+
+bool CExamStart::PutWaitingInk()
+{
+    std::erase_if(m_context.paperInkWaiting, [&](const auto& page) {
+        const bool put = m_pages.PutPageInk(page.first, page.second) != FALSE;
+        if (put)
+            platform::LogWriteln(FALSE, L"CExamStart::PutWaitingInk => the ink kept of page %d is back on it", page.first);
+        return put;
+    });
+    return m_context.paperInkWaiting.empty();
+}
+
+void CExamStart::KeepPaperInk()
+{
+    m_context.paperInkDue = false;
+    if (!m_context.keepPaperInk)
+        return;
+    PutWaitingInk();
+    int row = -1;
+    std::vector<unsigned char> png;
+    // The page's own ink is kept only once what was kept of it before is on it.
+    if (!m_pages.GetPageInk(row, png) || m_context.paperInkWaiting.contains(row))
+        return;
+    Markscan_KeepPaperInk(row, png.data(), static_cast<int>(png.size()));
 }
 
 void CExamStart::ShowSubmittedTask(int task)
@@ -158,6 +200,10 @@ BOOL CExamStart::OnSubmitEstimate()
         m_context.mainDlg->setFocus();
     CWaitDlg wait(static_cast<int>(kSubmittingText), m_context.mainDlg);
     PumpMessages();
+    // The pages go with what was drawn on them at an earlier start.
+    if (!PutWaitingInk())
+        platform::LogWriteln(FALSE, L"CExamStart::OnSubmitEstimate => ink of %d pages kept before is not on its pages",
+                             static_cast<int>(m_context.paperInkWaiting.size()));
     const BOOL saved =
         m_pages.SaveEstimatePages(m_config.m_szExamUserId.str(), m_config.m_nEstimateId, m_config.m_nTaskNo);
     if (saved && Markscan_OMRSubmit())

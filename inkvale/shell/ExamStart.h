@@ -20,6 +20,11 @@ public:
     // them with the answers. TRUE when the pages were saved. The program ends only
     // after a successful submission; any failure leaves it running.
     BOOL OnSubmitEstimate();
+    // What the student draws on the exam paper is an answer, kept with the answer sheet:
+    // after the board's drawing changed (its undo report), the ink of the current page
+    // is kept; ink put back from an earlier start that still waits for its page (one
+    // still arriving) goes on it first.
+    void KeepPaperInk();
 
 private:
     void StartStudentTask(int task);
@@ -32,6 +37,12 @@ private:
     int FetchSubmittedPages(int task);
     void OpenFetchedPages(int count);
     void SetPageTitle();
+    // After the sheet of the student's unsubmitted task shows: the paper's ink kept at
+    // an earlier start of the attempt goes back on its pages, and from now on what is
+    // drawn is kept.
+    void PutBackPaperInk();
+    // Puts the waiting ink on the pages that are there; true when none waits any more.
+    bool PutWaitingInk();
     // Shows `text` (information box) and ends the program.
     void FailAndClose(const std::wstring& text);
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DocShareToolBarWnd.h"
+#include "inkvale/shell/ExamStart.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
@@ -70,6 +72,14 @@ void OnDocUndoStatus(int canUndo, int canRedo, int hasDrawing)
     context->undo = BoardUndoState{canUndo, canRedo, hasDrawing};
     if (context->docToolBar)
         context->docToolBar->UpdateUndoRedoButtons();
+    // The exam paper's ink is kept once the board has finished drawing the change.
+    if (context->keepPaperInk && !context->paperInkDue && context->mainDlg) {
+        context->paperInkDue = true;
+        QTimer::singleShot(0, context->mainDlg, [] {
+            if (ShellContext* current = ShellContext::Current())
+                CExamStart(*current, current->BoardPages()).KeepPaperInk();
+        });
+    }
 }
 
 // The web view's history and address, each time the board shows it.
@@ -384,6 +394,11 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnContentRelayout();
     case UM_OMR_SUBMIT:
         return OnSubmitEstimate();
+    case UM_OMR_TIME_OVER:
+        // What is drawn on the exam paper is an answer: after the time nothing is drawn.
+        m_context.keepPaperInk = false;
+        SLATEHALL_SetAuthorityMode(AUTHORITY_NONE);
+        return 0;
     case UM_SCREENSHARE_END:
         // Desktop sharing has ended on its side: stop ours and bring the window back.
         if (wParam == 0) {

@@ -4,7 +4,9 @@
 // hook's state, the board's last undo state and the recorder. The application object
 // holds the one context; the board's callbacks, which carry no context of their own,
 // reach it through ShellContext::Current(). UI thread only.
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "inkvale/shell/QVQuestionInfo.h"
 #include "inkvale/shell/QVSiteQuestionInfo.h"
@@ -110,6 +112,12 @@ public:
     // The recording hotkeys' key watch, from the end of the start-up to OnDestroy.
     std::unique_ptr<HotkeyMonitor> hotkeys;
     BoardUndoState undo;
+    // The exam paper's ink is kept with the answer sheet (CExamStart::KeepPaperInk)
+    // from the start of the student's unsubmitted task on; `paperInkDue` while a keep is
+    // queued after the board's undo report; the ink put back that waits for its page.
+    bool keepPaperInk = false;
+    bool paperInkDue = false;
+    std::map<int, std::vector<unsigned char>> paperInkWaiting;
     // The question of this run and the site's question categories (loaded once).
     CQVQuestionInfo question;
     CQVSiteQuestionInfo siteQuestion;

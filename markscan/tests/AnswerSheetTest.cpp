@@ -6,10 +6,13 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "markscan/AnswerBackDlg.h"
+#include "markscan/AttemptFiles.h"
 #include "markscan/GetGradeDlg.h"
 #include "markscan/KeptSheets.h"
 #include "markscan/tests/SheetFixture.h"
@@ -23,8 +26,13 @@ using sheet::Text;
 
 class AnswerSheet : public sheet::SheetTest {
 protected:
-    CAnswerBackDlg& Open()
+    // The sheet of the state's attempt; a first start of the attempt unless `again`
+    // (the sheet kept before is dropped).
+    CAnswerBackDlg& Open(bool again = false)
     {
+        dialog.reset();
+        if (!again)
+            EXPECT_TRUE(markscan::DropKeptSheet(markscan::AttemptOf(state, state.m_task)));
         dialog = std::make_unique<CAnswerBackDlg>(state, &host);
         dialog->Create();
         dialog->setGeometry(0, 0, 340, 640);
@@ -53,10 +61,17 @@ protected:
     // The answers kept on this computer for the state's attempt; none when none are.
     markscan::SheetAnswers KeptAnswers() const
     {
-        markscan::SheetAnswers kept;
+        markscan::KeptSheetRecord kept;
         const markscan::KeptSheet read = markscan::ReadKeptSheet(markscan::AttemptOf(state, state.m_task), kept);
         EXPECT_NE(read, markscan::KeptSheet::Unreadable);
-        return kept;
+        return kept.answers;
+    }
+    bool RowsOpen()
+    {
+        for (CQuestionWnd* row : dialog->GetView()->Rows())
+            if (row->isEnabled())
+                return true;
+        return false;
     }
 
     std::unique_ptr<CAnswerBackDlg> dialog;
@@ -182,16 +197,125 @@ TEST_F(AnswerSheet, EndOfTimeAsksAndPostsUnlessRefused)
         } else {
             EXPECT_TRUE(submits.empty());
         }
-        // A new build of the questions opens the rows again and restarts the time.
+        // A new build of the questions gives no time back: the rows stay closed and
+        // nothing is asked again.
         SetClockAt(2'000'100);
         state.m_info.limitTime = 2;
+        answers.requests.clear();
         sheet.CreateQuestions();
-        EXPECT_EQ(state.m_timeOver, 0);
-        EXPECT_TRUE(sheet.IsCountingDown());
-        EXPECT_TRUE(Row(0).isEnabled());
-        SetClockAt(2'000'130);
-        sheet.OnCountdownTick();
-        EXPECT_EQ(Caption(), Text(1611, 1, 30));
+        EXPECT_EQ(state.m_timeOver, 1);
+        EXPECT_FALSE(sheet.IsCountingDown());
+        EXPECT_FALSE(RowsOpen());
+        EXPECT_TRUE(answers.requests.empty());
+    }
+}
+
+// The time limit is the attempt's: what it ran is kept with the sheet, a start again
+// counts down from what is left, the time counted is measured by a clock no setting
+// moves, and a sheet whose time ran out comes back closed, offered for submission only.
+TEST_F(AnswerSheet, TheTimeLeftSurvivesRestartsAndClockSettings)
+{
+    bool again = false;
+    const auto start = [&] {
+        CAnswerBackDlg& sheet = Open(std::exchange(again, true));
+        sheet.CreateQuestions();
+        return &sheet;
+    };
+    const auto tick = [&](CAnswerBackDlg* sheet) {
+        sheet->OnCountdownTick();
+        return Caption();
+    };
+    // The host is told the time is over (it closes the exam paper too).
+    const auto toldOver = [&] {
+        sheet::Pump();
+        const auto told = std::count_if(host.posted.begin(), host.posted.end(),
+                                        [](const sheet::Posted& p) { return p.message == UM_OMR_TIME_OVER; });
+        host.posted.clear();
+        return told;
+    };
+    constexpr std::int64_t kBegan = 3'000'000;
+    {
+        Answers answers;
+        SetClockAt(kBegan);
+        CAnswerBackDlg* sheet = start();
+        ClickCircle(Row(0), 2);
+        SetClockAt(kBegan + 47);
+        EXPECT_EQ(tick(sheet), Text(1611, 1, 13));
+        dialog.reset();  // killed: the sheet is as it was last kept
+    }
+    {
+        // The wall clock set back an hour while the program was down: the time counted
+        // is the floor. Moved an hour either way while it runs: the time left is the same.
+        Answers answers;
+        SetClockAt(kBegan + 47);
+        SetWallClockAt(kBegan + 47 - 3600);
+        CAnswerBackDlg* sheet = start();
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+        EXPECT_EQ(tick(sheet), Text(1611, 1, 13));
+        for (const std::int64_t shift : {3600, -3600, 7200}) {
+            SetWallClockAt(kBegan + 47 + shift);
+            EXPECT_EQ(tick(sheet), Text(1611, 1, 13)) << shift;
+        }
+        dialog.reset();
+    }
+    {
+        // Ten seconds down with the clock right: they count.
+        Answers answers(IDNO);
+        SetClockAt(kBegan + 57);
+        CAnswerBackDlg* sheet = start();
+        EXPECT_EQ(tick(sheet), Text(1611, 1, 3));
+        EXPECT_EQ(toldOver(), 0);
+        SetClockAt(kBegan + 121);
+        tick(sheet);
+        EXPECT_EQ(answers.BoxTexts(), (std::vector<std::wstring>{Text(1921), Text(1610), Text(1613), Text(1920)}));
+        EXPECT_EQ(toldOver(), 1);
+        dialog.reset();  // a signal after No
+    }
+    for (const std::int64_t down : {1, 3600}) {
+        // Started again after the end, the clock set back or not: read-only, and the
+        // first tick offers the submission again.
+        SCOPED_TRACE(down);
+        Answers answers(IDNO);
+        SetClockAt(kBegan + 121 + down);
+        SetWallClockAt(kBegan);
+        toldOver();  // what the start before was told
+        CAnswerBackDlg* sheet = start();
+        EXPECT_EQ(state.m_timeOver, 1);
+        EXPECT_FALSE(RowsOpen());
+        EXPECT_EQ(toldOver(), 1);
+        ClickCircle(Row(1), 4);
+        EXPECT_EQ(sheet->GetView()->AnswersOnSheet(), (markscan::SheetAnswers{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}}));
+        tick(sheet);
+        EXPECT_EQ(answers.BoxTexts(), (std::vector<std::wstring>{Text(1921), Text(1610), Text(1613), Text(1920)}));
+        EXPECT_TRUE(sheet->SubmitButton().isEnabled());
+        EXPECT_EQ(KeptAnswers(), (markscan::SheetAnswers{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}}));
+        dialog.reset();
+    }
+}
+
+// A kept answer is read back no longer than the sheet writes one: a longer one is no
+// sheet of ours, said with its file's name and left there, and never laid out.
+TEST_F(AnswerSheet, AKeptAnswerLongerThanTheSheetWritesIsRefused)
+{
+    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
+    const std::string path = markscan::KeptSheetPath(attempt);
+    for (const std::size_t length : {markscan::kMaxAnswerChars, markscan::kMaxAnswerChars + 1, std::size_t{7} << 20}) {
+        SCOPED_TRACE(length);
+        const std::wstring answer(length, L'7');
+        ASSERT_TRUE(markscan::AttemptFiles("Sheets").Write(attempt, {L"3", answer}));
+        const std::string written = TestFolder::Read(path);
+        Answers answers;
+        CAnswerBackDlg& sheet = Open(true);
+        sheet.CreateQuestions();
+        if (length <= markscan::kMaxAnswerChars) {
+            EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+            EXPECT_EQ(Row(2).AnswerBox()->toPlainText().size(), static_cast<qsizetype>(length));
+        } else {
+            EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1922, platform::FromUtf8(path).c_str())});
+            EXPECT_TRUE(Row(2).AnswerBox()->toPlainText().isEmpty());
+            EXPECT_EQ(TestFolder::Read(path), written) << "the file is left for a person";
+        }
+        dialog.reset();
     }
 }
 
@@ -434,9 +558,14 @@ TEST_F(AnswerSheet, ShortAnswerAndEssayRowsOfBothViews)
     EXPECT_EQ(Row(3).ScoreLabel()->GetWindowText().toStdWString(), L"7.5점");
     EXPECT_EQ(Row(2).CorrectLabel(), nullptr);
     EXPECT_EQ(Row(2).AnswerBox()->geometry(), QRect(55, 8, Row(2).width() - 20 - 55, 80));
+    // Before it is graded it says where it is answered, whole within the row.
     state.m_taskResults = {Result(3, L"12", 0)};
     Open().CreateQuestions();
-    EXPECT_EQ(Row(3).ScoreLabel()->GetWindowText().toStdWString(), Text(1623, 10.0));
+    CStaticColorEx& label = *Row(3).ScoreLabel();
+    EXPECT_EQ(label.GetWindowText().toStdWString(), Text(1623, 10.0) + L"\n" + Text(1929));
+    const QRect needed = QFontMetrics(label.font()).boundingRect(label.rect(), Qt::TextWordWrap, label.GetWindowText());
+    EXPECT_TRUE(label.rect().contains(needed)) << needed.width() << "x" << needed.height();
+    EXPECT_TRUE(Row(3).rect().contains(label.geometry()));
 
     // Teacher: the correct answer under the box, the grade in a box of its own.
     state.m_estimateMode = 1;
@@ -502,7 +631,7 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
         Answers answers;
         CAnswerBackDlg& sheet = Open();
         sheet.CreateQuestions();
-        EXPECT_TRUE(KeptAnswers().empty()) << "kept before any answer";
+        EXPECT_FALSE(markscan::HasAnswer(KeptAnswers())) << "an answer kept before any was given";
         ClickCircle(Row(0), 2);
         ClickCircle(Row(0), 4);
         EXPECT_EQ(KeptAnswers(), (markscan::SheetAnswers{{1, L"2,4"}, {2, L""}, {3, L""}, {4, L""}}));
@@ -518,7 +647,7 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
     // The next start of the same attempt.
     {
         Answers answers;
-        CAnswerBackDlg& sheet = Open();
+        CAnswerBackDlg& sheet = Open(true);
         sheet.CreateQuestions();
         EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
         EXPECT_EQ(sheet.GetView()->AnswersOnSheet(), given);
@@ -546,7 +675,7 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
         SCOPED_TRACE(other.name);
         other.change(state);
         Answers answers;
-        CAnswerBackDlg& sheet = Open();
+        CAnswerBackDlg& sheet = Open(true);
         sheet.CreateQuestions();
         EXPECT_TRUE(answers.requests.empty());
         EXPECT_EQ(sheet.KeepAnswers(), 0);
@@ -560,7 +689,7 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
     TestFolder::Write(path, "not a sheet");
     {
         Answers answers;
-        CAnswerBackDlg& sheet = Open();
+        CAnswerBackDlg& sheet = Open(true);
         sheet.CreateQuestions();
         EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1922, platform::FromUtf8(path).c_str())});
         EXPECT_EQ(TestFolder::Read(path), "not a sheet");
@@ -568,4 +697,42 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
                   (markscan::SheetAnswers{{1, L""}, {2, L""}, {3, L""}, {4, L""}}));
         dialog.reset();
     }
+}
+
+// What is drawn on the exam paper is an answer: kept with the sheet as it is drawn, so
+// that the close asks the question of kept answers and the next start puts it back and
+// says so; a page drawn clean again keeps nothing, and once the time is over nothing
+// drawn changes what is kept.
+TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
+{
+    const std::string stroke("\x89PNG stroke", 11);
+    {
+        Answers answers;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        EXPECT_EQ(sheet.KeepAnswers(), 0);
+        EXPECT_EQ(sheet.KeepPaperInk(0, stroke), 1);
+        EXPECT_EQ(sheet.KeepPaperInk(2, "page 3"), 1);
+        EXPECT_EQ(sheet.KeepPaperInk(2, ""), 1);
+        EXPECT_EQ(sheet.KeepAnswers(), 1) << "no kept answers for the close to tell of";
+        EXPECT_TRUE(answers.requests.empty());
+        dialog.reset();
+    }
+    {
+        Answers answers(IDNO);
+        SetClockAt(4'000'000);
+        CAnswerBackDlg& sheet = Open(true);
+        sheet.CreateQuestions();
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+        EXPECT_EQ(sheet.PaperInk(), (markscan::PaperInk{{0, stroke}}));
+        SetClockAt(4'000'121);
+        sheet.OnCountdownTick();
+        EXPECT_EQ(sheet.KeepPaperInk(0, "after the time"), 0);
+        EXPECT_EQ(sheet.KeepPaperInk(1, "after the time"), 0);
+        dialog.reset();
+    }
+    markscan::KeptSheetRecord kept;
+    ASSERT_EQ(markscan::ReadKeptSheet(markscan::AttemptOf(state, state.m_task), kept), markscan::KeptSheet::Found);
+    EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}}));
+    EXPECT_TRUE(kept.time.over);
 }

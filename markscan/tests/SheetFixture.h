@@ -133,10 +133,24 @@ protected:
         host.show();
     }
 
-    void TearDown() override { platform::SetClockOffset(std::chrono::milliseconds(0)); }
+    void TearDown() override
+    {
+        platform::SetClockOffset(std::chrono::milliseconds(0));
+        platform::SetSteadyOffset(std::chrono::milliseconds(0));
+    }
 
-    // Sets the process clock to read `seconds` after the epoch, plus 100 ms, now.
+    // Sets the process clock, and the clock that measures how long things ran, to read
+    // `seconds` after their epochs, plus 100 ms, now: the time passes on both.
     static void SetClockAt(std::int64_t seconds)
+    {
+        SetWallClockAt(seconds);
+        const auto steady = std::chrono::steady_clock::time_point(std::chrono::seconds(seconds)) +
+                            std::chrono::milliseconds(100);
+        platform::SetSteadyOffset(
+            std::chrono::duration_cast<std::chrono::milliseconds>(steady - std::chrono::steady_clock::now()));
+    }
+    // Sets the wall clock alone (a clock set by hand): no time passes.
+    static void SetWallClockAt(std::int64_t seconds)
     {
         const auto target = std::chrono::system_clock::time_point(std::chrono::seconds(seconds)) +
                             std::chrono::milliseconds(100);

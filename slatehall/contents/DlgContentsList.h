@@ -71,6 +71,10 @@ public:
 
     std::wstring PageDisplayText(std::wstring_view pageName, bool force) const;
 
+    // The item's pictures were drawn on from outside its views (a page's ink put back):
+    // the views showing it show it again.
+    void PagePicturesChanged(stCONTENT_ITEM& item) { PictureCame(item, false); }
+
     stCONTENT_ITEM* GetCurrentItem() const override { return m_current; }
     stCONTENT_ITEM* GetItem(int row) const;
     int GetItemCount() const;

@@ -381,7 +381,8 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
     // The next start puts the answers back and says so.
     const auto expectTheAnswersBack = [&] {
         startSheet(true);
-        EXPECT_EQ(boxes, std::vector<std::wstring>{Text(1921)});
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), Text(1921));
         const std::vector<QWidget*> rows = SheetRows(*run->Dialog());
         ASSERT_GE(rows.size(), 3u);
         EXPECT_EQ(ChoiceOf(rows[0]), L"3");
@@ -395,7 +396,7 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
         std::error_code error;
         return std::distance(fs::directory_iterator(kept, error), fs::directory_iterator());
     };
-    EXPECT_EQ(keptSheets(), 0) << "nothing to keep before an answer";
+    EXPECT_EQ(keptSheets(), 1) << "the time is kept from the start";
     answer();
     EXPECT_EQ(keptSheets(), 1) << "kept as it is answered";
 
@@ -415,12 +416,12 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
 
     // The time runs out and the member answers No: nothing is sent, the program goes on,
     // and the box says the answers are not submitted; then the window's close button:
-    // its question says the answers stay kept, and Cancel goes back to the exam.
+    // its question says the answers stay kept, and Cancel goes back to the exam. The
+    // time is measured by the clock that only moves forward.
     server.Clear();
     yesNoAnswer = IDNO;
-    platform::SetClockOffset(std::chrono::minutes(41));
+    platform::SetSteadyOffset(std::chrono::minutes(41));
     EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() >= 4; }, inktest::kRoadWaitMs));
-    platform::SetClockOffset(std::chrono::milliseconds(0));
     EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), Text(1610), Text(1613), Text(1920)}));
     inktest::DeliverPosted();
     EXPECT_TRUE(run->Running());
@@ -436,13 +437,13 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
     platform::PostMessage(run->Dialog()->GetSafeHwnd(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
     EXPECT_EQ(server.Count("623"), 0);
-    expectTheAnswersBack();
+    platform::SetSteadyOffset(std::chrono::milliseconds(0));
 
-    // SIGTERM while the box of the time's end is up: the box ends unanswered, no
-    // submission follows, and the sheet stays kept.
+    // Started again, the time ran out: the answers come back on a closed sheet and the
+    // time's end is said at once. SIGTERM while its box is up: the box ends unanswered,
+    // no submission follows, and the sheet stays kept.
     server.Clear();
     yesNoAnswer = IDYES;
-    boxes.clear();
     std::string said;
     {
         StderrCapture log;
@@ -452,22 +453,28 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
             ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
             inktest::WaitFor([&] { return false; }, 300);  // the signal is taken meanwhile
         };
-        platform::SetClockOffset(std::chrono::minutes(41));
+        startSheet(true);
         EXPECT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
-        platform::SetClockOffset(std::chrono::milliseconds(0));
         onBox = nullptr;
         said = log.Stop();
     }
     EXPECT_NE(said.find("answers not submitted, kept for the next start"), std::string::npos) << said;
     EXPECT_EQ(server.Count("623"), 0);
-    EXPECT_EQ(boxes.at(0), Text(1610));
-    expectTheAnswersBack();
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), Text(1610)}));
 
-    // Submitted at last: stored once, and the sheet is kept no more.
+    // Started again: the answers are back on the closed sheet, no answer changes, and
+    // Yes to the offered submission stores them once; the sheet is kept no more.
     server.Clear();
-    pages->pageFolder = run->Folders().Local();
-    platform::PostMessage(run->Dialog()->GetSafeHwnd(), UM_OMR_SUBMIT, 0, 0);
+    onBox = [&] {
+        if (boxes.back() == Text(1610))
+            pages->pageFolder = run->Folders().Local();
+    };
+    expectTheAnswersBack();
+    const std::vector<QWidget*> rows = SheetRows(*run->Dialog());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_FALSE(rows[1]->isEnabled());
     ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+    onBox = nullptr;
     int answerRows = 0;
     for (const std::string& statement : server.Texts("623"))
         answerRows += statement.find("insert into estimate_member_result") != std::string::npos;

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QImage>
+
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "testing/ClassroomServer.h"
@@ -148,7 +151,29 @@ protected:
         return !dot.Empty() && dot.At(0, 0) == 0x000000;
     }
 
+    // The program on a private X server with the FTP test server and the paper.
+    void StartDesk()
+    {
+        rig = std::make_unique<RecordingRig>(1280, 800);
+        ASSERT_TRUE(rig->Ready()) << rig->Error();
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        person = std::make_unique<XDesk>(rig->xvfb.Display());
+        ASSERT_TRUE(person->Connected());
+        m_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
+        ASSERT_TRUE(m_ftp->Running()) << m_ftp->Error();
+        demo::PutFiles(m_ftp->Root());
+        ASSERT_TRUE(WritePdfFixture((m_ftp->Root() / demo::kSitePaper).string(), 1));
+        // The answer-sheet library's relay is the classroom test server.
+        std::ofstream(m_folders.Common() / "Inkvale.ini") << "[SERVER]\nSitePort=" << server.Port() << "\n";
+    }
+    void EndDesk()
+    {
+        ::unsetenv("QT_QPA_PLATFORM");
+        person.reset();  // before its X server ends
+    }
+
     ClassroomServer& server = ClassroomServer::Shared();
+    std::unique_ptr<RecordingRig> rig;
     PrivateFolders m_folders;
     TestFolder m_folder;
     std::unique_ptr<FtpServer> m_ftp;
@@ -157,17 +182,7 @@ protected:
 
 TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
 {
-    RecordingRig rig(1280, 800);
-    ASSERT_TRUE(rig.Ready()) << rig.Error();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    person = std::make_unique<XDesk>(rig.xvfb.Display());
-    ASSERT_TRUE(person->Connected());
-    m_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
-    ASSERT_TRUE(m_ftp->Running()) << m_ftp->Error();
-    demo::PutFiles(m_ftp->Root());
-    ASSERT_TRUE(WritePdfFixture((m_ftp->Root() / demo::kSitePaper).string(), 1));
-    // The answer-sheet library's relay is the classroom test server.
-    std::ofstream(m_folders.Common() / "Inkvale.ini") << "[SERVER]\nSitePort=" << server.Port() << "\n";
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
 
     // Answered: choice 3 of question 1 and "12" for question 3, then killed.
     std::unique_ptr<ProgramChild> program;
@@ -200,8 +215,114 @@ TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
         EXPECT_TRUE(KeptHolds("12"));
     }
     EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
-    ::unsetenv("QT_QPA_PLATFORM");
-    person.reset();  // before its X server ends
+    EndDesk();
+}
+
+// What is drawn on the exam paper is an answer (question 5 of the demo test is answered
+// there): a stroke drawn with the pen, nothing given on the sheet, is kept as it is drawn;
+// killed, the next start says the answers are back and shows the stroke on the paper
+// again; a logout's SIGTERM then keeps it still.
+TEST_F(ExamSignalRun, AStrokeOnThePaperIsKeptAndComesBackAfterAKill)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    // Across the paper, right of the sheet.
+    const int left = rows->left + 450;
+    const int right = left + 240;
+    const int y = 520;
+    const auto inked = [&] {
+        const XTestInput::Shot band = person->XTestInput::Grab(left, y - 3, right - left, 7);
+        int dark = 0;
+        for (int x = 0; x < band.width; ++x)
+            for (int row = 0; row < band.height; ++row)
+                if ((band.At(x, row) & 0xC0C0C0) == 0) {
+                    ++dark;
+                    break;
+                }
+        return !band.Empty() && dark >= (right - left) / 2;
+    };
+    ASSERT_FALSE(inked()) << "the paper is dark where the stroke goes";
+    person->XTestInput::Drag(left, y, right, y);
+    ASSERT_TRUE(PollUntil(inked, 10s)) << "the pen drew nothing";
+    // The opaque pixels of the kept ink: the field after the one named "ink:<row>" (each
+    // field is its length in decimal, ':' and its bytes), a PNG in hexadecimal.
+    const auto keptInkPixels = [&] {
+        for (const fs::path& sheet : KeptSheets()) {
+            const std::string text = TestFolder::Read(sheet);
+            const std::size_t name = text.find(":ink:");
+            if (name == std::string::npos)
+                continue;
+            const std::size_t digits = text.find_last_not_of("0123456789", name - 1) + 1;
+            const std::size_t value = name + 1 + std::stoul(text.substr(digits, name - digits));
+            const std::size_t colon = text.find(':', value);
+            if (colon == std::string::npos)
+                continue;
+            const std::size_t length = std::stoul(text.substr(value, colon - value));
+            const QImage ink = QImage::fromData(
+                QByteArray::fromHex(QByteArray::fromStdString(text.substr(colon + 1, length))), "PNG");
+            int opaque = 0;
+            for (int y = 0; y < ink.height(); ++y)
+                for (int x = 0; x < ink.width(); ++x)
+                    opaque += qAlpha(ink.pixel(x, y)) != 0;
+            return opaque;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(PollUntil([&] { return keptInkPixels() >= right - left; }, 30s))
+        << "the stroke is not kept whole as it is drawn: " << keptInkPixels() << " pixels";
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+
+    rows = StartExam(program, "again.err");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(AnswerTheBox("again.err"));  // the answers of the earlier start are back
+    EXPECT_TRUE(PollUntil(inked, 10s)) << "the stroke is not back on the paper:\n"
+                                       << TestFolder::Read(m_folder / "again.err");
+    program->Signal(SIGTERM);
+    ASSERT_NE(program->Wait(10s), -1);
+    EXPECT_TRUE(KeptHolds("ink:"));
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
+}
+
+// A kept sheet holding an answer of 7 MiB (the sheet writes no answer longer than 1,023
+// characters): the next start refuses it at once with the box that names its file, lays
+// nothing of it out, leaves the file for a person, and a logout's SIGTERM ends it.
+TEST_F(ExamSignalRun, AKeptSheetWithAnAnswerOfMegabytesIsRefusedAndATermEndsTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:32:12"); }, 30s)) << "the sheet is not kept as it is answered";
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+
+    // Question 3's answer "12" made 7 MiB long, the file otherwise as the sheet wrote it.
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    std::string kept = TestFolder::Read(sheet);
+    const std::size_t at = kept.find("1:32:12");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t long_answer = std::size_t{7} << 20;
+    kept.replace(at + 3, 4, std::to_string(long_answer) + ":" + std::string(long_answer, '7'));
+    TestFolder::Write(sheet, kept);
+
+    rows = StartExam(program, "again.err");
+    ASSERT_TRUE(rows);
+    const auto box = person->WaitForWindow("Inkvale", 1s, [&](const XTestInput::WindowPlace& w) {
+        return w.title == "Inkvale" && person->Modal(w.id);
+    });
+    EXPECT_TRUE(box) << "no box within a second of the sheet:\n" << TestFolder::Read(m_folder / "again.err");
+    program->Signal(SIGTERM);
+    EXPECT_NE(program->Wait(10s), -1) << "SIGTERM is not honoured:\n" << TestFolder::Read(m_folder / "again.err");
+    EXPECT_EQ(TestFolder::Read(sheet), kept) << "the kept file is not left as it was";
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,12 @@ public:
         : m_item(Finished(list, item)), m_hadImage(item.pageImage != nullptr), m_hadBaked(item.bakedBuffer != nullptr),
           m_hadLayer(item.pageLayer != nullptr)
     {
-        if (m_hadImage && m_hadBaked && m_hadLayer)
+        BuildMissingPictures(list, item);
+    }
+    static void BuildMissingPictures(CDlgContentsList& list, stCONTENT_ITEM& item)
+    {
+        list.FinishPagePicture(item);
+        if (item.pageImage && item.bakedBuffer && item.pageLayer)
             return;
         if (platform::EqualNoCase(item.contentName, L"Whiteboard"))
             list.BuildWhiteboardPage(item);
@@ -405,6 +411,86 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
     return written;
 }
 
+namespace {
+
+bool IsDocumentRow(const stCONTENT_ITEM* item)
+{
+    return item && !platform::EqualNoCase(item->contentName, L"Whiteboard");
+}
+
+// The pixels of `layer` that differ from `page`, opaque, on a transparent picture; a
+// null picture when none differ.
+QImage InkOver(const QImage& layer, const QImage& page)
+{
+    const QImage drawn = layer.convertToFormat(QImage::Format_ARGB32);
+    const QImage plain = page.convertToFormat(QImage::Format_ARGB32);
+    QImage ink(drawn.size(), QImage::Format_ARGB32);
+    if (ink.isNull())
+        return ink;
+    ink.fill(Qt::transparent);
+    bool any = false;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* over = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        const auto* under = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(ink.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (over[x] != under[x]) {
+                out[x] = over[x] | 0xff000000u;
+                any = true;
+            }
+        }
+    }
+    return any ? ink : QImage();
+}
+
+}  // namespace
+
+std::optional<PageInk> CurrentPageInk(CDlgContentsList& list)
+{
+    stCONTENT_ITEM* current = list.GetCurrentItem();
+    for (int row = 0; current && row < list.GetItemCount(); ++row) {
+        if (list.GetItem(row) != current)
+            continue;
+        if (!IsDocumentRow(current))
+            return std::nullopt;
+        TemporaryPage page(list, *current);
+        const QImage* layer = page.Layer();
+        const QImage* image = page.Image();
+        if (!layer || !image || layer->size() != image->size())
+            return std::nullopt;
+        PageInk ink{row, {}};
+        const QImage drawn = InkOver(*layer, *image);
+        if (drawn.isNull())
+            return ink;
+        QBuffer buffer(&ink.png);
+        if (!buffer.open(QIODevice::WriteOnly) || !drawn.save(&buffer, "PNG"))
+            return std::nullopt;
+        return ink;
+    }
+    return std::nullopt;
+}
+
+bool PutPageInk(CDlgContentsList& list, int row, const QByteArray& png)
+{
+    stCONTENT_ITEM* item = row >= 0 && row < list.GetItemCount() ? list.GetItem(row) : nullptr;
+    QImage ink;
+    if (!IsDocumentRow(item) || !ink.loadFromData(png, "PNG"))
+        return false;
+    TemporaryPage::BuildMissingPictures(list, *item);
+    QImage* baked = item->BakedBuffer();
+    QImage* layer = item->pageLayer.get();
+    if (!baked || !layer || baked->size() != ink.size() || layer->size() != ink.size())
+        return false;
+    for (QImage* picture : {baked, layer}) {
+        QPainter painter(picture);
+        painter.drawImage(0, 0, ink);
+    }
+    // A drawn page keeps its pictures when another is shown.
+    item->modified = 1;
+    list.PagePicturesChanged(*item);
+    return true;
+}
+
 int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estimateId, int task,
                    IAnswerSheetFiles& sheet)
 {
@@ -416,7 +502,7 @@ int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estim
         return 0;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         stCONTENT_ITEM* item = list.GetItem(row);
-        if (!item || platform::EqualNoCase(item->contentName, L"Whiteboard"))
+        if (!IsDocumentRow(item))
             continue;
         TemporaryPage page(list, *item);
         const QImage* layer = page.Layer();

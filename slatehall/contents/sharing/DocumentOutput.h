@@ -4,7 +4,10 @@
 // their server folders, and exam pages handed to the answer-sheet library for grading.
 // Rows never opened get their pictures only for the time they are written.
 // User-interface thread only.
+#include <QByteArray>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,23 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
 // written, 0 at the first row that could not be rendered or written.
 int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estimateId, int task,
                    IAnswerSheetFiles& sheet);
+
+// What was drawn on a page of a document: the pixels where the page's layer differs
+// from its picture, opaque, on a picture of the page's size that is transparent
+// elsewhere, as PNG bytes (empty when nothing is drawn). Drawn over the page's picture
+// it gives the page as it was, whatever made the drawing (kept objects, baked ones,
+// erasers).
+struct PageInk {
+    int row = -1;
+    QByteArray png;
+};
+// The ink of the list's current row; none for a whiteboard row, no current row or a
+// page that cannot be rendered or encoded.
+std::optional<PageInk> CurrentPageInk(CDlgContentsList& list);
+// Draws ink of CurrentPageInk over the picture and the layer of a row (whose pictures
+// then stay with it, as a drawn page's do) and shows it. False when there is no such
+// row yet, the bytes are no picture or it is not of the page's size.
+bool PutPageInk(CDlgContentsList& list, int row, const QByteArray& png);
 
 // The document output a board canvas installs (CViewBoard::SetDocumentOutput) for its
 // contents list's group commands; the current page's save goes to `savePageAs`.

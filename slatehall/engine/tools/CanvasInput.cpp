@@ -156,10 +156,15 @@ void CCanvasInput::PointerUp(UINT flags, POINT client, int source)
         return;
     if (GetBoardSettings().authorityMode != 0) {
         stDRAW_DATA* data = m_view.GetDrawData();
-        if (data && data->tool && data->tool->OnLButtonUp(m_view, flags, client) && data->packet)
+        const bool drew = data && data->tool && data->tool->OnLButtonUp(m_view, flags, client);
+        if (drew && data->packet)
             data->packet->OnPointerUp(flags, m_view.ClientToDoc(client));
         m_buttonDown = FALSE;
         m_lock = INPUT_NONE;
+        // A stroke joins the page when it starts and is drawn as it goes: the host hears
+        // of the page again once it is finished (the exam keeps what is drawn then).
+        if (drew && m_view.Page().Drawing())
+            m_view.Page().NotifyUndoStatus();
         return;
     }
     if (!g_penMode)

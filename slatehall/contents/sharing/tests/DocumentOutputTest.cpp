@@ -4,7 +4,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPrinterInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -605,4 +608,59 @@ TEST_F(DocumentOutput, SaveAllSaysInOneBoxWhatItCouldNotWrite)
     EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 2);
     EXPECT_EQ(uploads, 2);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.empty() ? L"" : boxes[0].text);
+}
+
+// What is drawn on an exam page is its ink: the pixels where the page differs from its
+// picture, whatever drew them, on a transparent picture. Drawn back over the same page
+// of another list (the next start of the exam) it gives the page as it was, on the
+// screen and in the page handed over for grading; what is no ink of a page is refused.
+TEST_F(DocumentOutput, PageInkComesBackWholeOnTheNextListAndIsGraded)
+{
+    AddExamPages(2);
+    ASSERT_EQ(list->SelectItem(1, FALSE), 1);
+    std::optional<PageInk> ink = CurrentPageInk(*list);
+    ASSERT_TRUE(ink);
+    EXPECT_EQ(ink->row, 1);
+    EXPECT_TRUE(ink->png.isEmpty()) << "ink on a page nothing was drawn on";
+
+    stCONTENT_ITEM& page = *list->GetItem(1);
+    ASSERT_TRUE(page.pageLayer);
+    {
+        QPainter pen(page.pageLayer.get());
+        pen.setPen(QPen(Qt::black, 6));
+        pen.drawLine(40, 100, 260, 100);
+    }
+    ink = CurrentPageInk(*list);
+    ASSERT_TRUE(ink);
+    const QImage drawn = QImage::fromData(ink->png, "PNG");
+    ASSERT_EQ(drawn.size(), page.pageLayer->size());
+    EXPECT_EQ(drawn.pixel(150, 100), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(qAlpha(drawn.pixel(150, 150)), 0) << "the page's own picture is in the ink";
+
+    // The next start: a list of the same pages.
+    list.reset();
+    list = std::make_unique<CDlgContentsList>(0, &view, &view);
+    AddExamPages(2);
+    EXPECT_FALSE(PutPageInk(*list, 2, ink->png)) << "a row that is not there";
+    EXPECT_FALSE(PutPageInk(*list, 1, QByteArray("not a picture")));
+    EXPECT_FALSE(PutPageInk(*list, 1, [] {
+        QByteArray small;
+        QBuffer buffer(&small);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(10, 10, QImage::Format_ARGB32).save(&buffer, "PNG");
+        return small;
+    }())) << "ink of another page's size";
+    ASSERT_TRUE(PutPageInk(*list, 1, ink->png));
+    ASSERT_EQ(list->SelectItem(0, FALSE), 1);  // another page shown: the drawn one keeps its pictures
+    ASSERT_EQ(list->SelectItem(1, FALSE), 1);
+    const std::optional<PageInk> back = CurrentPageInk(*list);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(QImage::fromData(back->png, "PNG"), drawn);
+
+    RecordingSheet sheet;
+    ASSERT_EQ(SaveForGrading(*list, L"kim", 31, 1, sheet), 1);
+    const QImage graded(QString::fromStdWString(GetWritingFolder() + L"/kim_31_1_002.jpg"));
+    ASSERT_FALSE(graded.isNull());
+    EXPECT_LT(qRed(graded.pixel(150, 100)), 60) << "the ink is not on the graded page";
+    EXPECT_GT(qRed(graded.pixel(150, 150)), 200);
 }
