@@ -580,7 +580,7 @@ private:
         const std::optional<FtpStamp> before = m_ftp.FileStamp(op.first);
         if (m_ftp.GetFile(op.first, local, ProgressOf(op, fcevent::OnDownloadProgress, last))) {
             const std::optional<FtpStamp> after = before ? m_ftp.FileStamp(op.first) : std::nullopt;
-            if (after && after->size == before->size && after->modified == before->modified)
+            if (after && *after == *before)
                 op.stamp = after;
             struct stat done{};
             FinalProgress(fcevent::OnDownloadProgress,
