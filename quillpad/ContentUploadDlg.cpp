@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "common/filetransfer/DlgFileTransfer.h"
 #include "common/filetransfer/TransferProgressBar.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "kits/ftpclient/FtpClient.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -275,8 +275,8 @@ void CContentUploadDlg::Abandon()
 void CContentUploadDlg::StartWork()
 {
     // The pages go into a folder of this hand-in's own beside the submission folder,
-    // named as the file server hides its stores' own entries (".~part-"), so that no
-    // listing shows a hand-in before all its pages are there.
+    // named in the form the file server's store gives its own entries, which no listing
+    // shows, so that no hand-in shows before all its pages are there.
     const auto slash = m_sRemoteFolder.rfind(L'\\');
     if (slash == std::wstring::npos || slash == 0) {
         Finish(1);
@@ -284,9 +284,8 @@ void CContentUploadDlg::StartWork()
     }
     m_parentFolder = m_sRemoteFolder.substr(0, slash);
     m_leaf = m_sRemoteFolder.substr(slash + 1);
-    const std::wstring tag = platform::FormatW(L"%016llx", static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
-    m_pagesFolder = m_parentFolder + L"\\.~part-hand-in-" + tag;
-    m_earlierFolder = m_parentFolder + L"\\.~part-earlier-" + tag;
+    m_pagesFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+    m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
     if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
         SetStatus(kConverting);
         platform::SetTimer(GetSafeHwnd(), kTimerConvert, 100);

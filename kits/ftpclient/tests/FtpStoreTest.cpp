@@ -355,8 +355,7 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
     ASSERT_TRUE(server.Running()) << server.Error();
     TestFolder local;
     TestFolder::Write(local / "notes.txt", "notes");
-    fs::create_directory(server.Root() / ".~lock-notes.txt");
-    TestFolder::Write(server.Root() / ".~lock-notes.txt" / "mark", "0123456789abcdef 600000 1\n");
+    TestFolder::Write(server.Root() / ".~lock-notes.txt", "a student's file");
     TestFolder::Write(server.Root() / ".~part-essay.rtf", "an essay");
     // What the store itself leaves while it works: a part file and a lock of its forms.
     const std::string part = platform::ToUtf8(kits::NewFtpPartName());
@@ -425,8 +424,8 @@ TEST(FtpStoreTest, AnAccountWithoutSomePermissionsStillStores)
     }
 }
 
-// A server that keeps nothing of a file it said it stored, and one whose disk fills
-// past 2,000 bytes: the store fails at once, in words a person reads, and leaves no
+// A server that keeps nothing or part of a file it said it stored, and one whose disk
+// fills past 2,000 bytes: the store fails at once, in words a person reads, and leaves no
 // file under the name.
 TEST(FtpStoreTest, AServerThatKeepsNothingOrHasNoRoomIsSaid)
 {
@@ -434,7 +433,9 @@ TEST(FtpStoreTest, AServerThatKeepsNothingOrHasNoRoomIsSaid)
         int keepBytes;
         int quotaBytes;
         const char* words;
-    } cases[] = {{0, -1, "the server kept nothing of /z.bin"}, {-1, 2000, "the server stopped taking /z.bin after 0 of 6000 bytes"}};
+    } cases[] = {{0, -1, "the server kept nothing of /z.bin"},
+                 {1000, -1, "the server kept only 1000 of 6000 bytes of /z.bin"},
+                 {-1, 2000, "the server stopped taking /z.bin after 0 of 6000 bytes"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
         FtpServer::Options options;

@@ -347,7 +347,9 @@ TEST(QuillpadHost, TheNewerOfALocalEssayAndAnOlderServerDraftIsOffered)
 
 // A title is refused with words when the essay is made if a name made from it would not
 // fit a file name (255 bytes): 85 and 100 Hangul (255 and 300 bytes) are refused and no
-// essay opens; the longest that fits (234 bytes for the user kim) is saved and submitted.
+// essay opens; the longest that fits (237 bytes for the user kim, counting the page of the
+// essay kept aside as "<title>-999") and 78 Hangul are saved twice, submitted, and opened
+// on another board.
 TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
 {
     FtpServer server;
@@ -362,16 +364,18 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
     const struct {
         std::string title;
         bool made;
-    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(78), true}};
+    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(79), true}, {hangul(78), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.title.size()) + " bytes");
         TestFolder folder;
         int status = 0;
         const std::string output = RunHost(
-            folder, "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\n" : "") + "command 3\ncommand 6\n",
+            folder,
+            "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\ncommand 3\ntype  다시\n" : "") +
+                "command 3\ncommand 6\n",
             ServerArguments(server), status);
         ASSERT_EQ(status, 0) << output;
-        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 234바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
+        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 237바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
                                     std::to_string(c.title.size()) + "바이트입니다.\n";
         if (!c.made) {
             EXPECT_NE(output.find(refused), std::string::npos) << output;
@@ -380,10 +384,17 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
             continue;
         }
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
-        EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+        const std::size_t firstSave = output.find("command 3 -> 1\n");
+        ASSERT_NE(firstSave, std::string::npos) << output;
+        EXPECT_NE(output.find("command 3 -> 1\n", firstSave + 1), std::string::npos) << "the second save:\n" << output;
         EXPECT_TRUE(fs::is_regular_file(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / (c.title + "_1.rtf_kim")));
         const fs::path pages = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim" / (c.title + "_1_kim");
         EXPECT_TRUE(fs::is_regular_file(pages / (c.title + "_1-001.jpg_kim"))) << output;
+        // Another board opens it.
+        TestFolder other;
+        const std::string opened = RunHost(other, "init\nopen-server 0\nshown-text\n", ServerArguments(server), status);
+        ASSERT_EQ(status, 0) << opened;
+        EXPECT_NE(opened.find("shown-text 제목이 긴 논술 다시\n"), std::string::npos) << opened;
     }
 }
 
