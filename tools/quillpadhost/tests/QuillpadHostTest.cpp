@@ -394,7 +394,7 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
         TestFolder other;
         const std::string opened = RunHost(other, "init\nopen-server 0\nshown-text\n", ServerArguments(server), status);
         ASSERT_EQ(status, 0) << opened;
-        EXPECT_NE(opened.find("shown-text 제목이 긴 논술 다시\n"), std::string::npos) << opened;
+        EXPECT_NE(opened.find("shown-text 제목이 긴 논술다시\n"), std::string::npos) << opened;
     }
 }
 
