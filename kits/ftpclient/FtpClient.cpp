@@ -1472,6 +1472,19 @@ std::optional<std::vector<FtpEntry>> FtpClient::List(std::wstring_view path)
     return entries;
 }
 
+std::optional<bool> FtpClient::EntryThere(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target || target->empty())
+        return std::nullopt;
+    const Segments parent(target->begin(), target->end() - 1);
+    const auto entries = m_impl->List(parent);
+    if (!entries)
+        return std::nullopt;
+    const std::wstring name = platform::FromUtf8(target->back());
+    return std::any_of(entries->begin(), entries->end(), [&](const FtpEntry& entry) { return entry.name == name; });
+}
+
 bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress)
 {
     const auto remote = m_impl->Resolve(remotePath);

@@ -92,6 +92,10 @@ public:
     bool DeleteTree(std::wstring_view path = L".");
     // Lists the folder. Lines the client cannot read, "." and ".." are left out.
     std::optional<std::vector<FtpEntry>> List(std::wstring_view path = L".");
+    // Whether the folder above `path` lists an entry of its name, the store's own
+    // entries included; nothing when that folder cannot be listed. Tells "not there"
+    // apart from a refusal after a failed rename or removal.
+    std::optional<bool> EntryThere(std::wstring_view path);
 
     // Fetches a remote file byte for byte. The local file is written under a
     // temporary name beside it and renamed into place once complete, so a failed
