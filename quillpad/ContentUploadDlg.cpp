@@ -71,12 +71,14 @@ constexpr char kJournalHead[] = "hand-in journal 1";
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+std::string JournalFolderIn(const std::wstring& work) { return platform::ToUtf8(work) + "/hand-ins"; }
+
 std::string JournalFolder()
 {
     const std::wstring work = GetBoardTempFolder();
     if (work.empty())
         return {};
-    const std::string folder = platform::ToUtf8(work) + "/hand-ins";
+    const std::string folder = JournalFolderIn(work);
     if (!platform::CreateFolderChain(folder))
         return {};
     ::chmod(folder.c_str(), 0700);  // the journals name the user and their folders
@@ -221,6 +223,16 @@ std::wstring EssaySubmissionFolder(const std::wstring& title)
             return {};
     return platform::FormatW(L"%s\\%s\\%s(%s)_%s\\%s_%s", L"\\DocFiles\\_WRITING_", s.ownerId.c_str(),
                              s.userName.c_str(), local.c_str(), s.userId.c_str(), title.c_str(), s.userId.c_str());
+}
+
+std::vector<std::filesystem::path> HandInJournals(const std::wstring& work)
+{
+    std::vector<std::filesystem::path> journals;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JournalFolderIn(work), ec))
+        if (entry.path().string().ends_with(kJournalSuffix))
+            journals.push_back(entry.path());
+    return journals;
 }
 
 CContentUploadDlg::CContentUploadDlg(QWidget* parent) : CCommonPopup(IDD, parent) {}

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ std::wstring GetLocalPartOfUserId(const std::wstring& userId);
 // The submission folder of an essay title for the current user and owner; empty when
 // a part of it (owner, user name or id, title) is no plain name.
 std::wstring EssaySubmissionFolder(const std::wstring& title);
+
+// The journals in the work folder `work` of hand-ins that did not finish: they outlive
+// the clearing of the work folder, so that the next hand-in puts those right.
+std::vector<std::filesystem::path> HandInJournals(const std::wstring& work);
 
 class CContentUploadDlg : public CCommonPopup, public CFileTransferAgent {
 public:

@@ -182,6 +182,9 @@ CDlgBoardContainer::~CDlgBoardContainer()
                     ForgetEssay(work, essay.path);
             if (!keep.empty())
                 keep.insert(Local(work + L"/unsent-essays.txt"));
+            // A hand-in that did not finish is put right from its journal by the next one.
+            for (const fs::path& journal : HandInJournals(work))
+                keep.insert(journal);
             DeleteFolderTreeExcept(Local(work), keep);
         }
     }

@@ -556,3 +556,94 @@ TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
     ASSERT_TRUE(last.count("Essay_1-001.jpg_kim"));
     EXPECT_NE(last.at("Essay_1-001.jpg_kim"), first.at("Essay_1-001.jpg_kim"));
 }
+
+// A hand-in cut right after the earlier one stepped aside (the host killed, or the
+// server stopped, while the new pages wait to take the name) leaves the earlier pages
+// and the new ones under hidden names. The next hand-in of the essay, on that server,
+// first puts the earlier one back under its name and removes the hidden folders, then
+// replaces it: the submission is whole at every step, and nothing hidden is left.
+TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext)
+{
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "host killed" : "server stopped");
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        std::string lines;
+        for (int i = 1; i <= 41; ++i)
+            lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
+        TestFolder folder;
+        int status = 0;
+        std::string output =
+            RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
+        ASSERT_EQ(status, 0) << output;
+        const std::map<std::string, std::string> first = FilesIn(handIn);
+        ASSERT_EQ(first.size(), 3u) << output;
+
+        // The cut hand-in goes through a server on the same store that sits on every MKD:
+        // the one that takes the name's lock right after the set-aside is the moment.
+        FtpServer::Options late;
+        late.root = server.Root();
+        late.replyDelayMs = 3000;
+        late.slowCommands = "MKD";
+        auto slow = std::make_unique<FtpServer>(late);
+        ASSERT_TRUE(slow->Running()) << slow->Error();
+        std::string earlierName;
+        const auto earlierSetAside = [&] {
+            if (fs::exists(handIn))
+                return false;
+            std::error_code ec;
+            std::string aside;
+            for (const auto& entry : fs::directory_iterator(student, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(".~lock-", 0) == 0)
+                    return false;  // a rename is still under way
+                if (name.rfind(".~part-", 0) == 0 && FilesIn(entry.path()) == first)
+                    aside = name;
+            }
+            earlierName = aside;
+            return !aside.empty();
+        };
+        {
+            std::unique_ptr<ChildProcess> host =
+                StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
+            ASSERT_TRUE(PollUntil([&] { return earlierSetAside() || host->Ended(); }, std::chrono::seconds(180)))
+                << "the earlier hand-in was not set aside";
+            ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+            if (kill)
+                ::kill(host->Pid(), SIGKILL);
+            else
+                slow->Stop();
+            EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+        }
+        ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
+
+        // The server back on its port, with nothing slow.
+        const int port = slow->Port();
+        slow.reset();
+        FtpServer::Options back;
+        back.root = server.Root();
+        back.port = port;
+        back.commandLog = folder / "commands.log";
+        FtpServer again(back);
+        ASSERT_TRUE(again.Running()) << again.Error();
+        output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(again), status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_EQ(again.CommandsSeen("RNFR /DocFiles/_WRITING_/t01/Kim(kim)_kim/" + earlierName), 1)
+            << "the earlier hand-in was not put back first";
+        const std::map<std::string, std::string> last = FilesIn(handIn);
+        ASSERT_EQ(last.size(), 1u) << output;
+        EXPECT_NE(last.begin()->second, first.at("Essay_1-001.jpg_kim"));
+        std::vector<std::string> hidden;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(student, ec))
+            if (entry.path().filename().string().rfind(".~", 0) == 0)
+                hidden.push_back(entry.path().filename().string());
+        EXPECT_TRUE(hidden.empty()) << hidden.front();
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path(), ec))
+            EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
+    }
+}
