@@ -495,6 +495,20 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder)
     return files;
 }
 
+// Kim hands in a new essay "Essay 1" of 41 lines, three pages, with no box: the output.
+std::string HandInThreePages(const TestFolder& folder, const FtpServer& server)
+{
+    std::string lines;
+    for (int i = 1; i <= 41; ++i)
+        lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
+    int status = 0;
+    std::string output =
+        RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    return output;
+}
+
 }  // namespace
 
 // A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
@@ -510,15 +524,9 @@ TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
     FileServerAccount account(server);
     const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
     const fs::path handIn = student / "Essay_1_kim";
-    std::string lines;
-    for (int i = 1; i <= 41; ++i)
-        lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
     TestFolder folder;
     int status = 0;
-    std::string output =
-        RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
-    ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    std::string output = HandInThreePages(folder, server);
     const std::map<std::string, std::string> first = FilesIn(handIn);
     ASSERT_EQ(first.size(), 3u) << output;
     for (const char* page : {"Essay_1-001.jpg_kim", "Essay_1-002.jpg_kim", "Essay_1-003.jpg_kim"})
@@ -571,14 +579,9 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
         FileServerAccount account(server);
         const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
         const fs::path handIn = student / "Essay_1_kim";
-        std::string lines;
-        for (int i = 1; i <= 41; ++i)
-            lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
         TestFolder folder;
         int status = 0;
-        std::string output =
-            RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
-        ASSERT_EQ(status, 0) << output;
+        std::string output = HandInThreePages(folder, server);
         const std::map<std::string, std::string> first = FilesIn(handIn);
         ASSERT_EQ(first.size(), 3u) << output;
 
