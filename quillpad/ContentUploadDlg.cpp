@@ -3,17 +3,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <random>
+#include <sstream>
 
 #include "common/filetransfer/DlgFileTransfer.h"
 #include "common/filetransfer/TransferProgressBar.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "kits/ftpclient/FtpClient.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -37,7 +50,158 @@ constexpr wchar_t kConversionError[] = L"파일 변환 에러";
 constexpr UINT kOutputLimitText = 1841;
 constexpr UINT kLedgerTroubleText = 1842;
 
+// A cut hand-in could not be put right; the new one is not made ("%s": what failed).
+constexpr wchar_t kCutHandInTrouble[] = L"이전에 끊긴 논술자료 제출을 바로잡지 못해 제출하지 않았습니다.\n%s";
+// The hand-in could not record its steps on this computer ("%s": why).
+constexpr wchar_t kJournalTrouble[] = L"제출 기록을 남길 수 없어 제출하지 않았습니다.\n%s";
+
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// Every hand-in keeps a journal of its folders in "<work>/hand-ins/<random>.journal" on
+// this computer while it runs: the server, the user, the submission folder, the hidden
+// folder of its pages, the hidden name the earlier hand-in steps aside to, and its stage
+// ("pages" while pages are stored, "swap" from right before the earlier one steps aside).
+// The journal is written whole under another name, synced and renamed into place, and
+// the running hand-in holds flock on it: a journal whose lock can be taken belongs to a
+// hand-in that ended without finishing (a killed program, a dropped link), and the next
+// hand-in of that user on that server puts its earlier hand-in back (or leaves the new one
+// where it took the name) and removes its hidden folders.
+constexpr char kJournalSuffix[] = ".journal";
+constexpr char kJournalHead[] = "hand-in journal 1";
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string JournalFolderIn(const std::wstring& work) { return platform::ToUtf8(work) + "/hand-ins"; }
+
+std::string JournalFolder()
+{
+    const std::wstring work = GetBoardTempFolder();
+    if (work.empty())
+        return {};
+    const std::string folder = JournalFolderIn(work);
+    if (!platform::CreateFolderChain(folder))
+        return {};
+    ::chmod(folder.c_str(), 0700);  // the journals name the user and their folders
+    return folder;
+}
+
+std::string ServerOfSession() { return platform::ToUtf8(Quillpad().fileServerAddress) + ":" + std::to_string(Quillpad().fileServerPort); }
+
+// Writes `text` whole beside `path`, syncs it, takes its lock and renames it over
+// `path`; the locked descriptor, or -1 with `error` said.
+int WriteLockedWhole(const std::string& path, const std::string& text, std::string& error)
+{
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = ErrnoText(temp.c_str());
+        return -1;
+    }
+    int written = 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &written) ||
+        ::fsync(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        if (written != 0)
+            errno = written;
+        error = ErrnoText(path.c_str());
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return -1;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    if (!synced)
+        error = ErrnoText(folder.c_str());
+    if (dir >= 0)
+        ::close(dir);
+    if (!synced) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::wstring ParentOf(const std::wstring& folder)
+{
+    const auto slash = folder.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+}
+
+std::wstring LeafOf(const std::wstring& folder)
+{
+    const auto slash = folder.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(slash + 1);
+}
+
+struct JournalText {
+    std::string server, user, stage;
+    std::wstring submission, pages, earlier;
+};
+
+std::string Compose(const JournalText& j)
+{
+    return std::string(kJournalHead) + "\nserver " + j.server + "\nuser " + j.user + "\nsubmission " +
+           platform::ToUtf8(j.submission) + "\npages " + platform::ToUtf8(j.pages) + "\nearlier " +
+           platform::ToUtf8(j.earlier) + "\nstage " + j.stage + "\n";
+}
+
+// The journal read back; nothing when it is not one this program writes whole: a
+// folder that is not beside the submission folder, or a hidden name that is not of the
+// store's own form, is never touched.
+std::optional<JournalText> Parse(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalHead)
+        return std::nullopt;
+    JournalText j;
+    std::map<std::string, std::string> fields;
+    while (std::getline(in, line)) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos)
+            return std::nullopt;
+        fields[line.substr(0, space)] = line.substr(space + 1);
+    }
+    if (fields.size() != 6)
+        return std::nullopt;
+    j.server = fields["server"];
+    j.user = fields["user"];
+    j.stage = fields["stage"];
+    j.submission = platform::FromUtf8(fields["submission"]);
+    j.pages = platform::FromUtf8(fields["pages"]);
+    j.earlier = platform::FromUtf8(fields["earlier"]);
+    const std::wstring parent = ParentOf(j.submission);
+    if (parent.empty() || LeafOf(j.submission).empty() || !platform::IsSafeName(LeafOf(j.submission)) ||
+        ParentOf(j.pages) != parent || ParentOf(j.earlier) != parent || !IsFtpStoreEntryName(LeafOf(j.pages)) ||
+        !IsFtpStoreEntryName(LeafOf(j.earlier)) || (j.stage != "pages" && j.stage != "swap"))
+        return std::nullopt;
+    return j;
+}
+
+std::optional<std::string> ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > 65536)
+            return std::nullopt;
+    }
+}
+
+void Say(QWidget* parent, const wchar_t* format, const std::string& detail)
+{
+    const std::wstring text = platform::FormatW(format, platform::FromUtf8(detail).c_str());
+    platform::LogWriteln(TRUE, L"%s", text.c_str());
+    platform::MessageBox(parent, text, L"", MB_OK);
+}
 
 std::wstring FileTitle(const std::wstring& path) { return QFileInfo(Q(path)).completeBaseName().toStdWString(); }
 
@@ -61,10 +225,21 @@ std::wstring EssaySubmissionFolder(const std::wstring& title)
                              s.userName.c_str(), local.c_str(), s.userId.c_str(), title.c_str(), s.userId.c_str());
 }
 
+std::vector<std::filesystem::path> HandInJournals(const std::wstring& work)
+{
+    std::vector<std::filesystem::path> journals;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JournalFolderIn(work), ec))
+        if (entry.path().string().ends_with(kJournalSuffix))
+            journals.push_back(entry.path());
+    return journals;
+}
+
 CContentUploadDlg::CContentUploadDlg(QWidget* parent) : CCommonPopup(IDD, parent) {}
 
 CContentUploadDlg::~CContentUploadDlg()
 {
+    CloseJournal();
     if (IsWindowCreated())
         DestroyWindow();
     ReleaseClient();
@@ -109,6 +284,7 @@ void CContentUploadDlg::OnDestroy()
     }
     CCommonPopup::OnDestroy();
     ReleaseClient();
+    CloseJournal();
     m_status.DestroyWindow();
     delete m_progress;
     m_progress = nullptr;
@@ -173,7 +349,9 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
     case fcevent::OnSessionOpen:
         m_bConnected = 1;
         m_sessionWait.Stop();
-        StartWork();
+        m_step = Step::kRecovering;
+        FindCutHandIns();
+        RecoverNext();
         break;
     case fcevent::OnSessionClosed:
         m_bConnected = 0;
@@ -200,9 +378,12 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         if (code != fcerror::Success) {
             Abandon();
         } else if (m_earlierThere) {
-            // The earlier hand-in steps aside whole before the new one takes its name.
+            // The earlier hand-in steps aside whole before the new one takes its name,
+            // once the journal says so.
             m_step = Step::kSettingAside;
-            if (!RenameFolder(m_sRemoteFolder, m_earlierFolder))
+            if (!WriteJournal("swap"))
+                Abandon();
+            else if (!RenameFolder(m_sRemoteFolder, m_earlierFolder))
                 Abandon();
         } else {
             PutInPlace();
@@ -210,13 +391,24 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnRenameFolderDone:
         m_bBusy = 0;
-        OnRenamed(code);
+        if (m_step == Step::kRecovering)
+            OnRecoveryStep(code, true);
+        else
+            OnRenamed(code);
         break;
     case fcevent::OnDeleteFolderDone:
         m_bBusy = 0;
-        if (m_step == Step::kClearing) {
-            Finish(0);  // the earlier pages are gone; a folder left is hidden and harmless
+        if (m_step == Step::kRecovering) {
+            OnRecoveryStep(code, false);
+        } else if (m_step == Step::kClearing) {
+            // The earlier pages are gone; when they are not, the journal stays and the
+            // next hand-in removes them.
+            if (code == fcerror::Success)
+                DropJournal();
+            Finish(0);
         } else if (m_step == Step::kAbandoning) {
+            if (code == fcerror::Success && !m_swapOpen)
+                DropJournal();
             Finish(1);
         }
         break;
@@ -236,6 +428,8 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
     case Step::kPuttingInPlace:
         if (code == fcerror::Success) {
             m_step = Step::kClearing;
+            if (!m_earlierThere)
+                DropJournal();
             if (!m_earlierThere || !DeleteFolder(m_earlierFolder))
                 Finish(0);
         } else if (m_earlierThere) {
@@ -247,7 +441,11 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
             Abandon();
         }
         break;
-    case Step::kRestoring: Abandon(); break;
+    case Step::kRestoring:
+        if (code == fcerror::Success)
+            m_swapOpen = false;  // the earlier hand-in is back under its name
+        Abandon();
+        break;
     default: break;
     }
 }
@@ -275,8 +473,8 @@ void CContentUploadDlg::Abandon()
 void CContentUploadDlg::StartWork()
 {
     // The pages go into a folder of this hand-in's own beside the submission folder,
-    // named as the file server hides its stores' own entries (".~part-"), so that no
-    // listing shows a hand-in before all its pages are there.
+    // named in the form the file server's store gives its own entries, which no listing
+    // shows, so that no hand-in shows before all its pages are there.
     const auto slash = m_sRemoteFolder.rfind(L'\\');
     if (slash == std::wstring::npos || slash == 0) {
         Finish(1);
@@ -284,9 +482,12 @@ void CContentUploadDlg::StartWork()
     }
     m_parentFolder = m_sRemoteFolder.substr(0, slash);
     m_leaf = m_sRemoteFolder.substr(slash + 1);
-    const std::wstring tag = platform::FormatW(L"%016llx", static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
-    m_pagesFolder = m_parentFolder + L"\\.~part-hand-in-" + tag;
-    m_earlierFolder = m_parentFolder + L"\\.~part-earlier-" + tag;
+    m_pagesFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+    m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+    if (!WriteJournal("pages")) {
+        Finish(1);
+        return;
+    }
     if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
         SetStatus(kConverting);
         platform::SetTimer(GetSafeHwnd(), kTimerConvert, 100);
@@ -294,6 +495,149 @@ void CContentUploadDlg::StartWork()
     }
     SetStatus(kUploading);
     UploadNextFile();
+}
+
+bool CContentUploadDlg::WriteJournal(const char* stage)
+{
+    std::string error;
+    if (m_journalPath.empty()) {
+        const std::string folder = JournalFolder();
+        if (folder.empty()) {
+            Say(this, kJournalTrouble, "no work folder for the journal");
+            return false;
+        }
+        std::random_device random;
+        std::ostringstream name;
+        name << std::hex << random() << random() << random() << random();
+        m_journalPath = folder + "/" + name.str() + kJournalSuffix;
+    }
+    const JournalText journal{ServerOfSession(), platform::ToUtf8(Quillpad().userId), stage, m_sRemoteFolder,
+                              m_pagesFolder, m_earlierFolder};
+    const int fd = WriteLockedWhole(m_journalPath, Compose(journal), error);
+    if (fd < 0) {
+        Say(this, kJournalTrouble, error);
+        return false;
+    }
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_journalFd = fd;
+    m_swapOpen = std::strcmp(stage, "swap") == 0;
+    return true;
+}
+
+void CContentUploadDlg::DropJournal()
+{
+    if (!m_journalPath.empty() && ::unlink(m_journalPath.c_str()) != 0 && errno != ENOENT)
+        platform::LogWriteln(TRUE, L"%s", platform::FromUtf8(ErrnoText(m_journalPath.c_str())).c_str());
+    m_journalPath.clear();
+    CloseJournal();
+}
+
+void CContentUploadDlg::CloseJournal()
+{
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_journalFd = -1;
+    for (CutHandIn& cut : m_cut)
+        ::close(cut.fd);
+    m_cut.clear();
+}
+
+void CContentUploadDlg::FindCutHandIns()
+{
+    const std::string folder = JournalFolder();
+    if (folder.empty())
+        return;  // without a work folder no journal was ever kept; this hand-in says so itself
+    const std::string server = ServerOfSession();
+    const std::string user = platform::ToUtf8(Quillpad().userId);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        const bool journal = path.ends_with(kJournalSuffix);
+        if (!journal && !path.ends_with(std::string(kJournalSuffix) + ".new"))
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                platform::LogWriteln(TRUE, L"%s", platform::FromUtf8(ErrnoText(path.c_str())).c_str());
+            continue;
+        }
+        // A lock that cannot be taken is a hand-in that still runs.
+        struct stat held {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (!journal) {
+            ::unlink(path.c_str());  // a journal never put in place: its hand-in stored nothing
+            ::close(fd);
+            continue;
+        }
+        const std::optional<std::string> text = ReadAll(fd);
+        const std::optional<JournalText> parsed = text ? Parse(*text) : std::nullopt;
+        if (!parsed) {
+            platform::LogWriteln(TRUE, L"the hand-in journal %s cannot be read; it is left as it is",
+                                 platform::FromUtf8(path).c_str());
+            ::close(fd);
+            continue;
+        }
+        if (parsed->server != server || parsed->user != user) {
+            ::close(fd);
+            continue;
+        }
+        m_cut.push_back({path, fd, parsed->submission, parsed->pages, parsed->earlier, parsed->stage == "swap", 0});
+    }
+    if (ec)
+        platform::LogWriteln(TRUE, L"the hand-in journals in %s cannot be listed: %s", platform::FromUtf8(folder).c_str(),
+                             platform::FromUtf8(ec.message()).c_str());
+}
+
+void CContentUploadDlg::RecoverNext()
+{
+    while (!m_cut.empty()) {
+        CutHandIn& cut = m_cut.front();
+        if (cut.next == 0 && !cut.swapping)
+            cut.next = 2;  // no earlier hand-in stepped aside
+        bool asked = false;
+        switch (cut.next) {
+        case 0: asked = RenameFolder(cut.earlier, cut.submission); break;
+        case 1: asked = DeleteFolder(cut.earlier); break;
+        case 2: asked = DeleteFolder(cut.pages); break;
+        default:
+            if (::unlink(cut.path.c_str()) != 0 && errno != ENOENT)
+                platform::LogWriteln(TRUE, L"%s", platform::FromUtf8(ErrnoText(cut.path.c_str())).c_str());
+            ::close(cut.fd);
+            m_cut.erase(m_cut.begin());
+            continue;
+        }
+        if (!asked) {
+            Say(this, kCutHandInTrouble, "the file server session took no request");
+            Finish(1);
+        }
+        return;
+    }
+    m_step = Step::kPages;
+    StartWork();
+}
+
+void CContentUploadDlg::OnRecoveryStep(std::int64_t code, bool rename)
+{
+    // Only "not there" is nothing to do; a taken name means the cut hand-in's new pages
+    // had already taken it, so the earlier ones only go.
+    CutHandIn& cut = m_cut.front();
+    if (code == fcerror::Success || code == fcerror::ServerNotThere || (rename && code == fcerror::ServerNameTaken)) {
+        ++cut.next;
+        RecoverNext();
+        return;
+    }
+    const std::wstring what =
+        rename ? platform::FormatW(L"%s could not be put back as %s (code %d)", cut.earlier.c_str(),
+                                   cut.submission.c_str(), static_cast<int>(code))
+               : platform::FormatW(L"%s could not be removed (code %d)",
+                                   (cut.next == 2 ? cut.pages : cut.earlier).c_str(), static_cast<int>(code));
+    Say(this, kCutHandInTrouble, platform::ToUtf8(what));
+    Finish(1);
 }
 
 BOOL CContentUploadDlg::StartHWPConversion()

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ std::wstring GetLocalPartOfUserId(const std::wstring& userId);
 // The submission folder of an essay title for the current user and owner; empty when
 // a part of it (owner, user name or id, title) is no plain name.
 std::wstring EssaySubmissionFolder(const std::wstring& title);
+
+// The journals in the work folder `work` of hand-ins that did not finish: they outlive
+// the clearing of the work folder, so that the next hand-in puts those right.
+std::vector<std::filesystem::path> HandInJournals(const std::wstring& work);
 
 class CContentUploadDlg : public CCommonPopup, public CFileTransferAgent {
 public:
@@ -75,6 +80,15 @@ private:
     void Abandon();
     void Finish(int result);
     void SetStatus(const wchar_t* text);
+    // The journal of this hand-in's swap (see HandInJournal in the source).
+    bool WriteJournal(const char* stage);
+    void FindCutHandIns();
+    void DropJournal();
+    void CloseJournal();
+    // Finishes or undoes, one folder step at a time, the swaps of hand-ins of this user
+    // and server that were cut; then starts this hand-in.
+    void RecoverNext();
+    void OnRecoveryStep(std::int64_t code, bool rename);
 
     CStaticColorEx m_status;
     QProgressBar* m_progress = nullptr;
@@ -86,13 +100,26 @@ private:
     // The hand-in is whole or not there: its pages are stored in a hidden folder of its
     // own, which takes the submission folder's name once every page is in it; an
     // earlier hand-in of the name steps aside first and goes afterwards.
-    enum class Step { kPages, kListing, kSettingAside, kPuttingInPlace, kRestoring, kClearing, kAbandoning };
+    enum class Step { kRecovering, kPages, kListing, kSettingAside, kPuttingInPlace, kRestoring, kClearing, kAbandoning };
     Step m_step = Step::kPages;
     std::wstring m_parentFolder;
     std::wstring m_leaf;
     std::wstring m_pagesFolder;
     std::wstring m_earlierFolder;
     bool m_earlierThere = false;
+    // This hand-in's journal, held under flock while the dialog lives (-1: none).
+    std::string m_journalPath;
+    int m_journalFd = -1;
+    bool m_swapOpen = false;  // the journal says "swap" and the earlier one is not back
+    // The cut hand-ins being put right: each journal's lock is held until it is done.
+    struct CutHandIn {
+        std::string path;
+        int fd = -1;
+        std::wstring submission, pages, earlier;
+        bool swapping = false;
+        int next = 0;  // the step to do: 0 earlier back, 1 earlier gone, 2 pages gone
+    };
+    std::vector<CutHandIn> m_cut;
 };
 
 // Submits an HWP essay: a copy in the work folder is converted into pages, which are

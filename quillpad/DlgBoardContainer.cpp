@@ -89,16 +89,17 @@ bool CopyOver(const std::wstring& from, const std::wstring& to)
     return QFile::copy(QString::fromStdWString(from), QString::fromStdWString(to));
 }
 
-// The longest name made from a title is a submitted page's, "<title>_<paper>-001.jpg_<user
-// id>"; a file name holds 255 bytes here and on the file server, where a store also locks
-// the name it takes by a folder ".~lock-<name>".
+// The longest name made from a title is a submitted page of the essay kept aside under a
+// free name, "<title>-<n>_<paper>-001.jpg_<user id>" with n up to 999 (FreeEssayName); a
+// file name holds 255 bytes here and on the file server, whose store's own names (part
+// files, locks) have a length of their own whatever the name.
 constexpr std::size_t kMaxFileNameBytes = 255;
-constexpr std::size_t kStoreLockBytes = 7;  // ".~lock-"
+constexpr std::size_t kKeptAsideBytes = 4;  // "-999"
 constexpr std::size_t kPageNameBytes = 11;  // "_0-001.jpg_"
 
 std::size_t LongestTitleBytes()
 {
-    const std::size_t taken = kStoreLockBytes + kPageNameBytes + platform::ToUtf8(Quillpad().userId).size();
+    const std::size_t taken = kKeptAsideBytes + kPageNameBytes + platform::ToUtf8(Quillpad().userId).size();
     return kMaxFileNameBytes > taken ? kMaxFileNameBytes - taken : 0;
 }
 
@@ -181,6 +182,9 @@ CDlgBoardContainer::~CDlgBoardContainer()
                     ForgetEssay(work, essay.path);
             if (!keep.empty())
                 keep.insert(Local(work + L"/unsent-essays.txt"));
+            // A hand-in that did not finish is put right from its journal by the next one.
+            for (const fs::path& journal : HandInJournals(work))
+                keep.insert(journal);
             DeleteFolderTreeExcept(Local(work), keep);
         }
     }

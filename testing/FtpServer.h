@@ -40,6 +40,11 @@ public:
         // download sends before it reports success (-1: all).
         std::string refuse;
         int replyDelayMs = 0;
+        std::string slowCommands;  // with replyDelayMs, only these are answered late ("LIST"); empty: all
+        int quotaBytes = -1;       // writes past this many bytes of one file fail as on a full disk (-1: none)
+        // The folder served as "/" (another server's Root(), for two servers on one
+        // store); empty: a private folder of its own.
+        std::filesystem::path root;
         int keepBytes = -1;
         int sendBytes = -1;
         // A file that gets each command the server receives, one a line, as it
@@ -51,6 +56,9 @@ public:
         // A folder whose MKD is refused because it is there is removed right after the
         // refusal (a lock's holder letting go at that moment).
         bool letGoAfterRefusedMkd = false;
+        // Each lock of the client's store in a listed folder gets another store's mark
+        // right after the listing (a store that took the lock over at that moment).
+        bool takeOverLocks = false;
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -71,7 +79,7 @@ public:
     std::wstring UserW() const { return platform::FromUtf8(User()); }
     std::wstring PasswordW() const { return platform::FromUtf8(Password()); }
     // The folder the user sees as "/".
-    const std::filesystem::path& Root() const { return m_root.Path(); }
+    const std::filesystem::path& Root() const { return m_options.root.empty() ? m_root.Path() : m_options.root; }
 
     // How many received commands so far start with `prefix` ("RNTO /a.bin"); 0 without
     // a command log.
@@ -108,15 +116,19 @@ private:
     {
         std::vector<std::string> args = {"--host", m_options.host, "--port", std::to_string(m_options.port), "--user",
                                   m_options.user, "--password", m_options.password, "--root",
-                                  m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
+                                  Root().string(), "--perm", m_options.perm, "--idle-timeout",
                                   std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode, "--rate",
                                   std::to_string(m_options.rateBytesPerSecond), "--refuse", m_options.refuse,
-                                  "--reply-delay", std::to_string(m_options.replyDelayMs), "--keep-bytes",
+                                  "--reply-delay", std::to_string(m_options.replyDelayMs), "--slow-commands",
+                                  m_options.slowCommands, "--quota-bytes", std::to_string(m_options.quotaBytes),
+                                  "--keep-bytes",
                                   std::to_string(m_options.keepBytes), "--send-bytes",
                                   std::to_string(m_options.sendBytes), "--command-log",
                                   m_options.commandLog.string(), "--write-after-rename", m_options.writeAfterRename};
         if (m_options.letGoAfterRefusedMkd)
             args.push_back("--let-go-after-refused-mkd");
+        if (m_options.takeOverLocks)
+            args.push_back("--take-over-locks");
         m_port = StartPeerScript("ftp_server.py", std::move(args), m_process, m_error);
     }
 

@@ -490,15 +490,30 @@ private:
         case Kind::CreateFolder: return m_ftp.CreateRemoteDir(op.first) ? 0 : fcerror::CannotCreateServerFolder;
         case Kind::DeleteFile: return m_ftp.DeleteRemoteFile(op.first) ? 0 : fcerror::CannotDeleteServerFile;
         case Kind::DeleteFolder:
-            return m_ftp.DeleteTree(op.first) && m_ftp.RemoveRemoteDir(op.first) ? 0 : fcerror::CannotDeleteServerFolder;
+            if (m_ftp.DeleteTree(op.first) && m_ftp.RemoveRemoteDir(op.first))
+                return fcerror::Success;
+            return NotThereOr(op.first, fcerror::CannotDeleteServerFolder);
         case Kind::RenameFile: return Renamed(op, fcerror::CannotRenameServerFile);
-        case Kind::RenameFolder: return Renamed(op, fcerror::CannotRenameServerFolder);
+        case Kind::RenameFolder: {
+            const int code = Renamed(op, fcerror::CannotRenameServerFolder);
+            return code == fcerror::CannotRenameServerFolder ? NotThereOr(op.first, code) : code;
+        }
         case Kind::Download: return Download(op);
         case Kind::Upload: return Upload(op);
         case Kind::Open:
         case Kind::Close: break;
         }
         return fcerror::IllegalOperation;
+    }
+
+    // After a failed folder step: ServerNotThere only when the folder above lists no
+    // such name; any other answer (a refusal, a listing that fails) stays a failure.
+    int NotThereOr(const std::wstring& path, int failure)
+    {
+        const std::optional<bool> there = m_ftp.EntryThere(path);
+        if (there == false)
+            return fcerror::ServerNotThere;
+        return failure;
     }
 
     // A rename takes only a free name.
@@ -580,7 +595,7 @@ private:
         const std::optional<FtpStamp> before = m_ftp.FileStamp(op.first);
         if (m_ftp.GetFile(op.first, local, ProgressOf(op, fcevent::OnDownloadProgress, last))) {
             const std::optional<FtpStamp> after = before ? m_ftp.FileStamp(op.first) : std::nullopt;
-            if (after && after->size == before->size && after->modified == before->modified)
+            if (after && *after == *before)
                 op.stamp = after;
             struct stat done{};
             FinalProgress(fcevent::OnDownloadProgress,

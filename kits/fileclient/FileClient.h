@@ -94,6 +94,8 @@ inline constexpr int CannotOpenServerFile = 314;
 inline constexpr int CannotCreateServerFile = 315;
 // An upload or a rename found its name taken on the server; nothing was stored or renamed.
 inline constexpr int ServerNameTaken = 316;
+// A folder to rename or delete is not on the server (its folder lists no such name).
+inline constexpr int ServerNotThere = 317;
 }  // namespace fcerror
 
 // One argument of an event: a number or a text.

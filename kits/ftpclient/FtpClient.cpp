@@ -16,7 +16,10 @@
 #include <thread>
 #include <cctype>
 
+#include <openssl/evp.h>
+
 #include "platform/FileOps.h"
+#include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "kits/ftpclient/CurlLibrary.h"
 
@@ -49,25 +52,74 @@ std::string AbsolutePath(const Segments& segments)
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 // Names of the store's own entries in a server folder: a file on its way to its name,
-// and the lock of a name being taken.
+// and the lock of a name being taken. Each is its prefix, 24 hex digits and 8 hex digits
+// that check the rest, so that a person's file that merely starts alike (".~lock-notes.txt")
+// is never hidden nor read as a lock, and each has one length whatever the name it
+// stands for: a name of 255 bytes has a part file and a lock as any other.
 constexpr std::string_view kPartPrefix = ".~part-";
 constexpr std::string_view kLockPrefix = ".~lock-";
+constexpr std::size_t kEntryBodyDigits = 24;
+constexpr std::size_t kEntryCheckDigits = 8;
+constexpr std::string_view kLockMark = "mark";  // the file inside a lock that says whose it is
+// How often a store waiting for a lock looks at it, and how long a lock whose mark
+// cannot be read (its holder broke off right after it made the folder) stays its own.
+constexpr std::chrono::milliseconds kLockLookInterval{200};
+constexpr std::chrono::milliseconds kUnmarkedLockBound{120000};
 
-bool IsStoreEntry(std::wstring_view name)
+std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL)
 {
-    const auto starts = [name](std::string_view prefix) {
-        return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin());
-    };
-    return starts(kPartPrefix) || starts(kLockPrefix);
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 0x100000001b3ULL;
+    return hash;
 }
+
+std::string Hex(std::uint64_t value, std::size_t digits)
+{
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = "0123456789abcdef"[value & 0xF];
+    return text;
+}
+
+std::string EntryName(std::string_view prefix, const std::string& body)
+{
+    std::string name(prefix);
+    name += body;
+    return name + Hex(Fnv1a(name), kEntryCheckDigits);
+}
+
+template <typename Text>
+bool IsEntryOf(std::string_view prefix, const Text& name)
+{
+    if (name.size() != prefix.size() + kEntryBodyDigits + kEntryCheckDigits)
+        return false;
+    std::string narrow;
+    for (auto c : name) {
+        const auto code = static_cast<unsigned long>(c);
+        if (code > 0x7F)
+            return false;
+        narrow += static_cast<char>(code);
+    }
+    if (narrow.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string body = narrow.substr(prefix.size(), kEntryBodyDigits);
+    if (body.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    return EntryName(prefix, body) == narrow;
+}
+
+bool IsStoreEntry(std::wstring_view name) { return IsEntryOf(kPartPrefix, name) || IsEntryOf(kLockPrefix, name); }
 
 std::string TemporaryName()
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*s%016llx", static_cast<int>(kPartPrefix.size()), kPartPrefix.data(),
-                  static_cast<unsigned long long>(random()));
-    return text;
+    return EntryName(kPartPrefix, Hex(random(), 16) + Hex(random(), kEntryBodyDigits - 16));
+}
+
+// The lock of a name: the same for every client, from the name's bytes.
+std::string LockName(std::string_view name)
+{
+    return EntryName(kLockPrefix, Hex(Fnv1a(name), 16) + Hex(Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
 }
 
 // The time of an MDTM reply ("213 20261216121500"), seconds since 1970; 0 when unread.
@@ -110,6 +162,57 @@ private:
     int m_fd;
 };
 
+// A file up to this size is read back after a store to confirm the name holds it.
+constexpr std::int64_t kReadBackBytes = 4 << 20;
+
+std::string ToUtf8(const std::wstring& text) { return platform::ToUtf8(text); }
+
+// Whether a refusal is one of the account's permissions ("550 Not enough privileges",
+// "553 Permission denied"), not of the name or the server's state.
+bool PermissionRefusal(const std::string& reply)
+{
+    if (reply.size() < 3 || (reply.rfind("550", 0) != 0 && reply.rfind("553", 0) != 0 && reply.rfind("532", 0) != 0))
+        return false;
+    std::string lower = reply;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"permission", "privilege", "not allowed", "denied"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// SHA-256 of bytes given in pieces.
+class Digest {
+public:
+    Digest() : m_context(EVP_MD_CTX_new())
+    {
+        if (m_context)
+            EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+    }
+    ~Digest() { EVP_MD_CTX_free(m_context); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+    void Add(std::string_view bytes)
+    {
+        if (m_context)
+            EVP_DigestUpdate(m_context, bytes.data(), bytes.size());
+    }
+    std::string Hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!m_context || EVP_DigestFinal_ex(m_context, digest, &length) != 1)
+            return {};
+        std::string text;
+        for (unsigned int i = 0; i < length; ++i)
+            text += kits::Hex(digest[i], 2);
+        return text;
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
+
 struct FileSink {
     int fd = -1;
     int error = 0;
@@ -118,6 +221,11 @@ struct FileSink {
 struct FileSource {
     int fd = -1;
     int error = 0;
+};
+
+struct TextSource {
+    const std::string& text;
+    std::size_t done = 0;
 };
 
 struct TextSink {
@@ -488,13 +596,26 @@ public:
         stamp.size = *size;
         if (Ask("MDTM", file) == 213)
             stamp.modified = ReadMdtm(ReplyTo("MDTM " + AbsolutePath(file)));
+        // Size and seconds do not tell a file from another stored within the same
+        // second: a small file is known by its bytes too.
+        if (*size <= kReadBackBytes) {
+            const std::optional<std::string> digest = RemoteDigest(file, *size);
+            if (!digest)
+                return std::nullopt;
+            stamp.digest = *digest;
+        }
         return stamp;
     }
 
     // Every store and rename that gives a file its name holds the name's lock while it
     // looks the name up and renames: a folder beside it that MKD makes for one client
-    // only. A lock that stays longer than a reply may take is one a client left when it
-    // broke off; it is taken over.
+    // only. Inside it a mark says whose the lock is and how long its holder may go
+    // without renewing it ("<token> <bound ms> <count>"); the holder writes the mark
+    // anew at least once a reply time-out while it holds the lock. A lock counts as left
+    // behind, and is taken over, only when its mark stayed as it was for longer than
+    // that bound, seen on the waiter's own clock: a holder that is slow or held up
+    // keeps its lock. The holder reads its mark right before it renames, so that one
+    // whose lock was taken over stores nothing under the name.
     class NameLock {
     public:
         explicit NameLock(Impl& impl) : m_impl(impl) {}
@@ -504,27 +625,40 @@ public:
 
         bool Take(const Segments& file)
         {
+            m_name = AbsolutePath(file);
             m_path.assign(file.begin(), file.end() - 1);
-            m_path.push_back(std::string(kLockPrefix) + file.back());
-            auto deadline = std::chrono::steady_clock::now() + m_impl.replyTimeout;
-            bool takenOver = false;
+            m_path.push_back(LockName(file.back()));
+            m_mark = m_path;
+            m_mark.push_back(std::string(kLockMark));
+            m_token = Hex(Random(), 16);
             // A holder may let go between the refused MKD and the CWD that looks for its
             // lock: only a refusal with no lock folder twice in a row means the folder
             // takes no lock.
             bool refusedWithoutLock = false;
+            std::optional<std::string> seen;
+            auto seenSince = std::chrono::steady_clock::now();
+            bool looked = false;
             for (;;) {
                 const std::optional<int> made = m_impl.Ask("MKD", m_path);
                 if (!made)
                     return false;
-                if (*made / 100 == 2)
-                    return m_held = true;
+                if (*made / 100 == 2) {
+                    m_held = true;
+                    Renew();
+                    m_impl.m_lock = this;
+                    return true;
+                }
+                if (const std::string reply = m_impl.ReplyTo("MKD " + AbsolutePath(m_path)); PermissionRefusal(reply)) {
+                    m_refusedByPermission = true;
+                    return m_impl.Fail("the account may not make the lock folder: MKD answered " + reply);
+                }
                 // MKD refused: either another store holds the lock, or the folder takes no lock at all.
                 const std::optional<int> held = m_impl.Ask("CWD", m_path);
                 if (!held)
                     return false;
                 if (*held / 100 != 2) {
                     if (refusedWithoutLock)
-                        return m_impl.Fail("cannot lock the name " + AbsolutePath(file) + ": MKD answered " +
+                        return m_impl.Fail("cannot lock the name " + m_name + ": MKD answered " +
                                            std::to_string(*made));
                     refusedWithoutLock = true;
                     continue;
@@ -532,40 +666,189 @@ public:
                 refusedWithoutLock = false;
                 if (m_impl.cancelCheck && m_impl.cancelCheck())
                     return m_impl.Fail("cancelled");
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    if (takenOver)
-                        return m_impl.Fail("the name " + AbsolutePath(file) + " stays locked by another store");
-                    m_impl.Ask("RMD", m_path);
-                    takenOver = true;
-                    deadline = std::chrono::steady_clock::now() + m_impl.replyTimeout;
+                // The mark as it is now; nothing when there is none or it cannot be read.
+                const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+                if (!m_impl.m_connected)
+                    return false;
+                const auto now = std::chrono::steady_clock::now();
+                if (!looked || mark != seen) {
+                    looked = true;
+                    seen = mark;
+                    seenSince = now;
+                } else if (now - seenSince > BoundOf(mark)) {
+                    // Nobody renewed it for longer than its holder may take for a step.
+                    const std::wstring error = m_impl.lastError;
+                    m_impl.Ask("DELE", m_mark);
+                    m_impl.lastError = error;
+                    const std::optional<int> removed = m_impl.Ask("RMD", m_path);
+                    if (!removed)
+                        return false;
+                    if (*removed / 100 != 2 && m_impl.Ask("CWD", m_path) == 250)
+                        return m_impl.Fail("the name " + m_name + " stays locked by a store that broke off, and this "
+                                           "account may not remove its lock (RMD answered " +
+                                           std::to_string(*removed) + ")");
+                    looked = false;
                     continue;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(kLockLookInterval);
             }
+        }
+
+        // Writes the mark anew when a reply time-out has gone by since it was last
+        // written, once it is read as still this holder's: a holder held up past its
+        // bound whose lock was taken over meanwhile finds another's mark and lets go.
+        void RenewIfDue()
+        {
+            if (!m_held || std::chrono::steady_clock::now() - m_renewed < m_impl.replyTimeout)
+                return;
+            m_impl.m_lock = nullptr;  // the read and the write renew nothing themselves
+            const std::wstring error = m_impl.lastError;
+            const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+            m_impl.lastError = error;
+            if (mark && mark->rfind(m_token + " ", 0) != 0)
+                Lose();
+            else
+                Renew();
+        }
+
+        // True while the mark is still this holder's; otherwise the lock is another's
+        // now (or gone), and this holder no longer touches it.
+        bool StillHeld()
+        {
+            if (m_held) {
+                const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+                if (mark && mark->rfind(m_token + " ", 0) == 0)
+                    return true;
+                if (!m_impl.m_connected)
+                    return false;
+                Lose();
+            }
+            if (!m_lost)
+                return false;
+            return m_impl.Fail("the lock of " + m_name +
+                               " was taken over by another store while this one was held up; nothing was stored under "
+                               "the name");
         }
 
         void Release()
         {
             if (m_held) {
                 const std::wstring error = m_impl.lastError;  // the outcome's reason stays
-                m_impl.Ask("RMD", m_path);
+                Drop();
+                m_impl.Ask("DELE", m_mark);
+                const std::optional<int> removed = m_impl.Ask("RMD", m_path);
                 m_impl.lastError = error;
+                if (removed && *removed / 100 != 2)
+                    m_impl.Note("the lock of " + m_name + " stays on the server: RMD " + AbsolutePath(m_path) +
+                               " answered " + std::to_string(*removed));
             }
-            m_held = false;
         }
 
+        bool Held() const { return m_held; }
+        // The lock could not be taken because the account may not make folders.
+        bool RefusedByPermission() const { return m_refusedByPermission; }
+
     private:
+        void Lose()
+        {
+            m_lost = true;
+            Drop();
+        }
+
+        void Drop()
+        {
+            m_held = false;
+            if (m_impl.m_lock == this)
+                m_impl.m_lock = nullptr;
+        }
+
+        // How long the holder of a lock may go without renewing it: a step of up to
+        // eight replies, each within its reply time-out, as the holder declares it in its
+        // mark. A lock without a mark that reads is given the longest of the bounds.
+        std::chrono::milliseconds Bound() const { return 8 * m_impl.replyTimeout + std::chrono::seconds(2); }
+        static std::chrono::milliseconds BoundOf(const std::optional<std::string>& mark)
+        {
+            unsigned long long token = 0, bound = 0, count = 0;
+            if (mark && std::sscanf(mark->c_str(), "%16llx %llu %llu", &token, &bound, &count) == 3 && bound > 0)
+                return std::chrono::milliseconds(static_cast<std::int64_t>(bound));
+            return kUnmarkedLockBound;
+        }
+
+        void Renew()
+        {
+            m_impl.m_lock = nullptr;  // the write itself renews nothing
+            const std::wstring error = m_impl.lastError;
+            m_impl.WriteSmallFile(m_mark, m_token + " " + std::to_string(Bound().count()) + " " +
+                                              std::to_string(++m_count) + "\n");
+            m_impl.lastError = error;
+            m_renewed = std::chrono::steady_clock::now();
+            if (m_held)
+                m_impl.m_lock = this;
+        }
+
+        static std::uint64_t Random()
+        {
+            static thread_local std::mt19937_64 random{std::random_device{}()};
+            return random();
+        }
+
         Impl& m_impl;
+        std::string m_name;
         Segments m_path;
+        Segments m_mark;
+        std::string m_token;
+        std::uint64_t m_count = 0;
+        std::chrono::steady_clock::time_point m_renewed;
         bool m_held = false;
+        bool m_refusedByPermission = false;
+        bool m_lost = false;
     };
+
+    NameLock* m_lock = nullptr;  // the lock this client holds now, renewed before each request
+
+    // A small file's bytes (a lock's mark); nothing when it cannot be read.
+    std::optional<std::string> ReadSmallFile(const Segments& file)
+    {
+        if (!RequireConnection())
+            return std::nullopt;
+        TextSink sink;
+        Prepare(FileUrl(file));
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        if (!Perform("RETR"))
+            return std::nullopt;
+        return std::move(sink.text);
+    }
+
+    bool WriteSmallFile(const Segments& file, const std::string& bytes)
+    {
+        if (!RequireConnection())
+            return false;
+        TextSource source{bytes, 0};
+        Prepare(FileUrl(file));
+        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadText);
+        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        return Perform("STOR");
+    }
+
+    // What the last store could not guard or left behind, each also logged.
+    std::vector<std::wstring> notes;
+
+    void Note(const std::string& text)
+    {
+        notes.push_back(platform::FromUtf8(text));
+        platform::LogWriteln(TRUE, L"file server store: %ls", notes.back().c_str());
+    }
 
     // Sends a local file under a temporary name in the target's folder and gives it
     // the target's name once the server holds it whole: when `seen` is null only if
-    // the name is free, otherwise only if the file there still has the stamp `seen`.
+    // the name is free, otherwise only if the file there is still the one `seen` names.
     FtpStore Store(const std::string& local, const Segments& remote, const FtpStamp* seen,
                    const FtpProgress& progress)
     {
+        notes.clear();
         if (!RequireConnection())
             return FtpStore::Failed;
         if (local.empty())
@@ -581,43 +864,182 @@ public:
             return free;
         Segments temp(remote.begin(), remote.end() - 1);
         temp.push_back(TemporaryName());
-        FileSource source{file.Get(), 0};
-        Prepare(FileUrl(temp));
-        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
-        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
-        SetProgress(progress);
-        bool ok = Perform("STOR");
-        if (!ok && source.error)
-            Fail("cannot read " + local + ": " + ErrnoText(source.error));
-        // A server that confirms less than it keeps is caught here, before the name is taken.
-        if (ok) {
-            const std::optional<std::int64_t> stored = StoredSize(temp);
-            if (stored && *stored != st.st_size)
-                ok = Fail("the server holds " + std::to_string(*stored) + " of " + std::to_string(st.st_size) +
-                          " bytes of " + AbsolutePath(remote));
-        }
+        bool ok = Send(file.Get(), local, st.st_size, temp, remote, progress);
         FtpStore result = ok ? FtpStore::Stored : FtpStore::Failed;
         bool renamed = false;
         if (ok) {
             NameLock lock(*this);
-            if (!lock.Take(remote))
+            if (!TakeOrNote(lock, remote))
                 result = FtpStore::Failed;
-            else if (result = NameFree(remote, seen); result == FtpStore::Stored) {
+            if (result == FtpStore::Stored)
+                result = NameFree(remote, seen);
+            if (result == FtpStore::Stored && lock.Held() && !lock.StillHeld())
+                result = FtpStore::Failed;
+            if (result == FtpStore::Stored) {
                 renamed = Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
-                if (!renamed)
+                if (!renamed && m_connected && PermissionRefusal(ReplyTo("RNFR " + AbsolutePath(temp)))) {
+                    // An account that may not rename stores under the name itself.
+                    Note("the file could not be given its name by a rename (" + ToUtf8(lastError) +
+                         "): it was stored under " + AbsolutePath(remote) + " directly, so a store cut short there "
+                         "leaves a cut file under the name");
+                    result = StoreDirectly(file.Get(), local, st.st_size, remote, seen, progress);
+                } else if (!renamed) {
                     result = FtpStore::Failed;
-                // Another writer that ignores the lock may still have stored under the name
-                // since: then the name holds something else and this store did not take it.
-                else if (const std::optional<std::int64_t> size = StoredSize(remote); size && *size != st.st_size)
-                    result = Failed("the name " + AbsolutePath(remote) + " was taken while it was stored",
-                                    FtpStore::NameTaken);
+                } else {
+                    result = ConfirmHolds(remote, file.Get(), local, st.st_size);
+                }
             }
         }
-        if (!renamed)
-            DeleteQuietly(temp);
+        if (!renamed && !DeleteQuietly(temp))
+            Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");
         return result;
+    }
+
+    // Takes the name's lock; an account that may not make folders goes on without it,
+    // and the note says so.
+    bool TakeOrNote(NameLock& lock, const Segments& name)
+    {
+        // A lock this account could not remove again would keep every later store of
+        // the name waiting: asked first by removing a name that is surely not there,
+        // which such a server refuses by permission before it looks.
+        Segments probe(name.begin(), name.end() - 1);
+        probe.push_back(TemporaryName());
+        const std::optional<int> removed = Ask("DELE", probe);
+        if (!removed)
+            return false;
+        if (PermissionRefusal(ReplyTo("DELE " + AbsolutePath(probe)))) {
+            Note("no lock was taken for " + AbsolutePath(name) + ": this account may not remove what it makes on "
+                 "the server, so its lock would stay; the name was looked up free right before the rename instead");
+            return true;
+        }
+        if (lock.Take(name))
+            return true;
+        if (!lock.RefusedByPermission())
+            return false;
+        Note("no lock could be taken for " + AbsolutePath(name) + " (" + ToUtf8(lastError) +
+             "): the name was looked up free right before the rename, with no guard against another store of it "
+             "at that moment");
+        return true;
+    }
+
+    // Sends the file under `temp` and confirms that the server holds every byte of it.
+    bool Send(int fd, const std::string& local, std::int64_t size, const Segments& temp, const Segments& remote,
+              const FtpProgress& progress)
+    {
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return Fail("cannot read " + local + ": " + ErrnoText(errno));
+        FileSource source{fd, 0};
+        Prepare(FileUrl(temp));
+        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        SetProgress(progress);
+        if (!Perform("STOR")) {
+            if (source.error)
+                return Fail("cannot read " + local + ": " + ErrnoText(source.error));
+            const std::string reply = ReplyTo("STOR " + AbsolutePath(temp));
+            if (reply.rfind("452", 0) == 0 || reply.rfind("552", 0) == 0)
+                return Fail("the server has no room for " + AbsolutePath(remote) +
+                            ": its disk or the account's space is full (" + reply + ")");
+            // A server that broke the transfer off while it answered: how far it took the file says why.
+            const std::wstring error = lastError;
+            const std::optional<std::int64_t> kept = m_connected ? RemoteSize(temp) : std::nullopt;
+            lastError = error;
+            if (kept && *kept < size)
+                return Fail("the server stopped taking " + AbsolutePath(remote) + " after " + std::to_string(*kept) +
+                            " of " + std::to_string(size) + " bytes; its disk or the account's space may be full (" +
+                            ToUtf8(error) + ")");
+            return false;
+        }
+        // A server that confirms less than it keeps is caught here, before the name is
+        // taken; one that names no size at all gives no name either.
+        const std::optional<std::int64_t> stored = StoredSize(temp);
+        if (!stored) {
+            if (m_connected && Lookup(temp) == Presence::Absent)
+                return Fail("the server kept nothing of " + AbsolutePath(remote) + " though it said it was stored");
+            return Fail("the server does not say how much of " + AbsolutePath(remote) +
+                        " it holds, so the file was not given its name (" + ToUtf8(lastError) + ")");
+        }
+        if (*stored != size)
+            return Fail("the server kept only " + std::to_string(*stored) + " of " + std::to_string(size) +
+                        " bytes of " + AbsolutePath(remote) + "; its disk or the account's space may be full");
+        return true;
+    }
+
+    // Stores the file under its name itself, for an account that may not rename: the
+    // name is looked up free (or still holding `seen`) right before, and the size
+    // checked after.
+    FtpStore StoreDirectly(int fd, const std::string& local, std::int64_t size, const Segments& remote,
+                           const FtpStamp* seen, const FtpProgress& progress)
+    {
+        if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
+            return free;
+        if (!Send(fd, local, size, remote, remote, progress))
+            return FtpStore::Failed;
+        return ConfirmHolds(remote, fd, local, size);
+    }
+
+    // Whether the name holds this store's file, as exactly as the server lets a client
+    // tell: the bytes read back for a file up to kReadBackBytes, the size beyond. A
+    // name that holds another file is NameTaken; one the server cannot tell about is
+    // Stored with a note that says so.
+    FtpStore ConfirmHolds(const Segments& remote, int fd, const std::string& local, std::int64_t size)
+    {
+        const std::optional<std::int64_t> there = StoredSize(remote);
+        if (!there)
+            return Failed("the server does not say what " + AbsolutePath(remote) + " holds after the store: it "
+                          "could not be confirmed");
+        if (*there != size)
+            return Failed("the name " + AbsolutePath(remote) + " was taken while it was stored", FtpStore::NameTaken);
+        if (size > kReadBackBytes) {
+            Note("the store of " + AbsolutePath(remote) + " could not be confirmed beyond its size: the server "
+                 "offers no way to tell a file from another of the same size");
+            return FtpStore::Stored;
+        }
+        const std::optional<std::string> mine = LocalDigest(fd);
+        if (!mine)
+            return Failed("cannot read " + local + ": " + ErrnoText(errno));
+        const std::optional<std::string> theirs = RemoteDigest(remote, size);
+        if (!theirs)
+            return Failed("the file under " + AbsolutePath(remote) + " could not be read back, so the store could "
+                          "not be confirmed (" + ToUtf8(lastError) + ")");
+        if (*theirs != *mine)
+            return Failed("the name " + AbsolutePath(remote) + " was taken while it was stored", FtpStore::NameTaken);
+        return FtpStore::Stored;
+    }
+
+    // The SHA-256 of a local file's bytes, read from its start.
+    static std::optional<std::string> LocalDigest(int fd)
+    {
+        Digest digest;
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return std::nullopt;
+        char block[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            digest.Add(std::string_view(block, static_cast<std::size_t>(n)));
+        }
+        return digest.Hex();
+    }
+
+    // The SHA-256 of a remote file of at most kReadBackBytes, read back.
+    std::optional<std::string> RemoteDigest(const Segments& file, std::int64_t size)
+    {
+        if (size > kReadBackBytes)
+            return std::nullopt;
+        const std::optional<std::string> bytes = ReadSmallFile(file);
+        if (!bytes)
+            return std::nullopt;
+        Digest digest;
+        digest.Add(*bytes);
+        return digest.Hex();
     }
 
     // Stored when the name may be taken now, NameTaken when it may not, Failed when
@@ -637,7 +1059,8 @@ public:
                 return Failed("the file is gone: " + AbsolutePath(remote), FtpStore::NameTaken);
             return FtpStore::Failed;
         }
-        if (now->size != seen->size || now->modified != seen->modified)
+        if (now->size != seen->size || now->modified != seen->modified ||
+            (!seen->digest.empty() && now->digest != seen->digest))
             return Failed("the file has changed on the server: " + AbsolutePath(remote), FtpStore::NameTaken);
         return FtpStore::Stored;
     }
@@ -645,11 +1068,14 @@ public:
     // Gives a file or folder a new name that is free.
     FtpStore Rename(const Segments& source, const Segments& target)
     {
+        notes.clear();
         NameLock lock(*this);
-        if (!lock.Take(target))
+        if (!TakeOrNote(lock, target))
             return FtpStore::Failed;
         if (const FtpStore free = NameFree(target, nullptr); free != FtpStore::Stored)
             return free;
+        if (lock.Held() && !lock.StillHeld())
+            return FtpStore::Failed;
         return Command({{"RNFR", AbsolutePath(source)}, {"RNTO", AbsolutePath(target)}}) ? FtpStore::Stored
                                                                                          : FtpStore::Failed;
     }
@@ -663,11 +1089,15 @@ public:
         return ListedSize(file);
     }
 
-    void DeleteQuietly(const Segments& file)
+    // Deletes a file of the store's own; false only when the server refused by
+    // permission, so that the file stays.
+    bool DeleteQuietly(const Segments& file)
     {
         const std::wstring error = lastError;
-        Command({{"DELE", AbsolutePath(file)}});
+        const bool deleted = Command({{"DELE", AbsolutePath(file)}});
+        const bool refused = !deleted && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(file)));
         lastError = error;
+        return !refused;
     }
 
     FtpStore Failed(const std::string& text, FtpStore result = FtpStore::Failed)
@@ -774,9 +1204,12 @@ private:
     std::string FileUrl(const Segments& file) const { return m_baseUrl + EscapedPath(file); }
     std::string FolderUrl(const Segments& folder) const { return m_baseUrl + EscapedPath(folder) + "/"; }
 
-    // Every call starts from the same settings; the connection stays.
+    // Every call starts from the same settings; the connection stays. A lock held
+    // while the call runs is renewed first when it is due.
     void Prepare(const std::string& url)
     {
+        if (m_lock)
+            m_lock->RenewIfDue();
         m_lib->easy_reset(m_curl);
         m_lib->easy_setopt(m_curl, CURLOPT_URL, url.c_str());
         m_lib->easy_setopt(m_curl, CURLOPT_USERNAME, m_user.c_str());
@@ -917,6 +1350,15 @@ private:
         return platform::WriteAll(sink->fd, data, bytes, &sink->error) ? bytes : 0;
     }
 
+    static size_t ReadText(char* data, size_t size, size_t count, void* sourcePtr)
+    {
+        auto* source = static_cast<TextSource*>(sourcePtr);
+        const size_t bytes = std::min(size * count, source->text.size() - source->done);
+        std::memcpy(data, source->text.data() + source->done, bytes);
+        source->done += bytes;
+        return bytes;
+    }
+
     static size_t ReadFile(char* data, size_t size, size_t count, void* sourcePtr)
     {
         auto* source = static_cast<FileSource*>(sourcePtr);
@@ -931,15 +1373,14 @@ private:
         }
     }
 
-    // A new file beside `target` with a name no one else uses.
+    // A new file beside `target` with a name no one else uses, of one length whatever
+    // the target's name, so that a target of 255 bytes downloads as any other.
     static int CreateTemporaryBeside(const std::string& target, std::string& temp)
     {
-        static thread_local std::mt19937_64 random{std::random_device{}()};
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         for (int attempt = 0; attempt < 16; ++attempt) {
-            char suffix[24];
-            std::snprintf(suffix, sizeof suffix, ".part%012llx",
-                          static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-            temp = target + suffix;
+            temp = folder + TemporaryName();
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0 || errno != EEXIST)
                 return fd;
@@ -1031,6 +1472,19 @@ std::optional<std::vector<FtpEntry>> FtpClient::List(std::wstring_view path)
     return entries;
 }
 
+std::optional<bool> FtpClient::EntryThere(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target || target->empty())
+        return std::nullopt;
+    const Segments parent(target->begin(), target->end() - 1);
+    const auto entries = m_impl->List(parent);
+    if (!entries)
+        return std::nullopt;
+    const std::wstring name = platform::FromUtf8(target->back());
+    return std::any_of(entries->begin(), entries->end(), [&](const FtpEntry& entry) { return entry.name == name; });
+}
+
 bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress)
 {
     const auto remote = m_impl->Resolve(remotePath);
@@ -1120,5 +1574,10 @@ std::optional<std::int64_t> FtpClient::StoredFileSize(std::wstring_view path)
 void FtpClient::SetCancelCheck(std::function<bool()> cancelled) { m_impl->cancelCheck = std::move(cancelled); }
 
 const std::wstring& FtpClient::LastError() const { return m_impl->lastError; }
+const std::vector<std::wstring>& FtpClient::StoreNotes() const { return m_impl->notes; }
+
+bool IsFtpStoreEntryName(std::wstring_view name) { return IsStoreEntry(name); }
+std::wstring NewFtpPartName() { return platform::FromUtf8(TemporaryName()); }
+std::wstring FtpLockName(std::wstring_view name) { return platform::FromUtf8(LockName(platform::ToUtf8(name))); }
 
 }  // namespace kits

@@ -40,11 +40,14 @@ enum class FtpStore {
     Failed,     // anything else; LastError says what
 };
 
-// What the server names for a stored file: its size in bytes and its modification
-// time (MDTM, seconds since 1970; 0 when the server names none).
+// What the server names for a stored file: its size in bytes, its modification time
+// (MDTM, seconds since 1970; 0 when the server names none) and, for a file small enough
+// to read back (up to 4 MiB), the SHA-256 of its bytes (empty for a larger file).
 struct FtpStamp {
     std::int64_t size = 0;
     std::int64_t modified = 0;
+    std::string digest;
+    bool operator==(const FtpStamp&) const = default;
 };
 
 // Called while a file moves: bytes done and the total (0 while unknown). Returning
@@ -89,19 +92,29 @@ public:
     bool DeleteTree(std::wstring_view path = L".");
     // Lists the folder. Lines the client cannot read, "." and ".." are left out.
     std::optional<std::vector<FtpEntry>> List(std::wstring_view path = L".");
+    // Whether the folder above `path` lists an entry of its name, the store's own
+    // entries included; nothing when that folder cannot be listed. Tells "not there"
+    // apart from a refusal after a failed rename or removal.
+    std::optional<bool> EntryThere(std::wstring_view path);
 
     // Fetches a remote file byte for byte. The local file is written under a
     // temporary name beside it and renamed into place once complete, so a failed
     // download leaves no partial file and an existing local file unchanged.
     bool GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress = {});
     // Stores a local file byte for byte under a name that nothing holds. The bytes go
-    // to a temporary name in the target's folder (".~part-…", left out of List); the
-    // file takes its name only once the server holds it whole, so a store that breaks
-    // off (a lost connection, a killed program) leaves no file under the name. The
-    // name is looked up at the server before anything is sent and again right before
-    // the rename, while the store holds the name's lock (a folder ".~lock-<name>"
-    // beside it, which every store and rename of this client takes); a clash found
-    // after the rename (a writer that takes no lock) makes the store NameTaken too.
+    // to a temporary name in the target's folder (a part file, left out of List; see
+    // IsFtpStoreEntryName); the file takes its name only once the server confirms it
+    // holds every byte (by SIZE or a listing: a server that names no size gives no
+    // name), so a store that breaks off (a lost connection, a killed program) leaves no
+    // file under the name. The name is looked up at the server before anything is sent
+    // and again right before the rename, while the store holds the name's lock (a
+    // folder beside it that every store and rename of this client takes, renewed while
+    // held and taken over only when its holder left it unrenewed for longer than its
+    // steps may take). After the rename the name must hold this file: its bytes read
+    // back for a file of up to 4 MiB, its size beyond; a name found holding another
+    // file (a writer that takes no lock) makes the store NameTaken too.
+    // An account that may not make folders stores without the lock, and one that may
+    // not rename stores under the name directly; StoreNotes says so.
     // On NameTaken the caller takes another name, asks, or says so.
     FtpStore PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress = {});
     // As PutFile, but for a file that replaces the one under the name: it takes the
@@ -142,11 +155,23 @@ public:
 
     // Why the last failed call failed (the server's reply or the transfer error).
     const std::wstring& LastError() const;
+    // What the last store or rename could not guard, could not confirm or left behind
+    // on the server (each also logged); empty when it went as designed.
+    const std::vector<std::wstring>& StoreNotes() const;
 
 private:
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Whether a name is one of the store's own entries (a part file or a lock): a form
+// that carries its own check digits, never a name a person gives.
+SUITE_EXPORT bool IsFtpStoreEntryName(std::wstring_view name);
+// A new name of the part form, for a caller that gathers files under a hidden name of
+// its own before it gives them their name (39 bytes, whatever it stands for).
+SUITE_EXPORT std::wstring NewFtpPartName();
+// The name of the lock folder the store takes for `name` beside it.
+SUITE_EXPORT std::wstring FtpLockName(std::wstring_view name);
 
 // Reads one line of a LIST reply in the Unix form ("drwxr-xr-x 2 user group 4096
 // Dec 13 14:02 name"). `now` (seconds since 1970) places dates listed without a

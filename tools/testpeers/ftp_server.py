@@ -58,10 +58,31 @@ class CutFile(object):
         return getattr(self._f, name)
 
 
-def ShortFilesFS(keep_bytes, send_bytes):
+class QuotaFile(object):
+    """A file object whose writes fail as a full disk does once `limit` bytes are in it."""
+
+    def __init__(self, f, limit):
+        self._f = f
+        self._limit = limit
+        self._done = 0
+
+    def write(self, data):
+        if self._done + len(data) > self._limit:
+            raise OSError(28, "No space left on device")
+        self._f.write(data)
+        self._done += len(data)
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self._f, name)
+
+
+def ShortFilesFS(keep_bytes, send_bytes, quota_bytes=-1):
     class ShortFiles(AbstractedFS):
         def open(self, filename, mode):
             f = AbstractedFS.open(self, filename, mode)
+            if ("w" in mode or "a" in mode) and quota_bytes >= 0:
+                return QuotaFile(f, quota_bytes)
             if "r" in mode and send_bytes >= 0:
                 return CutFile(f, send_bytes)
             if ("w" in mode or "a" in mode) and keep_bytes >= 0:
@@ -90,6 +111,12 @@ def main():
                         help="commands answered with 502, separated by commas (SIZE,LIST,MLSD)")
     parser.add_argument("--reply-delay", type=int, default=0,
                         help="milliseconds before each command is answered")
+    parser.add_argument("--slow-commands", default="",
+                        help="with --reply-delay, only these commands are answered late, separated by "
+                             "commas (LIST); empty: every command")
+    parser.add_argument("--quota-bytes", type=int, default=-1,
+                        help="writes that would put more than N bytes into one file fail as on a full "
+                             "disk (-1: no limit)")
     parser.add_argument("--keep-bytes", type=int, default=-1,
                         help="an upload is confirmed whole but only its first N bytes stay "
                              "(0: no file at all; -1: all)")
@@ -102,6 +129,10 @@ def main():
     parser.add_argument("--let-go-after-refused-mkd", action="store_true",
                         help="a folder whose MKD is refused because it is there is removed right "
                              "after the refusal, as a lock's holder letting go at that moment")
+    parser.add_argument("--take-over-locks", action="store_true",
+                        help="each lock of the client's store in a listed folder (a folder holding a "
+                             "file \"mark\") gets another store's mark right after the listing, as a "
+                             "store that took the lock over at that moment")
     parser.add_argument("--command-log", default="",
                         help="a file that gets each command the server receives, one a line, "
                              "as it arrives (a password is left out)")
@@ -125,8 +156,8 @@ def main():
             write_limit = args.rate
 
         Handler.dtp_handler = SlowData
-    if args.keep_bytes >= 0 or args.send_bytes >= 0:
-        Handler.abstracted_fs = ShortFilesFS(args.keep_bytes, args.send_bytes)
+    if args.keep_bytes >= 0 or args.send_bytes >= 0 or args.quota_bytes >= 0:
+        Handler.abstracted_fs = ShortFilesFS(args.keep_bytes, args.send_bytes, args.quota_bytes)
         Handler.use_sendfile = False  # the bytes go through the file object
     for command in filter(None, (c.strip().upper() for c in args.refuse.split(","))):
         def refuse_command(self, *ignored, command=command):
@@ -152,6 +183,19 @@ def main():
                 os.rmdir(path)
 
         Handler.ftp_MKD = made
+    if args.take_over_locks:
+        def listed(self, path, original=FTPHandler.ftp_LIST):
+            # The handler is given the path in the file system already.
+            result = original(self, path)
+            folder = path if os.path.isdir(path) else os.path.dirname(path)
+            for name in os.listdir(folder):
+                mark = os.path.join(folder, name, "mark")
+                if os.path.isfile(mark):
+                    with open(mark, "w", encoding="ascii") as f:
+                        f.write("ffffffffffffffff 600000 1\n")
+            return result
+
+        Handler.ftp_LIST = listed
     if args.command_log:
         log = open(args.command_log, "a", encoding="utf-8", errors="replace")
 
@@ -162,7 +206,12 @@ def main():
 
         Handler.pre_process_command = logged
     if args.reply_delay > 0:
+        slow = set(filter(None, (c.strip().upper() for c in args.slow_commands.split(","))))
+
         def late(self, cmd, *rest, **named):
+            if slow and cmd.upper() not in slow:
+                return FTPHandler.process_command(self, cmd, *rest, **named)
+
             def answer():
                 if not self._closed:
                     FTPHandler.process_command(self, cmd, *rest, **named)

@@ -233,11 +233,18 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
          fcevent::OnCreateFolderDone, fcerror::CannotCreateServerFolder},
         {"delete a missing file", [&] { return client->DeleteFile(L"\\DocFiles\\none.txt"); },
          fcevent::OnDeleteFileDone, fcerror::CannotDeleteServerFile},
+        // A folder its parent does not list is "not there"; one whose parent cannot be
+        // listed is not known to be gone and stays a failure.
         {"delete a missing folder", [&] { return client->DeleteFolder(L"\\DocFiles\\none"); },
+         fcevent::OnDeleteFolderDone, fcerror::ServerNotThere},
+        {"delete a folder in a missing folder", [&] { return client->DeleteFolder(L"\\DocFiles\\none\\x"); },
          fcevent::OnDeleteFolderDone, fcerror::CannotDeleteServerFolder},
         {"rename a missing file", [&] { return client->RenameFile(L"\\DocFiles\\none.txt", L"\\DocFiles\\c.txt"); },
          fcevent::OnRenameFileDone, fcerror::CannotRenameServerFile},
         {"rename a missing folder", [&] { return client->RenameFolder(L"\\DocFiles\\none", L"\\DocFiles\\c"); },
+         fcevent::OnRenameFolderDone, fcerror::ServerNotThere},
+        {"rename a folder in a missing folder",
+         [&] { return client->RenameFolder(L"\\DocFiles\\none\\x", L"\\DocFiles\\c"); },
          fcevent::OnRenameFolderDone, fcerror::CannotRenameServerFolder},
         {"download a missing file", [&] { return client->Download(L"\\DocFiles\\none.txt", localFolder, FALSE); },
          fcevent::OnDownloadDone, fcerror::CannotOpenServerFile},

@@ -377,8 +377,8 @@ TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
 // list their files: the size comes from the listing, never from what was sent, so an
 // upload the server kept only in part is told apart. Each server keeps 100 bytes of an
 // upload of 4000 and confirms it whole: the store sees that before the file takes its
-// name, and leaves nothing under the name. The server that names no size at all keeps
-// the cut file: nothing can tell.
+// name, and leaves nothing under the name. A server that names no size at all gives
+// the file no name either: nothing can tell whether it holds all of it.
 TEST(FtpClientStoredSizeTest, TheSizeComesFromSizeOrFromAListing)
 {
     struct Case {
@@ -415,10 +415,13 @@ TEST(FtpClientStoredSizeTest, TheSizeComesFromSizeOrFromAListing)
             EXPECT_EQ(stored, kits::FtpStore::Failed);
             EXPECT_NE(platform::ToUtf8(client.LastError()).find("100 of 4000"), std::string::npos)
                 << platform::ToUtf8(client.LastError());
-            EXPECT_EQ(FilesIn(server.Root() / "sub"), (std::vector<std::string>{"kept.jpg", "other.bin"}));
         } else {
-            EXPECT_EQ(stored, kits::FtpStore::Stored);
+            EXPECT_EQ(stored, kits::FtpStore::Failed);
+            EXPECT_NE(platform::ToUtf8(client.LastError()).find("does not say how much of /sub/page.jpg it holds"),
+                      std::string::npos)
+                << platform::ToUtf8(client.LastError());
         }
+        EXPECT_EQ(FilesIn(server.Root() / "sub"), (std::vector<std::string>{"kept.jpg", "other.bin"}));
     }
 }
 

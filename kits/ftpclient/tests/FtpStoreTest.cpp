@@ -58,6 +58,43 @@ bool Connect(kits::FtpClient& client, const FtpServer& server)
 
 std::string Error(const kits::FtpClient& client) { return platform::ToUtf8(client.LastError()); }
 
+// The name of the lock the store takes for `name`.
+std::string LockOf(const std::string& name) { return platform::ToUtf8(kits::FtpLockName(platform::FromUtf8(name))); }
+
+// A lock of `name` as another store holds it, saying it may go `boundMs` unrenewed.
+void HoldLock(const fs::path& folder, const std::string& name, int boundMs)
+{
+    fs::create_directory(folder / LockOf(name));
+    TestFolder::Write(folder / LockOf(name) / "mark", "0123456789abcdef " + std::to_string(boundMs) + " 1\n");
+}
+
+// A store in a process of its own, so that the test can hold it (SIGSTOP) or kill it:
+// its result is the exit code, its error text goes to `errorFile`.
+pid_t StoreInChild(const FtpServer& server, std::chrono::milliseconds reply, const fs::path& local,
+                   const std::wstring& remote, const fs::path& errorFile)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        kits::FtpClient own;
+        own.SetTimeouts(std::chrono::seconds(10), reply, std::chrono::seconds(10));
+        if (!own.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()))
+            ::_exit(9);
+        const FtpStore stored = own.PutFile(W(local), remote);
+        TestFolder::Write(errorFile, Error(own));
+        ::_exit(static_cast<int>(stored));
+    }
+    return child;
+}
+
+// The exit code of a child, or -1 when it did not exit.
+int ExitCode(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // A taken name, whether the folder was listed before the name was taken or not, and
 // whether the server lists its folders or refuses to: the earlier file keeps every
 // byte, the store and the rename say NameTaken, and nothing of theirs stays behind.
@@ -105,34 +142,93 @@ TEST(FtpStoreTest, AStoreOrARenameTakesOnlyAFreeName)
     }
 }
 
-// Two people store one name at once, their files on the wire together: one file
-// takes the name whole, the other store is told the name is taken.
-TEST(FtpStoreTest, TwoStoresOfOneNameAtOnceKeepOneWholeAndRefuseTheOther)
+// Two stores of one name with files of the same size, one of them held up while it
+// holds the name's lock and has looked the name up: stopped (SIGSTOP), or storing
+// through a server that answers each command a second late with a reply time-out of
+// 30 s while the other waits on replies for only 800 ms. The other store waits while
+// the lock is renewed and never takes it over: the held one takes the name, the other
+// is told it is taken, and no file is replaced. Only the lock can settle this: the
+// sizes are alike and the held store has looked the name up before the other starts.
+TEST(FtpStoreTest, TwoStoresOfOneNameWithOneHeldUpNeverBothStore)
+{
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "held by SIGSTOP" : "through a late server");
+        TestFolder logs;
+        FtpServer::Options fastOptions;
+        fastOptions.commandLog = logs / "fast.log";
+        FtpServer fast(fastOptions);
+        ASSERT_TRUE(fast.Running()) << fast.Error();
+        FtpServer::Options lateOptions;
+        lateOptions.commandLog = logs / "late.log";
+        lateOptions.root = fast.Root();
+        lateOptions.replyDelayMs = stopped ? 1500 : 1000;
+        lateOptions.slowCommands = stopped ? "LIST" : "";
+        FtpServer late(lateOptions);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        TestFolder local;
+        const std::string held = Bytes(4000, 1), other = Bytes(4000, 2);
+        TestFolder::Write(local / "held.bin", held);
+        TestFolder::Write(local / "other.bin", other);
+        const std::string lock = LockOf("x.bin");
+
+        const pid_t child = StoreInChild(late, std::chrono::seconds(30), local / "held.bin", L"/x.bin", logs / "held.txt");
+        ASSERT_GT(child, 0);
+        // The held store holds the lock and has asked for the name's listing under it.
+        const bool lookedUp = PollUntil(
+            [&] { return late.CommandsSeen("MKD /" + lock) >= 1 && late.CommandsSeen("LIST") >= 2; },
+            std::chrono::seconds(60));
+        if (stopped && lookedUp)
+            ::kill(child, SIGSTOP);
+        ASSERT_TRUE(lookedUp) << TestFolder::Read(logs / "late.log");
+        kits::FtpClient quick;
+        quick.SetTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(800), std::chrono::seconds(10));
+        ASSERT_TRUE(quick.Connect(fast.HostW(), fast.Port(), fast.UserW(), fast.PasswordW())) << Error(quick);
+        auto second = std::async(std::launch::async, [&] { return quick.PutFile(W(local / "other.bin"), L"/x.bin"); });
+        if (stopped) {
+            // Held well past the other's reply time-out: it has looked at the lock ten times.
+            PollUntil([&] {
+                return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                       fast.CommandsSeen("RETR /" + lock + "/mark") >= 10;
+            }, std::chrono::seconds(60));
+            ::kill(child, SIGCONT);
+        }
+        const FtpStore quickResult = second.get();
+        const int heldResult = ExitCode(child);
+        EXPECT_EQ(heldResult, static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "held.txt");
+        EXPECT_EQ(quickResult, FtpStore::NameTaken) << Error(quick);
+        EXPECT_EQ(TestFolder::Read(fast.Root() / "x.bin"), held);
+        EXPECT_EQ(NamesIn(fast.Root()), std::vector<std::string>{"x.bin"});
+    }
+}
+
+// Another store took the lock over while this one was held up after looking the name
+// up: this one reads that the lock is no longer its own right before it would rename,
+// stores nothing under the name and says so, for a new file and for a rename alike;
+// the other's lock stays as it is.
+TEST(FtpStoreTest, AStoreWhoseLockWasTakenOverStoresNothing)
 {
     FtpServer::Options options;
-    options.rateBytesPerSecond = 256 * 1024;
+    options.takeOverLocks = true;
     FtpServer server(options);
     ASSERT_TRUE(server.Running()) << server.Error();
     TestFolder local;
-    const std::string first = Bytes(300 * 1024, 3), second = Bytes(300 * 1024 + 9, 4);
-    TestFolder::Write(local / "1.avi", first);
-    TestFolder::Write(local / "2.avi", second);
-    kits::FtpClient one, two;
-    ASSERT_TRUE(Connect(one, server));
-    ASSERT_TRUE(Connect(two, server));
-    auto a = std::async(std::launch::async, [&] { return one.PutFile(W(local / "1.avi"), L"/b.avi"); });
-    auto b = std::async(std::launch::async, [&] { return two.PutFile(W(local / "2.avi"), L"/b.avi"); });
-    const FtpStore ra = a.get(), rb = b.get();
-    ASSERT_TRUE((ra == FtpStore::Stored && rb == FtpStore::NameTaken) ||
-                (ra == FtpStore::NameTaken && rb == FtpStore::Stored))
-        << static_cast<int>(ra) << " " << static_cast<int>(rb) << " " << Error(one) << " / " << Error(two);
-    EXPECT_EQ(TestFolder::Read(server.Root() / "b.avi"), ra == FtpStore::Stored ? first : second);
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"b.avi"});
+    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
+    TestFolder::Write(server.Root() / "a.bin", "a file to rename");
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/x.bin"), FtpStore::Failed);
+    EXPECT_NE(Error(client).find("taken over by another store"), std::string::npos) << Error(client);
+    EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/y.bin"), FtpStore::Failed);
+    EXPECT_NE(Error(client).find("taken over by another store"), std::string::npos) << Error(client);
+    std::vector<std::string> left{LockOf("x.bin"), LockOf("y.bin"), "a.bin"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(NamesIn(server.Root()), left);
 }
 
-// While another store holds a name's lock, a store waits and renames nothing; once
-// the other has taken the name, the waiting store finds it taken. A lock that nobody
-// releases is taken over after the reply time-out.
+// While another store holds a name's lock and keeps it marked, a store waits and
+// renames nothing; once the other has taken the name, the waiting store finds it taken.
+// A lock whose mark went unrenewed for longer than its holder's bound was left by a
+// store that broke off: it is taken over.
 TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
 {
     TestFolder logs;
@@ -142,24 +238,23 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     ASSERT_TRUE(server.Running()) << server.Error();
     TestFolder local;
     TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
-    fs::create_directory(server.Root() / ".~lock-b.bin");
+    HoldLock(server.Root(), "b.bin", 600000);
     kits::FtpClient client;
     ASSERT_TRUE(Connect(client, server));
     auto store = std::async(std::launch::async, [&] { return client.PutFile(W(local / "mine.bin"), L"/b.bin"); });
-    ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen("MKD /.~lock-b.bin") >= 2; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen("MKD /" + LockOf("b.bin")) >= 2; }, std::chrono::seconds(20)))
         << "the store never waited on the lock";
     EXPECT_EQ(server.CommandsSeen("RNTO"), 0);
     EXPECT_FALSE(fs::exists(server.Root() / "b.bin"));
     // The holder takes the name and lets go of the lock.
     TestFolder::Write(server.Root() / "b.bin", "the other's");
-    fs::remove(server.Root() / ".~lock-b.bin");
+    fs::remove_all(server.Root() / LockOf("b.bin"));
     EXPECT_EQ(store.get(), FtpStore::NameTaken) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / "b.bin"), "the other's");
     EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"b.bin"});
 
-    // A lock left behind by a store that broke off.
-    fs::create_directory(server.Root() / ".~lock-c.bin");
-    client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(1), std::chrono::seconds(10));
+    // A lock left behind by a store that broke off, which said it would renew within a second.
+    HoldLock(server.Root(), "c.bin", 1000);
     EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/c.bin"), FtpStore::Stored) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / "c.bin"), Bytes(4000, 5));
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
@@ -178,30 +273,188 @@ TEST(FtpStoreTest, ALockLetGoRightAfterARefusalIsTakenNext)
     TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
     kits::FtpClient client;
     ASSERT_TRUE(Connect(client, server));
-    fs::create_directory(server.Root() / ".~lock-b.bin");
+    fs::create_directory(server.Root() / LockOf("b.bin"));
     EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/b.bin"), FtpStore::Stored) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / "b.bin"), Bytes(4000, 5));
-    fs::create_directory(server.Root() / ".~lock-c.bin");
+    fs::create_directory(server.Root() / LockOf("c.bin"));
     EXPECT_EQ(client.RenameRemoteFile(L"/b.bin", L"/c.bin"), FtpStore::Stored) << Error(client);
     EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"c.bin"});
 }
 
 // A writer that takes no lock stores under the name right after the rename gave it to
-// this store: the store finds the name holding another file and says NameTaken, so
-// that its caller takes another name; the other file stays.
+// this store, a file of another size or of the same size: the store finds the name
+// holding another file and says NameTaken, so that its caller takes another name; the
+// other file stays.
 TEST(FtpStoreTest, ANameTakenRightAfterTheRenameIsFound)
 {
-    FtpServer::Options options;
-    options.writeAfterRename = "a file stored by another writer";
-    FtpServer server(options);
+    for (const std::size_t size : {std::size_t{3000}, std::size_t{31}}) {
+        SCOPED_TRACE(size);
+        FtpServer::Options options;
+        options.writeAfterRename = "a file stored by another writer";
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "a.bin", Bytes(size, 8));
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.PutFile(W(local / "a.bin"), L"/a.bin"), FtpStore::NameTaken) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "a file stored by another writer");
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"a.bin"});
+    }
+}
+
+// Names the server takes, up to 255 bytes, in ASCII and in Hangul: each is stored,
+// refused when taken, replaced, fetched and renamed, and the store's own names (part
+// files, locks, the download's temporary file) never make them too long.
+TEST(FtpStoreTest, EveryNameOfUpTo255BytesIsStored)
+{
+    const auto name = [](const std::string& unit, std::size_t bytes) {
+        std::string text;
+        while (text.size() + unit.size() <= bytes)
+            text += unit;
+        return text;
+    };
+    const std::vector<std::string> names = {name("a", 248), name("b", 249), name("c", 255), name("가", 249),
+                                            name("나", 252), name("다", 255)};
+    FtpServer server;
     ASSERT_TRUE(server.Running()) << server.Error();
     TestFolder local;
-    TestFolder::Write(local / "a.bin", Bytes(3000, 8));
+    TestFolder::Write(local / "page.bin", Bytes(5000, 9));
+    TestFolder::Write(local / "marked.bin", Bytes(5000, 10));
     kits::FtpClient client;
     ASSERT_TRUE(Connect(client, server));
-    EXPECT_EQ(client.PutFile(W(local / "a.bin"), L"/a.bin"), FtpStore::NameTaken) << Error(client);
-    EXPECT_TRUE(TestFolder::Read(server.Root() / "a.bin") == "a file stored by another writer");
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"a.bin"});
+    for (const std::string& n : names) {
+        SCOPED_TRACE(std::to_string(n.size()) + " bytes");
+        const std::wstring remote = L"/" + platform::FromUtf8(n);
+        EXPECT_EQ(client.PutFile(W(local / "page.bin"), remote), FtpStore::Stored) << Error(client);
+        EXPECT_EQ(client.PutFile(W(local / "page.bin"), remote), FtpStore::NameTaken) << Error(client);
+        const TestFolder fetched;
+        ASSERT_TRUE(client.GetFile(remote, W(fetched / n))) << Error(client);
+        EXPECT_EQ(TestFolder::Read(fetched / n), Bytes(5000, 9));
+        EXPECT_EQ(NamesIn(fetched.Path()), std::vector<std::string>{n});
+        const std::optional<kits::FtpStamp> seen = client.FileStamp(remote);
+        ASSERT_TRUE(seen) << Error(client);
+        EXPECT_EQ(client.ReplaceFile(W(local / "marked.bin"), remote, *seen), FtpStore::Stored) << Error(client);
+        // Renamed to a name of the same length.
+        std::string renamed = n;
+        renamed[0] = 'z';
+        renamed[1] = 'z';
+        renamed[2] = 'z';
+        EXPECT_EQ(client.RenameRemoteFile(remote, L"/" + platform::FromUtf8(renamed)), FtpStore::Stored) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / renamed), Bytes(5000, 10));
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{renamed});
+        fs::remove(server.Root() / renamed);
+    }
+}
+
+// A person's files whose names start as the store's own entries do are files like any
+// other: listed, stored, and no lock; only the store's own forms are hidden.
+TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "notes.txt", "notes");
+    TestFolder::Write(server.Root() / ".~lock-notes.txt", "a student's file");
+    TestFolder::Write(server.Root() / ".~part-essay.rtf", "an essay");
+    // What the store itself leaves while it works: a part file and a lock of its forms.
+    const std::string part = platform::ToUtf8(kits::NewFtpPartName());
+    TestFolder::Write(server.Root() / part, "on its way");
+    fs::create_directory(server.Root() / LockOf("other.txt"));
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    EXPECT_EQ(client.PutFile(W(local / "notes.txt"), L"/notes.txt"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(client.PutFile(W(local / "notes.txt"), L"/.~lock-new.txt"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(client.PutFile(W(local / "notes.txt"), L"/.~part-new.rtf"), FtpStore::Stored) << Error(client);
+    const auto listed = client.List(L"/");
+    ASSERT_TRUE(listed) << Error(client);
+    std::vector<std::string> names;
+    for (const kits::FtpEntry& entry : *listed)
+        names.push_back(platform::ToUtf8(entry.name));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".~lock-new.txt", ".~lock-notes.txt", ".~part-essay.rtf",
+                                               ".~part-new.rtf", "notes.txt"}));
+    EXPECT_TRUE(kits::IsFtpStoreEntryName(platform::FromUtf8(part)));
+    EXPECT_EQ(part.size(), 39u);
+    // One digit changed is no longer the store's.
+    std::string near = part;
+    near[10] = near[10] == '0' ? '1' : '0';
+    EXPECT_FALSE(kits::IsFtpStoreEntryName(platform::FromUtf8(near)));
+}
+
+// Accounts that may not make folders, may not rename, or may make neither folders nor
+// remove anything still store: the name is looked up free right before, the size and
+// bytes checked after, a second store of the name is refused, and the store notes which
+// guard it could not take; whatever stays on the server that the account cannot remove
+// is said.
+TEST(FtpStoreTest, AnAccountWithoutSomePermissionsStillStores)
+{
+    const struct {
+        const char* perm;
+        const char* noted;  // words of the note
+        std::vector<std::string> left;  // beside the file, what the account could not remove
+    } cases[] = {
+        {"elradfwMT", "no lock could be taken", {}},                 // no m: no folders
+        {"elradmwMT", "could not be given its name by a rename", {}},  // no f: no renames
+        {"elrafwMT", "no lock was taken", {}},                       // no m, no d
+        {"elramwMT", "stays on the server", {"part"}},              // no d, no f: the part stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.perm);
+        FtpServer::Options options;
+        options.perm = c.perm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::Stored) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
+        std::string notes;
+        for (const std::wstring& note : client.StoreNotes())
+            notes += platform::ToUtf8(note) + "\n";
+        EXPECT_NE(notes.find(c.noted), std::string::npos) << notes;
+        std::size_t parts = 0;
+        for (const std::string& n : NamesIn(server.Root()))
+            parts += kits::IsFtpStoreEntryName(platform::FromUtf8(n)) ? 1 : 0;
+        EXPECT_EQ(parts, c.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
+        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + c.left.size());
+        EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
+    }
+}
+
+// A server that keeps nothing or part of a file it said it stored, and one whose disk
+// fills past 2,000 bytes: the store fails at once, in words a person reads, and leaves no
+// file under the name.
+TEST(FtpStoreTest, AServerThatKeepsNothingOrHasNoRoomIsSaid)
+{
+    const struct {
+        int keepBytes;
+        int quotaBytes;
+        const char* words;
+    } cases[] = {{0, -1, "the server kept nothing of /z.bin"},
+                 {1000, -1, "the server kept only 1000 of 6000 bytes of /z.bin"},
+                 {-1, 2000, "the server stopped taking /z.bin after 0 of 6000 bytes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        FtpServer::Options options;
+        options.keepBytes = c.keepBytes;
+        options.quotaBytes = c.quotaBytes;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "z.bin", Bytes(6000, 12));
+        kits::FtpClient client;
+        client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(60), std::chrono::seconds(60));
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.PutFile(W(local / "z.bin"), L"/z.bin"), FtpStore::Failed);
+        // Told long before a reply time-out would have passed.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_NE(Error(client).find(c.words), std::string::npos) << Error(client);
+        EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
+    }
 }
 
 // A store that breaks off half-way, at a slowed server: given up by the caller, the
@@ -276,7 +529,8 @@ TEST(FtpStoreTest, AStoreCutShortLeavesNoFileUnderItsName)
 }
 
 // A file written back replaces the one the caller fetched, whole, and only while
-// the server still holds that one.
+// the server still holds that one: not another of the same size stored within the
+// same second either.
 TEST(FtpStoreTest, AReplacedFileIsTheOneTheCallerSaw)
 {
     FtpServer server;
@@ -298,6 +552,14 @@ TEST(FtpStoreTest, AReplacedFileIsTheOneTheCallerSaw)
     TestFolder::Write(server.Root() / "page.png", "another person's page");
     EXPECT_EQ(client.ReplaceFile(W(local / "page.png"), L"/page.png", *now), FtpStore::NameTaken);
     EXPECT_EQ(TestFolder::Read(server.Root() / "page.png"), "another person's page");
+    // ...a page of the same size within the same second.
+    const std::optional<kits::FtpStamp> again = client.FileStamp(L"/page.png");
+    ASSERT_TRUE(again);
+    const auto when = fs::last_write_time(server.Root() / "page.png");
+    TestFolder::Write(server.Root() / "page.png", "another person's pagf");
+    fs::last_write_time(server.Root() / "page.png", when);
+    EXPECT_EQ(client.ReplaceFile(W(local / "page.png"), L"/page.png", *again), FtpStore::NameTaken);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "page.png"), "another person's pagf");
     fs::remove(server.Root() / "page.png");
     EXPECT_EQ(client.ReplaceFile(W(local / "page.png"), L"/page.png", *now), FtpStore::NameTaken);
     EXPECT_TRUE(NamesIn(server.Root()).empty());

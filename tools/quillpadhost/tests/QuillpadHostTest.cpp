@@ -367,7 +367,9 @@ TEST(QuillpadHost, TheNewerOfALocalEssayAndAnOlderServerDraftIsOffered)
 
 // A title is refused with words when the essay is made if a name made from it would not
 // fit a file name (255 bytes): 85 and 100 Hangul (255 and 300 bytes) are refused and no
-// essay opens; the longest that fits (234 bytes for the user kim) is saved and submitted.
+// essay opens; the longest that fits (237 bytes for the user kim, counting the page of the
+// essay kept aside as "<title>-999") and 78 Hangul are saved twice, submitted, and opened
+// on another board.
 TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
 {
     FtpServer server;
@@ -382,16 +384,18 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
     const struct {
         std::string title;
         bool made;
-    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(78), true}};
+    } cases[] = {{hangul(85), false}, {hangul(100), false}, {hangul(79), true}, {hangul(78), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.title.size()) + " bytes");
         TestFolder folder;
         int status = 0;
         const std::string output = RunHost(
-            folder, "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\n" : "") + "command 3\ncommand 6\n",
+            folder,
+            "init\nnew " + c.title + " 1\n" + (c.made ? "type 제목이 긴 논술\ncommand 3\ntype  다시\n" : "") +
+                "command 3\ncommand 6\n",
             ServerArguments(server), status);
         ASSERT_EQ(status, 0) << output;
-        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 234바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
+        const std::string refused = "box: 논술 제목이 너무 깁니다. 제목은 237바이트까지 쓸 수 있습니다(한글은 한 글자가 3바이트): 지금 " +
                                     std::to_string(c.title.size()) + "바이트입니다.\n";
         if (!c.made) {
             EXPECT_NE(output.find(refused), std::string::npos) << output;
@@ -400,10 +404,17 @@ TEST(QuillpadHost, ATitleTooLongForAFileNameIsRefusedWhenTheEssayIsMade)
             continue;
         }
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
-        EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+        const std::size_t firstSave = output.find("command 3 -> 1\n");
+        ASSERT_NE(firstSave, std::string::npos) << output;
+        EXPECT_NE(output.find("command 3 -> 1\n", firstSave + 1), std::string::npos) << "the second save:\n" << output;
         EXPECT_TRUE(fs::is_regular_file(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / (c.title + "_1.rtf_kim")));
         const fs::path pages = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim" / (c.title + "_1_kim");
         EXPECT_TRUE(fs::is_regular_file(pages / (c.title + "_1-001.jpg_kim"))) << output;
+        // Another board opens it.
+        TestFolder other;
+        const std::string opened = RunHost(other, "init\nopen-server 0\nshown-text\n", ServerArguments(server), status);
+        ASSERT_EQ(status, 0) << opened;
+        EXPECT_NE(opened.find("shown-text 제목이 긴 논술다시\n"), std::string::npos) << opened;
     }
 }
 
@@ -504,6 +515,20 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder)
     return files;
 }
 
+// Kim hands in a new essay "Essay 1" of 41 lines, three pages, with no box: the output.
+std::string HandInThreePages(const TestFolder& folder, const FtpServer& server)
+{
+    std::string lines;
+    for (int i = 1; i <= 41; ++i)
+        lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
+    int status = 0;
+    std::string output =
+        RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    return output;
+}
+
 }  // namespace
 
 // A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
@@ -519,15 +544,9 @@ TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
     FileServerAccount account(server);
     const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
     const fs::path handIn = student / "Essay_1_kim";
-    std::string lines;
-    for (int i = 1; i <= 41; ++i)
-        lines += (i > 1 ? "\\n" : "") + std::string("줄 ") + std::to_string(i);
     TestFolder folder;
     int status = 0;
-    std::string output =
-        RunHost(folder, "init\nnew Essay 1\ntype " + lines + "\ncommand 6\n", ServerArguments(server), status);
-    ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    std::string output = HandInThreePages(folder, server);
     const std::map<std::string, std::string> first = FilesIn(handIn);
     ASSERT_EQ(first.size(), 3u) << output;
     for (const char* page : {"Essay_1-001.jpg_kim", "Essay_1-002.jpg_kim", "Essay_1-003.jpg_kim"})
@@ -564,4 +583,90 @@ TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
     ASSERT_EQ(last.size(), 1u) << output;
     ASSERT_TRUE(last.count("Essay_1-001.jpg_kim"));
     EXPECT_NE(last.at("Essay_1-001.jpg_kim"), first.at("Essay_1-001.jpg_kim"));
+}
+
+// A hand-in cut right after the earlier one stepped aside (the host killed, or the
+// server stopped, while the new pages wait to take the name) leaves the earlier pages
+// and the new ones under hidden names. The next hand-in of the essay, on that server,
+// first puts the earlier one back under its name and removes the hidden folders, then
+// replaces it: the submission is whole at every step, and nothing hidden is left.
+TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext)
+{
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "host killed" : "server stopped");
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        TestFolder folder;
+        int status = 0;
+        std::string output = HandInThreePages(folder, server);
+        const std::map<std::string, std::string> first = FilesIn(handIn);
+        ASSERT_EQ(first.size(), 3u) << output;
+
+        // The cut hand-in goes through a server on the same store that sits on every MKD:
+        // the one that takes the name's lock right after the set-aside is the moment.
+        FtpServer::Options late;
+        late.root = server.Root();
+        late.replyDelayMs = 3000;
+        late.slowCommands = "MKD";
+        auto slow = std::make_unique<FtpServer>(late);
+        ASSERT_TRUE(slow->Running()) << slow->Error();
+        std::string earlierName;
+        const auto earlierSetAside = [&] {
+            if (fs::exists(handIn))
+                return false;
+            std::error_code ec;
+            std::string aside;
+            for (const auto& entry : fs::directory_iterator(student, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(".~lock-", 0) == 0)
+                    return false;  // a rename is still under way
+                if (name.rfind(".~part-", 0) == 0 && FilesIn(entry.path()) == first)
+                    aside = name;
+            }
+            earlierName = aside;
+            return !aside.empty();
+        };
+        {
+            std::unique_ptr<ChildProcess> host =
+                StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
+            ASSERT_TRUE(PollUntil([&] { return earlierSetAside() || host->Ended(); }, std::chrono::seconds(180)))
+                << "the earlier hand-in was not set aside";
+            ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+            if (kill)
+                ::kill(host->Pid(), SIGKILL);
+            else
+                slow->Stop();
+            EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+        }
+        ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
+
+        // The server back on its port, with nothing slow.
+        const int port = slow->Port();
+        slow.reset();
+        FtpServer::Options back;
+        back.root = server.Root();
+        back.port = port;
+        back.commandLog = folder / "commands.log";
+        FtpServer again(back);
+        ASSERT_TRUE(again.Running()) << again.Error();
+        output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(again), status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_EQ(again.CommandsSeen("RNFR /DocFiles/_WRITING_/t01/Kim(kim)_kim/" + earlierName), 1)
+            << "the earlier hand-in was not put back first";
+        const std::map<std::string, std::string> last = FilesIn(handIn);
+        ASSERT_EQ(last.size(), 1u) << output;
+        EXPECT_NE(last.begin()->second, first.at("Essay_1-001.jpg_kim"));
+        std::vector<std::string> hidden;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(student, ec))
+            if (entry.path().filename().string().rfind(".~", 0) == 0)
+                hidden.push_back(entry.path().filename().string());
+        EXPECT_TRUE(hidden.empty()) << hidden.front();
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path(), ec))
+            EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
+    }
 }
