@@ -33,6 +33,14 @@ namespace {
 
 QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
+// The board host run on a script, its local data in the test's folder: what it printed.
+std::string RunHostScript(const TestFolder& folder, const fs::path& script, int& status)
+{
+    return RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " + script.string() +
+                          " 2>&1",
+                      status);
+}
+
 TEST(BoardHost, ScriptedSessionThroughTheExports)
 {
     TestFolder folder;
@@ -54,9 +62,7 @@ TEST(BoardHost, ScriptedSessionThroughTheExports)
                              "save-page " << page.string() << "\n"
                              "finalize\n";
     int status = 0;
-    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                              script.string() + " 2>&1",
-                                          status);
+    const std::string output = RunHostScript(folder, script, status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
     EXPECT_NE(output.find("notice 28 0"), std::string::npos) << output;  // the first page was shown
@@ -125,9 +131,7 @@ TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
                              "screenshot " << shot.string() << "\n"
                              "finalize\n";
     int status = 0;
-    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                              script.string() + " 2>&1",
-                                          status);
+    const std::string output = RunHostScript(folder, script, status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("command -> 0"), std::string::npos) << output;
 
@@ -263,9 +267,7 @@ TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThem)
                              "screenshot " << shot.string() << "\n"
                              "finalize\n";
     int status = 0;
-    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                              script.string() + " 2>&1",
-                                          status);
+    const std::string output = RunHostScript(folder, script, status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("receive -> 3"), std::string::npos) << output;
     EXPECT_NE(output.find("notice 27 5"), std::string::npos) << output;
@@ -280,9 +282,7 @@ TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThem)
     // A file cut inside a packet is said, naming the packet.
     std::ofstream(packets, std::ios::binary | std::ios::trunc) << file.substr(0, file.size() - 3);
     std::ofstream(script, std::ios::trunc) << "init\nreceive " << packets.string() << "\nfinalize\n";
-    const std::string cut = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                           script.string() + " 2>&1",
-                                       status);
+    const std::string cut = RunHostScript(folder, script, status);
     EXPECT_NE(status, 0) << cut;
     EXPECT_NE(cut.find("cut inside packet 3"), std::string::npos) << cut;
 }
