@@ -97,7 +97,9 @@ TEST(TapewrightRecordingTest, ThreeSecondsWithOneSecondPausedRecordTheChosenMicr
     CTapewright::Uninitialize();
 }
 
-TEST(TapewrightRecordingTest, ARecordingThatFailsOnAFullDiskIsNotListed)
+// A full disk ends the recording part-way: what was written plays, so the recording is
+// listed and handed on like any other, and the stop's words say what it lacks.
+TEST(TapewrightRecordingTest, ARecordingCutByAFullDiskIsListedWithWhatItLacks)
 {
     RecordingRig rig(640, 480);
     ASSERT_TRUE(rig.Ready()) << rig.Error();
@@ -123,11 +125,15 @@ TEST(TapewrightRecordingTest, ARecordingThatFailsOnAFullDiskIsNotListed)
             RecordFor(std::chrono::milliseconds(50));
         ASSERT_TRUE(recorder.Failed()) << "the full disk went unnoticed";
         EXPECT_TRUE(recorder.IsRecording());
-        EXPECT_FALSE(recorder.StopRecording());
+        EXPECT_TRUE(recorder.StopRecording()) << "the part written plays: it is filed";
     }
     EXPECT_FALSE(recorder.IsRecording());
-    EXPECT_EQ(Stowkeep_GetCount(), listed);
-    EXPECT_TRUE(CTapewright::LastRecordedPath().empty());  // nothing to hand in
+    EXPECT_EQ(Stowkeep_GetCount(), listed + 1);
+    EXPECT_EQ(std::filesystem::path(platform::ToUtf8(CTapewright::LastRecordedPath())), file);
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    EXPECT_NE(info.Find("video"), nullptr);
+    EXPECT_FALSE(CTapewright::LastStopLoss().empty()) << "the person is told what the recording lacks";
     CTapewright::Uninitialize();
 }
 
