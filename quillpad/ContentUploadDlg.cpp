@@ -484,13 +484,20 @@ void CContentUploadDlg::StartWork()
     m_leaf = m_sRemoteFolder.substr(slash + 1);
     m_pagesFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
     m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
-    if (!WriteJournal("pages")) {
-        Finish(1);
-        return;
-    }
     if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
         SetStatus(kConverting);
         platform::SetTimer(GetSafeHwnd(), kTimerConvert, 100);
+        return;
+    }
+    BeginUploads();
+}
+
+void CContentUploadDlg::BeginUploads()
+{
+    // The journal goes to disk before the first page does: a hand-in that ends before
+    // (its conversion failed or was cancelled) left nothing on the server to put right.
+    if (!WriteJournal("pages")) {
+        Finish(1);
         return;
     }
     SetStatus(kUploading);
@@ -681,8 +688,7 @@ void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
         return;
     m_converting = false;
     if (text == L"1") {
-        SetStatus(kUploading);
-        UploadNextFile();
+        BeginUploads();
         return;
     }
     // A conversion refused because its pages would pass what the conversions on that

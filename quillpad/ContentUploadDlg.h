@@ -69,6 +69,8 @@ protected:
 
 private:
     void StartWork();
+    // Records the hand-in in its journal, then sends the pages.
+    void BeginUploads();
     // Starts the converter; FALSE when it is missing or cannot start.
     BOOL StartHWPConversion();
     void ReceivedHWPPacket(int command, const std::wstring& text);

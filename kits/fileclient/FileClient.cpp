@@ -592,10 +592,11 @@ private:
         local += name;
         Reported last;
         // The stamp of what was fetched: named alike before and after, it is the file's.
-        const std::optional<FtpStamp> before = m_ftp.FileStamp(op.first);
+        // Its bytes are the copy's: the file is read from the server once, by the download.
+        const std::optional<FtpStamp> before = m_ftp.FileStampOfCopy(op.first, std::wstring());
         if (m_ftp.GetFile(op.first, local, ProgressOf(op, fcevent::OnDownloadProgress, last))) {
-            const std::optional<FtpStamp> after = before ? m_ftp.FileStamp(op.first) : std::nullopt;
-            if (after && *after == *before)
+            const std::optional<FtpStamp> after = before ? m_ftp.FileStampOfCopy(op.first, local) : std::nullopt;
+            if (after && after->size == before->size && after->modified == before->modified)
                 op.stamp = after;
             struct stat done{};
             FinalProgress(fcevent::OnDownloadProgress,
@@ -642,7 +643,7 @@ private:
         switch (stored) {
         case FtpStore::Stored:
             FinalProgress(fcevent::OnUploadProgress, st.st_size, last);
-            op.stamp = m_ftp.FileStamp(remote);
+            op.stamp = m_ftp.FileStampOfCopy(remote, op.first);
             return fcerror::Success;
         case FtpStore::NameTaken: return fcerror::ServerNameTaken;
         case FtpStore::Failed: break;

@@ -587,7 +587,8 @@ public:
     }
 
     // The size and time the server names for a file; nothing when it names no size.
-    std::optional<FtpStamp> Stamp(const Segments& file)
+    // With `readBytes`, a small file's digest too, read back from the server.
+    std::optional<FtpStamp> Stamp(const Segments& file, bool readBytes = true)
     {
         const std::optional<std::int64_t> size = RemoteSize(file);
         if (!size)
@@ -598,7 +599,7 @@ public:
             stamp.modified = ReadMdtm(ReplyTo("MDTM " + AbsolutePath(file)));
         // Size and seconds do not tell a file from another stored within the same
         // second: a small file is known by its bytes too.
-        if (*size <= kReadBackBytes) {
+        if (readBytes && *size <= kReadBackBytes) {
             const std::optional<std::string> digest = RemoteDigest(file, *size);
             if (!digest)
                 return std::nullopt;
@@ -1520,6 +1521,26 @@ std::optional<FtpStamp> FtpClient::FileStamp(std::wstring_view path)
 {
     const auto target = m_impl->ResolveFile(path);
     return target && !target->empty() ? m_impl->Stamp(*target) : std::nullopt;
+}
+
+std::optional<FtpStamp> FtpClient::FileStampOfCopy(std::wstring_view path, const std::wstring& localCopy)
+{
+    const auto target = m_impl->ResolveFile(path);
+    std::optional<FtpStamp> stamp = target && !target->empty() ? m_impl->Stamp(*target, false) : std::nullopt;
+    if (!stamp || stamp->size > kReadBackBytes || localCopy.empty())
+        return stamp;
+    const int fd = ::open(platform::ToUtf8(localCopy).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st{};
+    std::optional<std::string> digest;
+    if (::fstat(fd, &st) == 0 && st.st_size == stamp->size)
+        digest = Impl::LocalDigest(fd);
+    ::close(fd);
+    if (!digest)
+        return std::nullopt;
+    stamp->digest = *digest;
+    return stamp;
 }
 
 bool FtpClient::DeleteRemoteFile(std::wstring_view path)

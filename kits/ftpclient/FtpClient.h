@@ -123,8 +123,14 @@ public:
     // or went. The earlier file is replaced whole by the new one, never cut.
     FtpStore ReplaceFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpStamp& seen,
                          const FtpProgress& progress = {});
-    // The stamp of a stored file; nothing when the server names no size for it.
+    // The stamp of a stored file; nothing when the server names no size for it. A
+    // small file's bytes are read back for its digest.
     std::optional<FtpStamp> FileStamp(std::wstring_view path);
+    // The same for a file the caller holds a whole copy of (just fetched or just stored):
+    // the digest is the copy's, so the file is not read from the server again; nothing
+    // when the copy is not the size the server names. Without a copy (empty), the size
+    // and time alone.
+    std::optional<FtpStamp> FileStampOfCopy(std::wstring_view path, const std::wstring& localCopy);
     bool DeleteRemoteFile(std::wstring_view path);
     // Renames a file or folder to a name that nothing holds (looked up under the
     // name's lock, as PutFile does); NameTaken when the name is there.
