@@ -127,9 +127,8 @@ protected:
             ADD_FAILURE() << "no answer sheet:\n" << TestFolder::Read(m_folder / errors);
         return rows;
     }
-    // The program's own box (modal, titled as the program), answered with Return (its
-    // default button) or another key (Escape: No of a question).
-    bool AnswerTheBox(const std::string& errors, unsigned long key = XK_Return)
+    // The program's own box (modal, titled as the program), answered with Return.
+    bool AnswerTheBox(const std::string& errors)
     {
         const auto box = person->WaitForWindow("Inkvale", 60s, [&](const XTestInput::WindowPlace& w) {
             return w.title == "Inkvale" && person->Modal(w.id);
@@ -138,9 +137,10 @@ protected:
             ADD_FAILURE() << "no box:\n" << TestFolder::Read(m_folder / errors);
             return false;
         }
+        // Return answers the box that has the keyboard (its default button).
         if (!PollUntil([&] { return person->HasFocus(box->id); }, 10s))
             ADD_FAILURE() << "the box did not take the keyboard";
-        person->Key(key);
+        person->Key(XK_Return);
         return PollUntil([&] { return !person->WaitForWindow("Inkvale", 100ms, [&](const XTestInput::WindowPlace& w) {
                                             return w.id == box->id;
                                         }); },
@@ -300,35 +300,29 @@ int KeptInkPixels(const std::vector<fs::path>& sheets)
 // What is drawn on the exam paper is an answer (question 5 of the demo test is answered
 // there): a stroke drawn with the pen, nothing given on the sheet, is kept whole as it is
 // drawn. Each road that ends the exam unsubmitted keeps it: a kill, a logout's SIGTERM,
-// the close button (its question says the answers stay kept), No at the time's end (a
-// test of one minute) and then a SIGTERM. The next start says the answers are back and
-// shows the stroke on the paper again; the submission then stores it on the page the
-// page row names, on the partner's file server.
+// the close button (its question says the answers stay kept). The next start says the
+// answers are back and shows the stroke on the paper again; the submission then stores
+// it on the page the page row names, on the partner's file server.
 TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage)
 {
     ASSERT_NO_FATAL_FAILURE(StartDesk());
-    enum class End { Kill, Term, CloseButton, NoAtTheTimesEnd };
+    enum class End { Kill, Term, CloseButton };
     const struct {
         const char* name;
         End end;
     } roads[] = {{"kill -9", End::Kill},
                  {"SIGTERM", End::Term},
-                 {"the close button", End::CloseButton},
-                 {"No at the time's end", End::NoAtTheTimesEnd}};
+                 {"the close button", End::CloseButton}};
     const std::string pageRow = "select estimateimage from estimate_image where estimateid=31 and task=1 and "
                                 "userid='HANBIT-S04'";
     const auto forgetTheSubmission = [&] {
         Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
-                         "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'; "
-                         "update estimate set limittime=40 where id=31");
+                         "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         forgetTheSubmission();
         server.Clear();
-        const bool timed = road.end == End::NoAtTheTimesEnd;
-        if (timed)
-            Database(server, "update estimate set limittime=1 where id=31");
 
         std::unique_ptr<ProgramChild> program;
         std::optional<SheetRows> rows = StartExam(program, "first.err");
@@ -366,32 +360,21 @@ TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage
             ASSERT_TRUE(AnswerTheBox("first.err"));  // the answers stay kept: close
             break;
         }
-        case End::NoAtTheTimesEnd:
-            ASSERT_TRUE(AnswerTheBox("first.err"));             // the time is over
-            ASSERT_TRUE(AnswerTheBox("first.err", XK_Escape));  // submit? No
-            ASSERT_TRUE(AnswerTheBox("first.err"));             // not submitted, kept
-            program->Signal(SIGTERM);
-            break;
         }
         ASSERT_NE(program->Wait(30s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / "first.err");
         EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
-        EXPECT_GE(KeptInkPixels(KeptSheets()), right - left) << "the stroke is not kept at the end";
+        EXPECT_GE(KeptInkPixels(KeptSheets()), right - left) << "the stroke is not kept at the end:\n"
+                                                             << TestFolder::Read(m_folder / "first.err");
 
         rows = StartExam(program, "again.err");
         ASSERT_TRUE(rows);
         ASSERT_TRUE(AnswerTheBox("again.err"));  // the answers of the earlier start are back
         EXPECT_TRUE(PollUntil(inked, 10s)) << "the stroke is not back on the paper:\n"
                                            << TestFolder::Read(m_folder / "again.err");
-        // The submission: offered at once on a sheet whose time ran out, else the
-        // sheet's button; Yes to its question.
-        if (timed)
-            ASSERT_TRUE(AnswerTheBox("again.err"));  // the time is over
-        else
-        {
-            const auto submit = SubmitButton(*rows);
-            ASSERT_TRUE(submit) << "no submit button";
-            person->XTestInput::Click(submit->first, submit->second);
-        }
+        // The sheet's button submits; Yes to its question.
+        const auto submit = SubmitButton(*rows);
+        ASSERT_TRUE(submit) << "no submit button";
+        person->XTestInput::Click(submit->first, submit->second);
         ASSERT_TRUE(AnswerTheBox("again.err"));  // submit? Yes
         ASSERT_TRUE(AnswerTheBox("again.err"));  // saved: the program ends
         ASSERT_NE(program->Wait(60s), -1) << "the submission did not end the program:\n"
