@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
 #include "testing/RecordingRig.h"
+#include "testing/RunCommand.h"
 
 // Xlib's macros (None, Bool, Status) would break the headers before it.
 #include "inkvale/tests/XDesk.h"
@@ -144,6 +146,28 @@ protected:
                                         }); },
                          30s);
     }
+    // The middle of the sheet's submit button: the blue band at the sheet's foot.
+    std::optional<std::pair<int, int>> SubmitButton(const SheetRows& rows)
+    {
+        const int x = rows.left + 10;
+        const XTestInput::Shot column = person->XTestInput::Grab(x, 0, 1, 800);
+        const auto blue = [&](int y) {
+            const std::uint32_t pixel = column.At(0, y);
+            const int red = (pixel >> 16) & 0xFF;
+            const int bluePart = pixel & 0xFF;
+            return bluePart > 0xA0 && bluePart - red > 0x60;
+        };
+        int top = -1;
+        for (int y = rows.tops.back(); y < column.height && !column.Empty(); ++y) {
+            if (blue(y) && top < 0)
+                top = y;
+            if (!blue(y) && top >= 0 && y - top >= 10)
+                return std::pair{rows.left + 100, (top + y) / 2};
+            if (!blue(y))
+                top = -1;
+        }
+        return std::nullopt;
+    }
     bool Selected(const SheetRows& rows, std::size_t row, int choice)
     {
         // Left of the circle's number: black when it is selected.
@@ -218,72 +242,159 @@ TEST_F(ExamSignalRun, AKillASigtermAndASighupMidExamLoseNoAnswer)
     EndDesk();
 }
 
+// The classroom test server's database, read or changed with the mariadb client on its
+// socket: what the statement prints, one line a row.
+std::string Database(const ClassroomServer& server, const std::string& statement)
+{
+    int status = 0;
+    const std::string said = RunCommand("mariadb --no-defaults -u root -N -B --socket='" +
+                                            server.DatabaseSocket().string() + "' classroom_site -e \"" + statement +
+                                            "\" 2>&1",
+                                        status);
+    EXPECT_EQ(status, 0) << statement << ": " << said;
+    return said;
+}
+
+// The longest run of dark pixels along one line of a picture: a pen stroke across the
+// paper (the demo paper is one colour).
+int LongestDarkRun(const QImage& picture)
+{
+    int longest = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            run = qRed(pixel) < 0x50 && qGreen(pixel) < 0x50 && qBlue(pixel) < 0x50 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// The opaque pixels of the kept ink: the field after the one named "ink:<row>" (each
+// field is its length in decimal, ':' and its bytes), a PNG in hexadecimal.
+int KeptInkPixels(const std::vector<fs::path>& sheets)
+{
+    for (const fs::path& sheet : sheets) {
+        const std::string text = TestFolder::Read(sheet);
+        const std::size_t name = text.find(":ink:");
+        if (name == std::string::npos)
+            continue;
+        const std::size_t digits = text.find_last_not_of("0123456789", name - 1) + 1;
+        const std::size_t value = name + 1 + std::stoul(text.substr(digits, name - digits));
+        const std::size_t colon = text.find(':', value);
+        if (colon == std::string::npos)
+            continue;
+        const std::size_t length = std::stoul(text.substr(value, colon - value));
+        const QImage ink =
+            QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(text.substr(colon + 1, length))), "PNG");
+        int opaque = 0;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x)
+                opaque += qAlpha(ink.pixel(x, y)) != 0;
+        return opaque;
+    }
+    return 0;
+}
+
 // What is drawn on the exam paper is an answer (question 5 of the demo test is answered
-// there): a stroke drawn with the pen, nothing given on the sheet, is kept as it is drawn;
-// killed, the next start says the answers are back and shows the stroke on the paper
-// again; a logout's SIGTERM then keeps it still.
-TEST_F(ExamSignalRun, AStrokeOnThePaperIsKeptAndComesBackAfterAKill)
+// there): a stroke drawn with the pen, nothing given on the sheet, is kept whole as it is
+// drawn. Each road that ends the exam unsubmitted keeps it: a kill, a logout's SIGTERM,
+// the close button (its question says the answers stay kept). The next start says the
+// answers are back and shows the stroke on the paper again; the submission then stores
+// it on the page the page row names, on the partner's file server.
+TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage)
 {
     ASSERT_NO_FATAL_FAILURE(StartDesk());
-    std::unique_ptr<ProgramChild> program;
-    std::optional<SheetRows> rows = StartExam(program, "first.err");
-    ASSERT_TRUE(rows);
-    // Across the paper, right of the sheet.
-    const int left = rows->left + 450;
-    const int right = left + 240;
-    const int y = 520;
-    const auto inked = [&] {
-        const XTestInput::Shot band = person->XTestInput::Grab(left, y - 3, right - left, 7);
-        int dark = 0;
-        for (int x = 0; x < band.width; ++x)
-            for (int row = 0; row < band.height; ++row)
-                if ((band.At(x, row) & 0xC0C0C0) == 0) {
-                    ++dark;
-                    break;
-                }
-        return !band.Empty() && dark >= (right - left) / 2;
+    enum class End { Kill, Term, CloseButton };
+    const struct {
+        const char* name;
+        End end;
+    } roads[] = {{"kill -9", End::Kill},
+                 {"SIGTERM", End::Term},
+                 {"the close button", End::CloseButton}};
+    const std::string pageRow = "select estimateimage from estimate_image where estimateid=31 and task=1 and "
+                                "userid='HANBIT-S04'";
+    const auto forgetTheSubmission = [&] {
+        Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
+                         "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
     };
-    ASSERT_FALSE(inked()) << "the paper is dark where the stroke goes";
-    person->XTestInput::Drag(left, y, right, y);
-    ASSERT_TRUE(PollUntil(inked, 10s)) << "the pen drew nothing";
-    // The opaque pixels of the kept ink: the field after the one named "ink:<row>" (each
-    // field is its length in decimal, ':' and its bytes), a PNG in hexadecimal.
-    const auto keptInkPixels = [&] {
-        for (const fs::path& sheet : KeptSheets()) {
-            const std::string text = TestFolder::Read(sheet);
-            const std::size_t name = text.find(":ink:");
-            if (name == std::string::npos)
-                continue;
-            const std::size_t digits = text.find_last_not_of("0123456789", name - 1) + 1;
-            const std::size_t value = name + 1 + std::stoul(text.substr(digits, name - digits));
-            const std::size_t colon = text.find(':', value);
-            if (colon == std::string::npos)
-                continue;
-            const std::size_t length = std::stoul(text.substr(value, colon - value));
-            const QImage ink = QImage::fromData(
-                QByteArray::fromHex(QByteArray::fromStdString(text.substr(colon + 1, length))), "PNG");
-            int opaque = 0;
-            for (int y = 0; y < ink.height(); ++y)
-                for (int x = 0; x < ink.width(); ++x)
-                    opaque += qAlpha(ink.pixel(x, y)) != 0;
-            return opaque;
-        }
-        return 0;
-    };
-    ASSERT_TRUE(PollUntil([&] { return keptInkPixels() >= right - left; }, 30s))
-        << "the stroke is not kept whole as it is drawn: " << keptInkPixels() << " pixels";
-    program->Signal(SIGKILL);
-    ASSERT_NE(program->Wait(10s), -1);
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        forgetTheSubmission();
+        server.Clear();
 
-    rows = StartExam(program, "again.err");
-    ASSERT_TRUE(rows);
-    ASSERT_TRUE(AnswerTheBox("again.err"));  // the answers of the earlier start are back
-    EXPECT_TRUE(PollUntil(inked, 10s)) << "the stroke is not back on the paper:\n"
-                                       << TestFolder::Read(m_folder / "again.err");
-    program->Signal(SIGTERM);
-    ASSERT_NE(program->Wait(10s), -1);
-    EXPECT_TRUE(KeptHolds("ink:"));
-    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+        std::unique_ptr<ProgramChild> program;
+        std::optional<SheetRows> rows = StartExam(program, "first.err");
+        ASSERT_TRUE(rows);
+        // Across the paper, right of the sheet.
+        const int left = rows->left + 450;
+        const int right = left + 240;
+        const int y = 520;
+        const auto inked = [&] {
+            const XTestInput::Shot band = person->XTestInput::Grab(left, y - 3, right - left, 7);
+            int dark = 0;
+            for (int x = 0; x < band.width; ++x)
+                for (int row = 0; row < band.height; ++row)
+                    if ((band.At(x, row) & 0xC0C0C0) == 0) {
+                        ++dark;
+                        break;
+                    }
+            return !band.Empty() && dark >= (right - left) / 2;
+        };
+        ASSERT_FALSE(inked()) << "the paper is dark where the stroke goes";
+        person->XTestInput::Drag(left, y, right, y);
+        ASSERT_TRUE(PollUntil(inked, 10s)) << "the pen drew nothing";
+        ASSERT_TRUE(PollUntil([&] { return KeptInkPixels(KeptSheets()) >= right - left; }, 30s))
+            << "the stroke is not kept whole as it is drawn: " << KeptInkPixels(KeptSheets()) << " pixels";
+
+        switch (road.end) {
+        case End::Kill: program->Signal(SIGKILL); break;
+        case End::Term: program->Signal(SIGTERM); break;
+        case End::CloseButton: {
+            const auto window = person->WaitForWindow("Inkvale", 10s, [&](const XTestInput::WindowPlace& w) {
+                return w.width >= 1000 && !person->Modal(w.id);
+            });
+            ASSERT_TRUE(window) << "no main window";
+            person->AskToClose(window->id);
+            ASSERT_TRUE(AnswerTheBox("first.err"));  // the answers stay kept: close
+            break;
+        }
+        }
+        ASSERT_NE(program->Wait(30s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / "first.err");
+        EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+        EXPECT_GE(KeptInkPixels(KeptSheets()), right - left) << "the stroke is not kept at the end:\n"
+                                                             << TestFolder::Read(m_folder / "first.err");
+
+        rows = StartExam(program, "again.err");
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(AnswerTheBox("again.err"));  // the answers of the earlier start are back
+        EXPECT_TRUE(PollUntil(inked, 10s)) << "the stroke is not back on the paper:\n"
+                                           << TestFolder::Read(m_folder / "again.err");
+        // The sheet's button submits; Yes to its question.
+        const auto submit = SubmitButton(*rows);
+        ASSERT_TRUE(submit) << "no submit button";
+        person->XTestInput::Click(submit->first, submit->second);
+        ASSERT_TRUE(AnswerTheBox("again.err"));  // submit? Yes
+        ASSERT_TRUE(AnswerTheBox("again.err"));  // saved: the program ends
+        ASSERT_NE(program->Wait(60s), -1) << "the submission did not end the program:\n"
+                                          << TestFolder::Read(m_folder / "again.err");
+
+        EXPECT_GE(server.Count("623"), 1) << "no statement was sent";
+
+        // The page row names the stored page; the stroke is on it.
+        std::string stored = Database(server, pageRow);
+        ASSERT_FALSE(stored.empty()) << "no page row";
+        stored = stored.substr(0, stored.find('\n'));
+        std::replace(stored.begin(), stored.end(), '\\', '/');
+        const fs::path page = m_ftp->Root() / stored.substr(stored.find_first_not_of('/'));
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(page.string()))) << "no stored page " << page;
+        EXPECT_GE(LongestDarkRun(picture), (right - left) / 2) << "the stroke is not on the stored page " << page;
+        EXPECT_TRUE(KeptSheets().empty()) << "the sheet is kept after its submission";
+        fs::remove(page);
+    }
+    forgetTheSubmission();
     EndDesk();
 }
 
