@@ -23,6 +23,15 @@ struct MediaStream {
     double duration = 0;  // seconds, as the stream's header gives it; 0 when it does not
 };
 
+// How much longer an AAC track may last than the sound recorded into it: the track
+// counts the encoder's priming (1024 samples) and pads its last packet to 1024 samples,
+// so up to 2048 samples, 46 ms at 44.1 kHz. A track cut with its picture at one moment
+// may run past the picture by that much, and end before it by less than a frame.
+inline double AacTrackOverrun(const MediaStream& audio)
+{
+    return audio.sampleRate > 0 ? 2048.0 / audio.sampleRate : 2048.0 / 44100.0;
+}
+
 struct MediaInfo {
     bool readable = false;
     double duration = 0;  // seconds

@@ -166,7 +166,8 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
     if (!video || !audio)
         return {};
     const double picture = static_cast<double>(video->frames) * kFrame;
-    EXPECT_NEAR(audio->duration, picture, kFrame) << "the sound against the picture";
+    EXPECT_GT(audio->duration, picture - kFrame) << "the sound against the picture";
+    EXPECT_LE(audio->duration, picture + AacTrackOverrun(*audio)) << "the sound against the picture";
     const double stop = run.PictureTime(run.stopping).value_or(0);
     EXPECT_GT(picture, stop - 0.2);
 
@@ -412,7 +413,9 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
             ASSERT_TRUE(info.readable);
             ASSERT_TRUE(info.Find("video") && info.Find("audio"));
             EXPECT_NEAR(info.Find("video")->frames * kFrame, stop, 0.3) << "the picture went on";
-            EXPECT_NEAR(info.Find("audio")->duration, info.Find("video")->frames * kFrame, kFrame);
+            const double picture = info.Find("video")->frames * kFrame;
+            EXPECT_GT(info.Find("audio")->duration, picture - kFrame);
+            EXPECT_LE(info.Find("audio")->duration, picture + AacTrackOverrun(*info.Find("audio")));
         }
     }
 }

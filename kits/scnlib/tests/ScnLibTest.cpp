@@ -99,8 +99,8 @@ std::vector<double> VideoDecodeTimes(const std::filesystem::path& file)
 
 // How long a recorded file's picture and sound last: the picture its frames at 25 per
 // second, the sound its track as the file gives it. The track counts the AAC encoder's
-// priming before the recorded sound (1024 samples, 23 ms); decoded, the sound would be
-// longer still by the padding of its last packet, which was not recorded either.
+// priming before the recorded sound and the padding of its last packet
+// (AacTrackOverrun), neither of which was recorded.
 struct Lengths {
     double picture = 0;
     double sound = 0;
@@ -116,7 +116,9 @@ void ExpectPictureAndSoundEndTogether(const std::filesystem::path& file, Lengths
     const MediaStream* audio = info.Find("audio");
     ASSERT_TRUE(video && audio);
     lengths = {static_cast<double>(video->frames) / 25.0, audio->duration};
-    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+    EXPECT_GT(lengths.sound, lengths.picture - 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
+    EXPECT_LE(lengths.sound, lengths.picture + AacTrackOverrun(*audio))
         << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
 }
 
