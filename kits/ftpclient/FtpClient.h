@@ -162,7 +162,7 @@ public:
     // Why the last failed call failed (the server's reply or the transfer error).
     const std::wstring& LastError() const;
     // What the last store or rename could not guard, could not confirm or left behind
-    // on the server (each also logged); empty when it went as designed.
+    // on the server (each also logged); empty when every guard was taken.
     const std::vector<std::wstring>& StoreNotes() const;
 
 private:
