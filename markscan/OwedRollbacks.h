@@ -4,8 +4,8 @@
 // the attempt is stored whole, or once its rows are removed again. The marks live on
 // disk (AttemptFiles "Rollbacks"), so that a restart or another process of the same
 // user never counts the rows of a marked attempt before it is settled. A mark holds
-// the rows the attempt sends, so that an attempt whose outcome is not known can be
-// settled by whether exactly those rows are stored.
+// the rows the attempt sends, for whoever reads the file; the settling goes by the rows
+// the server holds alone (SettleAttempt), since the file is the student's to change.
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +38,5 @@ bool MarkRollbackOwed(const AttemptKey& attempt, const SentRows& rows);
 bool ClearRollbackOwed(const AttemptKey& attempt);
 // True while a mark is there, also one that cannot be read.
 bool IsRollbackOwed(const AttemptKey& attempt);
-// The rows of the attempt's mark; false when there is none or it cannot be read.
-bool ReadOwedRows(const AttemptKey& attempt, SentRows& rows);
 
 }  // namespace markscan

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "ftp/ferrowire/Ferrowire.h"
 #include "markscan/BoardFiles.h"
@@ -225,10 +226,12 @@ public:
             platform::LogWriteln(FALSE, L"markscan: the attempt lock of task %d was %s", task,
                                  taken ? L"held elsewhere past the wait" : L"not answered");
     }
-    ~AttemptLock()
+    ~AttemptLock() { Release(m_server); }
+    // Lets the lock go now, through `via` (a handler with a wait of its own).
+    void Release(const CServerHandler& via)
     {
-        if (m_held)
-            m_server.ReleaseAttemptLock(m_task);
+        if (std::exchange(m_held, false))
+            via.ReleaseAttemptLock(m_task);
     }
     AttemptLock(const AttemptLock&) = delete;
     AttemptLock& operator=(const AttemptLock&) = delete;
@@ -311,18 +314,17 @@ StoreOutcome StoreAttempt(CMarkscanState& state)
         // the transaction that stores this attempt: two computers (or two starts) of one
         // student never both store one. The lock is taken before the transaction, whose
         // reads then see what the last holder committed.
-        std::optional<AttemptLock> lock;
-        lock.emplace(server, state.m_task, AttemptLockWaitSeconds(state));
+        AttemptLock lock(server, state.m_task, AttemptLockWaitSeconds(state));
         std::optional<SentRows> stored;
         bool begun = false;
-        if (lock->Held()) {
+        if (lock.Held()) {
             begun = server.Execute(CEstimateSql::BeginAttempt()) != FALSE;
             if (begun)
                 stored = StoredRowsOf(server, state, attempt);
         }
         if (stored && AnswersWhole(*stored, state.m_questions)) {
             server.Execute(CEstimateSql::CancelAttempt());
-            lock.reset();
+            lock.Release(server);
             // This attempt's own rows (a commit whose answer was lost, tried again) are
             // this attempt stored; any other whole set is a submission made elsewhere.
             const bool ours = SameRows(*stored, sending);
@@ -336,7 +338,7 @@ StoreOutcome StoreAttempt(CMarkscanState& state)
         const bool ok = stored && (stored->answers.empty() && stored->pages.empty() || RollBack(state)) &&
                         InsertRows(state) && server.Execute(CEstimateSql::CommitAttempt());
         if (ok) {
-            lock.reset();
+            lock.Release(server);
             ClearRollbackOwed(attempt);
             return StoreOutcome::Stored;
         }
@@ -344,11 +346,10 @@ StoreOutcome StoreAttempt(CMarkscanState& state)
         if (removal.m_deadline)
             removal.m_deadline = &*removalDeadline;
         // The server drops an unfinished transaction when its session ends.
+        const CServerHandler late(removal, CServerHandler::Session::Held);
         if (begun)
-            CServerHandler(removal, CServerHandler::Session::Held).Execute(CEstimateSql::CancelAttempt());
-        if (lock->Held())
-            CServerHandler(removal, CServerHandler::Session::Held).ReleaseAttemptLock(state.m_task);
-        lock.reset();
+            late.Execute(CEstimateSql::CancelAttempt());
+        lock.Release(late);
     }
     // The outcome is not known (a commit may have run after its answer was given up,
     // a server may store each statement on its own): settled at once by the rows
