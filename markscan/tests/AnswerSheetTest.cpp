@@ -715,8 +715,8 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
 
 // What is drawn on the exam paper is an answer: kept with the sheet as it is drawn, so
 // that the close asks the question of kept answers and the next start puts it back and
-// says so; a page drawn clean again keeps nothing, and once the time is over nothing
-// drawn changes what is kept.
+// says so; a page drawn clean again keeps nothing; what is on the paper when the time
+// ends is kept, and after it nothing drawn changes what is kept.
 TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
 {
     const std::string stroke("\x89PNG stroke", 11);
@@ -739,14 +739,23 @@ TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
         sheet.CreateQuestions();
         EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
         EXPECT_EQ(sheet.PaperInk(), (markscan::PaperInk{{0, stroke}}));
+        // The host hears of the time's end before the sheet closes: the ink on the paper
+        // then (a stroke whose keep had not come yet) is still taken.
+        int lastTaken = -1;
+        host.onMessage = [&](UINT message) {
+            if (message == UM_OMR_TIME_OVER)
+                lastTaken = sheet.KeepPaperInk(1, "last stroke");
+        };
         SetClockAt(4'000'121);
         sheet.OnCountdownTick();
+        host.onMessage = nullptr;
+        EXPECT_EQ(lastTaken, 1);
         EXPECT_EQ(sheet.KeepPaperInk(0, "after the time"), 0);
         EXPECT_EQ(sheet.KeepPaperInk(1, "after the time"), 0);
         dialog.reset();
     }
     markscan::KeptSheetRecord kept;
     ASSERT_EQ(markscan::ReadKeptSheet(markscan::AttemptOf(state, state.m_task), kept), markscan::KeptSheet::Found);
-    EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}}));
+    EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}, {1, "last stroke"}}));
     EXPECT_TRUE(kept.time.over);
 }
