@@ -460,11 +460,14 @@ void CAnswerBackDlg::OnCountdownTick()
     SetSubmitCaption(SubmitCaption());
     StopCountdown();
     m_overAsked = true;
+    // What is on the exam paper when the time ends is an answer: the host is told before
+    // the sheet closes, so it keeps the paper's ink now (a keep asked later is refused)
+    // and closes the paper.
+    if (m_state.m_estimateMode == 0)
+        platform::SendMessage(m_state.m_notifyWindow, UM_OMR_TIME_OVER, 0, 0);
     m_time.over = true;
     m_state.m_timeOver = 1;
     UpdateControlStates();
-    if (m_state.m_estimateMode == 0)
-        platform::PostMessage(m_state.m_notifyWindow, UM_OMR_TIME_OVER, 0, 0);
     // The end of the time is kept before anything is asked: a signal or a kill during
     // the boxes leaves the sheet closed for its next start.
     if (m_state.m_estimateMode == 0)

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "markscan/SheetLookup.h"
 
 namespace {
@@ -10,9 +12,18 @@ constexpr int kRowHeight = 40;
 constexpr int kShortAnswerTeacherHeight = 160;
 constexpr int kShortAnswerStudentHeight = 120;
 
+// A row's height by its question's kind.
+int KindHeight(int kind, const CMarkscanState& state)
+{
+    if (kind == ESTIMATE_KIND_SHORT)
+        return state.m_estimateMode == 1 ? kShortAnswerTeacherHeight : kShortAnswerStudentHeight;
+    return kRowHeight;
+}
+
 }  // namespace
 
-// The scrolled area: as wide as the view, as high as the rows; the rows follow its width.
+// The scrolled area: as wide as the view, as high as the rows; the rows follow its width
+// (and their heights what their words need at it).
 class CAnswerBackScroolView::Canvas : public QWidget {
 public:
     explicit Canvas(CAnswerBackScroolView& view) : m_view(view) {}
@@ -21,8 +32,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        for (CQuestionWnd* row : m_view.m_rows)
-            row->resize(width(), row->height());
+        m_view.LayOutRows(width());
     }
 
 private:
@@ -64,14 +74,29 @@ void CAnswerBackScroolView::BuildRows()
     int index = 0;
     for (const stESTIMATE_DETAILtag& question : m_state.m_questions)
         AddRow(index++, question);
+    LayOutRows(std::max(m_canvas->width(), m_scroll.viewport()->width()));
+}
+
+int CAnswerBackScroolView::RowHeight(const CQuestionWnd& row, int width) const
+{
+    return std::max(KindHeight(row.Kind(), m_state), row.HeightFor(width));
+}
+
+void CAnswerBackScroolView::LayOutRows(int width)
+{
+    int top = 0;
+    for (CQuestionWnd* row : m_rows) {
+        const int height = RowHeight(*row, width);
+        row->setGeometry(0, top, width, height);
+        top += height;
+    }
+    m_height = top;
     m_canvas->setMinimumSize(0, m_height);
 }
 
 void CAnswerBackScroolView::AddRow(int index, const stESTIMATE_DETAILtag& question)
 {
-    int height = kRowHeight;
-    if (question.kind == ESTIMATE_KIND_SHORT)
-        height = m_state.m_estimateMode == 1 ? kShortAnswerTeacherHeight : kShortAnswerStudentHeight;
+    const int height = KindHeight(question.kind, m_state);
     const int width = std::max(m_canvas->width(), m_scroll.viewport()->width());
     auto* row = new CQuestionWnd(m_state, index, question.sort, m_onGraded);
     row->SetOnAnswered([this] {

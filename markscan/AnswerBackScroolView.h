@@ -1,6 +1,7 @@
 #pragma once
 // The scrolling list of question rows inside the answer sheet: one row per question
-// in question-list order, built once per window, each as high as its kind needs.
+// in question-list order, built once per window, each as high as its kind needs, or its
+// words at the sheet's width (an essay's hint wraps in a narrow sheet).
 #include <QScrollArea>
 
 #include <functional>
@@ -42,6 +43,9 @@ private:
     class Canvas;
 
     void AddRow(int index, const stESTIMATE_DETAILtag& question);
+    // The rows stacked at `width`, each as high as RowHeight; the scroll height their sum.
+    void LayOutRows(int width);
+    int RowHeight(const CQuestionWnd& row, int width) const;
 
     CMarkscanState& m_state;
     std::function<void()> m_onGraded;

@@ -1,5 +1,6 @@
 #include "markscan/QuestionWnd.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -32,6 +33,10 @@ constexpr int kGradeButtonY = 6;
 constexpr int kGradeBoxRightLimit = kGradeButtonX - 5;
 // "Answer it on the exam paper."
 constexpr UINT kAnswerOnPaperText = 1929;
+// The essay's score label: from the left of the answer place, this far from the row's
+// other edges.
+constexpr int kScoreLeft = 55;
+constexpr int kScoreInset = 3;
 
 std::optional<QFont> SkinFont(int index) { return GetSkinFont(index).font; }
 
@@ -211,7 +216,20 @@ void CQuestionWnd::CreateEssayControls(const stESTIMATE_DETAILtag& question)
     ApplyFont(*m_scoreLabel, kMsFont9);
 }
 
-RECT CQuestionWnd::ScoreLabelRect() const { return RECT{55, 3, std::max(55, width() - 5), std::max(3, height() - 3)}; }
+RECT CQuestionWnd::ScoreLabelRect() const
+{
+    return RECT{kScoreLeft, kScoreInset, std::max(kScoreLeft, width() - 5), std::max(kScoreInset, height() - kScoreInset)};
+}
+
+int CQuestionWnd::HeightFor(int width) const
+{
+    if (!m_scoreLabel)
+        return 0;
+    const QRect room(0, 0, std::max(1, width - 5 - kScoreLeft), QWIDGETSIZE_MAX);
+    const QRect needed =
+        QFontMetrics(m_scoreLabel->font()).boundingRect(room, Qt::TextWordWrap, m_scoreLabel->GetWindowText());
+    return needed.height() + 2 * kScoreInset;
+}
 
 void CQuestionWnd::PlaceControls()
 {

@@ -39,6 +39,11 @@ public:
 
     int GetIndex() const { return m_index; }
     int GetQuestionNumber() const { return m_questionNumber; }
+    // The question's kind (ESTIMATE_KIND_*); -1 for a row whose question is not listed.
+    int Kind() const { return m_kind; }
+    // How high the row must be at `width` for its words to show whole: the essay's score
+    // and hint wrapped at the width they get; 0 for a row whose height is its kind's.
+    int HeightFor(int width) const;
 
     // The numbers (1 to 5) of the selected circles joined by ","; empty for none.
     std::wstring GetChoiceAnswer() const;
@@ -70,7 +75,7 @@ private:
     void CreateShortAnswerEdit(const stESTIMATE_DETAILtag& question);
     void CreateEssayControls(const stESTIMATE_DETAILtag& question);
     void PlaceControls();
-    // The essay score label: the row but the number column, 3 pixels in.
+    // The essay score label: the row but the number column, kScoreInset pixels in.
     RECT ScoreLabelRect() const;
     void DestroyControls();
     bool TeacherView() const { return m_state.m_estimateMode == 1; }

@@ -395,7 +395,10 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_OMR_SUBMIT:
         return OnSubmitEstimate();
     case UM_OMR_TIME_OVER:
-        // What is drawn on the exam paper is an answer: after the time nothing is drawn.
+        // What is drawn on the exam paper is an answer up to the time's end: the page's
+        // ink is kept now (a stroke whose keep is still to come included; the sheet takes
+        // none after this), then nothing more is drawn.
+        CExamStart(m_context, m_context.BoardPages()).KeepPaperInk();
         m_context.keepPaperInk = false;
         SLATEHALL_SetAuthorityMode(AUTHORITY_NONE);
         return 0;

@@ -558,14 +558,28 @@ TEST_F(AnswerSheet, ShortAnswerAndEssayRowsOfBothViews)
     EXPECT_EQ(Row(3).ScoreLabel()->GetWindowText().toStdWString(), L"7.5점");
     EXPECT_EQ(Row(2).CorrectLabel(), nullptr);
     EXPECT_EQ(Row(2).AnswerBox()->geometry(), QRect(55, 8, Row(2).width() - 20 - 55, 80));
-    // Before it is graded it says where it is answered, whole within the row.
+    // Before it is graded it says where it is answered, whole within the row, also in the
+    // main program's side panel (200 pixels), where the English hint wraps and the row
+    // grows; the rows stay stacked without a gap or an overlap.
     state.m_taskResults = {Result(3, L"12", 0)};
-    Open().CreateQuestions();
-    CStaticColorEx& label = *Row(3).ScoreLabel();
-    EXPECT_EQ(label.GetWindowText().toStdWString(), Text(1623, 10.0) + L"\n" + Text(1929));
-    const QRect needed = QFontMetrics(label.font()).boundingRect(label.rect(), Qt::TextWordWrap, label.GetWindowText());
-    EXPECT_TRUE(label.rect().contains(needed)) << needed.width() << "x" << needed.height();
-    EXPECT_TRUE(Row(3).rect().contains(label.geometry()));
+    for (const auto& [language, width] : {std::pair{1042, 340}, std::pair{1042, 200}, std::pair{1033, 200}}) {
+        SCOPED_TRACE(std::to_string(language) + " at " + std::to_string(width));
+        platform::SetThreadUILanguage(language);
+        Open();
+        dialog->setGeometry(0, 0, width, 640);
+        sheet::Pump();
+        dialog->CreateQuestions();
+        sheet::Pump();
+        CStaticColorEx& label = *Row(3).ScoreLabel();
+        EXPECT_EQ(label.GetWindowText().toStdWString(), Text(1623, 10.0) + L"\n" + Text(1929));
+        const QRect needed =
+            QFontMetrics(label.font()).boundingRect(label.rect(), Qt::TextWordWrap, label.GetWindowText());
+        EXPECT_TRUE(label.rect().contains(needed)) << needed.width() << "x" << needed.height();
+        EXPECT_TRUE(Row(3).rect().contains(label.geometry()));
+        EXPECT_EQ(Row(3).y(), Row(2).geometry().bottom() + 1);
+        EXPECT_EQ(dialog->GetView()->RowsHeight(), Row(3).geometry().bottom() + 1);
+    }
+    platform::SetThreadUILanguage(1042);
 
     // Teacher: the correct answer under the box, the grade in a box of its own.
     state.m_estimateMode = 1;
@@ -701,8 +715,8 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
 
 // What is drawn on the exam paper is an answer: kept with the sheet as it is drawn, so
 // that the close asks the question of kept answers and the next start puts it back and
-// says so; a page drawn clean again keeps nothing, and once the time is over nothing
-// drawn changes what is kept.
+// says so; a page drawn clean again keeps nothing; what is on the paper when the time
+// ends is kept, and after it nothing drawn changes what is kept.
 TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
 {
     const std::string stroke("\x89PNG stroke", 11);
@@ -725,14 +739,23 @@ TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
         sheet.CreateQuestions();
         EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
         EXPECT_EQ(sheet.PaperInk(), (markscan::PaperInk{{0, stroke}}));
+        // The host hears of the time's end before the sheet closes: the ink on the paper
+        // then (a stroke whose keep had not come yet) is still taken.
+        int lastTaken = -1;
+        host.onMessage = [&](UINT message) {
+            if (message == UM_OMR_TIME_OVER)
+                lastTaken = sheet.KeepPaperInk(1, "last stroke");
+        };
         SetClockAt(4'000'121);
         sheet.OnCountdownTick();
+        host.onMessage = nullptr;
+        EXPECT_EQ(lastTaken, 1);
         EXPECT_EQ(sheet.KeepPaperInk(0, "after the time"), 0);
         EXPECT_EQ(sheet.KeepPaperInk(1, "after the time"), 0);
         dialog.reset();
     }
     markscan::KeptSheetRecord kept;
     ASSERT_EQ(markscan::ReadKeptSheet(markscan::AttemptOf(state, state.m_task), kept), markscan::KeptSheet::Found);
-    EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}}));
+    EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}, {1, "last stroke"}}));
     EXPECT_TRUE(kept.time.over);
 }

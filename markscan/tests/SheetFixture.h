@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,15 @@ class HostWindow : public QWidget, public platform::MessageWindow {
 public:
     HostWindow() : MessageWindow(this) { resize(340, 640); }
     std::vector<Posted> posted;
+    // Runs for each message as the host receives it (posted or sent), as a host reacts.
+    std::function<void(UINT message)> onMessage;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         posted.push_back({message, wParam, lParam});
+        if (onMessage)
+            onMessage(message);
         return 0;
     }
 };

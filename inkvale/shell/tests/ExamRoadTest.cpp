@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +70,16 @@ public:
         ++answerSheets;
         CSlatehallBoardPages::ShowAnswerSheet();
     }
+    // With `pageInk` set, the current page holds that ink, as a page drawn on whose keep
+    // has not come yet.
+    BOOL GetPageInk(int& row, std::vector<unsigned char>& png) override
+    {
+        if (!pageInk)
+            return CSlatehallBoardPages::GetPageInk(row, png);
+        row = pageInk->first;
+        png = pageInk->second;
+        return TRUE;
+    }
     // While `refuseSave` is set the save fails, as a board that cannot write its pages.
     // With `pageFolder` set, one exam page is saved there and registered with the
     // answer-sheet library, as the board does with a rendered paper (the demo paper is
@@ -97,6 +108,7 @@ public:
     int saves = 0;
     bool refuseSave = false;
     fs::path pageFolder;
+    std::optional<std::pair<int, std::vector<unsigned char>>> pageInk;
 };
 
 struct ExamLine {
@@ -415,14 +427,24 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
     }
 
     // The time runs out and the member answers No: nothing is sent, the program goes on,
-    // and the box says the answers are not submitted; then the window's close button:
+    // and the box says the answers are not submitted; what is on the paper then is kept
+    // with them (a stroke whose keep had not come yet). Then the window's close button:
     // its question says the answers stay kept, and Cancel goes back to the exam. The
     // time is measured by the clock that only moves forward.
     server.Clear();
     yesNoAnswer = IDNO;
+    pages->pageInk.emplace(1, std::vector<unsigned char>{'l', 'a', 's', 't'});
     platform::SetSteadyOffset(std::chrono::minutes(41));
     EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() >= 4; }, inktest::kRoadWaitMs));
     EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), Text(1610), Text(1613), Text(1920)}));
+    {
+        std::error_code error;
+        std::string sheets;
+        for (const auto& entry : fs::directory_iterator(kept, error))
+            sheets += TestFolder::Read(entry.path());
+        EXPECT_NE(sheets.find("5:ink:18:6c617374"), std::string::npos) << "the paper's ink at the time's end is not kept";
+    }
+    pages->pageInk.reset();
     inktest::DeliverPosted();
     EXPECT_TRUE(run->Running());
     EXPECT_EQ(server.Count("623"), 0);

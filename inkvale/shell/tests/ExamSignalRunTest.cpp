@@ -127,20 +127,28 @@ protected:
             ADD_FAILURE() << "no answer sheet:\n" << TestFolder::Read(m_folder / errors);
         return rows;
     }
-    // The program's own box (modal, titled as the program), answered with Return.
-    bool AnswerTheBox(const std::string& errors)
+    // The program's own box (modal, titled as the program), once it shows within `within`.
+    std::optional<XTestInput::WindowPlace> TheBox(const std::string& errors, std::chrono::milliseconds within = 60s)
     {
-        const auto box = person->WaitForWindow("Inkvale", 60s, [&](const XTestInput::WindowPlace& w) {
+        const auto box = person->WaitForWindow("Inkvale", within, [&](const XTestInput::WindowPlace& w) {
             return w.title == "Inkvale" && person->Modal(w.id);
         });
-        if (!box) {
+        if (!box)
             ADD_FAILURE() << "no box:\n" << TestFolder::Read(m_folder / errors);
+        return box;
+    }
+    // The program's box answered with Return (its default button) or another key
+    // (Escape: No of a question).
+    bool AnswerTheBox(const std::string& errors, unsigned long key = XK_Return,
+                      std::chrono::milliseconds within = 60s)
+    {
+        const auto box = TheBox(errors, within);
+        if (!box)
             return false;
-        }
-        // Return answers the box that has the keyboard (its default button).
+        // The key goes to the box once it has the keyboard.
         if (!PollUntil([&] { return person->HasFocus(box->id); }, 10s))
             ADD_FAILURE() << "the box did not take the keyboard";
-        person->Key(XK_Return);
+        person->Key(key);
         return PollUntil([&] { return !person->WaitForWindow("Inkvale", 100ms, [&](const XTestInput::WindowPlace& w) {
                                             return w.id == box->id;
                                         }); },
@@ -271,28 +279,33 @@ int LongestDarkRun(const QImage& picture)
     return longest;
 }
 
-// The opaque pixels of the kept ink: the field after the one named "ink:<row>" (each
-// field is its length in decimal, ':' and its bytes), a PNG in hexadecimal.
+// The opaque pixels of the kept ink: the field after the one named "ink:<row>", a PNG in
+// hexadecimal. A kept sheet is a run of fields, each its length in decimal, ':' and its
+// bytes.
 int KeptInkPixels(const std::vector<fs::path>& sheets)
 {
     for (const fs::path& sheet : sheets) {
         const std::string text = TestFolder::Read(sheet);
-        const std::size_t name = text.find(":ink:");
-        if (name == std::string::npos)
-            continue;
-        const std::size_t digits = text.find_last_not_of("0123456789", name - 1) + 1;
-        const std::size_t value = name + 1 + std::stoul(text.substr(digits, name - digits));
-        const std::size_t colon = text.find(':', value);
-        if (colon == std::string::npos)
-            continue;
-        const std::size_t length = std::stoul(text.substr(value, colon - value));
-        const QImage ink =
-            QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(text.substr(colon + 1, length))), "PNG");
-        int opaque = 0;
-        for (int y = 0; y < ink.height(); ++y)
-            for (int x = 0; x < ink.width(); ++x)
-                opaque += qAlpha(ink.pixel(x, y)) != 0;
-        return opaque;
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t colon = text.find(':', at);
+            if (colon == std::string::npos || colon == at ||
+                text.find_first_not_of("0123456789", at) != colon)
+                break;
+            const std::size_t length = std::stoul(text.substr(at, colon - at));
+            fields.push_back(text.substr(colon + 1, length));
+            at = colon + 1 + length;
+        }
+        for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
+            if (!fields[i].starts_with("ink:"))
+                continue;
+            const QImage ink = QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(fields[i + 1])), "PNG");
+            int opaque = 0;
+            for (int y = 0; y < ink.height(); ++y)
+                for (int x = 0; x < ink.width(); ++x)
+                    opaque += qAlpha(ink.pixel(x, y)) != 0;
+            return opaque;
+        }
     }
     return 0;
 }
@@ -300,29 +313,55 @@ int KeptInkPixels(const std::vector<fs::path>& sheets)
 // What is drawn on the exam paper is an answer (question 5 of the demo test is answered
 // there): a stroke drawn with the pen, nothing given on the sheet, is kept whole as it is
 // drawn. Each road that ends the exam unsubmitted keeps it: a kill, a logout's SIGTERM,
-// the close button (its question says the answers stay kept). The next start says the
-// answers are back and shows the stroke on the paper again; the submission then stores
-// it on the page the page row names, on the partner's file server.
+// the close button (its question says the answers stay kept: read from the log when a
+// logout ends it unanswered), No at the time's end (a test of one minute) and then a
+// SIGTERM. The next start says the answers are back and shows the stroke on the paper
+// again; a sheet whose time ran out comes back closed (a choice clicked is not taken)
+// and offered for submission. The submission then stores the stroke on the page the page
+// row names, on the partner's file server.
 TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage)
 {
     ASSERT_NO_FATAL_FAILURE(StartDesk());
-    enum class End { Kill, Term, CloseButton };
+    enum class End { Kill, Term, CloseButton, CloseQuestionThenTerm, NoAtTheTimesEnd };
     const struct {
         const char* name;
         End end;
     } roads[] = {{"kill -9", End::Kill},
                  {"SIGTERM", End::Term},
-                 {"the close button", End::CloseButton}};
+                 {"the close button", End::CloseButton},
+                 {"SIGTERM while the close button asks", End::CloseQuestionThenTerm},
+                 {"No at the time's end", End::NoAtTheTimesEnd}};
     const std::string pageRow = "select estimateimage from estimate_image where estimateid=31 and task=1 and "
                                 "userid='HANBIT-S04'";
     const auto forgetTheSubmission = [&] {
         Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
                          "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
     };
+    // The test's own limit, given back however the table ends.
+    struct Limit {
+        const ClassroomServer& server;
+        std::string minutes;
+        void Set(const std::string& to) const
+        {
+            Database(server, "update estimate set limittime=" + to + " where id=31");
+        }
+        ~Limit() { Set(minutes); }
+    } limit{server, Database(server, "select limittime from estimate where id=31")};
+    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
+    // The exam's pages leave with its submission alone: the board never says that one of
+    // them waits for an upload (a box of its own, titled "Whiteboard", after 30 s).
+    const auto boardUploadSaid = [&](const std::string& errors) {
+        const std::string log = TestFolder::Read(m_folder / errors);
+        return !person->XTestInput::Windows("Whiteboard").empty() ||
+               log.find("still wait for the upload link") != std::string::npos;
+    };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         forgetTheSubmission();
         server.Clear();
+        // The shortest limit a test has: one minute.
+        const bool timed = road.end == End::NoAtTheTimesEnd;
+        limit.Set(timed ? "1" : limit.minutes);
 
         std::unique_ptr<ProgramChild> program;
         std::optional<SheetRows> rows = StartExam(program, "first.err");
@@ -351,15 +390,38 @@ TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage
         switch (road.end) {
         case End::Kill: program->Signal(SIGKILL); break;
         case End::Term: program->Signal(SIGTERM); break;
-        case End::CloseButton: {
+        case End::CloseButton:
+        case End::CloseQuestionThenTerm: {
             const auto window = person->WaitForWindow("Inkvale", 10s, [&](const XTestInput::WindowPlace& w) {
                 return w.width >= 1000 && !person->Modal(w.id);
             });
             ASSERT_TRUE(window) << "no main window";
             person->AskToClose(window->id);
-            ASSERT_TRUE(AnswerTheBox("first.err"));  // the answers stay kept: close
+            if (road.end == End::CloseButton) {
+                ASSERT_TRUE(AnswerTheBox("first.err"));  // the answers stay kept: close
+                break;
+            }
+            // A logout ends the question unanswered, and the log names its words: with
+            // strokes alone the question says that they stay kept.
+            ASSERT_TRUE(TheBox("first.err"));
+            program->Signal(SIGTERM);
+            ASSERT_NE(program->Wait(30s), -1) << "the program did not end";
+            const std::string log = TestFolder::Read(m_folder / "first.err");
+            EXPECT_NE(log.find("the program is ending: Your answers have not been submitted. They stay kept on this "
+                               "computer and are offered again when this test is started next."),
+                      std::string::npos)
+                << log;
             break;
         }
+        case End::NoAtTheTimesEnd:
+            ASSERT_TRUE(AnswerTheBox("first.err", XK_Return, 120s));  // the time is over, once the minute passed
+            ASSERT_TRUE(AnswerTheBox("first.err", XK_Escape));  // submit? No
+            ASSERT_TRUE(AnswerTheBox("first.err"));             // not submitted, kept
+            EXPECT_GE(KeptInkPixels(KeptSheets()), right - left) << "the stroke is not kept after No:\n"
+                                                                 << TestFolder::Read(m_folder / "first.err");
+            EXPECT_FALSE(boardUploadSaid("first.err"));
+            program->Signal(SIGTERM);
+            break;
         }
         ASSERT_NE(program->Wait(30s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / "first.err");
         EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
@@ -371,11 +433,21 @@ TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage
         ASSERT_TRUE(AnswerTheBox("again.err"));  // the answers of the earlier start are back
         EXPECT_TRUE(PollUntil(inked, 10s)) << "the stroke is not back on the paper:\n"
                                            << TestFolder::Read(m_folder / "again.err");
+        if (timed) {
+            // Offered for submission at once; refused, the sheet stays closed: a choice
+            // clicked now is not taken (looked at once the click before it is handled).
+            ASSERT_TRUE(AnswerTheBox("again.err"));             // the time is over
+            ASSERT_TRUE(AnswerTheBox("again.err", XK_Escape));  // submit? No
+            ASSERT_TRUE(AnswerTheBox("again.err"));             // not submitted, kept
+            person->XTestInput::Click(CircleX(*rows, 3), CircleY(*rows, 0));
+        }
         // The sheet's button submits; Yes to its question.
         const auto submit = SubmitButton(*rows);
         ASSERT_TRUE(submit) << "no submit button";
         person->XTestInput::Click(submit->first, submit->second);
         ASSERT_TRUE(AnswerTheBox("again.err"));  // submit? Yes
+        EXPECT_FALSE(timed && Selected(*rows, 0, 3)) << "an answer changed after the time";
+        EXPECT_FALSE(boardUploadSaid("again.err"));
         ASSERT_TRUE(AnswerTheBox("again.err"));  // saved: the program ends
         ASSERT_NE(program->Wait(60s), -1) << "the submission did not end the program:\n"
                                           << TestFolder::Read(m_folder / "again.err");

@@ -610,7 +610,10 @@ void CMngrFileServer::QueueUpload(const std::wstring& content, const std::wstrin
 
 void CMngrFileServer::QueueUploadEntries(const std::vector<TransferEntry>& entries)
 {
-    if (entries.empty())
+    // An exam's board shares nothing with a room: its pages leave only with the answers,
+    // through the exam's own submission, so none waits for a sharing link that an exam
+    // never opens (nor tells the student that it waits).
+    if (entries.empty() || GetBoardSettings().estimateMode)
         return;
     const bool firstHeld = m_heldUploads.empty();
     for (const TransferEntry& entry : entries) {

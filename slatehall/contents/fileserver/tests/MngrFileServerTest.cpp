@@ -363,6 +363,24 @@ TEST_F(MngrFileServerTest, UploadsThatWaitTooLongAreReportedOnceAndStayHeld)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// An exam's board shares nothing with a room: a document opened and a page added hold
+// no upload, hand none to the link and tell of none waiting.
+TEST_F(MngrFileServerTest, AnExamsBoardQueuesNoUploadAndTellsOfNone)
+{
+    GetBoardSettings().estimateMode = TRUE;
+    links.ready = false;
+    auto answer = Answer();
+    EXPECT_EQ(manager->OpenContent(W(Image("paper.png")), TRUE), 1);
+    EXPECT_EQ(list->GetItemCount(), 1);  // shown on the board
+    manager->QueueUpload(L"Whiteboard", L"Page 002", work + L"/Whiteboard_Page 002.png");
+    EXPECT_TRUE(manager->HeldUploads().empty());  // nothing waits, so nothing is told
+    links.ready = true;
+    manager->QueueUpload(L"Whiteboard", L"Page 003", work + L"/Whiteboard_Page 003.png");
+    EXPECT_TRUE(manager->HeldUploads().empty());
+    EXPECT_TRUE(links.uploads.empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
 // Uploads the link keeps failing are told once, naming what each carries, until
 // uploads go out again.
 TEST_F(MngrFileServerTest, FailingUploadsAreToldOnceWithWhatTheyCarry)
