@@ -104,12 +104,17 @@ endfunction()
 # cold on two cores beside a busy machine (the time each line of the run shows), for
 # the order above. A program missing here starts after these (heavy ones before).
 set(SUITE_TEST_SECONDS
-  slatehall_convert_office_tests=405
-  planiform_page_tests=355
-  framewick_held_up_tests=284
-  slatehall_tests=281
-  scnlib_held_up_tests=251
-  freshet_update_run_tests=250)
+  scnlib_held_up_tests=311
+  framewick_held_up_tests=254
+  slatehall_tests=201
+  planiform_page_tests=200
+  freshet_update_run_tests=197
+  inkvale_x_run_tests=168
+  slatehall_convert_office_tests=154
+  inkvale_walk_tests=138
+  quillpadhost_tests=133
+  slatehall_web_view_tests=105
+  readme_walk_tests=93)
 foreach(_entry IN LISTS SUITE_TEST_SECONDS)
   string(REPLACE "=" ";" _pair "${_entry}")
   list(GET _pair 0 _test)
