@@ -1,5 +1,7 @@
 #include "inkvale/shell/ExamStart.h"
 
+#include <QTimer>
+
 #include <vector>
 
 #include "inkvale/shell/BoardHostPages.h"
@@ -125,12 +127,25 @@ bool CExamStart::PutWaitingInk()
     return m_context.paperInkWaiting.empty();
 }
 
+void CExamStart::BoardDrawingChanged(ShellContext& context)
+{
+    if ((!context.keepPaperInk && context.paperInkWaiting.empty()) || context.paperInkDue || !context.mainDlg)
+        return;
+    context.paperInkDue = true;
+    QTimer::singleShot(0, context.mainDlg, [] {
+        if (ShellContext* current = ShellContext::Current())
+            CExamStart(*current, current->BoardPages()).KeepPaperInk();
+    });
+}
+
 void CExamStart::KeepPaperInk()
 {
     m_context.paperInkDue = false;
+    // Ink kept at an earlier start goes back on its page as soon as the page is there,
+    // also once the time is over.
+    PutWaitingInk();
     if (!m_context.keepPaperInk)
         return;
-    PutWaitingInk();
     int row = -1;
     std::vector<unsigned char> png;
     // The page's own ink is kept only once what was kept of it before is on it.

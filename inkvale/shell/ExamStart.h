@@ -25,6 +25,11 @@ public:
     // is kept; ink put back from an earlier start that still waits for its page (one
     // still arriving) goes on it first.
     void KeepPaperInk();
+    // The board's drawing changed (its undo report, also when a page arrived): once the
+    // board has finished drawing the change, KeepPaperInk runs, while what is drawn is
+    // kept or kept ink still waits for its page (a start whose time is over keeps
+    // nothing new, but shows what was drawn before).
+    static void BoardDrawingChanged(ShellContext& context);
 
 private:
     void StartStudentTask(int task);

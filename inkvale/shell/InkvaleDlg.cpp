@@ -72,14 +72,7 @@ void OnDocUndoStatus(int canUndo, int canRedo, int hasDrawing)
     context->undo = BoardUndoState{canUndo, canRedo, hasDrawing};
     if (context->docToolBar)
         context->docToolBar->UpdateUndoRedoButtons();
-    // The exam paper's ink is kept once the board has finished drawing the change.
-    if (context->keepPaperInk && !context->paperInkDue && context->mainDlg) {
-        context->paperInkDue = true;
-        QTimer::singleShot(0, context->mainDlg, [] {
-            if (ShellContext* current = ShellContext::Current())
-                CExamStart(*current, current->BoardPages()).KeepPaperInk();
-        });
-    }
+    CExamStart::BoardDrawingChanged(*context);
 }
 
 // The web view's history and address, each time the board shows it.

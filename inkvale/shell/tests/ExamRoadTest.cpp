@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "inkvale/shell/BoardHostPages.h"
+#include "inkvale/shell/ExamStart.h"
 #include "inkvale/shell/RoadMessageBox.h"
+#include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
@@ -80,6 +82,15 @@ public:
         png = pageInk->second;
         return TRUE;
     }
+    // While `refusePut` is set the exam's page has not arrived: ink put back on it waits.
+    // Every other put is recorded and passed on.
+    BOOL PutPageInk(int row, const std::vector<unsigned char>& png) override
+    {
+        if (refusePut)
+            return FALSE;
+        puts.emplace_back(row, png);
+        return CSlatehallBoardPages::PutPageInk(row, png);
+    }
     // While `refuseSave` is set the save fails, as a board that cannot write its pages.
     // With `pageFolder` set, one exam page is saved there and registered with the
     // answer-sheet library, as the board does with a rendered paper (the demo paper is
@@ -107,6 +118,8 @@ public:
     int answerSheets = 0;
     int saves = 0;
     bool refuseSave = false;
+    bool refusePut = false;
+    std::vector<std::pair<int, std::vector<unsigned char>>> puts;
     fs::path pageFolder;
     std::optional<std::pair<int, std::vector<unsigned char>>> pageInk;
 };
@@ -182,6 +195,7 @@ protected:
             std::ofstream(platform::ToUtf8(platform::SpecialFolderW(platform::Folder::CommonAppData)) + "/Inkvale.ini")
                 << "[SERVER]\nSitePort=" << (sitePort ? sitePort : server.Port()) << "\n";
             auto recording = std::make_unique<RecordingBoardPages>();
+            recording->refusePut = pageArrivesLate;
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
         });
@@ -200,6 +214,8 @@ protected:
     std::unique_ptr<platform::ScopedModalAnswerer> answerer;
     std::unique_ptr<InkvaleRun> run;
     RecordingBoardPages* pages = nullptr;
+    // The next start's board gets the exam's page only when the test says so.
+    bool pageArrivesLate = false;
     std::vector<std::wstring> boxes;
     std::function<void()> onBox;
     int boxAnswer = IDOK;
@@ -462,20 +478,29 @@ TEST_F(ExamRoadTest, AnExamsAnswersAreKeptOnEveryRoadThatEndsItUnsubmitted)
     platform::SetSteadyOffset(std::chrono::milliseconds(0));
 
     // Started again, the time ran out: the answers come back on a closed sheet and the
-    // time's end is said at once. SIGTERM while its box is up: the box ends unanswered,
-    // no submission follows, and the sheet stays kept.
+    // time's end is said at once. The paper's page arrives only after that: the ink kept
+    // of it goes back on it then, though nothing new is kept. SIGTERM while the time's
+    // box is up: the box ends unanswered, no submission follows, and the sheet stays kept.
     server.Clear();
     yesNoAnswer = IDYES;
+    pageArrivesLate = true;
     std::string said;
     {
         StderrCapture log;
         onBox = [&] {
             if (boxes.back() != Text(1610))
                 return;
+            pages->refusePut = false;
+            CExamStart::BoardDrawingChanged(*ShellContext::Current());
+            EXPECT_TRUE(inktest::WaitFor([&] { return !pages->puts.empty(); }, inktest::kRoadWaitMs))
+                << "the kept ink is not put on the page that came after the time's end";
+            if (!pages->puts.empty())
+                EXPECT_EQ(pages->puts.front(), (std::pair{1, std::vector<unsigned char>{'l', 'a', 's', 't'}}));
             ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
             inktest::WaitFor([&] { return false; }, 300);  // the signal is taken meanwhile
         };
         startSheet(true);
+        pageArrivesLate = false;
         EXPECT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
         onBox = nullptr;
         said = log.Stop();
