@@ -59,8 +59,12 @@ QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // Every hand-in keeps a journal of its folders in "<work>/hand-ins/<random>.journal" on
 // this computer while it runs: the server, the user, the submission folder, the hidden
-// folder of its pages, the hidden name the earlier hand-in steps aside to, and its stage
-// ("pages" while pages are stored, "swap" from right before the earlier one steps aside).
+// folder of its pages, the hidden name the earlier hand-in steps aside to, the token of
+// the name locks its stores and renames take on the server, and its stage ("pages"
+// while pages are stored, "swap" from right before the earlier one steps aside).
+// The journal is on disk before the first lock is taken, so that a lock a cut hand-in
+// left holding its submission's name is known by its token as that hand-in's own and
+// taken back at once; a lock of any other token is another's and is waited on.
 // The journal is written whole under another name, synced and renamed into place, and
 // the running hand-in holds flock on it: a journal whose lock can be taken belongs to a
 // hand-in that ended without finishing (a killed program, a dropped link), and the next
@@ -136,13 +140,19 @@ std::wstring LeafOf(const std::wstring& folder)
 struct JournalText {
     std::string server, user, stage;
     std::wstring submission, pages, earlier;
+    std::string lock;  // empty in a journal of an earlier version, which recorded none
 };
 
 std::string Compose(const JournalText& j)
 {
     return std::string(kJournalHead) + "\nserver " + j.server + "\nuser " + j.user + "\nsubmission " +
            platform::ToUtf8(j.submission) + "\npages " + platform::ToUtf8(j.pages) + "\nearlier " +
-           platform::ToUtf8(j.earlier) + "\nstage " + j.stage + "\n";
+           platform::ToUtf8(j.earlier) + "\nlock " + j.lock + "\nstage " + j.stage + "\n";
+}
+
+bool IsLockToken(const std::string& token)
+{
+    return token.size() == 16 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // The journal read back; nothing when it is not one this program writes whole: a
@@ -162,8 +172,10 @@ std::optional<JournalText> Parse(const std::string& text)
             return std::nullopt;
         fields[line.substr(0, space)] = line.substr(space + 1);
     }
-    if (fields.size() != 6)
+    const bool locked = fields.count("lock") != 0;
+    if (fields.size() != (locked ? 7u : 6u) || (locked && !IsLockToken(fields["lock"])))
         return std::nullopt;
+    j.lock = fields["lock"];
     j.server = fields["server"];
     j.user = fields["user"];
     j.stage = fields["stage"];
@@ -368,6 +380,10 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         else
             Abandon();
         break;
+    case fcevent::OnClearLockDone:
+        if (m_step == Step::kRecovering)
+            OnRecoveryStep(code);
+        break;
     case fcevent::OnHaveListItem:
         if (m_step == Step::kListing && ArgNumber(args, 1) != 0 && ArgText(args, 0) == m_leaf)
             m_earlierThere = true;
@@ -392,14 +408,14 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
     case fcevent::OnRenameFolderDone:
         m_bBusy = 0;
         if (m_step == Step::kRecovering)
-            OnRecoveryStep(code, true);
+            OnRecoveryStep(code);
         else
             OnRenamed(code);
         break;
     case fcevent::OnDeleteFolderDone:
         m_bBusy = 0;
         if (m_step == Step::kRecovering) {
-            OnRecoveryStep(code, false);
+            OnRecoveryStep(code);
         } else if (m_step == Step::kClearing) {
             // The earlier pages are gone; when they are not, the journal stays and the
             // next hand-in removes them.
@@ -484,6 +500,7 @@ void CContentUploadDlg::StartWork()
     m_leaf = m_sRemoteFolder.substr(slash + 1);
     m_pagesFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
     m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+    m_lockToken = kits::NewFtpLockToken();
     if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
         SetStatus(kConverting);
         platform::SetTimer(GetSafeHwnd(), kTimerConvert, 100);
@@ -496,10 +513,12 @@ void CContentUploadDlg::BeginUploads()
 {
     // The journal goes to disk before the first page does: a hand-in that ends before
     // (its conversion failed or was cancelled) left nothing on the server to put right.
-    if (!WriteJournal("pages")) {
+    if (!WriteJournal("pages") || !Dispatch()) {
         Finish(1);
         return;
     }
+    // Every lock from here on carries the token the journal names.
+    Dispatch()->SetLockTokens(platform::FromUtf8(m_lockToken), {});
     SetStatus(kUploading);
     UploadNextFile();
 }
@@ -519,7 +538,7 @@ bool CContentUploadDlg::WriteJournal(const char* stage)
         m_journalPath = folder + "/" + name.str() + kJournalSuffix;
     }
     const JournalText journal{ServerOfSession(), platform::ToUtf8(Quillpad().userId), stage, m_sRemoteFolder,
-                              m_pagesFolder, m_earlierFolder};
+                              m_pagesFolder, m_earlierFolder, m_lockToken};
     const int fd = WriteLockedWhole(m_journalPath, Compose(journal), error);
     if (fd < 0) {
         Say(this, kJournalTrouble, error);
@@ -593,7 +612,8 @@ void CContentUploadDlg::FindCutHandIns()
             ::close(fd);
             continue;
         }
-        m_cut.push_back({path, fd, parsed->submission, parsed->pages, parsed->earlier, parsed->stage == "swap", 0});
+        m_cut.push_back(
+            {path, fd, parsed->submission, parsed->pages, parsed->earlier, parsed->lock, parsed->stage == "swap", 0});
     }
     if (ec)
         platform::LogWriteln(TRUE, L"the hand-in journals in %s cannot be listed: %s", platform::FromUtf8(folder).c_str(),
@@ -604,13 +624,22 @@ void CContentUploadDlg::RecoverNext()
 {
     while (!m_cut.empty()) {
         CutHandIn& cut = m_cut.front();
-        if (cut.next == 0 && !cut.swapping)
-            cut.next = 2;  // no earlier hand-in stepped aside
+        if (cut.next == kEarlierBack && !cut.swapping)
+            cut.next = kPagesGone;  // no earlier hand-in stepped aside
+        if (cut.next == kSubmissionUnlocked && cut.lock.empty())
+            cut.next = kDone;  // a journal that names no token: its locks are not known as its own
+        // The cut hand-in's own locks carry its token: the steps take them back at once.
+        if (Dispatch())
+            Dispatch()->SetLockTokens(platform::FromUtf8(cut.lock), {platform::FromUtf8(cut.lock)});
         bool asked = false;
         switch (cut.next) {
-        case 0: asked = RenameFolder(cut.earlier, cut.submission); break;
-        case 1: asked = DeleteFolder(cut.earlier); break;
-        case 2: asked = DeleteFolder(cut.pages); break;
+        case kEarlierBack: asked = RenameFolder(cut.earlier, cut.submission); break;
+        case kEarlierGone: asked = DeleteFolder(cut.earlier); break;
+        case kPagesGone: asked = DeleteFolder(cut.pages); break;
+        // The locks its renames took (of the submission's name and of the earlier's
+        // hidden name) go too, when no step above took them back; another's stay.
+        case kSubmissionUnlocked: asked = Dispatch() && Dispatch()->ClearEndedLock(cut.submission); break;
+        case kEarlierUnlocked: asked = Dispatch() && Dispatch()->ClearEndedLock(cut.earlier); break;
         default:
             if (::unlink(cut.path.c_str()) != 0 && errno != ENOENT)
                 platform::LogWriteln(TRUE, L"%s", platform::FromUtf8(ErrnoText(cut.path.c_str())).c_str());
@@ -628,21 +657,28 @@ void CContentUploadDlg::RecoverNext()
     StartWork();
 }
 
-void CContentUploadDlg::OnRecoveryStep(std::int64_t code, bool rename)
+void CContentUploadDlg::OnRecoveryStep(std::int64_t code)
 {
     // Only "not there" is nothing to do; a taken name means the cut hand-in's new pages
-    // had already taken it, so the earlier ones only go.
+    // had already taken it, so the earlier ones only go; a lock that is another's stays.
     CutHandIn& cut = m_cut.front();
-    if (code == fcerror::Success || code == fcerror::ServerNotThere || (rename && code == fcerror::ServerNameTaken)) {
+    const bool rename = cut.next == kEarlierBack;
+    const bool unlock = cut.next == kSubmissionUnlocked || cut.next == kEarlierUnlocked;
+    if (code == fcerror::Success || (!unlock && code == fcerror::ServerNotThere) ||
+        ((rename || unlock) && code == fcerror::ServerNameTaken)) {
         ++cut.next;
         RecoverNext();
         return;
     }
+    const std::wstring& folder = cut.next == kPagesGone                                         ? cut.pages
+                                 : cut.next == kEarlierGone || cut.next == kEarlierUnlocked ? cut.earlier
+                                                                                            : cut.submission;
     const std::wstring what =
-        rename ? platform::FormatW(L"%s could not be put back as %s (code %d)", cut.earlier.c_str(),
-                                   cut.submission.c_str(), static_cast<int>(code))
-               : platform::FormatW(L"%s could not be removed (code %d)",
-                                   (cut.next == 2 ? cut.pages : cut.earlier).c_str(), static_cast<int>(code));
+        rename   ? platform::FormatW(L"%s could not be put back as %s (code %d)", cut.earlier.c_str(),
+                                     cut.submission.c_str(), static_cast<int>(code))
+        : unlock ? platform::FormatW(L"the lock of %s could not be removed (code %d)", folder.c_str(),
+                                     static_cast<int>(code))
+                 : platform::FormatW(L"%s could not be removed (code %d)", folder.c_str(), static_cast<int>(code));
     Say(this, kCutHandInTrouble, platform::ToUtf8(what));
     Finish(1);
 }

@@ -90,7 +90,7 @@ private:
     // Finishes or undoes, one folder step at a time, the swaps of hand-ins of this user
     // and server that were cut; then starts this hand-in.
     void RecoverNext();
-    void OnRecoveryStep(std::int64_t code, bool rename);
+    void OnRecoveryStep(std::int64_t code);
 
     CStaticColorEx m_status;
     QProgressBar* m_progress = nullptr;
@@ -113,13 +113,17 @@ private:
     std::string m_journalPath;
     int m_journalFd = -1;
     bool m_swapOpen = false;  // the journal says "swap" and the earlier one is not back
+    std::string m_lockToken;  // the token of this hand-in's name locks, in its journal
+    // The steps that put a cut hand-in right, in their order.
+    enum RecoveryStep { kEarlierBack, kEarlierGone, kPagesGone, kSubmissionUnlocked, kEarlierUnlocked, kDone };
     // The cut hand-ins being put right: each journal's lock is held until it is done.
     struct CutHandIn {
         std::string path;
         int fd = -1;
         std::wstring submission, pages, earlier;
+        std::string lock;  // its locks' token; empty when its journal names none
         bool swapping = false;
-        int next = 0;  // the step to do: 0 earlier back, 1 earlier gone, 2 pages gone
+        int next = kEarlierBack;  // the step to do
     };
     std::vector<CutHandIn> m_cut;
 };

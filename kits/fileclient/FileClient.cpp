@@ -85,7 +85,9 @@ bool Contains(const std::wstring& text, std::wstring_view part) { return text.fi
 bool StartsWith(const std::wstring& text, std::wstring_view part) { return text.rfind(part, 0) == 0; }
 
 struct Operation {
-    enum class Kind { Open, Close, List, CreateFolder, DeleteFile, DeleteFolder, RenameFile, RenameFolder, Download, Upload };
+    enum class Kind {
+        Open, Close, List, CreateFolder, DeleteFile, DeleteFolder, RenameFile, RenameFolder, Download, Upload, ClearLock
+    };
     Kind kind;
     std::wstring first;   // path, old path, address
     std::wstring second;  // new path, folder
@@ -97,6 +99,9 @@ struct Operation {
     // of the file it stored. A download: the stamp of the file it fetched, when the
     // server named the same one before and after.
     std::optional<FtpStamp> stamp;
+    // The lock tokens set when it was accepted (SetLockTokens).
+    std::string lockToken;
+    std::vector<std::string> endedTokens;
 
     bool IsDownload() const { return kind == Kind::Download; }
     bool IsUpload() const { return kind == Kind::Upload; }
@@ -115,6 +120,7 @@ int DoneEvent(Operation::Kind kind)
     case Operation::Kind::RenameFolder: return fcevent::OnRenameFolderDone;
     case Operation::Kind::Download: return fcevent::OnDownloadDone;
     case Operation::Kind::Upload: return fcevent::OnUploadDone;
+    case Operation::Kind::ClearLock: return fcevent::OnClearLockDone;
     case Operation::Kind::Open: return fcevent::OnSessionRejected;
     case Operation::Kind::Close: return fcevent::OnSessionClosed;
     }
@@ -283,6 +289,15 @@ public:
         return Accept(Operation::Kind::Upload, localFile, serverFolder, FtpStamp{size, modified});
     }
 
+    void SetLockTokens(std::wstring_view token, const std::vector<std::wstring>& ended) override
+    {
+        m_lockToken = platform::ToUtf8(token);
+        m_endedTokens.clear();
+        for (const std::wstring& each : ended)
+            m_endedTokens.push_back(platform::ToUtf8(each));
+    }
+    BOOL ClearEndedLock(std::wstring_view name) override { return Accept(Operation::Kind::ClearLock, name, {}); }
+
     void CancelDownload() override { CancelWhere([](const Operation& op) { return op.IsDownload(); }); }
     void CancelUpload() override { CancelWhere([](const Operation& op) { return op.IsUpload(); }); }
 
@@ -328,6 +343,8 @@ private:
             return FALSE;
         OperationPtr op = MakeOperation(kind, a, b);
         op->stamp = stamp;
+        op->lockToken = m_lockToken;
+        op->endedTokens = m_endedTokens;
         Enqueue(std::move(op));
         return TRUE;
     }
@@ -429,6 +446,7 @@ private:
             Done(op, fcerror::NotConnected);
             return;
         }
+        m_ftp.SetLockTokens(op.lockToken, op.endedTokens);
         const int code = Perform(op);
         if (code == fcerror::Success) {
             Done(op, code);
@@ -500,6 +518,13 @@ private:
         }
         case Kind::Download: return Download(op);
         case Kind::Upload: return Upload(op);
+        case Kind::ClearLock:
+            switch (m_ftp.ClearEndedLock(op.first)) {
+            case FtpStore::Stored: return fcerror::Success;
+            case FtpStore::NameTaken: return fcerror::ServerNameTaken;
+            case FtpStore::Failed: break;
+            }
+            return fcerror::CannotDeleteServerFolder;
         case Kind::Open:
         case Kind::Close: break;
         }
@@ -673,6 +698,8 @@ private:
     QObject* m_context;
     std::shared_ptr<UiState> m_ui;
     long m_securityMode = 0;
+    std::string m_lockToken;
+    std::vector<std::string> m_endedTokens;
 
     // Shared.
     std::mutex m_lock;

@@ -631,7 +631,7 @@ public:
             m_path.push_back(LockName(file.back()));
             m_mark = m_path;
             m_mark.push_back(std::string(kLockMark));
-            m_token = Hex(Random(), 16);
+            m_token = m_impl.lockToken.empty() ? Hex(Random(), 16) : m_impl.lockToken;
             // A holder may let go between the refused MKD and the CWD that looks for its
             // lock: only a refusal with no lock folder twice in a row means the folder
             // takes no lock.
@@ -672,22 +672,21 @@ public:
                 if (!m_impl.m_connected)
                     return false;
                 const auto now = std::chrono::steady_clock::now();
+                if (m_impl.MarkOfEnded(mark)) {
+                    // Its holder certainly ended: the lock is taken back at once.
+                    if (!m_impl.RemoveLock(m_path, m_name))
+                        return false;
+                    looked = false;
+                    continue;
+                }
                 if (!looked || mark != seen) {
                     looked = true;
                     seen = mark;
                     seenSince = now;
                 } else if (now - seenSince > BoundOf(mark)) {
                     // Nobody renewed it for longer than its holder may take for a step.
-                    const std::wstring error = m_impl.lastError;
-                    m_impl.Ask("DELE", m_mark);
-                    m_impl.lastError = error;
-                    const std::optional<int> removed = m_impl.Ask("RMD", m_path);
-                    if (!removed)
+                    if (!m_impl.RemoveLock(m_path, m_name))
                         return false;
-                    if (*removed / 100 != 2 && m_impl.Ask("CWD", m_path) == 250)
-                        return m_impl.Fail("the name " + m_name + " stays locked by a store that broke off, and this "
-                                           "account may not remove its lock (RMD answered " +
-                                           std::to_string(*removed) + ")");
                     looked = false;
                     continue;
                 }
@@ -806,6 +805,61 @@ public:
     };
 
     NameLock* m_lock = nullptr;  // the lock this client holds now, renewed before each request
+    std::string lockToken;                 // the token of this client's locks; empty: one per lock
+    std::vector<std::string> endedTokens;  // tokens of holders that certainly ended
+
+    // Whether a lock's mark carries the token of a holder that certainly ended.
+    bool MarkOfEnded(const std::optional<std::string>& mark) const
+    {
+        return mark && std::any_of(endedTokens.begin(), endedTokens.end(), [&](const std::string& token) {
+                   return !token.empty() && mark->rfind(token + " ", 0) == 0;
+               });
+    }
+
+    // Removes a lock folder whose holder is gone (`name`: what it locks, for the text).
+    bool RemoveLock(const Segments& lock, const std::string& name)
+    {
+        Segments mark = lock;
+        mark.push_back(std::string(kLockMark));
+        const std::wstring error = lastError;
+        Ask("DELE", mark);
+        lastError = error;
+        const std::optional<int> removed = Ask("RMD", lock);
+        if (!removed)
+            return false;
+        if (*removed / 100 != 2 && Ask("CWD", lock) == 250)
+            return Fail("the name " + name + " stays locked by a store that broke off, and this account may not "
+                        "remove its lock (RMD answered " + std::to_string(*removed) + ")");
+        return true;
+    }
+
+    // Removes the lock of `file` when a holder that certainly ended left it.
+    FtpStore ClearEndedLock(const Segments& file)
+    {
+        if (!RequireConnection())
+            return FtpStore::Failed;
+        Segments lock(file.begin(), file.end() - 1);
+        lock.push_back(LockName(file.back()));
+        const std::optional<int> entered = Ask("CWD", lock);
+        if (!entered)
+            return FtpStore::Failed;
+        if (*entered / 100 != 2) {
+            // No lock to look into: "not there" only when its folder lists none.
+            switch (Lookup(lock)) {
+            case Presence::Absent: return FtpStore::Stored;
+            case Presence::Present: return Failed("the lock of " + AbsolutePath(file) + " cannot be looked into");
+            case Presence::Unknown: return FtpStore::Failed;
+            }
+        }
+        Segments mark = lock;
+        mark.push_back(std::string(kLockMark));
+        const std::optional<std::string> text = ReadSmallFile(mark);
+        if (!m_connected)
+            return FtpStore::Failed;
+        if (!MarkOfEnded(text))
+            return Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);
+        return RemoveLock(lock, AbsolutePath(file)) ? FtpStore::Stored : FtpStore::Failed;
+    }
 
     // A small file's bytes (a lock's mark); nothing when it cannot be read.
     std::optional<std::string> ReadSmallFile(const Segments& file)
@@ -1564,6 +1618,26 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
     return m_impl->Rename(*source, *target);
 }
 
+void FtpClient::SetLockTokens(std::string token, std::vector<std::string> ended)
+{
+    // A mark is read back by its first 16 hex digits: a token of another form would
+    // make every lock of this client read as unmarked.
+    if (token.size() != 16 || token.find_first_not_of("0123456789abcdef") != std::string::npos)
+        token.clear();
+    m_impl->lockToken = std::move(token);
+    m_impl->endedTokens = std::move(ended);
+}
+
+FtpStore FtpClient::ClearEndedLock(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return FtpStore::Failed;
+    if (target->empty())
+        return m_impl->Failed("the root folder has no lock");
+    return m_impl->ClearEndedLock(*target);
+}
+
 std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
 {
     const auto target = m_impl->ResolveFile(path);
@@ -1600,5 +1674,11 @@ const std::vector<std::wstring>& FtpClient::StoreNotes() const { return m_impl->
 bool IsFtpStoreEntryName(std::wstring_view name) { return IsStoreEntry(name); }
 std::wstring NewFtpPartName() { return platform::FromUtf8(TemporaryName()); }
 std::wstring FtpLockName(std::wstring_view name) { return platform::FromUtf8(LockName(platform::ToUtf8(name))); }
+
+std::string NewFtpLockToken()
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return Hex(random(), 16);
+}
 
 }  // namespace kits

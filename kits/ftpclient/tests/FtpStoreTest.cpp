@@ -260,6 +260,67 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
 }
 
+// A caller that recorded the token of its locks knows a lock left by a cut step of its
+// own: a store takes such a lock back at once, however long its bound, and the lock
+// alone can be removed. A lock of any other token, or without a mark, is another's:
+// a store waits on it, and it is not removed.
+TEST(FtpStoreTest, ALockOfAHolderThatEndedIsTakenBackAtOnceAndAnothersStays)
+{
+    TestFolder logs;
+    FtpServer::Options options;
+    options.commandLog = logs / "commands.log";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    client.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
+    client.SetLockTokens(kits::NewFtpLockToken(), {"0123456789abcdef"});
+
+    // Left by a holder that ended, which said it may go ten minutes unrenewed.
+    HoldLock(server.Root(), "d.bin", 600000);
+    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/d.bin"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"d.bin"});
+    HoldLock(server.Root(), "e.bin", 600000);
+    EXPECT_EQ(client.RenameRemoteFile(L"/d.bin", L"/e.bin"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"e.bin"});
+
+    // Another's lock: waited on until its holder lets go.
+    client.SetLockTokens(kits::NewFtpLockToken(), {"fedcba9876543210"});
+    HoldLock(server.Root(), "f.bin", 600000);
+    auto store = std::async(std::launch::async, [&] { return client.PutFile(W(local / "mine.bin"), L"/f.bin"); });
+    ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen("MKD /" + LockOf("f.bin")) >= 3; }, std::chrono::seconds(20)))
+        << "the store never waited on the lock";
+    EXPECT_EQ(server.CommandsSeen("RNTO /f.bin"), 0);
+    fs::remove_all(server.Root() / LockOf("f.bin"));
+    EXPECT_EQ(store.get(), FtpStore::Stored) << Error(client);
+
+    // The lock alone: removed only when an ended token marks it.
+    client.SetLockTokens({}, {"0123456789abcdef"});
+    HoldLock(server.Root(), "ended.bin", 600000);
+    HoldLock(server.Root(), "others.bin", 600000);
+    TestFolder::Write(server.Root() / LockOf("others.bin") / "mark", "fedcba9876543210 600000 1\n");
+    fs::create_directory(server.Root() / LockOf("unmarked.bin"));
+    const struct {
+        const char* name;
+        FtpStore result;
+        bool stays;
+    } cases[] = {
+        {"ended.bin", FtpStore::Stored, false},
+        {"others.bin", FtpStore::NameTaken, true},
+        {"unmarked.bin", FtpStore::NameTaken, true},
+        {"none.bin", FtpStore::Stored, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(client.ClearEndedLock(platform::FromUtf8(std::string("/") + each.name)), each.result) << Error(client);
+        EXPECT_EQ(fs::exists(server.Root() / LockOf(each.name)), each.stays);
+    }
+    EXPECT_EQ(TestFolder::Read(server.Root() / LockOf("others.bin") / "mark"), "fedcba9876543210 600000 1\n");
+}
+
 // The holder of a name's lock lets go right after the server refused this store's MKD,
 // before the store looks for the lock: the store asks again and takes the lock, for a
 // new file and for a rename alike.
