@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "kits/ftpclient/FtpClient.h"
+#include "platform/FileOps.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
@@ -478,6 +480,7 @@ private:
         std::fill(op.password.begin(), op.password.end(), L'\0');
         if (ok) {
             m_open = true;
+            KeepPartRecords();
             Post(fcevent::OnSessionOpen, {});
             return;
         }
@@ -489,6 +492,26 @@ private:
         else if (op.port <= 0 || op.port > 65535)
             code = fcerror::IllegalOperation;
         Post(fcevent::OnSessionRejected, {std::int64_t{code}});
+    }
+
+    // Every store of the session records its part file in this account's own data
+    // folder, and the part files that stores of this account cut short left on this
+    // server (a killed program, a lost connection) are removed before the session's
+    // work begins: their records say they are certainly abandoned.
+    void KeepPartRecords()
+    {
+        const std::string folder =
+            platform::ToUtf8(platform::SpecialFolderW(platform::Folder::LocalAppData)) + "/FileClient/parts";
+        if (!platform::CreatePrivateFolder(folder)) {
+            // The stores still keep their names whole; only what a cut one leaves stays.
+            platform::LogWriteln(TRUE, L"file client: the folder of part records %hs is not this account's own or "
+                                 L"cannot be made: no part file is recorded", folder.c_str());
+            m_ftp.SetPartRecords({});
+            return;
+        }
+        m_ftp.SetPartRecords(folder);
+        if (const int removed = m_ftp.SweepPartRecords(); removed > 0)
+            platform::LogWriteln(TRUE, L"file client: %d part file(s) of cut stores removed", removed);
     }
 
     // After a failed command: true when the control connection is gone for good.

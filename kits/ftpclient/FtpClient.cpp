@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -897,6 +899,165 @@ public:
         platform::LogWriteln(TRUE, L"file server store: %ls", notes.back().c_str());
     }
 
+    // Part files on record. Before a store sends its first byte it writes a record of its
+    // part file into the caller's folder on this computer ("<random>.part-record": the
+    // server, the account and the part's path) and holds flock on it while it runs; the
+    // record goes once the part file has its name or is known gone. A record whose lock
+    // can be taken is of a store that ended without that (a killed program, a lost
+    // connection): its part file is certainly abandoned. Nothing else ever names a part
+    // file as abandoned: another client's may be on its way at this moment.
+    std::string partRecords;  // the folder; empty: no records
+    static constexpr char kRecordSuffix[] = ".part-record";
+    static constexpr char kRecordHead[] = "part record 1";
+
+    std::string RecordText(const Segments& part) const
+    {
+        return std::string(kRecordHead) + "\nserver " + m_baseUrl + "\nuser " + m_user + "\npart " +
+               AbsolutePath(part) + "\n";
+    }
+
+    // The record of a part file, locked; -1 with the failure said when it cannot be made.
+    int RecordPart(const Segments& part, std::string& path)
+    {
+        static thread_local std::mt19937_64 random{std::random_device{}()};
+        path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + kRecordSuffix;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Fail("cannot record the part file of the store in " + path + ": " + ErrnoText(errno));
+            return -1;
+        }
+        // A sweep may hold the lock for a moment while it finds the record empty (it
+        // then removes it): the store waits for it, and finds out below.
+        const std::string text = RecordText(part);
+        int error = 0;
+        struct stat st{};
+        if (::flock(fd, LOCK_EX) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &error) ||
+            ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            const int why = error != 0 ? error : errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            Fail("cannot record the part file of the store in " + path + ": " +
+                 (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
+            return -1;
+        }
+        // Written through the page cache, which a killed program does not lose; a record
+        // lost to a power cut leaves a part file unswept, never a wrong one swept.
+        return fd;
+    }
+
+    // Ends a store's record: removed when its part file is gone, otherwise left (unlocked)
+    // for the next sweep.
+    static void EndRecord(int fd, const std::string& path, bool partGone)
+    {
+        if (fd < 0)
+            return;
+        if (partGone && ::unlink(path.c_str()) != 0 && errno != ENOENT)
+            platform::LogWriteln(TRUE, L"file server store: cannot remove %hs: %hs", path.c_str(),
+                                 ErrnoText(errno).c_str());
+        ::close(fd);
+    }
+
+    // Removes a part file of the store's own: true once it is known gone (deleted, or
+    // not there); `refused` when the server refused by permission, so that it stays
+    // for good.
+    bool RemovePart(const Segments& part, bool& refused)
+    {
+        const std::wstring error = lastError;
+        bool gone = Command({{"DELE", AbsolutePath(part)}});
+        refused = !gone && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(part)));
+        if (!gone && !refused && m_connected)
+            gone = Lookup(part) == Presence::Absent;
+        lastError = error;
+        return gone;
+    }
+
+    // The part files of records of this server and account whose store ended, removed.
+    int SweepPartRecords()
+    {
+        if (partRecords.empty() || !RequireConnection())
+            return 0;
+        int removed = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
+            const std::string path = entry.path().string();
+            if (!path.ends_with(kRecordSuffix))
+                continue;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno != ENOENT)
+                    platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
+                                         ErrnoText(errno).c_str());
+                continue;
+            }
+            // A lock that cannot be taken is a store that still runs.
+            struct stat held{}, named{};
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+                ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            if (held.st_size == 0) {
+                ::unlink(path.c_str());  // a store killed before it wrote a word: it sent nothing
+                ::close(fd);
+                continue;
+            }
+            std::string text(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
+            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            const std::optional<Segments> part = RecordedPart(text);
+            if (!part) {
+                platform::LogWriteln(TRUE, L"file server store: the record %hs cannot be read; it is left as it is",
+                                     path.c_str());
+                ::close(fd);
+                continue;
+            }
+            if (text != RecordText(*part)) {
+                ::close(fd);  // of another server or account
+                continue;
+            }
+            bool refused = false;
+            if (RemovePart(*part, refused)) {
+                ++removed;
+                EndRecord(fd, path, true);
+            } else if (refused) {
+                platform::LogWriteln(TRUE, L"file server store: the part file %hs stays on the server: this account "
+                                     L"may not remove it", AbsolutePath(*part).c_str());
+                EndRecord(fd, path, true);
+            } else {
+                platform::LogWriteln(TRUE, L"file server store: the part file %hs could not be removed now: %ls",
+                                     AbsolutePath(*part).c_str(), lastError.c_str());
+                EndRecord(fd, path, false);
+                if (!m_connected)
+                    break;
+            }
+        }
+        return removed;
+    }
+
+    // The part file a record names; nothing when the record is not one a store writes
+    // whole, or names anything but a file of the part form.
+    static std::optional<Segments> RecordedPart(const std::string& text)
+    {
+        const std::string marker = "\npart /";
+        const auto at = text.find(marker);
+        if (text.rfind(std::string(kRecordHead) + "\n", 0) != 0 || at == std::string::npos || text.back() != '\n')
+            return std::nullopt;
+        const std::string path = text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
+        Segments part;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            part.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+        for (const std::string& segment : part)
+            if (segment.empty() || segment == "." || segment == ".." || HasControlCharacter(segment))
+                return std::nullopt;
+        if (!IsEntryOf(kPartPrefix, part.back()))
+            return std::nullopt;
+        return part;
+    }
+
     // Sends a local file under a temporary name in the target's folder and gives it
     // the target's name once the server holds it whole: when `seen` is null only if
     // the name is free, otherwise only if the file there is still the one `seen` names.
@@ -919,6 +1080,10 @@ public:
             return free;
         Segments temp(remote.begin(), remote.end() - 1);
         temp.push_back(TemporaryName());
+        std::string recordPath;
+        const int record = partRecords.empty() ? -1 : RecordPart(temp, recordPath);
+        if (!partRecords.empty() && record < 0)
+            return FtpStore::Failed;
         bool ok = Send(file.Get(), local, st.st_size, temp, remote, progress);
         FtpStore result = ok ? FtpStore::Stored : FtpStore::Failed;
         bool renamed = false;
@@ -945,8 +1110,13 @@ public:
                 }
             }
         }
-        if (!renamed && !DeleteQuietly(temp))
+        bool refused = false;
+        const bool gone = renamed || RemovePart(temp, refused);
+        if (refused)
             Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");
+        // A part file nothing can remove is on record no longer; one that could not be
+        // removed now is, for the next sweep.
+        EndRecord(record, recordPath, gone || refused);
         return result;
     }
 
@@ -1142,17 +1312,6 @@ public:
         if (!m_connected)
             return std::nullopt;
         return ListedSize(file);
-    }
-
-    // Deletes a file of the store's own; false only when the server refused by
-    // permission, so that the file stays.
-    bool DeleteQuietly(const Segments& file)
-    {
-        const std::wstring error = lastError;
-        const bool deleted = Command({{"DELE", AbsolutePath(file)}});
-        const bool refused = !deleted && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(file)));
-        lastError = error;
-        return !refused;
     }
 
     FtpStore Failed(const std::string& text, FtpStore result = FtpStore::Failed)
@@ -1617,6 +1776,10 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
         return m_impl->Failed("the root folder cannot be renamed");
     return m_impl->Rename(*source, *target);
 }
+
+void FtpClient::SetPartRecords(std::string folder) { m_impl->partRecords = std::move(folder); }
+
+int FtpClient::SweepPartRecords() { return m_impl->SweepPartRecords(); }
 
 void FtpClient::SetLockTokens(std::string token, std::vector<std::string> ended)
 {

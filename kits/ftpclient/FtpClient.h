@@ -136,6 +136,20 @@ public:
     // name's lock, as PutFile does); NameTaken when the name is there.
     FtpStore RenameRemoteFile(std::wstring_view from, std::wstring_view to);
 
+    // Part files on record: from now on each store writes a record of its part file (the
+    // server, the account, the part's path) into `folder` on this computer before its
+    // first byte leaves, holds the record's lock while it runs, and removes the record
+    // once the part file has its name or is known gone (empty: no records). A store
+    // whose record cannot be written fails. The caller gives a folder of this account's
+    // own.
+    void SetPartRecords(std::string folder);
+    // Removes the part files that records in that folder name for this server and
+    // account and whose store no longer runs (the record's lock can be taken): only
+    // those are certainly abandoned. A part file that is not there counts as removed;
+    // each record goes once its part is gone, and one that cannot be read or whose
+    // part could not be removed now stays (logged). How many part files were removed.
+    int SweepPartRecords();
+
     // The token the marks of this client's locks carry from now on (16 hex digits, see
     // NewFtpLockToken; empty or of another form: a token of its own for each lock), and the tokens of
     // holders that certainly ended. A caller that records its token on its own side

@@ -2,6 +2,8 @@
 // and a store cut short leaves nothing under a real name.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -586,6 +588,94 @@ TEST(FtpStoreTest, AStoreCutShortLeavesNoFileUnderItsName)
                 EXPECT_EQ(listed->size(), replace ? 1u : 0u);
             }
         }
+    }
+}
+
+// A store records its part file on this computer before it sends a byte, under a lock
+// held while it runs. A store cut short by a kill or a stopped server leaves the part
+// file and its record; the next session's sweep removes that part file and its record,
+// and nothing else: not a part file no record names (another client's, perhaps on its
+// way now), not one whose store still runs (its record locked), not one recorded for
+// another account. A store that ends normally leaves no record.
+TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
+{
+    enum class Cut { Kill, ServerStops };
+    const std::string page = Bytes(256 * 1024, 7);
+    for (const Cut cut : {Cut::Kill, Cut::ServerStops}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        FtpServer::Options options;
+        options.rateBytesPerSecond = 32 * 1024;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local, records;
+        TestFolder::Write(local / "page.jpg", page);
+        const auto part = [&]() -> std::optional<std::string> {
+            for (const auto& e : fs::directory_iterator(server.Root()))
+                if (e.path().filename().string().rfind(".~part-", 0) == 0 && e.file_size() > 0)
+                    return e.path().filename().string();
+            return std::nullopt;
+        };
+        if (cut == Cut::Kill) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                kits::FtpClient own;
+                own.SetPartRecords(records.Path().string());
+                Connect(own, server);
+                own.PutFile(W(local / "page.jpg"), L"/page.jpg");
+                ::_exit(0);
+            }
+            const bool reached = PollUntil([&] { return part().has_value(); }, std::chrono::seconds(20));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ASSERT_TRUE(reached);
+        } else {
+            kits::FtpClient client;
+            client.SetPartRecords(records.Path().string());
+            ASSERT_TRUE(Connect(client, server));
+            auto running = std::async(std::launch::async, [&] { return client.PutFile(W(local / "page.jpg"), L"/page.jpg"); });
+            ASSERT_TRUE(PollUntil([&] { return part().has_value(); }, std::chrono::seconds(20)));
+            server.Stop();
+            EXPECT_EQ(running.get(), FtpStore::Failed);
+            ASSERT_TRUE(server.Restart()) << server.Error();
+        }
+        const std::string cutPart = part().value_or("");
+        const std::vector<std::string> recorded = NamesIn(records.Path());
+        ASSERT_EQ(recorded.size(), 1u);
+        const std::string record = TestFolder::Read(records / recorded[0]);
+        ASSERT_NE(record.find("\npart /" + cutPart + "\n"), std::string::npos) << record;
+
+        // Another client's part file, a running store's and another account's, each with its bytes.
+        const auto newPart = [] { return platform::ToUtf8(kits::NewFtpPartName()); };
+        const std::string anothers = newPart(), running = newPart(), otherAccount = newPart();
+        for (const std::string& name : {anothers, running, otherAccount})
+            TestFolder::Write(server.Root() / name, "on its way");
+        const auto recordOf = [&](const std::string& name, const std::string& user) {
+            std::string text = record;
+            text.replace(text.find(cutPart), cutPart.size(), name);
+            text.replace(text.find("\nuser teacher\n"), 14, "\nuser " + user + "\n");
+            return text;
+        };
+        TestFolder::Write(records / "running.part-record", recordOf(running, "teacher"));
+        TestFolder::Write(records / "other.part-record", recordOf(otherAccount, "someone"));
+        const int held = ::open((records / "running.part-record").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+        kits::FtpClient next;
+        next.SetPartRecords(records.Path().string());
+        ASSERT_TRUE(Connect(next, server));
+        EXPECT_EQ(next.SweepPartRecords(), 1) << Error(next);
+        ::close(held);
+        std::vector<std::string> left{anothers, running, otherAccount};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(NamesIn(server.Root()), left);
+        EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
+
+        // A store that ends normally leaves no record behind.
+        TestFolder::Write(local / "small.jpg", Bytes(1000, 8));
+        EXPECT_EQ(next.PutFile(W(local / "small.jpg"), L"/whole.jpg"), FtpStore::Stored) << Error(next);
+        EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
     }
 }
 
