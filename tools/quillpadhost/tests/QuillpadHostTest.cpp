@@ -77,6 +77,17 @@ std::uintmax_t LargestFileBelow(const fs::path& folder)
     return largest;
 }
 
+// The names in a folder that are the store's own or a hand-in's hidden ones.
+std::vector<std::string> HiddenIn(const fs::path& folder)
+{
+    std::vector<std::string> hidden;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename().string().rfind(".~", 0) == 0)
+            hidden.push_back(entry.path().filename().string());
+    return hidden;
+}
+
 // The text of a stored draft; empty when it is none.
 std::wstring DraftText(const std::string& rtf) { return rtf::ReadRtf(rtf).value_or(std::wstring()); }
 
@@ -300,6 +311,10 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     ASSERT_FALSE(whole.empty());
     ASSERT_LT(LargestFileBelow(drafts), whole.size()) << "the kill came after the upload";
     EXPECT_FALSE(fs::exists(drafts / "Long_2.rtf_kim")) << "a cut draft took the essay's name";
+    // The cut store left its part file; beside it another client's is on its way.
+    ASSERT_EQ(HiddenIn(drafts).size(), 1u);
+    const std::string anothers = platform::ToUtf8(kits::NewFtpPartName());
+    TestFolder::Write(drafts / anothers, "on its way");
     // Kept for this account alone, though the host's storage folder is open to every
     // account of the computer: another one reads neither the essay nor the list of kept
     // essays (and does read a file of the storage folder itself).
@@ -334,6 +349,8 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     EXPECT_NE(output.find("shown-text " + text + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
     EXPECT_EQ(TestFolder::Read(drafts / "Long_2.rtf_kim"), whole);
+    // The part file the killed store left is gone; the other's stays.
+    EXPECT_EQ(HiddenIn(drafts), std::vector<std::string>{anothers});
 }
 
 // The server keeps an older draft ("Version one") beside a newer local text that a run
@@ -686,17 +703,6 @@ int LoggedCommands(const fs::path& log, Match match)
     for (std::string line; std::getline(in, line);)
         count += match(line) ? 1 : 0;
     return count;
-}
-
-// The names in a folder that are the store's own or a hand-in's hidden ones.
-std::vector<std::string> HiddenIn(const fs::path& folder)
-{
-    std::vector<std::string> hidden;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().filename().string().rfind(".~", 0) == 0)
-            hidden.push_back(entry.path().filename().string());
-    return hidden;
 }
 
 }  // namespace
