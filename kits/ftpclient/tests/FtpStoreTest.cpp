@@ -615,6 +615,9 @@ TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
                     return e.path().filename().string();
             return std::nullopt;
         };
+        // Named before the fork: a forked child draws the names its parent would draw next.
+        const auto newPart = [] { return platform::ToUtf8(kits::NewFtpPartName()); };
+        const std::string anothers = newPart(), running = newPart(), otherAccount = newPart();
         if (cut == Cut::Kill) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -646,8 +649,6 @@ TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
         ASSERT_NE(record.find("\npart /" + cutPart + "\n"), std::string::npos) << record;
 
         // Another client's part file, a running store's and another account's, each with its bytes.
-        const auto newPart = [] { return platform::ToUtf8(kits::NewFtpPartName()); };
-        const std::string anothers = newPart(), running = newPart(), otherAccount = newPart();
         for (const std::string& name : {anothers, running, otherAccount})
             TestFolder::Write(server.Root() / name, "on its way");
         const auto recordOf = [&](const std::string& name, const std::string& user) {
