@@ -713,7 +713,8 @@ int LoggedCommands(const fs::path& log, Match match)
 // one replaces it, whole, and no lock nor hidden folder stays, with no wait for the
 // lock's bound (minutes). A lock that another store took over meanwhile is not theirs:
 // the next hand-in waits on it, renames nothing while it is held, and goes on once its
-// holder lets go.
+// holder lets go. The board's next start puts the cut right as soon as it opens a
+// file-server session, with no hand-in: there the earlier hand-in is back, whole.
 TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
 {
     const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
@@ -725,8 +726,9 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
             return line.rfind(start, 0) == 0 && line.find('/', start.size()) == std::string::npos;
         };
     };
-    enum class Cut { kPagesTakingTheName, kEarlierSteppingAside, kLockTakenOverByAnother };
-    for (const Cut cut : {Cut::kPagesTakingTheName, Cut::kEarlierSteppingAside, Cut::kLockTakenOverByAnother}) {
+    enum class Cut { kPagesTakingTheName, kEarlierSteppingAside, kLockTakenOverByAnother, kThenOnlyTheListOpened };
+    for (const Cut cut : {Cut::kPagesTakingTheName, Cut::kEarlierSteppingAside, Cut::kLockTakenOverByAnother,
+                          Cut::kThenOnlyTheListOpened}) {
         SCOPED_TRACE(static_cast<int>(cut));
         FtpServer server;
         ASSERT_TRUE(server.Running()) << server.Error();
@@ -777,7 +779,8 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
         back.commandLog = folder / "commands.log";
         FtpServer again(back);
         ASSERT_TRUE(again.Running()) << again.Error();
-        const std::string script = "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n";
+        const std::string script = cut == Cut::kThenOnlyTheListOpened ? "init\nopen-server 0\n"
+                                                                      : "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n";
         if (cut != Cut::kLockTakenOverByAnother) {
             // Well within the lock's bound (8 reply time-outs): taken back, not waited out.
             output = RunHost(folder, script, ServerArguments(again), status, {}, 90);
@@ -799,8 +802,12 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
         ASSERT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
         const std::map<std::string, std::string> last = FilesIn(handIn);
-        ASSERT_EQ(last.size(), 1u) << output;
-        EXPECT_NE(last.begin()->second, first.at("Essay_1-001.jpg_kim"));
+        if (cut == Cut::kThenOnlyTheListOpened) {
+            EXPECT_EQ(last, first) << output;
+        } else {
+            ASSERT_EQ(last.size(), 1u) << output;
+            EXPECT_NE(last.begin()->second, first.at("Essay_1-001.jpg_kim"));
+        }
         const std::vector<std::string> hidden = HiddenIn(student);
         EXPECT_TRUE(hidden.empty()) << hidden.front();
         std::error_code ec;
