@@ -803,7 +803,7 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
         const std::map<std::string, std::string> last = FilesIn(handIn);
         if (cut == Cut::kThenOnlyTheListOpened) {
-            EXPECT_EQ(last, first) << output;
+            EXPECT_TRUE(last == first) << last.size() << " page(s), not the earlier hand-in\n" << output;
         } else {
             ASSERT_EQ(last.size(), 1u) << output;
             EXPECT_NE(last.begin()->second, first.at("Essay_1-001.jpg_kim"));
