@@ -550,6 +550,19 @@ std::string HandInThreePages(const TestFolder& folder, const FtpServer& server)
     return output;
 }
 
+// A server on the store of `server` that answers `commands` ("MKD") 3 s late, its commands
+// logged to `log` when one is named: a hand-in through it can be cut at that moment.
+std::unique_ptr<FtpServer> LateServerOnTheStore(const FtpServer& server, const std::string& commands,
+                                                const fs::path& log = {})
+{
+    FtpServer::Options late;
+    late.root = server.Root();
+    late.replyDelayMs = 3000;
+    late.slowCommands = commands;
+    late.commandLog = log;
+    return std::make_unique<FtpServer>(late);
+}
+
 }  // namespace
 
 // A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
@@ -628,11 +641,7 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
 
         // The cut hand-in goes through a server on the same store that sits on every MKD:
         // the one that takes the name's lock right after the set-aside is the moment.
-        FtpServer::Options late;
-        late.root = server.Root();
-        late.replyDelayMs = 3000;
-        late.slowCommands = "MKD";
-        auto slow = std::make_unique<FtpServer>(late);
+        std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "MKD");
         ASSERT_TRUE(slow->Running()) << slow->Error();
         std::string earlierName;
         const auto earlierSetAside = [&] {
@@ -744,19 +753,15 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
 
         // The second hand-in goes through a server on the same store that sits on every
         // RNFR, and is killed while the rename of the cut's moment waits under its lock.
-        FtpServer::Options late;
-        late.root = server.Root();
-        late.replyDelayMs = 3000;
-        late.slowCommands = "RNFR";
-        late.commandLog = folder / "late.log";
-        auto slow = std::make_unique<FtpServer>(late);
+        const fs::path lateLog = folder / "late.log";
+        std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "RNFR", lateLog);
         ASSERT_TRUE(slow->Running()) << slow->Error();
         const bool asideCut = cut == Cut::kEarlierSteppingAside;
         const auto renameAsked = renameOf(asideCut ? "Essay_1_kim" : ".~part-");
         {
             std::unique_ptr<ChildProcess> host =
                 StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
-            ASSERT_TRUE(PollUntil([&] { return LoggedCommands(late.commandLog, renameAsked) > 0 || host->Ended(); },
+            ASSERT_TRUE(PollUntil([&] { return LoggedCommands(lateLog, renameAsked) > 0 || host->Ended(); },
                                   std::chrono::seconds(180)))
                 << "the rename never came";
             ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
