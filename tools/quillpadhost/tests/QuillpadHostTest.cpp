@@ -563,6 +563,17 @@ std::unique_ptr<FtpServer> LateServerOnTheStore(const FtpServer& server, const s
     return std::make_unique<FtpServer>(late);
 }
 
+// The server back on `port` over the store of `server`, with nothing slow, its commands
+// logged to `log`: a journal is of the server (address and port) it was written for.
+std::unique_ptr<FtpServer> ServerBackOnItsPort(const FtpServer& server, int port, const fs::path& log)
+{
+    FtpServer::Options back;
+    back.root = server.Root();
+    back.port = port;
+    back.commandLog = log;
+    return std::make_unique<FtpServer>(back);
+}
+
 }  // namespace
 
 // A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
@@ -676,11 +687,8 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
         // The server back on its port, with nothing slow.
         const int port = slow->Port();
         slow.reset();
-        FtpServer::Options back;
-        back.root = server.Root();
-        back.port = port;
-        back.commandLog = folder / "commands.log";
-        FtpServer again(back);
+        const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
+        FtpServer& again = *back;
         ASSERT_TRUE(again.Running()) << again.Error();
         output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(again), status);
         ASSERT_EQ(status, 0) << output;
@@ -778,11 +786,8 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
         if (!asideCut)
             ASSERT_TRUE(fs::exists(submissionLock / "mark"));
 
-        FtpServer::Options back;
-        back.root = server.Root();
-        back.port = port;
-        back.commandLog = folder / "commands.log";
-        FtpServer again(back);
+        const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
+        FtpServer& again = *back;
         ASSERT_TRUE(again.Running()) << again.Error();
         const std::string script = cut == Cut::kThenOnlyTheListOpened ? "init\nopen-server 0\n"
                                                                       : "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n";
