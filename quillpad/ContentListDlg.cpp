@@ -631,6 +631,10 @@ void CContentListDlg::OnEndLabelEdit(int row, const std::wstring& text)
 void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
     const std::int64_t code = ArgNumber(args, 0);
+    if (m_repair.OnTransferEvent(dispId, code)) {
+        m_bBusy = 0;
+        return;
+    }
     switch (dispId) {
     case fcevent::OnSessionRejected:
         m_bConnected = 0;
@@ -641,6 +645,14 @@ void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
     case fcevent::OnSessionOpen:
         m_bConnected = 1;
         m_sessionWait.Stop();
+        if (!CutHandInRepair::RanThisRun()) {
+            // What failed is logged; the next hand-in tries again and says it.
+            m_repair.Start([this](bool, const std::string&) {
+                UpdateButtons();
+                RefreshList();
+            });
+            break;
+        }
         UpdateButtons();
         RefreshList();
         break;

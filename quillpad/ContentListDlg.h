@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/filetransfer/FileTransferAgent.h"
+#include "quillpad/HandInJournal.h"
 #include "uikit/CommonPopup.h"
 #include "uikit/GdipButtonStyle.h"
 #include "uikit/ListCtrlContents.h"
@@ -130,4 +131,7 @@ private:
     std::wstring m_currentFile;
     std::deque<std::wstring> m_deleteQueue;
     SessionWait m_sessionWait;
+    // The first file-server session of the board's run puts right the hand-ins that
+    // were cut, before the list shows.
+    CutHandInRepair m_repair{*this};
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/filetransfer/FileTransferAgent.h"
+#include "quillpad/HandInJournal.h"
 #include "uikit/CommonPopup.h"
 #include "uikit/StaticColorEx.h"
 
@@ -30,10 +31,6 @@ std::wstring GetLocalPartOfUserId(const std::wstring& userId);
 // The submission folder of an essay title for the current user and owner; empty when
 // a part of it (owner, user name or id, title) is no plain name.
 std::wstring EssaySubmissionFolder(const std::wstring& title);
-
-// The journals in the work folder `work` of hand-ins that did not finish: they outlive
-// the clearing of the work folder, so that the next hand-in puts those right.
-std::vector<std::filesystem::path> HandInJournals(const std::wstring& work);
 
 class CContentUploadDlg : public CCommonPopup, public CFileTransferAgent {
 public:
@@ -84,13 +81,8 @@ private:
     void SetStatus(const wchar_t* text);
     // The journal of this hand-in's swap (see HandInJournal in the source).
     bool WriteJournal(const char* stage);
-    void FindCutHandIns();
     void DropJournal();
     void CloseJournal();
-    // Finishes or undoes, one folder step at a time, the swaps of hand-ins of this user
-    // and server that were cut; then starts this hand-in.
-    void RecoverNext();
-    void OnRecoveryStep(std::int64_t code, bool rename);
 
     CStaticColorEx m_status;
     QProgressBar* m_progress = nullptr;
@@ -113,15 +105,9 @@ private:
     std::string m_journalPath;
     int m_journalFd = -1;
     bool m_swapOpen = false;  // the journal says "swap" and the earlier one is not back
-    // The cut hand-ins being put right: each journal's lock is held until it is done.
-    struct CutHandIn {
-        std::string path;
-        int fd = -1;
-        std::wstring submission, pages, earlier;
-        bool swapping = false;
-        int next = 0;  // the step to do: 0 earlier back, 1 earlier gone, 2 pages gone
-    };
-    std::vector<CutHandIn> m_cut;
+    std::string m_lockToken;  // the token of this hand-in's name locks, in its journal
+    // Before this hand-in starts, the cut hand-ins of this user and server are put right.
+    CutHandInRepair m_repair{*this};
 };
 
 // Submits an HWP essay: a copy in the work folder is converted into pages, which are

@@ -119,14 +119,27 @@ void CDraftStoreDlg::Store()
 void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
     const std::int64_t code = ArgNumber(args, 0);
+    if (m_repair.OnTransferEvent(dispId, code)) {
+        m_bBusy = 0;
+        return;
+    }
     switch (dispId) {
-    case fcevent::OnSessionOpen:
+    case fcevent::OnSessionOpen: {
         m_bConnected = 1;
         m_sessionWait.Stop();
-        m_step = Step::kListing;
-        if (!Dispatch() || !Dispatch()->ListFolder(m_folder))
-            Finish(kFailed);
+        const auto list = [this] {
+            m_step = Step::kListing;
+            if (!Dispatch() || !Dispatch()->ListFolder(m_folder))
+                Finish(kFailed);
+        };
+        if (CutHandInRepair::RanThisRun()) {
+            list();
+            break;
+        }
+        // What failed is logged; the next hand-in tries again and says it.
+        m_repair.Start([list](bool, const std::string&) { list(); });
         break;
+    }
     case fcevent::OnSessionRejected:
     case fcevent::OnSessionClosed:
         m_bConnected = 0;

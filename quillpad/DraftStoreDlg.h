@@ -13,6 +13,7 @@
 
 #include "common/filetransfer/DlgFileTransfer.h"
 #include "common/filetransfer/FileTransferAgent.h"
+#include "quillpad/HandInJournal.h"
 #include "uikit/CommonPopup.h"
 #include "uikit/StaticColorEx.h"
 
@@ -57,6 +58,9 @@ private:
     CStaticColorEx m_message;
     QProgressBar* m_progress = nullptr;
     SessionWait m_sessionWait;
+    // The first file-server session of the board's run puts right the hand-ins that
+    // were cut, before the draft is stored.
+    CutHandInRepair m_repair{*this};
     Step m_step = Step::kOpening;
     Result m_result = kRunning;
     std::string m_serverDigest;

@@ -29,8 +29,13 @@ const SecretSchema kLastLoginSchema = {
     {{"product", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 // Earlier versions kept a password for every id that logged in, under the schema
-// "org.varsk.Inkvale.Login" (product, user): this schema's name differs, so those are
-// never read.
+// "org.varsk.Inkvale.Login" (product, user). They are never read; a login that keeps its
+// password removes them, so that only the last password stays.
+const SecretSchema kEveryIdSchema = {
+    "org.varsk.Inkvale.Login",
+    SECRET_SCHEMA_NONE,
+    {{"product", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -129,6 +134,12 @@ bool KeepPassword(const std::wstring& product, const std::wstring& loginId, cons
         done = secret_password_store_sync(&kLastLoginSchema, SECRET_COLLECTION_DEFAULT, label.c_str(),
                                           (user + "\n" + Utf8(password)).c_str(), nullptr, &raw, "product",
                                           productKey.c_str(), nullptr);
+        if (done && !raw) {
+            GError* old = nullptr;
+            secret_password_clear_sync(&kEveryIdSchema, nullptr, &old, "product", productKey.c_str(), nullptr);
+            const std::unique_ptr<GError, ErrorFree> oldError(old);
+            LogFailure("the passwords an earlier version kept were not removed", oldError.get());
+        }
     }
     const std::unique_ptr<GError, ErrorFree> error(raw);
     LogFailure("the password was not kept", error.get());

@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "kits/ftpclient/FtpClient.h"
+#include "platform/FileOps.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
@@ -85,7 +87,9 @@ bool Contains(const std::wstring& text, std::wstring_view part) { return text.fi
 bool StartsWith(const std::wstring& text, std::wstring_view part) { return text.rfind(part, 0) == 0; }
 
 struct Operation {
-    enum class Kind { Open, Close, List, CreateFolder, DeleteFile, DeleteFolder, RenameFile, RenameFolder, Download, Upload };
+    enum class Kind {
+        Open, Close, List, CreateFolder, DeleteFile, DeleteFolder, RenameFile, RenameFolder, Download, Upload, ClearLock
+    };
     Kind kind;
     std::wstring first;   // path, old path, address
     std::wstring second;  // new path, folder
@@ -97,6 +101,9 @@ struct Operation {
     // of the file it stored. A download: the stamp of the file it fetched, when the
     // server named the same one before and after.
     std::optional<FtpStamp> stamp;
+    // The lock tokens set when it was accepted (SetLockTokens).
+    std::string lockToken;
+    std::vector<std::string> endedTokens;
 
     bool IsDownload() const { return kind == Kind::Download; }
     bool IsUpload() const { return kind == Kind::Upload; }
@@ -115,6 +122,7 @@ int DoneEvent(Operation::Kind kind)
     case Operation::Kind::RenameFolder: return fcevent::OnRenameFolderDone;
     case Operation::Kind::Download: return fcevent::OnDownloadDone;
     case Operation::Kind::Upload: return fcevent::OnUploadDone;
+    case Operation::Kind::ClearLock: return fcevent::OnClearLockDone;
     case Operation::Kind::Open: return fcevent::OnSessionRejected;
     case Operation::Kind::Close: return fcevent::OnSessionClosed;
     }
@@ -283,6 +291,15 @@ public:
         return Accept(Operation::Kind::Upload, localFile, serverFolder, FtpStamp{size, modified});
     }
 
+    void SetLockTokens(std::wstring_view token, const std::vector<std::wstring>& ended) override
+    {
+        m_lockToken = platform::ToUtf8(token);
+        m_endedTokens.clear();
+        for (const std::wstring& each : ended)
+            m_endedTokens.push_back(platform::ToUtf8(each));
+    }
+    BOOL ClearEndedLock(std::wstring_view name) override { return Accept(Operation::Kind::ClearLock, name, {}); }
+
     void CancelDownload() override { CancelWhere([](const Operation& op) { return op.IsDownload(); }); }
     void CancelUpload() override { CancelWhere([](const Operation& op) { return op.IsUpload(); }); }
 
@@ -328,6 +345,8 @@ private:
             return FALSE;
         OperationPtr op = MakeOperation(kind, a, b);
         op->stamp = stamp;
+        op->lockToken = m_lockToken;
+        op->endedTokens = m_endedTokens;
         Enqueue(std::move(op));
         return TRUE;
     }
@@ -429,6 +448,7 @@ private:
             Done(op, fcerror::NotConnected);
             return;
         }
+        m_ftp.SetLockTokens(op.lockToken, op.endedTokens);
         const int code = Perform(op);
         if (code == fcerror::Success) {
             Done(op, code);
@@ -460,6 +480,7 @@ private:
         std::fill(op.password.begin(), op.password.end(), L'\0');
         if (ok) {
             m_open = true;
+            KeepPartRecords();
             Post(fcevent::OnSessionOpen, {});
             return;
         }
@@ -471,6 +492,26 @@ private:
         else if (op.port <= 0 || op.port > 65535)
             code = fcerror::IllegalOperation;
         Post(fcevent::OnSessionRejected, {std::int64_t{code}});
+    }
+
+    // Every store of the session records its part file in this account's own data
+    // folder, and the part files that stores of this account cut short left on this
+    // server (a killed program, a lost connection) are removed before the session's
+    // work begins: their records say they are certainly abandoned.
+    void KeepPartRecords()
+    {
+        const std::string folder =
+            platform::ToUtf8(platform::SpecialFolderW(platform::Folder::LocalAppData)) + "/FileClient/parts";
+        if (!platform::CreatePrivateFolder(folder)) {
+            // The stores still keep their names whole; only what a cut one leaves stays.
+            platform::LogWriteln(TRUE, L"file client: the folder of part records %hs is not this account's own or "
+                                 L"cannot be made: no part file is recorded", folder.c_str());
+            m_ftp.SetPartRecords({});
+            return;
+        }
+        m_ftp.SetPartRecords(folder);
+        if (const int removed = m_ftp.SweepPartRecords(); removed > 0)
+            platform::LogWriteln(TRUE, L"file client: %d part file(s) of cut stores removed", removed);
     }
 
     // After a failed command: true when the control connection is gone for good.
@@ -500,6 +541,13 @@ private:
         }
         case Kind::Download: return Download(op);
         case Kind::Upload: return Upload(op);
+        case Kind::ClearLock:
+            switch (m_ftp.ClearEndedLock(op.first)) {
+            case FtpStore::Stored: return fcerror::Success;
+            case FtpStore::NameTaken: return fcerror::ServerNameTaken;
+            case FtpStore::Failed: break;
+            }
+            return fcerror::CannotDeleteServerFolder;
         case Kind::Open:
         case Kind::Close: break;
         }
@@ -673,6 +721,8 @@ private:
     QObject* m_context;
     std::shared_ptr<UiState> m_ui;
     long m_securityMode = 0;
+    std::string m_lockToken;
+    std::vector<std::string> m_endedTokens;
 
     // Shared.
     std::mutex m_lock;

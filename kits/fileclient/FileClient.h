@@ -50,6 +50,8 @@ inline constexpr int Download = 214;
 inline constexpr int Upload = 230;
 inline constexpr int CancelDownload = 204;
 inline constexpr int CancelUpload = 206;
+inline constexpr int SetLockTokens = 241;
+inline constexpr int ClearEndedLock = 242;
 }  // namespace fcmethod
 
 // Dispatch ids of the events (IFileClientEvents) and their arguments.
@@ -68,6 +70,7 @@ inline constexpr int OnRenameFileDone = 217;    // (code)
 inline constexpr int OnRenameFolderDone = 218;  // (code)
 inline constexpr int OnUploadDone = 228;        // (code[, size low, size high, time low, time high])
 inline constexpr int OnUploadProgress = 229;    // (count low, count high, size low, size high)
+inline constexpr int OnClearLockDone = 231;     // (code)
 }  // namespace fcevent
 
 // Result codes of the events.
@@ -167,6 +170,16 @@ public:
     // stamp is what the server names when the upload begins (no file: a free name).
     virtual BOOL UploadReplacing(std::wstring_view localFile, std::wstring_view serverFolder, std::int64_t size,
                                  std::int64_t modified) = 0;
+    // The tokens of the locks that the operations accepted from now on take, and of
+    // holders that certainly ended (see kits::FtpClient::SetLockTokens): a caller that
+    // records its token before it stores or renames can take back at once a lock that a
+    // cut step of its own left, and never another's.
+    virtual void SetLockTokens(std::wstring_view token, const std::vector<std::wstring>& ended) = 0;
+    // Removes the lock that a store or rename of the server name left behind when its
+    // mark carries an ended token: Success when it is gone or was not there,
+    // ServerNameTaken when it is another's or has no mark (it stays),
+    // CannotDeleteServerFolder when the server does not tell or refuses.
+    virtual BOOL ClearEndedLock(std::wstring_view name) = 0;
     // End every queued and running download (upload) with its done event (200).
     virtual void CancelDownload() = 0;
     virtual void CancelUpload() = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -631,7 +633,7 @@ public:
             m_path.push_back(LockName(file.back()));
             m_mark = m_path;
             m_mark.push_back(std::string(kLockMark));
-            m_token = Hex(Random(), 16);
+            m_token = m_impl.lockToken.empty() ? Hex(Random(), 16) : m_impl.lockToken;
             // A holder may let go between the refused MKD and the CWD that looks for its
             // lock: only a refusal with no lock folder twice in a row means the folder
             // takes no lock.
@@ -672,22 +674,21 @@ public:
                 if (!m_impl.m_connected)
                     return false;
                 const auto now = std::chrono::steady_clock::now();
+                if (m_impl.MarkOfEnded(mark)) {
+                    // Its holder certainly ended: the lock is taken back at once.
+                    if (!m_impl.RemoveLock(m_path, m_name))
+                        return false;
+                    looked = false;
+                    continue;
+                }
                 if (!looked || mark != seen) {
                     looked = true;
                     seen = mark;
                     seenSince = now;
                 } else if (now - seenSince > BoundOf(mark)) {
                     // Nobody renewed it for longer than its holder may take for a step.
-                    const std::wstring error = m_impl.lastError;
-                    m_impl.Ask("DELE", m_mark);
-                    m_impl.lastError = error;
-                    const std::optional<int> removed = m_impl.Ask("RMD", m_path);
-                    if (!removed)
+                    if (!m_impl.RemoveLock(m_path, m_name))
                         return false;
-                    if (*removed / 100 != 2 && m_impl.Ask("CWD", m_path) == 250)
-                        return m_impl.Fail("the name " + m_name + " stays locked by a store that broke off, and this "
-                                           "account may not remove its lock (RMD answered " +
-                                           std::to_string(*removed) + ")");
                     looked = false;
                     continue;
                 }
@@ -806,6 +807,61 @@ public:
     };
 
     NameLock* m_lock = nullptr;  // the lock this client holds now, renewed before each request
+    std::string lockToken;                 // the token of this client's locks; empty: one per lock
+    std::vector<std::string> endedTokens;  // tokens of holders that certainly ended
+
+    // Whether a lock's mark carries the token of a holder that certainly ended.
+    bool MarkOfEnded(const std::optional<std::string>& mark) const
+    {
+        return mark && std::any_of(endedTokens.begin(), endedTokens.end(), [&](const std::string& token) {
+                   return !token.empty() && mark->rfind(token + " ", 0) == 0;
+               });
+    }
+
+    // Removes a lock folder whose holder is gone (`name`: what it locks, for the text).
+    bool RemoveLock(const Segments& lock, const std::string& name)
+    {
+        Segments mark = lock;
+        mark.push_back(std::string(kLockMark));
+        const std::wstring error = lastError;
+        Ask("DELE", mark);
+        lastError = error;
+        const std::optional<int> removed = Ask("RMD", lock);
+        if (!removed)
+            return false;
+        if (*removed / 100 != 2 && Ask("CWD", lock) == 250)
+            return Fail("the name " + name + " stays locked by a store that broke off, and this account may not "
+                        "remove its lock (RMD answered " + std::to_string(*removed) + ")");
+        return true;
+    }
+
+    // Removes the lock of `file` when a holder that certainly ended left it.
+    FtpStore ClearEndedLock(const Segments& file)
+    {
+        if (!RequireConnection())
+            return FtpStore::Failed;
+        Segments lock(file.begin(), file.end() - 1);
+        lock.push_back(LockName(file.back()));
+        const std::optional<int> entered = Ask("CWD", lock);
+        if (!entered)
+            return FtpStore::Failed;
+        if (*entered / 100 != 2) {
+            // No lock to look into: "not there" only when its folder lists none.
+            switch (Lookup(lock)) {
+            case Presence::Absent: return FtpStore::Stored;
+            case Presence::Present: return Failed("the lock of " + AbsolutePath(file) + " cannot be looked into");
+            case Presence::Unknown: return FtpStore::Failed;
+            }
+        }
+        Segments mark = lock;
+        mark.push_back(std::string(kLockMark));
+        const std::optional<std::string> text = ReadSmallFile(mark);
+        if (!m_connected)
+            return FtpStore::Failed;
+        if (!MarkOfEnded(text))
+            return Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);
+        return RemoveLock(lock, AbsolutePath(file)) ? FtpStore::Stored : FtpStore::Failed;
+    }
 
     // A small file's bytes (a lock's mark); nothing when it cannot be read.
     std::optional<std::string> ReadSmallFile(const Segments& file)
@@ -843,6 +899,165 @@ public:
         platform::LogWriteln(TRUE, L"file server store: %ls", notes.back().c_str());
     }
 
+    // Part files on record. Before a store sends its first byte it writes a record of its
+    // part file into the caller's folder on this computer ("<random>.part-record": the
+    // server, the account and the part's path) and holds flock on it while it runs; the
+    // record goes once the part file has its name or is known gone. A record whose lock
+    // can be taken is of a store that ended without that (a killed program, a lost
+    // connection): its part file is certainly abandoned. Nothing else ever names a part
+    // file as abandoned: another client's may be on its way at this moment.
+    std::string partRecords;  // the folder; empty: no records
+    static constexpr char kRecordSuffix[] = ".part-record";
+    static constexpr char kRecordHead[] = "part record 1";
+
+    std::string RecordText(const Segments& part) const
+    {
+        return std::string(kRecordHead) + "\nserver " + m_baseUrl + "\nuser " + m_user + "\npart " +
+               AbsolutePath(part) + "\n";
+    }
+
+    // The record of a part file, locked; -1 with the failure said when it cannot be made.
+    int RecordPart(const Segments& part, std::string& path)
+    {
+        static thread_local std::mt19937_64 random{std::random_device{}()};
+        path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + kRecordSuffix;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Fail("cannot record the part file of the store in " + path + ": " + ErrnoText(errno));
+            return -1;
+        }
+        // A sweep may hold the lock for a moment while it finds the record empty (it
+        // then removes it): the store waits for it, and finds out below.
+        const std::string text = RecordText(part);
+        int error = 0;
+        struct stat st{};
+        if (::flock(fd, LOCK_EX) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &error) ||
+            ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            const int why = error != 0 ? error : errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            Fail("cannot record the part file of the store in " + path + ": " +
+                 (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
+            return -1;
+        }
+        // Written through the page cache, which a killed program does not lose; a record
+        // lost to a power cut leaves a part file unswept, never a wrong one swept.
+        return fd;
+    }
+
+    // Ends a store's record: removed when its part file is gone, otherwise left (unlocked)
+    // for the next sweep.
+    static void EndRecord(int fd, const std::string& path, bool partGone)
+    {
+        if (fd < 0)
+            return;
+        if (partGone && ::unlink(path.c_str()) != 0 && errno != ENOENT)
+            platform::LogWriteln(TRUE, L"file server store: cannot remove %hs: %hs", path.c_str(),
+                                 ErrnoText(errno).c_str());
+        ::close(fd);
+    }
+
+    // Removes a part file of the store's own: true once it is known gone (deleted, or
+    // not there); `refused` when the server refused by permission, so that it stays
+    // for good.
+    bool RemovePart(const Segments& part, bool& refused)
+    {
+        const std::wstring error = lastError;
+        bool gone = Command({{"DELE", AbsolutePath(part)}});
+        refused = !gone && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(part)));
+        if (!gone && !refused && m_connected)
+            gone = Lookup(part) == Presence::Absent;
+        lastError = error;
+        return gone;
+    }
+
+    // The part files of records of this server and account whose store ended, removed.
+    int SweepPartRecords()
+    {
+        if (partRecords.empty() || !RequireConnection())
+            return 0;
+        int removed = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
+            const std::string path = entry.path().string();
+            if (!path.ends_with(kRecordSuffix))
+                continue;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno != ENOENT)
+                    platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
+                                         ErrnoText(errno).c_str());
+                continue;
+            }
+            // A lock that cannot be taken is a store that still runs.
+            struct stat held{}, named{};
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+                ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            if (held.st_size == 0) {
+                ::unlink(path.c_str());  // a store killed before it wrote a word: it sent nothing
+                ::close(fd);
+                continue;
+            }
+            std::string text(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
+            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            const std::optional<Segments> part = RecordedPart(text);
+            if (!part) {
+                platform::LogWriteln(TRUE, L"file server store: the record %hs cannot be read; it is left as it is",
+                                     path.c_str());
+                ::close(fd);
+                continue;
+            }
+            if (text != RecordText(*part)) {
+                ::close(fd);  // of another server or account
+                continue;
+            }
+            bool refused = false;
+            if (RemovePart(*part, refused)) {
+                ++removed;
+                EndRecord(fd, path, true);
+            } else if (refused) {
+                platform::LogWriteln(TRUE, L"file server store: the part file %hs stays on the server: this account "
+                                     L"may not remove it", AbsolutePath(*part).c_str());
+                EndRecord(fd, path, true);
+            } else {
+                platform::LogWriteln(TRUE, L"file server store: the part file %hs could not be removed now: %ls",
+                                     AbsolutePath(*part).c_str(), lastError.c_str());
+                EndRecord(fd, path, false);
+                if (!m_connected)
+                    break;
+            }
+        }
+        return removed;
+    }
+
+    // The part file a record names; nothing when the record is not one a store writes
+    // whole, or names anything but a file of the part form.
+    static std::optional<Segments> RecordedPart(const std::string& text)
+    {
+        const std::string marker = "\npart /";
+        const auto at = text.find(marker);
+        if (text.rfind(std::string(kRecordHead) + "\n", 0) != 0 || at == std::string::npos || text.back() != '\n')
+            return std::nullopt;
+        const std::string path = text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
+        Segments part;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            part.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+        for (const std::string& segment : part)
+            if (segment.empty() || segment == "." || segment == ".." || HasControlCharacter(segment))
+                return std::nullopt;
+        if (!IsEntryOf(kPartPrefix, part.back()))
+            return std::nullopt;
+        return part;
+    }
+
     // Sends a local file under a temporary name in the target's folder and gives it
     // the target's name once the server holds it whole: when `seen` is null only if
     // the name is free, otherwise only if the file there is still the one `seen` names.
@@ -865,6 +1080,10 @@ public:
             return free;
         Segments temp(remote.begin(), remote.end() - 1);
         temp.push_back(TemporaryName());
+        std::string recordPath;
+        const int record = partRecords.empty() ? -1 : RecordPart(temp, recordPath);
+        if (!partRecords.empty() && record < 0)
+            return FtpStore::Failed;
         bool ok = Send(file.Get(), local, st.st_size, temp, remote, progress);
         FtpStore result = ok ? FtpStore::Stored : FtpStore::Failed;
         bool renamed = false;
@@ -891,8 +1110,13 @@ public:
                 }
             }
         }
-        if (!renamed && !DeleteQuietly(temp))
+        bool refused = false;
+        const bool gone = renamed || RemovePart(temp, refused);
+        if (refused)
             Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");
+        // A part file nothing can remove is on record no longer; one that could not be
+        // removed now is, for the next sweep.
+        EndRecord(record, recordPath, gone || refused);
         return result;
     }
 
@@ -1088,17 +1312,6 @@ public:
         if (!m_connected)
             return std::nullopt;
         return ListedSize(file);
-    }
-
-    // Deletes a file of the store's own; false only when the server refused by
-    // permission, so that the file stays.
-    bool DeleteQuietly(const Segments& file)
-    {
-        const std::wstring error = lastError;
-        const bool deleted = Command({{"DELE", AbsolutePath(file)}});
-        const bool refused = !deleted && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(file)));
-        lastError = error;
-        return !refused;
     }
 
     FtpStore Failed(const std::string& text, FtpStore result = FtpStore::Failed)
@@ -1564,6 +1777,30 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
     return m_impl->Rename(*source, *target);
 }
 
+void FtpClient::SetPartRecords(std::string folder) { m_impl->partRecords = std::move(folder); }
+
+int FtpClient::SweepPartRecords() { return m_impl->SweepPartRecords(); }
+
+void FtpClient::SetLockTokens(std::string token, std::vector<std::string> ended)
+{
+    // A mark is read back by its first 16 hex digits: a token of another form would
+    // make every lock of this client read as unmarked.
+    if (token.size() != 16 || token.find_first_not_of("0123456789abcdef") != std::string::npos)
+        token.clear();
+    m_impl->lockToken = std::move(token);
+    m_impl->endedTokens = std::move(ended);
+}
+
+FtpStore FtpClient::ClearEndedLock(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return FtpStore::Failed;
+    if (target->empty())
+        return m_impl->Failed("the root folder has no lock");
+    return m_impl->ClearEndedLock(*target);
+}
+
 std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
 {
     const auto target = m_impl->ResolveFile(path);
@@ -1600,5 +1837,11 @@ const std::vector<std::wstring>& FtpClient::StoreNotes() const { return m_impl->
 bool IsFtpStoreEntryName(std::wstring_view name) { return IsStoreEntry(name); }
 std::wstring NewFtpPartName() { return platform::FromUtf8(TemporaryName()); }
 std::wstring FtpLockName(std::wstring_view name) { return platform::FromUtf8(LockName(platform::ToUtf8(name))); }
+
+std::string NewFtpLockToken()
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return Hex(random(), 16);
+}
 
 }  // namespace kits

@@ -136,6 +136,34 @@ public:
     // name's lock, as PutFile does); NameTaken when the name is there.
     FtpStore RenameRemoteFile(std::wstring_view from, std::wstring_view to);
 
+    // Part files on record: from now on each store writes a record of its part file (the
+    // server, the account, the part's path) into `folder` on this computer before its
+    // first byte leaves, holds the record's lock while it runs, and removes the record
+    // once the part file has its name or is known gone (empty: no records). A store
+    // whose record cannot be written fails. The caller gives a folder of this account's
+    // own.
+    void SetPartRecords(std::string folder);
+    // Removes the part files that records in that folder name for this server and
+    // account and whose store no longer runs (the record's lock can be taken): only
+    // those are certainly abandoned. A part file that is not there counts as removed;
+    // each record goes once its part is gone, and one that cannot be read or whose
+    // part could not be removed now stays (logged). How many part files were removed.
+    int SweepPartRecords();
+
+    // The token the marks of this client's locks carry from now on (16 hex digits, see
+    // NewFtpLockToken; empty or of another form: a token of its own for each lock), and the tokens of
+    // holders that certainly ended. A caller that records its token on its own side
+    // before it stores or renames can tell afterwards that a lock left behind by a cut
+    // step is its own: a lock whose mark carries an ended token is taken over at once,
+    // not after its bound. Any other lock, and one without a mark, is waited on as ever:
+    // its holder may still be at work.
+    void SetLockTokens(std::string token, std::vector<std::string> ended);
+    // Removes the lock of `path` (the lock a store or rename to that name takes) when
+    // its mark carries an ended token: Stored when it is gone or was never there,
+    // NameTaken when it is another's or has no mark (it stays), Failed when the
+    // server does not tell or refuses.
+    FtpStore ClearEndedLock(std::wstring_view path);
+
     // Transfers that continue where an earlier one stopped.
     //
     // The size of a remote file in bytes (SIZE); nothing when the server names no
@@ -178,6 +206,8 @@ SUITE_EXPORT bool IsFtpStoreEntryName(std::wstring_view name);
 SUITE_EXPORT std::wstring NewFtpPartName();
 // The name of the lock folder the store takes for `name` beside it.
 SUITE_EXPORT std::wstring FtpLockName(std::wstring_view name);
+// A new token for SetLockTokens.
+SUITE_EXPORT std::string NewFtpLockToken();
 
 // Reads one line of a LIST reply in the Unix form ("drwxr-xr-x 2 user group 4096
 // Dec 13 14:02 name"). `now` (seconds since 1970) places dates listed without a

@@ -400,9 +400,7 @@ const SecretSchema& EarlierLoginSchema()
     return schema;
 }
 // Runs `call` on a thread of its own, as the program asks the secret service (off the
-// UI thread). This test comes after the others of the secret service: GLib keeps its
-// connection to a test's private bus after that bus has ended, and the test's item
-// stores and list picking leave it for the next test to trip over.
+// UI thread).
 template <typename Call>
 auto OffTheMainThread(Call call)
 {
@@ -426,13 +424,29 @@ bool KeepAsAnEarlierVersionDid(const std::string& loginId, const std::string& pa
 {
     return OffTheMainThread([&] { return KeepAsAnEarlierVersionDidHere(loginId, password); });
 }
+// Whether the secret service still holds a password of `loginId` as an earlier version kept it.
+bool EarlierVersionKeeps(const std::string& loginId)
+{
+    return OffTheMainThread([&] {
+        GError* error = nullptr;
+        gchar* found = secret_password_lookup_sync(&EarlierLoginSchema(), nullptr, &error, "product", "VELQUOR",
+                                                   "user", loginId.c_str(), nullptr);
+        secret_service_disconnect();
+        const bool kept = found != nullptr || error != nullptr;  // a failed question proves nothing gone
+        if (found)
+            secret_password_free(found);
+        if (error)
+            g_error_free(error);
+        return kept;
+    });
+}
 
 // One password is kept, the last one entered, and it shows with its id alone. After a
 // teacher and then a student logged in on one computer account, the next start shows the
 // student's id and password; the teacher's id picked from the list fills no password
 // (Log in then asks for one), and the student's picked again fills the student's. Also
 // when the secret service still holds the passwords an earlier version kept for every id:
-// those are never read.
+// those are never read, and a login removes them, so that only the last password stays.
 TEST_F(LoginDialogTest, OnlyTheLastPasswordIsKeptAndShownWithItsId)
 {
     SecretServiceSession session;
@@ -452,6 +466,8 @@ TEST_F(LoginDialogTest, OnlyTheLastPasswordIsKeptAndShownWithItsId)
         }
         EXPECT_EQ(OffTheMainThread([] { return KeptPassword(L"VELQUOR", L"hanbit-t01"); }), L"")
             << "the teacher's password is still kept";
+        for (const char* id : {"hanbit-t01", "hanbit-s01"})
+            EXPECT_FALSE(EarlierVersionKeeps(id)) << id << "'s password is still kept as an earlier version kept it";
 
         LoadedConfig next;
         QString shown;

@@ -1,6 +1,6 @@
 #pragma once
 // A desktop secret service for a test: a private D-Bus session bus (no services are
-// started on demand) and, on request, gnome-keyring-daemon on it with its keyrings in a
+// started on demand; one for the whole test program) and, on request, gnome-keyring-daemon on it with its keyrings in a
 // private folder, unlocked with a test password. The process's session bus address
 // points at the private bus while the object lives.
 #include <unistd.h>
@@ -28,26 +28,33 @@ public:
     ~SecretServiceSession()
     {
         m_keyring.reset();
-        m_bus.reset();
         Restore("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
         Restore("XDG_DATA_HOME", m_savedData);
     }
     SecretServiceSession(const SecretServiceSession&) = delete;
     SecretServiceSession& operator=(const SecretServiceSession&) = delete;
 
-    // The bus alone: a secret service asked for finds nobody.
+    // The bus alone: a secret service asked for finds nobody. One bus serves the whole
+    // test program, started by the first test that asks, as one bus serves a desktop
+    // session: GLib may keep its connection to the session bus for the program's life,
+    // and a connection to a bus that ended would be handed to the next test.
     bool StartBus()
     {
-        const std::filesystem::path config = m_folder / "bus.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << m_folder.Path().string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>\n";
-        m_bus = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
-                                     "--print-address=1"},
-            m_folder / "bus.log");
-        const std::string address = m_bus->ReadLine(std::chrono::seconds(10));
+        static TestFolder folder;
+        static std::unique_ptr<ChildProcess> bus;
+        static std::string address;
+        if (!bus || bus->Ended()) {
+            const std::filesystem::path config = folder / "bus.conf";
+            std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << folder.Path().string()
+                                  << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                     "<allow own=\"*\"/></policy></busconfig>\n";
+            bus = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                                         "--print-address=1"},
+                folder / "bus.log");
+            address = bus->ReadLine(std::chrono::seconds(10));
+        }
         if (address.rfind("unix:", 0) != 0) {
             m_error = "dbus-daemon did not start";
             return false;
@@ -100,7 +107,6 @@ private:
     }
 
     TestFolder m_folder;
-    std::unique_ptr<ChildProcess> m_bus;
     std::unique_ptr<ChildProcess> m_keyring;
     std::unique_ptr<std::string> m_savedBus;
     std::unique_ptr<std::string> m_savedData;

@@ -2,6 +2,8 @@
 // and a store cut short leaves nothing under a real name.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +260,67 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/c.bin"), FtpStore::Stored) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / "c.bin"), Bytes(4000, 5));
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
+}
+
+// A caller that recorded the token of its locks knows a lock left by a cut step of its
+// own: a store takes such a lock back at once, however long its bound, and the lock
+// alone can be removed. A lock of any other token, or without a mark, is another's:
+// a store waits on it, and it is not removed.
+TEST(FtpStoreTest, ALockOfAHolderThatEndedIsTakenBackAtOnceAndAnothersStays)
+{
+    TestFolder logs;
+    FtpServer::Options options;
+    options.commandLog = logs / "commands.log";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    client.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
+    client.SetLockTokens(kits::NewFtpLockToken(), {"0123456789abcdef"});
+
+    // Left by a holder that ended, which said it may go ten minutes unrenewed.
+    HoldLock(server.Root(), "d.bin", 600000);
+    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/d.bin"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"d.bin"});
+    HoldLock(server.Root(), "e.bin", 600000);
+    EXPECT_EQ(client.RenameRemoteFile(L"/d.bin", L"/e.bin"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"e.bin"});
+
+    // Another's lock: waited on until its holder lets go.
+    client.SetLockTokens(kits::NewFtpLockToken(), {"fedcba9876543210"});
+    HoldLock(server.Root(), "f.bin", 600000);
+    auto store = std::async(std::launch::async, [&] { return client.PutFile(W(local / "mine.bin"), L"/f.bin"); });
+    ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen("MKD /" + LockOf("f.bin")) >= 3; }, std::chrono::seconds(20)))
+        << "the store never waited on the lock";
+    EXPECT_EQ(server.CommandsSeen("RNTO /f.bin"), 0);
+    fs::remove_all(server.Root() / LockOf("f.bin"));
+    EXPECT_EQ(store.get(), FtpStore::Stored) << Error(client);
+
+    // The lock alone: removed only when an ended token marks it.
+    client.SetLockTokens({}, {"0123456789abcdef"});
+    HoldLock(server.Root(), "ended.bin", 600000);
+    HoldLock(server.Root(), "others.bin", 600000);
+    TestFolder::Write(server.Root() / LockOf("others.bin") / "mark", "fedcba9876543210 600000 1\n");
+    fs::create_directory(server.Root() / LockOf("unmarked.bin"));
+    const struct {
+        const char* name;
+        FtpStore result;
+        bool stays;
+    } cases[] = {
+        {"ended.bin", FtpStore::Stored, false},
+        {"others.bin", FtpStore::NameTaken, true},
+        {"unmarked.bin", FtpStore::NameTaken, true},
+        {"none.bin", FtpStore::Stored, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(client.ClearEndedLock(platform::FromUtf8(std::string("/") + each.name)), each.result) << Error(client);
+        EXPECT_EQ(fs::exists(server.Root() / LockOf(each.name)), each.stays);
+    }
+    EXPECT_EQ(TestFolder::Read(server.Root() / LockOf("others.bin") / "mark"), "fedcba9876543210 600000 1\n");
 }
 
 // The holder of a name's lock lets go right after the server refused this store's MKD,
@@ -525,6 +588,95 @@ TEST(FtpStoreTest, AStoreCutShortLeavesNoFileUnderItsName)
                 EXPECT_EQ(listed->size(), replace ? 1u : 0u);
             }
         }
+    }
+}
+
+// A store records its part file on this computer before it sends a byte, under a lock
+// held while it runs. A store cut short by a kill or a stopped server leaves the part
+// file and its record; the next session's sweep removes that part file and its record,
+// and nothing else: not a part file no record names (another client's, perhaps on its
+// way now), not one whose store still runs (its record locked), not one recorded for
+// another account. A store that ends normally leaves no record.
+TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
+{
+    enum class Cut { Kill, ServerStops };
+    const std::string page = Bytes(256 * 1024, 7);
+    for (const Cut cut : {Cut::Kill, Cut::ServerStops}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        FtpServer::Options options;
+        options.rateBytesPerSecond = 32 * 1024;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local, records;
+        TestFolder::Write(local / "page.jpg", page);
+        const auto part = [&]() -> std::optional<std::string> {
+            for (const auto& e : fs::directory_iterator(server.Root()))
+                if (e.path().filename().string().rfind(".~part-", 0) == 0 && e.file_size() > 0)
+                    return e.path().filename().string();
+            return std::nullopt;
+        };
+        // Named before the fork: a forked child draws the names its parent would draw next.
+        const auto newPart = [] { return platform::ToUtf8(kits::NewFtpPartName()); };
+        const std::string anothers = newPart(), running = newPart(), otherAccount = newPart();
+        if (cut == Cut::Kill) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                kits::FtpClient own;
+                own.SetPartRecords(records.Path().string());
+                Connect(own, server);
+                own.PutFile(W(local / "page.jpg"), L"/page.jpg");
+                ::_exit(0);
+            }
+            const bool reached = PollUntil([&] { return part().has_value(); }, std::chrono::seconds(20));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ASSERT_TRUE(reached);
+        } else {
+            kits::FtpClient client;
+            client.SetPartRecords(records.Path().string());
+            ASSERT_TRUE(Connect(client, server));
+            auto running = std::async(std::launch::async, [&] { return client.PutFile(W(local / "page.jpg"), L"/page.jpg"); });
+            ASSERT_TRUE(PollUntil([&] { return part().has_value(); }, std::chrono::seconds(20)));
+            server.Stop();
+            EXPECT_EQ(running.get(), FtpStore::Failed);
+            ASSERT_TRUE(server.Restart()) << server.Error();
+        }
+        const std::string cutPart = part().value_or("");
+        const std::vector<std::string> recorded = NamesIn(records.Path());
+        ASSERT_EQ(recorded.size(), 1u);
+        const std::string record = TestFolder::Read(records / recorded[0]);
+        ASSERT_NE(record.find("\npart /" + cutPart + "\n"), std::string::npos) << record;
+
+        // Another client's part file, a running store's and another account's, each with its bytes.
+        for (const std::string& name : {anothers, running, otherAccount})
+            TestFolder::Write(server.Root() / name, "on its way");
+        const auto recordOf = [&](const std::string& name, const std::string& user) {
+            std::string text = record;
+            text.replace(text.find(cutPart), cutPart.size(), name);
+            text.replace(text.find("\nuser teacher\n"), 14, "\nuser " + user + "\n");
+            return text;
+        };
+        TestFolder::Write(records / "running.part-record", recordOf(running, "teacher"));
+        TestFolder::Write(records / "other.part-record", recordOf(otherAccount, "someone"));
+        const int held = ::open((records / "running.part-record").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+        kits::FtpClient next;
+        next.SetPartRecords(records.Path().string());
+        ASSERT_TRUE(Connect(next, server));
+        EXPECT_EQ(next.SweepPartRecords(), 1) << Error(next);
+        ::close(held);
+        std::vector<std::string> left{anothers, running, otherAccount};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(NamesIn(server.Root()), left);
+        EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
+
+        // A store that ends normally leaves no record behind.
+        TestFolder::Write(local / "small.jpg", Bytes(1000, 8));
+        EXPECT_EQ(next.PutFile(W(local / "small.jpg"), L"/whole.jpg"), FtpStore::Stored) << Error(next);
+        EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
     }
 }
 

@@ -10,12 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "kits/ftpclient/FtpClient.h"
+#include "platform/TextCodec.h"
 #include "quillpad/rtf/RtfCodec.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileServerAccount.h"
@@ -71,6 +75,17 @@ std::uintmax_t LargestFileBelow(const fs::path& folder)
         if (entry.is_regular_file(ec))
             largest = std::max(largest, entry.file_size(ec));
     return largest;
+}
+
+// The names in a folder that are the store's own or a hand-in's hidden ones.
+std::vector<std::string> HiddenIn(const fs::path& folder)
+{
+    std::vector<std::string> hidden;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename().string().rfind(".~", 0) == 0)
+            hidden.push_back(entry.path().filename().string());
+    return hidden;
 }
 
 // The text of a stored draft; empty when it is none.
@@ -296,6 +311,10 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     ASSERT_FALSE(whole.empty());
     ASSERT_LT(LargestFileBelow(drafts), whole.size()) << "the kill came after the upload";
     EXPECT_FALSE(fs::exists(drafts / "Long_2.rtf_kim")) << "a cut draft took the essay's name";
+    // The cut store left its part file; beside it another client's is on its way.
+    ASSERT_EQ(HiddenIn(drafts).size(), 1u);
+    const std::string anothers = platform::ToUtf8(kits::NewFtpPartName());
+    TestFolder::Write(drafts / anothers, "on its way");
     // Kept for this account alone, though the host's storage folder is open to every
     // account of the computer: another one reads neither the essay nor the list of kept
     // essays (and does read a file of the storage folder itself).
@@ -330,6 +349,8 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     EXPECT_NE(output.find("shown-text " + text + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
     EXPECT_EQ(TestFolder::Read(drafts / "Long_2.rtf_kim"), whole);
+    // The part file the killed store left is gone; the other's stays.
+    EXPECT_EQ(HiddenIn(drafts), std::vector<std::string>{anothers});
 }
 
 // The server keeps an older draft ("Version one") beside a newer local text that a run
@@ -529,6 +550,30 @@ std::string HandInThreePages(const TestFolder& folder, const FtpServer& server)
     return output;
 }
 
+// A server on the store of `server` that answers `commands` ("MKD") 3 s late, its commands
+// logged to `log` when one is named: a hand-in through it can be cut at that moment.
+std::unique_ptr<FtpServer> LateServerOnTheStore(const FtpServer& server, const std::string& commands,
+                                                const fs::path& log = {})
+{
+    FtpServer::Options late;
+    late.root = server.Root();
+    late.replyDelayMs = 3000;
+    late.slowCommands = commands;
+    late.commandLog = log;
+    return std::make_unique<FtpServer>(late);
+}
+
+// The server back on `port` over the store of `server`, with nothing slow, its commands
+// logged to `log`: a journal is of the server (address and port) it was written for.
+std::unique_ptr<FtpServer> ServerBackOnItsPort(const FtpServer& server, int port, const fs::path& log)
+{
+    FtpServer::Options back;
+    back.root = server.Root();
+    back.port = port;
+    back.commandLog = log;
+    return std::make_unique<FtpServer>(back);
+}
+
 }  // namespace
 
 // A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
@@ -607,11 +652,7 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
 
         // The cut hand-in goes through a server on the same store that sits on every MKD:
         // the one that takes the name's lock right after the set-aside is the moment.
-        FtpServer::Options late;
-        late.root = server.Root();
-        late.replyDelayMs = 3000;
-        late.slowCommands = "MKD";
-        auto slow = std::make_unique<FtpServer>(late);
+        std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "MKD");
         ASSERT_TRUE(slow->Running()) << slow->Error();
         std::string earlierName;
         const auto earlierSetAside = [&] {
@@ -646,11 +687,8 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
         // The server back on its port, with nothing slow.
         const int port = slow->Port();
         slow.reset();
-        FtpServer::Options back;
-        back.root = server.Root();
-        back.port = port;
-        back.commandLog = folder / "commands.log";
-        FtpServer again(back);
+        const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
+        FtpServer& again = *back;
         ASSERT_TRUE(again.Running()) << again.Error();
         output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(again), status);
         ASSERT_EQ(status, 0) << output;
@@ -666,6 +704,123 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
             if (entry.path().filename().string().rfind(".~", 0) == 0)
                 hidden.push_back(entry.path().filename().string());
         EXPECT_TRUE(hidden.empty()) << hidden.front();
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path(), ec))
+            EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
+    }
+}
+
+namespace {
+
+// The lines of a command log (FtpServer::Options::commandLog) that `match` takes.
+template <typename Match>
+int LoggedCommands(const fs::path& log, Match match)
+{
+    std::ifstream in(log);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        count += match(line) ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+// A hand-in killed while one of its renames holds a name's lock on the server leaves
+// that lock. Its journal names the lock's token, so the next hand-in of that person
+// takes the lock back at once: the earlier hand-in is put back under its name, the new
+// one replaces it, whole, and no lock nor hidden folder stays, with no wait for the
+// lock's bound (minutes). A lock that another store took over meanwhile is not theirs:
+// the next hand-in waits on it, renames nothing while it is held, and goes on once its
+// holder lets go. The board's next start puts the cut right as soon as it opens a
+// file-server session, with no hand-in: there the earlier hand-in is back, whole.
+TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
+{
+    const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    // A rename of a folder of the student's folder (the set-aside, the new pages taking
+    // the name), not of a page inside a hidden folder.
+    const auto renameOf = [&](const std::string& prefix) {
+        return [&, prefix](const std::string& line) {
+            const std::string start = "RNFR " + studentPath + "/" + prefix;
+            return line.rfind(start, 0) == 0 && line.find('/', start.size()) == std::string::npos;
+        };
+    };
+    enum class Cut { kPagesTakingTheName, kEarlierSteppingAside, kLockTakenOverByAnother, kThenOnlyTheListOpened };
+    for (const Cut cut : {Cut::kPagesTakingTheName, Cut::kEarlierSteppingAside, Cut::kLockTakenOverByAnother,
+                          Cut::kThenOnlyTheListOpened}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        const fs::path submissionLock = student / platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
+        TestFolder folder;
+        int status = 0;
+        std::string output = HandInThreePages(folder, server);
+        const std::map<std::string, std::string> first = FilesIn(handIn);
+        ASSERT_EQ(first.size(), 3u) << output;
+
+        // The second hand-in goes through a server on the same store that sits on every
+        // RNFR, and is killed while the rename of the cut's moment waits under its lock.
+        const fs::path lateLog = folder / "late.log";
+        std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "RNFR", lateLog);
+        ASSERT_TRUE(slow->Running()) << slow->Error();
+        const bool asideCut = cut == Cut::kEarlierSteppingAside;
+        const auto renameAsked = renameOf(asideCut ? "Essay_1_kim" : ".~part-");
+        {
+            std::unique_ptr<ChildProcess> host =
+                StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
+            ASSERT_TRUE(PollUntil([&] { return LoggedCommands(lateLog, renameAsked) > 0 || host->Ended(); },
+                                  std::chrono::seconds(180)))
+                << "the rename never came";
+            ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
+            ::kill(host->Pid(), SIGKILL);
+            EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+        }
+        const int port = slow->Port();  // a journal is of the server it was written for
+        slow.reset();
+        // The cut left a lock: of the submission's name, or of the hidden name the
+        // earlier hand-in was stepping aside to.
+        ASSERT_EQ(fs::exists(handIn), asideCut);
+        const std::vector<std::string> left = HiddenIn(student);
+        ASSERT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& name) { return name.rfind(".~lock-", 0) == 0; }), 1);
+        if (!asideCut)
+            ASSERT_TRUE(fs::exists(submissionLock / "mark"));
+
+        const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
+        FtpServer& again = *back;
+        ASSERT_TRUE(again.Running()) << again.Error();
+        const std::string script = cut == Cut::kThenOnlyTheListOpened ? "init\nopen-server 0\n"
+                                                                      : "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n";
+        if (cut != Cut::kLockTakenOverByAnother) {
+            // Well within the lock's bound (8 reply time-outs): taken back, not waited out.
+            output = RunHost(folder, script, ServerArguments(again), status, {}, 90);
+        } else {
+            TestFolder::Write(submissionLock / "mark", "0123456789abcdef 600000 1\n");
+            auto run = std::async(std::launch::async, [&] {
+                int code = 0;
+                std::string text = RunHost(folder, script, ServerArguments(again), code);
+                return std::make_pair(code, text);
+            });
+            const std::string lockMark = "RETR " + studentPath + "/" + submissionLock.filename().string() + "/mark";
+            EXPECT_TRUE(PollUntil([&] { return again.CommandsSeen(lockMark) >= 5; }, std::chrono::seconds(120)))
+                << "the next hand-in never looked at the other's lock";
+            EXPECT_EQ(again.CommandsSeen("RNTO " + studentPath + "/Essay_1_kim"), 0) << "renamed under another's lock";
+            EXPECT_EQ(TestFolder::Read(submissionLock / "mark"), "0123456789abcdef 600000 1\n");
+            fs::remove_all(submissionLock);  // its holder lets go
+            std::tie(status, output) = run.get();
+        }
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        const std::map<std::string, std::string> last = FilesIn(handIn);
+        if (cut == Cut::kThenOnlyTheListOpened) {
+            EXPECT_TRUE(last == first) << last.size() << " page(s), not the earlier hand-in\n" << output;
+        } else {
+            ASSERT_EQ(last.size(), 1u) << output;
+            EXPECT_NE(last.begin()->second, first.at("Essay_1-001.jpg_kim"));
+        }
+        const std::vector<std::string> hidden = HiddenIn(student);
+        EXPECT_TRUE(hidden.empty()) << hidden.front();
+        std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(folder.Path(), ec))
             EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
     }

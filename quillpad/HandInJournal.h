@@ -1,0 +1,89 @@
+#pragma once
+// The journal of an essay hand-in and the repair of hand-ins that were cut.
+//
+// Every hand-in keeps a journal of its folders in "<work>/hand-ins/<random>.journal" on
+// this computer while it runs: the server, the user, the submission folder, the hidden
+// folder of its pages, the hidden name the earlier hand-in steps aside to, the token of
+// the name locks its stores and renames take on the server, and its stage ("pages"
+// while pages are stored, "swap" from right before the earlier one steps aside).
+// The journal is on disk before the first lock is taken, so that a lock a cut hand-in
+// left holding its submission's name is known by its token as that hand-in's own and
+// taken back at once; a lock of any other token is another's and is waited on.
+// The journal is written whole under another name, synced and renamed into place, and
+// the running hand-in holds flock on it: a journal whose lock can be taken belongs to a
+// hand-in that ended without finishing (a killed program, a dropped link). The next
+// file-server session of that user on that server (a hand-in, or the first session of
+// the writing board's run) puts its earlier hand-in back (or leaves the new one where
+// it took the name) and removes its hidden folders and its locks.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFileTransferAgent;
+
+inline constexpr char kJournalSuffix[] = ".journal";
+
+struct JournalText {
+    std::string server, user, stage;
+    std::wstring submission, pages, earlier;
+    std::string lock;  // empty in a journal of an earlier version, which recorded none
+};
+
+std::string ComposeJournal(const JournalText& journal);
+// The folder of the journals, made when missing (0700); empty without a work folder.
+std::string JournalFolder();
+// The file server of the board's session as a journal names it.
+std::string ServerOfSession();
+// Writes `text` whole beside `path`, syncs it, takes its lock and renames it over
+// `path`; the locked descriptor, or -1 with `error` said.
+int WriteLockedWhole(const std::string& path, const std::string& text, std::string& error);
+// `what` with the text of errno.
+std::string ErrnoText(const char* what);
+
+// The journals in the work folder `work` of hand-ins that did not finish: they outlive
+// the clearing of the work folder, so that the next session puts those right.
+std::vector<std::filesystem::path> HandInJournals(const std::wstring& work);
+
+// Puts right, one folder step at a time through a dialog's kit session, the hand-ins of
+// this user and server that were cut; each journal's lock is held until it is done.
+class CutHandInRepair {
+public:
+    explicit CutHandInRepair(CFileTransferAgent& agent) : m_agent(agent) {}
+    ~CutHandInRepair() { Close(); }
+    CutHandInRepair(const CutHandInRepair&) = delete;
+    CutHandInRepair& operator=(const CutHandInRepair&) = delete;
+
+    // Takes up the journals of cut hand-ins and asks for the first step. `done` is called
+    // once: true when every one is put right (also at once when there is none), false
+    // with what failed when a step failed (logged; the journal stays for the next time).
+    void Start(std::function<void(bool ok, const std::string& what)> done);
+    bool Running() const { return static_cast<bool>(m_done); }
+    // A kit event while running; true when it ended one of the repair's steps.
+    bool OnTransferEvent(int dispId, std::int64_t code);
+    // Lets go of the journals still held.
+    void Close();
+    // Whether a repair ran to its end in this run of the program.
+    static bool RanThisRun();
+
+private:
+    // The steps that put a cut hand-in right, in their order.
+    enum Step { kEarlierBack, kEarlierGone, kPagesGone, kSubmissionUnlocked, kEarlierUnlocked, kDone };
+    struct Cut {
+        std::string path;
+        int fd = -1;
+        std::wstring submission, pages, earlier;
+        std::string lock;  // its locks' token; empty when its journal names none
+        bool swapping = false;
+        int next = kEarlierBack;
+    };
+    void Find();
+    void Next();
+    void OnStep(std::int64_t code);
+    void End(bool ok, const std::string& what);
+
+    CFileTransferAgent& m_agent;
+    std::vector<Cut> m_cut;
+    std::function<void(bool, const std::string&)> m_done;
+};
