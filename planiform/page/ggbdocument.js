@@ -1103,7 +1103,10 @@
     return name === "xmlns" || name.startsWith("xmlns:");
   }
 
-  function* checkingTags(text) {
+  // A step reads about a thousand nodes (tags, and comments, CDATA sections and
+  // instructions passed) and attributes: a text of many short comments costs as many steps
+  // as one of as many tags. The steps are counted in stats.tagSteps.
+  function* checkingTags(text, stats) {
     var tags = 0;
     var counted = 0;
     var attributes = 0;
@@ -1113,12 +1116,12 @@
       var skipTo = text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>"
                  : text.startsWith("<?", at) ? "?>" : null;
       var end;
+      var own = 0;
       if (skipTo) {
         end = text.indexOf(skipTo, at + 2);
         if (end < 0) return;
         end += skipTo.length - 1;
       } else {
-        var own = 0;
         var name = null;  // of the attribute whose value comes next
         var from = at + 1;
         // From one quote, "=" or ">" to the next; a quoted value is passed in one step.
@@ -1150,12 +1153,12 @@
         if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
         attributes += own;
         if (own > MAX_TAG_ATTRIBUTES || attributes > MAX_ATTRIBUTES) throw new Refused("too many attributes");
-        // A step reads about a thousand tags and attributes.
-        counted += 1 + own;
-        if (counted >= 1024) {
-          counted = 0;
-          yield;
-        }
+      }
+      counted += 1 + own;
+      if (counted >= 1024) {
+        counted = 0;
+        stats.tagSteps++;
+        yield;
       }
       at = text.indexOf("<", end + 1);
     }
@@ -1675,10 +1678,11 @@
   }
 
   // What reading a construction cost: how many pieces were parsed, the most characters a
-  // reader was given at once (a piece with what it carries), and the most characters of
-  // expressions and command inputs one step of the check read.
+  // reader was given at once (a piece with what it carries), the most characters of
+  // expressions and command inputs one step of the check read, and the steps the count
+  // of tags took.
   function newStats() {
-    return { pieces: 0, largest: 0, expressionStep: 0 };
+    return { pieces: 0, largest: 0, expressionStep: 0, tagSteps: 0 };
   }
 
   // The same in steps, its cost counted in `stats` (newStats).
@@ -1705,7 +1709,7 @@
     countTags(COMMAND_TAG, text);
     yield;
     if (!(yield* checkingMarks(text, true))) throw new PastBound("marks", MAX_MARKS);
-    yield* checkingTags(text);
+    yield* checkingTags(text, stats);
     yield;
     var xml = yield* parsingXml(text, stats, pieceChars);
     var root = xml.documentElement;

@@ -17,6 +17,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1833,6 +1834,7 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         qsizetype chars = 0;  // of the construction
         qsizetype longestText = 0;
         qsizetype longestExpression = 0;
+        qsizetype nodes = 0;  // the "<" of its tags, comments, CDATA sections and instructions
     };
     std::vector<Case> cases;
     for (const CostlyDocument& costly : CostlyDocuments()) {
@@ -1843,7 +1845,7 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         for (const QString& text : TextsOf(costly.xml))
             longest = std::max(longest, text.size());
         cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size(),
-                         longest, LongestExpression(costly.xml)});
+                         longest, LongestExpression(costly.xml), std::ranges::count(costly.xml, '<')});
     }
     for (HostileArchive& past : ScriptRunArchives())
         cases.push_back({past.what, std::move(past.bytes), true, {}});
@@ -1891,6 +1893,10 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         if (c.longestExpression > 2 * expressionStep)
             EXPECT_GE(shown.value(QStringLiteral("expressionStepChars")).toInt(), expressionStep) << c.what;
         EXPECT_LE(shown.value(QStringLiteral("expressionStepChars")).toInt(), expressionStep) << c.what;
+        // The count of tags before the parse read about a thousand nodes and attributes a
+        // unit, whatever the nodes are: 150,000 short comments took as many units as as
+        // many tags.
+        EXPECT_GE(shown.value(QStringLiteral("tagSteps")).toInt(), c.nodes / 2048) << c.what;
         // The key went where the person typed it: the input field takes typing while the
         // page draws a document it can edit (one found read-only closes the field).
         if (!shown.value(QStringLiteral("readOnly")).toBool())
