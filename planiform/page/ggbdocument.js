@@ -1277,10 +1277,12 @@
   // The content of the comment text[from, to) as a reader gives it (line ends read as
   // LF), or null when a reader could take it otherwise than by XML's rules (a lone
   // surrogate, which only a text made in the page holds); Refused when XML's rules
-  // refuse it.
+  // refuse it. A comment without a CR is given as it stands: joining the parts again
+  // would copy MiB in one step.
   function* checkingComment(text, from, to) {
     var content = text.slice(from, to);
     if (content.indexOf("--") >= 0 || content.endsWith("-")) throw notDocument();
+    var lineEnds = content.indexOf("\r") >= 0;
     var parts = [];
     for (var at = 0; at < content.length;) {
       var next = Math.min(content.length, at + CHECK_CHARS);
@@ -1290,11 +1292,11 @@
       var part = content.slice(at, next);
       if (NOT_XML_CHAR.test(part)) throw notDocument();
       if (LONE_SURROGATE.test(part)) return null;
-      parts.push(part.replace(/\r\n?/g, "\n"));
+      if (lineEnds) parts.push(part.replace(/\r\n?/g, "\n"));
       at = next;
       yield;
     }
-    return parts.join("");
+    return lineEnds ? parts.join("") : content;
   }
 
   // Where the long text or CDATA section's content text[at, to) may be cut into a part of
@@ -1612,6 +1614,8 @@
           if (content === null) {
             flush(end);
           } else {
+            // The comment is made in a step of its own: a reader copies its MiB.
+            yield;
             ensureDocument();
             var comment = xml.createComment(content);
             if (opened.length) opened[opened.length - 1].node.appendChild(comment);
