@@ -734,33 +734,83 @@
   TooMany.prototype = Object.create(PastBound.prototype);
   TooMany.prototype.constructor = TooMany;
 
-  // Whether an expression or command input is data, and no longer than the program's
-  // matcher answers for.
+  // Characters of an expression or a command input the document's check reads in one
+  // step: a value holds up to MAX_EXPRESSION characters, a tag of an input up to
+  // MAX_TAG_ATTRIBUTES of them, and a step reads a part of one.
+  var EXPRESSION_STEP = 1024;
+
+  // Whether an expression or command input is data (DATA_EXPRESSION), and no longer than
+  // the program's matcher answers for, read `most` characters a step (counted in
+  // reading.chars). A value without a quote first is data when every part of it is: the
+  // rule's first form is a class of characters, and a part that starts with a quote
+  // would be read as the second form, which the whole value is not. A quoted value is
+  // data when it ends in a quote and each part of what stands between the quotes is, as
+  // a quoted value of its own: a part never ends within an escape (after a backslash
+  // that escapes the character after it), so each escape and each quote is read in the
+  // part it stands in, as the whole value's reading takes it.
+  function* dataSteps(value, most, reading) {
+    if (value.length > MAX_EXPRESSION) return false;
+    var quoted = value.charCodeAt(0) === 0x22;
+    if (quoted && (value.length < 2 || value.charCodeAt(value.length - 1) !== 0x22)) return false;
+    var from = quoted ? 1 : 0;
+    var to = quoted ? value.length - 1 : value.length;
+    for (var at = from; at < to;) {
+      if (at > from) yield;
+      var cut = Math.min(to, at + most);
+      var backslashes = 0;
+      while (cut - backslashes - 1 >= at && value.charCodeAt(cut - backslashes - 1) === 0x5c) backslashes++;
+      if (quoted && backslashes % 2 && cut < to) cut += cut - 1 > at ? -1 : 1;
+      var part = value.slice(at, cut);
+      reading.chars += part.length;
+      if (quoted ? !DATA_EXPRESSION.test('"' + part + '"') : part.charCodeAt(0) === 0x22 || !DATA_EXPRESSION.test(part))
+        return false;
+      at = cut;
+    }
+    return true;
+  }
+
   function isData(value) {
-    return value.length <= MAX_EXPRESSION && DATA_EXPRESSION.test(value);
+    return runNow(dataSteps(value, Infinity, { chars: 0 }));
   }
 
   // Every expression and every command input of the document is data: numbers, names,
   // arithmetic, or one quoted text. Nothing of it is ever run, and a document that holds
   // anything else (a statement, an assignment, a stray quote) is no geometry document.
-  // Every attribute of an input counts, also one that declares a namespace.
-  function* checkingExpressions(xml) {
+  // Every attribute of an input counts, also one that declares a namespace. Each value is
+  // read a part a step, whether it is data and what its runs cost alike, so no step
+  // reads more than EXPRESSION_STEP characters (the most one step read is counted in
+  // stats.expressionStep), whatever the expressions and inputs hold.
+  function* checkingExpressions(xml, stats) {
+    var reading = { chars: 0 };
+    function* inSteps(steps) {
+      for (;;) {
+        reading.chars = 0;
+        var step = steps.next();
+        stats.expressionStep = Math.max(stats.expressionStep, reading.chars);
+        if (step.done) return step.value;
+        yield;
+      }
+    }
     var expressions = xml.getElementsByTagName("expression");
     var chars = 0;
     var cost = 0;
     for (var i = 0; i < expressions.length; i++) {
       var value = expressions[i].getAttribute("exp") || "";
-      if (!isData(value)) throw new Refused("expression not data");
+      if (!(yield* inSteps(dataSteps(value, EXPRESSION_STEP, reading)))) throw new Refused("expression not data");
+      yield;
       chars += value.length;
       if (chars > MAX_TEXT_CHARS) throw new PastBound("characters", MAX_TEXT_CHARS);
-      cost += runCost(value);
+      cost += yield* inSteps(runCostSteps(value, EXPRESSION_STEP, reading));
       yield;
     }
     if (cost > runBudget(chars)) throw new PastBound("writing", runBudget(chars));
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++) {
-      for (var a = 0; a < inputs[n].attributes.length; a++)
-        if (!isData(inputs[n].attributes[a].value)) throw new Refused("command input not data");
+      for (var a = 0; a < inputs[n].attributes.length; a++) {
+        if (!(yield* inSteps(dataSteps(inputs[n].attributes[a].value, EXPRESSION_STEP, reading))))
+          throw new Refused("command input not data");
+        yield;
+      }
       yield;
     }
   }
@@ -838,6 +888,11 @@
   }
 
   function runCost(text) {
+    return runNow(runCostSteps(text, Infinity, { chars: 0 }));
+  }
+
+  // The same, read `most` characters a step (counted in reading.chars).
+  function* runCostSteps(text, most, reading) {
     var scripts = null;
     var direction = 0;
     var drawn = true;
@@ -845,7 +900,9 @@
     var leftToRight = 0;
     var rightToLeft = 0;
     var anyRightToLeft = false;
-    for (var i = 0; i < text.length;) {
+    for (var i = 0, read = 0; i < text.length; read++) {
+      if (read && read % most === 0) yield;
+      reading.chars++;
       var code = text.codePointAt(i);
       i += code > 0xffff ? 2 : 1;
       var separator = rangeOf(SEPARATORS, code);
@@ -1046,7 +1103,10 @@
     return name === "xmlns" || name.startsWith("xmlns:");
   }
 
-  function* checkingTags(text) {
+  // A step reads about a thousand nodes (tags, and comments, CDATA sections and
+  // instructions passed) and attributes: a text of many short comments costs as many steps
+  // as one of as many tags. The steps are counted in stats.tagSteps.
+  function* checkingTags(text, stats) {
     var tags = 0;
     var counted = 0;
     var attributes = 0;
@@ -1056,12 +1116,12 @@
       var skipTo = text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>"
                  : text.startsWith("<?", at) ? "?>" : null;
       var end;
+      var own = 0;
       if (skipTo) {
         end = text.indexOf(skipTo, at + 2);
         if (end < 0) return;
         end += skipTo.length - 1;
       } else {
-        var own = 0;
         var name = null;  // of the attribute whose value comes next
         var from = at + 1;
         // From one quote, "=" or ">" to the next; a quoted value is passed in one step.
@@ -1093,12 +1153,12 @@
         if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
         attributes += own;
         if (own > MAX_TAG_ATTRIBUTES || attributes > MAX_ATTRIBUTES) throw new Refused("too many attributes");
-        // A step reads about a thousand tags and attributes.
-        counted += 1 + own;
-        if (counted >= 1024) {
-          counted = 0;
-          yield;
-        }
+      }
+      counted += 1 + own;
+      if (counted >= 1024) {
+        counted = 0;
+        stats.tagSteps++;
+        yield;
       }
       at = text.indexOf("<", end + 1);
     }
@@ -1217,10 +1277,12 @@
   // The content of the comment text[from, to) as a reader gives it (line ends read as
   // LF), or null when a reader could take it otherwise than by XML's rules (a lone
   // surrogate, which only a text made in the page holds); Refused when XML's rules
-  // refuse it.
+  // refuse it. A comment without a CR is given as it stands: joining the parts again
+  // would copy MiB in one step.
   function* checkingComment(text, from, to) {
     var content = text.slice(from, to);
     if (content.indexOf("--") >= 0 || content.endsWith("-")) throw notDocument();
+    var lineEnds = content.indexOf("\r") >= 0;
     var parts = [];
     for (var at = 0; at < content.length;) {
       var next = Math.min(content.length, at + CHECK_CHARS);
@@ -1230,11 +1292,11 @@
       var part = content.slice(at, next);
       if (NOT_XML_CHAR.test(part)) throw notDocument();
       if (LONE_SURROGATE.test(part)) return null;
-      parts.push(part.replace(/\r\n?/g, "\n"));
+      if (lineEnds) parts.push(part.replace(/\r\n?/g, "\n"));
       at = next;
       yield;
     }
-    return parts.join("");
+    return lineEnds ? parts.join("") : content;
   }
 
   // Where the long text or CDATA section's content text[at, to) may be cut into a part of
@@ -1552,6 +1614,8 @@
           if (content === null) {
             flush(end);
           } else {
+            // The comment is made in a step of its own: a reader copies its MiB.
+            yield;
             ensureDocument();
             var comment = xml.createComment(content);
             if (opened.length) opened[opened.length - 1].node.appendChild(comment);
@@ -1614,11 +1678,18 @@
   // marks (also written as character references), or whose expressions are not data or
   // hold more characters or changes of script or direction than the rules allow.
   function parseConstructionText(text) {
-    return runNow(parsingConstructionText(text, { pieces: 0, largest: 0 }, PIECE_CHARS));
+    return runNow(parsingConstructionText(text, newStats(), PIECE_CHARS));
   }
 
-  // The same in steps; the pieces parsed are counted in `stats` ({ pieces, largest }: how
-  // many, and the most characters a reader was given at once).
+  // What reading a construction cost: how many pieces were parsed, the most characters a
+  // reader was given at once (a piece with what it carries), the most characters of
+  // expressions and command inputs one step of the check read, and the steps the count
+  // of tags took.
+  function newStats() {
+    return { pieces: 0, largest: 0, expressionStep: 0, tagSteps: 0 };
+  }
+
+  // The same in steps, its cost counted in `stats` (newStats).
   function* parsingConstructionText(text, stats, pieceChars) {
     // The byte-order mark a reader takes is no part of the text; a second is a character
     // before the document, which readers take differently.
@@ -1642,14 +1713,14 @@
     countTags(COMMAND_TAG, text);
     yield;
     if (!(yield* checkingMarks(text, true))) throw new PastBound("marks", MAX_MARKS);
-    yield* checkingTags(text);
+    yield* checkingTags(text, stats);
     yield;
     var xml = yield* parsingXml(text, stats, pieceChars);
     var root = xml.documentElement;
     if (root.tagName !== "geogebra") throw notDocument();
     yield;
     yield* checkingTree(root);
-    yield* checkingExpressions(xml);
+    yield* checkingExpressions(xml, stats);
     return xml;
   }
 
@@ -1802,13 +1873,12 @@
   }
 
   // The same in steps, for a reader that answers a person between them.
-  // `parse` tells how its construction was parsed: { pieces, largest } (how many pieces,
-  // and the most characters a reader was given at once, the piece with what it carries).
+  // `parse` tells what reading its construction cost (newStats).
   // `pieceChars` is the size of a piece, PIECE_CHARS unless given (Infinity: the whole
   // text at once, which the benchmark weighs the pieces against).
   function* opening(base64, pieceChars) {
     var xml = null;
-    var parse = { pieces: 0, largest: 0 };
+    var parse = newStats();
     try {
       var entries = yield* readingArchive(yield* decodingBase64(base64));
       xml = yield* parsingConstruction(entries[XML_ENTRY], parse, pieceChars || PIECE_CHARS);
@@ -1831,7 +1901,7 @@
     // The text parsed as a construction, in pieces of at most `pieceChars` characters
     // (Infinity: the whole text at once): { xml, parse } or { reason, past, parse }.
     parseText: function (text, pieceChars) {
-      var parse = { pieces: 0, largest: 0 };
+      var parse = newStats();
       try {
         return { xml: runNow(parsingConstructionText(text, parse, pieceChars)), parse: parse };
       } catch (e) {
@@ -1842,6 +1912,8 @@
     pieceChars: PIECE_CHARS,
     // The most a reader is given with a piece besides the piece's own characters.
     carriedChars: CARRIED_CHARS,
+    // The most characters of expressions and command inputs one step of the check reads.
+    expressionStepChars: EXPRESSION_STEP,
     maxElements: MAX_ELEMENTS,
     // The longest text a document holds, a quote or backslash counting as two.
     maxTextChars: MAX_EXPRESSION - 2,

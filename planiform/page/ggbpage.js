@@ -654,9 +654,13 @@
       textStepChars: (work || lastWork).textChars,
       lineChars: LINE_CHARS,
       // How the last document's construction was parsed: in how many pieces, and the
-      // most characters a reader was given at once (a piece with all it carries).
+      // most characters a reader was given at once (a piece with all it carries), the most
+      // characters of its expressions and command inputs one unit of its check read, and
+      // the units its count of tags took.
       parsePieces: ((work || lastWork).parse || { pieces: 0 }).pieces,
       largestPiece: ((work || lastWork).parse || { largest: 0 }).largest,
+      expressionStepChars: ((work || lastWork).parse || { expressionStep: 0 }).expressionStep,
+      tagSteps: ((work || lastWork).parse || { tagSteps: 0 }).tagSteps,
       keys: keysAnswered.slice()
     };
   };

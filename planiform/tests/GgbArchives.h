@@ -611,8 +611,8 @@ inline std::vector<HostileArchive> ScriptRunArchives()
 // Hebrew or Arabic letters each followed by U+2029, 1,000 points, 400 texts of a
 // worksheet's problems, a root declaring namespaces of as many characters as the rules
 // allow before 1.5 MB of short comments (every piece is read within a copy of the root),
-// and a point's tag of 120 values of 32,000 characters (3.84 M characters, each value
-// under a piece).
+// a point's tag of 120 values of 32,000 characters (3.84 M characters, each value under a
+// piece), and a number and a command's inputs each as long as an expression may be.
 struct CostlyDocument {
     const char* what;
     std::string xml;
@@ -648,6 +648,17 @@ inline std::vector<CostlyDocument> CostlyDocuments()
     for (int v = 0; v < 120; ++v)
         values += " v" + std::to_string(v) + "=\"" + std::string(32000, static_cast<char>('a' + v % 26)) + "\"";
     valued.insert(valued.find("<element type=\"point\"") + 21, values);
+    // A number of 9,999 characters, and a command of 40 quoted inputs of 10,000 characters
+    // escaping backslashes and quotes (each value as long as a value may be).
+    std::string inputs;
+    for (int a = 0; a < 40; ++a) {
+        // An escaped backslash, an escaped quote and one to three letters, as often as fit.
+        const std::string unit = "\\\\\\&quot;" + std::string(1 + a % 3, 'a');
+        inputs += " a" + std::to_string(a) + "=\"&quot;" + Repeat(unit, 9998 / (5 + a % 3)) + "&quot;\"";
+    }
+    const std::string expressed = ConstructionWith(
+        "<expression label=\"n\" exp=\"1" + Repeat("+1", 4999) + "\"/>\n<element type=\"numeric\" label=\"n\">\n" + kLooks +
+        "\t<value val=\"5000\"/>\n</element>\n<command name=\"Polygon\"><input" + inputs + "/></command>\n");
     return {
         {"three texts of paragraphs of a letter carrying a Hebrew point, each after a NEL", pointed},
         {"the same, behind a comment of 3.5 MiB", commented},
@@ -673,6 +684,7 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         {"a worksheet of 400 problems", WorksheetXml(400)},
         {"a root declaring namespaces at their bound before 1.5 MB of short comments", declaring},
         {"a point's tag of 120 values of 32,000 characters", valued},
+        {"a number of 9,999 characters and a command of 40 inputs of 10,000 characters", expressed},
     };
 }
 

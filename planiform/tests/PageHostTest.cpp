@@ -17,6 +17,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +103,11 @@ std::string TextXml(const std::string& exp, const std::string& label = "t")
 }
 
 enum class Verdict { kEither, kAccepted, kRefused };
+
+// The characters of an expression or command input the page's check reads in one step
+// (GgbDocument.expressionStepChars): the generated documents place quotes and escapes
+// where its steps end.
+constexpr std::size_t kExpressionStep = 1024;
 
 struct GeneratedDocument {
     std::string what;
@@ -485,6 +491,26 @@ std::vector<GeneratedDocument> GeneratedDocuments()
     for (const std::size_t length : {21500, 22000, 100000})
         documents.push_back({"a text of " + std::to_string(length) + " letters",
                              TextXml("&quot;" + std::string(length, 'x') + "&quot;"), Verdict::kRefused});
+
+    // Values longer than a step of the page's check (kExpressionStep characters), with a
+    // quote or an escape where a step ends: an escaped quote, an escaped backslash before
+    // a quote and an escape of the closing quote in a quoted command input, and a quoted
+    // text after a number.
+    for (std::size_t at = kExpressionStep - 3; at <= kExpressionStep + 2; ++at) {
+        const std::string n = std::to_string(at);
+        const std::string letters(at, 'a');
+        const std::string more(100, 'b');
+        documents.push_back({"a quoted command input escaping a quote after " + n + " letters",
+                             command("a0=\"P_0\" a1=\"&quot;" + letters + "\\&quot;" + more + "&quot;\""),
+                             Verdict::kAccepted});
+        documents.push_back({"a quoted command input escaping a backslash before a quote after " + n + " letters",
+                             command("a0=\"P_0\" a1=\"&quot;" + letters + "\\\\&quot;" + more + "&quot;\""),
+                             Verdict::kRefused});
+        documents.push_back({"a quoted command input escaping its closing quote after " + n + " letters",
+                             command("a0=\"P_0\" a1=\"&quot;" + letters + "\\&quot;\""), Verdict::kRefused});
+        documents.push_back({"an expression of " + n + " digits and a quoted text",
+                             numeric(std::string(at, '1') + "&quot;" + more + "&quot;"), Verdict::kRefused});
+    }
     return documents;
 }
 
@@ -1150,6 +1176,9 @@ TEST(GeometryPage, TheProgramAndThePageGiveOneVerdictOnGeneratedDocuments)
         cases.push_back({document.what + ", beside a picture",
                          Zip({{"geogebra.xml", document.xml}, {"picture.png", "not a picture"}}), document.expected});
     }
+    // The documents place quotes and escapes where the page's steps of reading a value end.
+    ASSERT_EQ(Evaluate(*host, QStringLiteral("GgbDocument.expressionStepChars")).toInt(),
+              static_cast<int>(kExpressionStep));
     std::vector<std::string> disagreements;
     int accepted = 0;
     constexpr std::size_t kBatch = 20;
@@ -1653,6 +1682,25 @@ QString TextsAsDrawn(const std::string& xml)
     return TextsOf(xml).join(QString());
 }
 
+// The most characters an expression or a command input of the construction holds (each
+// reference to one of XML's own entities one character).
+qsizetype LongestExpression(const std::string& xml)
+{
+    static const QRegularExpression values(QStringLiteral(R"re(\bexp="([^"]*)"|<input\b([^>]*)>)re"));
+    static const QRegularExpression inputValue(QStringLiteral(R"re(="([^"]*)")re"));
+    static const QRegularExpression entity(QStringLiteral("&(?:quot|amp|lt|gt|apos);"));
+    const auto length = [](QString value) { return value.replace(entity, QStringLiteral("&")).size(); };
+    qsizetype longest = 0;
+    for (const QRegularExpressionMatch& found : values.globalMatch(QString::fromStdString(xml))) {
+        if (found.capturedStart(1) >= 0)
+            longest = std::max(longest, length(found.captured(1)));
+        else
+            for (const QRegularExpressionMatch& value : inputValue.globalMatch(found.captured(2)))
+                longest = std::max(longest, length(value.captured(1)));
+    }
+    return longest;
+}
+
 // Every text the page shows, in the order it drew them.
 QString DrawnText(CGGBHtmlViewerDlg& host)
 {
@@ -1785,6 +1833,8 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         QString texts;
         qsizetype chars = 0;  // of the construction
         qsizetype longestText = 0;
+        qsizetype longestExpression = 0;
+        qsizetype nodes = 0;  // the "<" of its tags, comments, CDATA sections and instructions
     };
     std::vector<Case> cases;
     for (const CostlyDocument& costly : CostlyDocuments()) {
@@ -1795,7 +1845,7 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         for (const QString& text : TextsOf(costly.xml))
             longest = std::max(longest, text.size());
         cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml), QString::fromStdString(costly.xml).size(),
-                         longest});
+                         longest, LongestExpression(costly.xml), std::ranges::count(costly.xml, '<')});
     }
     for (HostileArchive& past : ScriptRunArchives())
         cases.push_back({past.what, std::move(past.bytes), true, {}});
@@ -1806,6 +1856,8 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
     const int carriedChars = Evaluate(*host, QStringLiteral("GgbDocument.carriedChars")).toInt();
     ASSERT_GE(carriedChars, ggbrules::kNamespaceChars);
     ASSERT_LT(carriedChars, pieceChars / 4);
+    const int expressionStep = Evaluate(*host, QStringLiteral("GgbDocument.expressionStepChars")).toInt();
+    ASSERT_GT(expressionStep, 0);
     int round = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(c.bytes)), !c.refused) << c.what;
@@ -1835,6 +1887,16 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
             EXPECT_GT(shown.value(QStringLiteral("largestPiece")).toInt(), pieceChars) << c.what;
         if (c.chars > pieceChars)
             EXPECT_GT(shown.value(QStringLiteral("parsePieces")).toInt(), 1) << c.what;
+        // Each expression and command input was checked a step's characters a unit (whether
+        // it is data, what its runs cost), never whole in one: a value of thousands of
+        // characters, or a tag of many such inputs, held no unit of the check long.
+        if (c.longestExpression > 2 * expressionStep)
+            EXPECT_GE(shown.value(QStringLiteral("expressionStepChars")).toInt(), expressionStep) << c.what;
+        EXPECT_LE(shown.value(QStringLiteral("expressionStepChars")).toInt(), expressionStep) << c.what;
+        // The count of tags before the parse read about a thousand nodes and attributes a
+        // unit, whatever the nodes are: 150,000 short comments took as many units as as
+        // many tags.
+        EXPECT_GE(shown.value(QStringLiteral("tagSteps")).toInt(), c.nodes / 2048) << c.what;
         // The key went where the person typed it: the input field takes typing while the
         // page draws a document it can edit (one found read-only closes the field).
         if (!shown.value(QStringLiteral("readOnly")).toBool())
