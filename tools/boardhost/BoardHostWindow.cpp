@@ -1,6 +1,7 @@
 #include "tools/boardhost/BoardHostWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +19,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "slatehall/Slatehall.h"
 #include "tools/hostscript/HostScript.h"
 
@@ -34,6 +37,8 @@ constexpr std::chrono::milliseconds kFrameInterval(16);
 // ("wait-notice") is given up after this long unless the line names its own wait.
 constexpr std::chrono::seconds kReceiveStall(30);
 constexpr int kNoticeWaitMs = 120000;
+// An open's conversion dialog ("open") is given up after this long.
+constexpr int kOpenWaitMs = 120000;
 
 RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
 
@@ -182,11 +187,9 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         std::getline(in >> std::ws, path);
         result("save-page", SLATEHALL_SavePageEx(Wide(path).c_str()));
     } else if (command == "contents") {
-        const UINT length = SLATEHALL_GetContentsLength();
-        std::wstring text(length + 1, L'\0');
         int count = 0;
         int current = 0;
-        const int ok = SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current);
+        const int ok = ContentsList(count, current);
         std::printf("contents %d count %d current %d\n", ok, count, current);
         std::fflush(stdout);
     } else if (command == "receive") {
@@ -196,6 +199,20 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         if (taken < 0)
             return false;
         result("receive", taken);
+    } else if (command == "open") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        if (path.empty()) {
+            error = "open needs a file";
+            return false;
+        }
+        const int pagesBefore = ContentsCount();
+        result("open", Open(path, kOpenWaitMs));
+        // What a person looks for: the file's page in the contents list.
+        if (ContentsCount() <= pagesBefore) {
+            error = "the board shows no page of " + path;
+            return false;
+        }
     } else if (command == "wait-notice") {
         long long code = 0;
         long long value = 0;
@@ -312,6 +329,53 @@ long long BoardHostWindow::Receive(const std::string& path, std::string& error)
         PaintWhenFrameDue();
     }
     return taken;
+}
+
+int BoardHostWindow::ContentsList(int& count, int& current) const
+{
+    const UINT length = SLATEHALL_GetContentsLength();
+    std::wstring text(length + 1, L'\0');
+    return SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current);
+}
+
+int BoardHostWindow::ContentsCount() const
+{
+    int count = 0;
+    int current = 0;
+    return ContentsList(count, current) ? count : 0;
+}
+
+int BoardHostWindow::Open(const std::string& path, int timeoutMs)
+{
+    platform::ScopedModalAnswerer answer([timeoutMs](platform::ModalRequest& request) {
+        if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+            std::printf("box %s\n", platform::ToUtf8(request.text).c_str());
+            std::fflush(stdout);
+            switch (request.style & MB_TYPEMASK) {
+            case MB_YESNO:
+            case MB_YESNOCANCEL: return IDYES;
+            case MB_ABORTRETRYIGNORE: return IDABORT;
+            case MB_RETRYCANCEL: return IDRETRY;
+            case MB_CANCELTRYCONTINUE: return IDCANCEL;
+            default: return IDOK;
+            }
+        }
+        QDialog* dialog = request.dialog;
+        if (!dialog)
+            return platform::CancelAnswer(request);  // a file prompt: the file is named already
+        // The dialog ends itself when its work is done; its own result counts then.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer tick;
+        tick.start(50);
+        while (dialog->isVisible() && waited.elapsed() <= timeoutMs)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (dialog->isVisible())
+            std::fprintf(stderr, "boardhost: the open's dialog still ran after %d ms: given up\n", timeoutMs);
+        return platform::CancelAnswer(request);
+    });
+    std::wstring file = Wide(path);
+    return SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, file.data());
 }
 
 bool BoardHostWindow::WaitForNotice(long long code, long long value, int timeoutMs)

@@ -44,6 +44,15 @@ private:
     // Runs events until the board posts the notice (code, value) after the last one
     // waited for; false after `timeoutMs`.
     bool WaitForNotice(long long code, long long value, int timeoutMs);
+    // Opens a file as the board's open command does, answering what it asks as a person
+    // who wants the file on the board would: the conversion dialog is left to run to its
+    // end (given up after `timeoutMs`), and a box is read out ("box TEXT") and answered
+    // with its first button. The command's result.
+    int Open(const std::string& path, int timeoutMs);
+    // The board's contents list: the export's result, with the number of pages and the
+    // current one; and that number alone (0 when the list cannot be had).
+    int ContentsList(int& count, int& current) const;
+    int ContentsCount() const;
 
     QWidget* m_boardArea;
     QWidget* m_listArea;

@@ -8,6 +8,9 @@
 // "receive FILE" hands the board the packet texts of a file as the classroom server
 // sends them (BoardHostWindow::Receive), and "wait-notice CODE VALUE [MS]" waits for a
 // notice the board posts, such as the pointer-mode notice (27) of a record sent last.
+// "open FILE" opens a file as the board's open command does (a saved page among them),
+// letting its conversion dialog run to its end and answering a box with its first
+// button, as a person who wants the file on the board does.
 // F9 shows the geometry board, or hides it (script line "ggb 1"); the script line
 // "file-server HOST PORT TOPROOM ROOM USER NAME" gives the board its file server.
 //

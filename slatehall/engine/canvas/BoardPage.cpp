@@ -46,13 +46,28 @@ void CBoardPage::Bake(std::unique_ptr<CDrawObj> obj)
 {
     // Drawn in history order: an object that reads the canvas is drawn at once, with
     // the page as it is now, after those waiting before it.
-    const bool waits = obj->DrawsFromItselfOnly() && m_item->unbaked.size() < kUnbakedCap;
-    m_item->unbaked.push_back(std::move(obj));
-    if (!waits)
+    if (!obj->DrawsFromItselfOnly()) {
+        m_item->unbaked.push_back(std::move(obj));
         DrawUnbaked();
+        return;
+    }
+    // Waiting, it is drawn once more, straight onto the buffer: what it keeps for
+    // drawing again goes, and the rest is what it costs to wait.
+    obj->DropRedrawCache();
+    m_item->unbakedBytes += obj->HeldBytes();
+    m_item->unbaked.push_back(std::move(obj));
+    const std::size_t bound = WaitingBound();
+    if (m_item->unbakedBytes > bound)
+        DrawUnbaked(bound - bound / 10);
 }
 
-void CBoardPage::DrawUnbaked() const
+std::size_t CBoardPage::WaitingBound() const
+{
+    const QImage* layer = PageLayer();
+    return layer ? static_cast<std::size_t>(layer->sizeInBytes()) : 0;
+}
+
+void CBoardPage::DrawUnbaked(std::size_t leftBytes) const
 {
     std::vector<std::unique_ptr<CDrawObj>>& unbaked = m_item->unbaked;
     if (unbaked.empty())
@@ -61,9 +76,15 @@ void CBoardPage::DrawUnbaked() const
     if (!baked)
         return;
     QPainter dc(baked);
-    for (const std::unique_ptr<CDrawObj>& obj : unbaked)
-        obj->DrawBaked(*baked, dc, this);
-    unbaked.clear();
+    std::size_t drawn = 0;
+    for (; drawn < unbaked.size() && (leftBytes == 0 || m_item->unbakedBytes > leftBytes); ++drawn) {
+        // Counted off before it is drawn: a drawing may keep a mask it did not hold.
+        m_item->unbakedBytes -= std::min(m_item->unbakedBytes, unbaked[drawn]->HeldBytes());
+        unbaked[drawn]->DrawBaked(*baked, dc, this);
+    }
+    unbaked.erase(unbaked.begin(), unbaked.begin() + static_cast<std::ptrdiff_t>(drawn));
+    if (unbaked.empty())
+        m_item->unbakedBytes = 0;
 }
 
 bool CBoardPage::RebuildLayer()

@@ -6,7 +6,10 @@
 // layer can always be rebuilt from baked buffer + kept objects. Baking an object that
 // draws from itself only waits (in the item) until the baked buffer is read: the buffer
 // shares the page's pixels until then, so a page whose history is never rebuilt holds
-// no copy of the page for it.
+// no copy of the page for it, and its strokes are drawn once, on the layer. The objects
+// waiting hold at most the memory of the page's pixels (the picture they would be drawn
+// into); past that the oldest are drawn until a tenth of it is free again, so no stroke
+// pays for more than one such drawing and no drawing takes more than that tenth.
 #include <QRect>
 
 #include <cstddef>
@@ -22,9 +25,6 @@ class QPainter;
 class CBoardPage : public IDrawCanvas {
 public:
     static constexpr std::size_t kHistoryCap = 100;
-    // At most this many objects wait to be baked; the next one draws them all. A
-    // thousand strokes' points stay well under the size of a page's pixels.
-    static constexpr std::size_t kUnbakedCap = 1000;
 
     void Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing);
     void Unbind() { Bind(nullptr, nullptr); }
@@ -61,7 +61,11 @@ public:
 private:
     // Takes an object gone from the history: it waits, or it and those waiting are drawn.
     void Bake(std::unique_ptr<CDrawObj> obj);
-    void DrawUnbaked() const;
+    // Draws the oldest waiting objects into the baked buffer, in order, until those left
+    // hold at most `leftBytes` (0: all of them).
+    void DrawUnbaked(std::size_t leftBytes = 0) const;
+    // The memory the waiting objects may hold: the page layer's pixels.
+    std::size_t WaitingBound() const;
 
     stCONTENT_ITEM* m_item = nullptr;
     CObjectDrawing* m_drawing = nullptr;

@@ -63,6 +63,7 @@ void stCONTENT_ITEM::FreePageImages(bool keepWork)
     if (!keepWork) {
         plainPage.reset();
         unbaked.clear();
+        unbakedBytes = 0;
         bakedBuffer.reset();
         pageLayer.reset();
     }

@@ -69,6 +69,7 @@ struct stCONTENT_ITEM {
     // oldest first: they are drawn when the baked buffer is next read (CBoardPage), so a
     // page whose buffer nobody reads never pays for a copy of the page.
     std::vector<std::unique_ptr<CDrawObj>> unbaked;
+    std::size_t unbakedBytes = 0;  // what they hold (CDrawObj::HeldBytes)
     // An image page too large to decode between two frames has its picture decoded on
     // another thread (the contents list); until it comes a page never shown has no
     // pictures at all.

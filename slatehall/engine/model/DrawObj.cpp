@@ -103,6 +103,15 @@ void CDrawObj::DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas
     Draw(dc, canvas ? &baking : nullptr);
 }
 void CDrawObj::DrawGraphics(QPainter&) {}
+
+std::size_t CDrawObj::HeldBytes() const
+{
+    // A text longer than the string's own room lives apart from it.
+    const auto apart = [](const std::wstring& text) {
+        return text.capacity() > std::wstring().capacity() ? (text.capacity() + 1) * sizeof(wchar_t) : 0;
+    };
+    return sizeof(CDrawObj) + apart(m_owner) + apart(m_targetOwner);
+}
 void CDrawObj::BeginDrawing() { m_drawing = TRUE; }
 void CDrawObj::EndDrawing() { m_drawing = FALSE; }
 BOOL CDrawObj::IsDrawing() const { return m_drawing; }

@@ -1,6 +1,7 @@
 #pragma once
 // CDrawObj: the base of every drawing object on a board page: its place, its pen and
 // brush, its identity (owner and number) and its links in the page's undo history.
+#include <cstddef>
 #include <string>
 #include <unordered_set>
 
@@ -53,6 +54,12 @@ public:
     // working surface: an eraser composes over what was baked before it, never over
     // newer objects.
     virtual void DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas);
+    // The memory the object holds: itself, its texts, and what it keeps to be drawn
+    // again. What a bound on held objects counts (an estimate: allocator overheads aside).
+    virtual std::size_t HeldBytes() const;
+    // Lets go of what the object keeps only to be drawn again faster (a stroke's mask,
+    // its point array's spare room); it draws the same pixels without it.
+    virtual void DropRedrawCache() {}
     virtual void BeginDrawing();
     virtual void EndDrawing();
     virtual BOOL IsDrawing() const;

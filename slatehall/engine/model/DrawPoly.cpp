@@ -53,6 +53,18 @@ void CDrawPoly::ClearPoints()
     m_mask.Clear();
 }
 
+std::size_t CDrawPoly::HeldBytes() const
+{
+    return CDrawObj::HeldBytes() + (sizeof(CDrawPoly) - sizeof(CDrawObj)) +
+           static_cast<std::size_t>(m_capacity) * sizeof(POINT) + m_mask.HeldBytes();
+}
+
+void CDrawPoly::DropRedrawCache()
+{
+    m_mask.Clear();
+    ShrinkToFit();
+}
+
 void CDrawPoly::ShrinkToFit()
 {
     if (m_capacity == m_count)

@@ -35,6 +35,9 @@ public:
     void DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas) override;
     // Pen, polygon and highlighter strokes; the eraser stroke reads the canvas.
     bool DrawsFromItselfOnly() const override { return m_stroke != STROKE_ERASER; }
+    std::size_t HeldBytes() const override;
+    // The mask and the points' spare room go.
+    void DropRedrawCache() override;
     void Offset(int dx, int dy) override;
     const CRuntimeClass* GetRuntimeClass() const override;
     void Serialize(CArchive& ar) override;

@@ -45,6 +45,11 @@ public:
     StrokeMask& operator=(const StrokeMask&) = delete;
 
     bool IsEmpty() const { return m_bounds.isEmpty(); }
+    // The memory the mask holds beside itself.
+    std::size_t HeldBytes() const
+    {
+        return m_coverage.capacity() * sizeof(std::uint8_t) + m_spans.capacity() * sizeof(Span);
+    }
     const QRect& Bounds() const { return m_bounds; }
     // Coverage 0 to 255 of a pixel; 0 outside the bounds.
     std::uint8_t At(int x, int y) const;
@@ -134,6 +139,8 @@ public:
         return m_entry->mask;
     }
     void Clear() { m_entry.reset(); }
+    // The memory the kept mask holds, itself included; 0 without one.
+    std::size_t HeldBytes() const { return m_entry ? sizeof(Entry) + m_entry->mask.HeldBytes() : 0; }
 
 private:
     struct Entry {

@@ -25,6 +25,27 @@ constexpr POINT kEndMarker{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
 
 bool IsEndMarker(POINT p) { return p.x == kEndMarker.x && p.y == kEndMarker.y; }
 
+bool EndsStroke(const stDRAW_DATA& record)
+{
+    for (int i = 0; i < record.pointCount && record.points; ++i)
+        if (IsEndMarker(record.points[i]))
+            return true;
+    return false;
+}
+
+// A received chunk goes straight onto the layer's pixels, without a painter or a mask
+// kept for redrawing (the same pixels), as the live pen's segments do.
+void DrawReceived(CViewBoard& view, QImage& layer, CDrawPoly& chunk)
+{
+    if (IsDirectFormat(layer)) {
+        chunk.DrawOnce(layer, &view.Page());
+    } else {
+        QPainter dc(&layer);
+        chunk.Draw(dc, &view.Page());
+    }
+    view.InvalidateObject(&chunk);
+}
+
 QRect ToQRect(const RECT& r)
 {
     const RECT n = NormalizeRect(r);
@@ -289,29 +310,37 @@ void CToolStrokeBase::ApplyRemote(CViewBoard& view, const stDRAW_DATA& record, b
         view.AddObject(remote);
     }
     const bool marker = AppendUntilMarker(*remote, record, pad);
-    if (marker)
+    if (marker) {
+        remote->ShrinkToFit();  // finished: it keeps no spare room
         m_remote.erase(record.owner);
-    else
+    } else {
         m_remote[record.owner] = remote;
+    }
 }
 
 void CToolStrokeBase::ReceiveStroke(CViewBoard& view, const stDRAW_DATA& record, bool pad)
 {
     MarkModified(view);
-    if (QImage* layer = view.Page().PageLayer()) {
-        CDrawPoly temporary(record);
-        AppendUntilMarker(temporary, record, pad);
-        // The chunk is drawn once and dropped: a pen or highlighter chunk goes straight
-        // onto the layer's pixels, without a painter or a mask kept for redrawing (the
-        // same pixels), as the live pen's segments do; a board of many received strokes
-        // pays for their drawing only.
-        if (IsDirectFormat(*layer)) {
-            temporary.DrawOnce(*layer, &view.Page());
-        } else {
-            QPainter dc(layer);
-            temporary.Draw(dc, &view.Page());
-        }
-        view.InvalidateObject(&temporary);
+    QImage* layer = view.Page().PageLayer();
+    if (layer && view.Page().Drawing() && !m_remote.contains(record.owner) && EndsStroke(record)) {
+        // A whole stroke in one record, as a board's records reach a student who joins:
+        // the page's object is drawn itself, without a copy of its points made to be
+        // drawn and dropped.
+        auto* stroke = new CDrawPoly(record);
+        stroke->AssignOwner(record.owner.c_str(), record.number);
+        AppendUntilMarker(*stroke, record, pad);
+        stroke->ShrinkToFit();
+        DrawReceived(view, *layer, *stroke);
+        view.AddObject(stroke);
+        view.RefreshPointerWindow();
+        return;
+    }
+    // A chunk of a stroke that goes on is drawn once and dropped; its points join the
+    // owner's open stroke.
+    if (layer) {
+        CDrawPoly chunk(record);
+        AppendUntilMarker(chunk, record, pad);
+        DrawReceived(view, *layer, chunk);
     }
     ApplyRemote(view, record, pad);
     view.RefreshPointerWindow();

@@ -248,10 +248,14 @@ std::string StrokeBody(std::uint32_t colour, int number, int width, std::vector<
     return body;
 }
 
-TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThem)
+// The board received is saved as its page; opened again as a teacher opens that file
+// (its conversion dialog left to run to its end), the board shows exactly the file's
+// pixels where the received board showed its strokes.
+TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThemAndTheirSavedPageOpensAsSaved)
 {
     TestFolder folder;
     const fs::path shot = folder / "received.png";
+    const fs::path saved = folder / "received.jpg";
     const fs::path packets = folder / "records.bin";
     // A red stroke across, then a blue one down through its middle; the pointer mode 5
     // after them.
@@ -265,6 +269,7 @@ TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThem)
                              "receive " << packets.string() << "\n"
                              "wait-notice 27 5\n"
                              "screenshot " << shot.string() << "\n"
+                             "save-page " << saved.string() << "\n"
                              "finalize\n";
     int status = 0;
     const std::string output = RunHostScript(folder, script, status);
@@ -278,6 +283,36 @@ TEST(BoardHost, ReceivedRecordsAreDrawnInOrderBeforeTheNoticeSentAfterThem)
     EXPECT_EQ(At(image, 220 + 400, 140), 0x0000FFu);  // the blue one
     EXPECT_EQ(At(image, 220 + 400, 200), 0x0000FFu);  // the blue one came last
     EXPECT_EQ(At(image, 220 + 600, 400), 0xFFFFFFu);
+
+    const fs::path opened = folder / "opened.png";
+    const fs::path open = folder / "open.txt";
+    std::ofstream(open) << "init\nauthority 3\nview 1\n"
+                           "open " << saved.string() << "\n"
+                           "screenshot " << opened.string() << "\n"
+                           "finalize\n";
+    const std::string opening = RunHostScript(folder, open, status);
+    ASSERT_EQ(status, 0) << opening;
+    EXPECT_NE(opening.find("open -> 1"), std::string::npos) << opening;
+    EXPECT_EQ(opening.find("without an answerer"), std::string::npos) << opening;
+    const QImage page(QString::fromStdString(saved.string()));
+    const QImage reopened(QString::fromStdString(opened.string()));
+    ASSERT_FALSE(page.isNull());
+    ASSERT_FALSE(reopened.isNull());
+    // The board area's page part (from (1, 1), the scroll bars aside) is the file's top
+    // left corner.
+    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 760; ++x)
+            differing += At(reopened, 221 + x, 1 + y) != At(page, x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(At(reopened, 221 + 400, 1 + 200) & 0xF0F0F0, 0x0000F0u);  // the blue stroke came last
+
+    // A file the board cannot open is said.
+    std::ofstream(open, std::ios::trunc) << "init\nauthority 3\nview 1\nopen " << (folder / "gone.jpg").string()
+                                         << "\nfinalize\n";
+    const std::string gone = RunHostScript(folder, open, status);
+    EXPECT_NE(status, 0) << gone;
+    EXPECT_NE(gone.find("shows no page of"), std::string::npos) << gone;
 
     // A file cut inside a packet is said, naming the packet.
     std::ofstream(packets, std::ios::binary | std::ios::trunc) << file.substr(0, file.size() - 3);

@@ -182,6 +182,7 @@ struct Sequence {
     const char* name;
     int count;
     std::function<std::unique_ptr<CDrawObj>(std::mt19937&, int)> make;
+    bool pastTheBound = false;  // its objects hold more than may wait
 };
 
 const Sequence kSequences[] = {
@@ -200,8 +201,11 @@ const Sequence kSequences[] = {
              return CreateDrawObject(FilledRect({n % 300, n % 200, n % 300 + 40, n % 200 + 30}, RGB(0, 0, 200)));
          return RandomStroke(r, DRAW_PEN, RGB(0, 0, 0), 4);
      }},
-    {"more than wait at once", static_cast<int>(CBoardPage::kHistoryCap + CBoardPage::kUnbakedCap) + 60,
-     [](std::mt19937& r, int) { return RandomStroke(r, DRAW_PEN, RGB(40, 40, 40), 2); }},
+    // Every stroke holds at least its object: this many pass the page's pixels' memory.
+    {"more than wait at once",
+     static_cast<int>(CBoardPage::kHistoryCap +
+                      static_cast<std::size_t>(kPage.width() * kPage.height() * 4) / sizeof(CDrawPoly)) + 60,
+     [](std::mt19937& r, int) { return RandomStroke(r, DRAW_PEN, RGB(40, 40, 40), 2); }, true},
 };
 
 // One page driven as a tool drives it: each object drawn onto the layer, then added.
@@ -290,7 +294,16 @@ TEST(BoardPageBaking, ObjectsWaitingForTheBakedBufferGiveThePixelsOfBakingAtOnce
                 reference.Add(sequence.make(b, n), n);
             }
             ASSERT_EQ(tested.drawing.GetCount(), CBoardPage::kHistoryCap);
-            EXPECT_LE(tested.item.unbaked.size(), CBoardPage::kUnbakedCap);
+            // The waiting objects hold what they are counted for, and no more than the
+            // page's pixels.
+            std::size_t held = 0;
+            for (const auto& waiting : tested.item.unbaked)
+                held += waiting->HeldBytes();
+            EXPECT_EQ(tested.item.unbakedBytes, held);
+            EXPECT_LE(held, static_cast<std::size_t>(tested.item.pageLayer->sizeInBytes()));
+            if (sequence.pastTheBound) {  // the oldest were drawn
+                EXPECT_LT(tested.item.unbaked.size(), static_cast<std::size_t>(sequence.count) - CBoardPage::kHistoryCap);
+            }
             if (plain && tested.item.unbaked.size() == static_cast<std::size_t>(sequence.count) - CBoardPage::kHistoryCap) {
                 EXPECT_FALSE(tested.item.pageImage || tested.item.bakedBuffer);  // nothing painted for them yet
             }

@@ -1,6 +1,9 @@
 #include <QPainter>
 #include <QThread>
 
+#include <algorithm>
+#include <random>
+
 #include "slatehall/engine/model/DrawHistoryRecords.h"
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawRect.h"
@@ -245,6 +248,22 @@ TEST_F(StrokeToolTest, ReceivedChunksOfOneOwnerMergeUntilTheEndMarker)
     EXPECT_EQ(Drawing().GetCount(), 2u);
 }
 
+namespace {
+
+// Strokes of several widths and colours, one cut at the page's edge.
+std::vector<boardpkt::StrokeBody> SomeStrokes()
+{
+    return {
+        {RGB(0, 0, 0), L"student", 1, 4, {{60, 60}, {70, 64}, {80, 70}, {95, 90}, {120, 95}, kEndMarker}},
+        {RGB(200, 30, 40), L"student", 2, 1, {{30, 200}, {31, 200}, kEndMarker}},
+        {RGB(20, 90, 220), L"student", 3, 12, {{300, 40}, {250, 120}, {310, 180}, {260, 260}, kEndMarker}},
+        {RGB(0, 120, 0), L"peer", 4, 7, {{2, 3}, {-20, 40}, {15, 90}, kEndMarker}},
+        {RGB(0, 0, 0), L"peer", 5, 4, {{100, 100}, {400, 300}, kEndMarker}},
+    };
+}
+
+}  // namespace
+
 // A received stroke is drawn onto the page once, as it arrives; the page's object for
 // it draws it again whenever the page is rebuilt. Both leave the same pixels, whatever
 // the stroke's width, colour or place (one at the page's edge is cut there alike).
@@ -252,13 +271,7 @@ TEST_F(StrokeToolTest, ReceivedStrokesLeaveThePixelsTheirObjectsReplayTo)
 {
     Use(DRAW_PEN);
     const QImage page = canvas->Page().PageLayer()->copy();
-    const std::vector<boardpkt::StrokeBody> strokes = {
-        {RGB(0, 0, 0), L"student", 1, 4, {{60, 60}, {70, 64}, {80, 70}, {95, 90}, {120, 95}, kEndMarker}},
-        {RGB(200, 30, 40), L"student", 2, 1, {{30, 200}, {31, 200}, kEndMarker}},
-        {RGB(20, 90, 220), L"student", 3, 12, {{300, 40}, {250, 120}, {310, 180}, {260, 260}, kEndMarker}},
-        {RGB(0, 120, 0), L"peer", 4, 7, {{2, 3}, {-20, 40}, {15, 90}, kEndMarker}},
-        {RGB(0, 0, 0), L"peer", 5, 4, {{100, 100}, {400, 300}, kEndMarker}},
-    };
+    const std::vector<boardpkt::StrokeBody> strokes = SomeStrokes();
     for (const boardpkt::StrokeBody& stroke : strokes)
         Receive(DRAW_PEN, boardpkt::EncodeStroke(stroke));
     ASSERT_EQ(Drawing().GetCount(), strokes.size());
@@ -271,6 +284,100 @@ TEST_F(StrokeToolTest, ReceivedStrokesLeaveThePixelsTheirObjectsReplayTo)
     ASSERT_EQ(received.size(), replayed.size());
     ASSERT_NE(received, page);
     EXPECT_EQ(received, replayed);
+}
+
+// A student who joins a class under way gets the board's records all at once: queued
+// before the board applies any, they are applied in batches. That board is the board
+// that took them one at a time, each applied before the next came: the same objects in
+// the same order (those kept for undo and those waiting to be baked), the same pixels
+// on the page, and, once an undo has rebuilt the page, the same baked buffer and page.
+// The lesson is longer than the history and holds a stroke sent in two chunks with
+// another owner's stroke between them, and an eraser stroke.
+TEST_F(StrokeToolTest, RecordsReceivedAtOnceMakeTheBoardReceivedOneAtATime)
+{
+    Use(DRAW_PEN);
+    struct Record {
+        int type;
+        boardpkt::Bytes body;
+    };
+    std::vector<Record> lesson;
+    for (const boardpkt::StrokeBody& stroke : SomeStrokes())
+        lesson.push_back({DRAW_PEN, boardpkt::EncodeStroke(stroke)});
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(200, 30, 40), RGB(20, 90, 220), RGB(0, 120, 0), RGB(250, 200, 0)};
+    std::mt19937 random(129);
+    std::uniform_int_distribution<int> x(0, 790);
+    std::uniform_int_distribution<int> y(0, 590);
+    std::uniform_int_distribution<int> step(-40, 40);
+    const int last = 10 + 2 * static_cast<int>(CBoardPage::kHistoryCap) + 40;
+    const auto owner = [](int n) { return n % 2 ? L"peer" : L"student"; };
+    for (int n = 10; n <= last; ++n) {
+        boardpkt::StrokeBody stroke{colours[n % 5], owner(n), n,
+                                    static_cast<std::int16_t>(1 + n % 12), {}};
+        POINT p{x(random), y(random)};
+        for (int i = 0; i < 3 + n % 5; ++i, p = {p.x + step(random), p.y + step(random)})
+            stroke.points.push_back(p);
+        if (n == 60) {  // sent in two chunks, the second after another owner's stroke
+            boardpkt::StrokeBody rest = stroke;
+            rest.points = {stroke.points.back(), {stroke.points.back().x + 30, stroke.points.back().y + 5}, kEndMarker};
+            lesson.push_back({DRAW_PEN, boardpkt::EncodeStroke(stroke)});
+            lesson.push_back({DRAW_PEN, boardpkt::EncodeStroke({RGB(0, 0, 255), L"peer", 9000, 6, {{400, 300}, {420, 310}, kEndMarker}})});
+            lesson.push_back({DRAW_PEN, boardpkt::EncodeStroke(rest)});
+            continue;
+        }
+        stroke.points.push_back(kEndMarker);
+        lesson.push_back({n == last - 20 ? DRAW_ERASER_PEN : DRAW_PEN, boardpkt::EncodeStroke(stroke)});
+    }
+    const auto post = [](CViewBoard& board, const Record& record) {
+        FindPacketPrototype(record.type)->Receive(board.PacketPort().get(), record.body, 1);
+    };
+    const auto oneAtATime = [&](CViewBoard& board, const Record& record) {
+        post(board, record);
+        ASSERT_TRUE(DeliverRecords(board));
+    };
+    for (const Record& record : lesson)
+        oneAtATime(*canvas, record);
+    auto joined = MakeTestCanvas(container, L"user-2", L"User Two");
+    SetDrawType(joined->GetDrawData(), DRAW_PEN);
+    for (const Record& record : lesson)
+        post(*joined, record);
+    ASSERT_TRUE(DeliverRecords(*joined));
+
+    // Every object the page holds, oldest first: those waiting to be baked, then the history.
+    const auto objects = [](CViewBoard& board) {
+        std::vector<const CDrawObj*> all;
+        for (const auto& waiting : board.Page().Item()->unbaked)
+            all.push_back(waiting.get());
+        for (std::size_t i = 0; i < board.Page().Drawing()->GetCount(); ++i)
+            all.push_back(board.Page().Drawing()->GetAt(i));
+        return all;
+    };
+    const std::vector<const CDrawObj*> one = objects(*canvas);
+    const std::vector<const CDrawObj*> all = objects(*joined);
+    ASSERT_EQ(one.size(), lesson.size() - 1);  // the two chunks make one stroke
+    ASSERT_EQ(all.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i]->GetKind(), one[i]->GetKind());
+        EXPECT_EQ(all[i]->GetOwner(), one[i]->GetOwner());
+        EXPECT_EQ(all[i]->GetNumber(), one[i]->GetNumber());
+        const auto* a = dynamic_cast<const CDrawPoly*>(one[i]);
+        const auto* b = dynamic_cast<const CDrawPoly*>(all[i]);
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(std::ranges::equal(b->GetPoints(), a->GetPoints(), Same));
+    }
+    EXPECT_TRUE(*joined->Page().PageLayer() == *canvas->Page().PageLayer());
+
+    // The newest stroke undone: the page is rebuilt from its baked buffer.
+    const Record undo{DRAW_UNDO, boardpkt::EncodeObjTouch({boardpkt::kTouchUndo, L"teacher", 0, 0, 0, owner(last), last})};
+    oneAtATime(*canvas, undo);
+    oneAtATime(*joined, undo);
+    EXPECT_FALSE(Drawing().GetAt(Drawing().GetCount() - 1)->IsVisible());
+    const QImage* bakedOne = canvas->Page().BakedBuffer();
+    const QImage* bakedAll = joined->Page().BakedBuffer();
+    ASSERT_TRUE(bakedOne && bakedAll);
+    EXPECT_TRUE(*bakedAll != *joined->Page().GetPageImage());
+    EXPECT_TRUE(*bakedAll == *bakedOne);
+    EXPECT_TRUE(*joined->Page().PageLayer() == *canvas->Page().PageLayer());
 }
 
 using ObjectToolTest = ToolsFixture;
