@@ -4,12 +4,15 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "planiform/BmpFile.h"
 #include "planiform/BoardDocs.h"
@@ -556,4 +559,46 @@ TEST(GgbRules, TheDrawnCharactersAreWhatThePageFontsDraw)
         table += range;
     }
     EXPECT_EQ(made, table);
+}
+
+// A character that none of the system's fonts draws is drawn as a box, and the web engine
+// looks it up again through every font of the system for each run of text that starts
+// with it: a worksheet in a script without a font takes several times as long to draw as
+// the same worksheet in Hangul. Every character of every class's worksheet has a font
+// installed (scripts/deps), which the engine finds once and keeps.
+TEST(GgbRules, EveryClassWorksheetHasAnInstalledFontForEachCharacter)
+{
+    QProcess list;
+    list.start(QStringLiteral("fc-list"), {QStringLiteral("--format=%{charset}\n")});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    ASSERT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    // Each font's character set: ranges of code points in hex ("20-7e a0 ...").
+    std::vector<std::pair<char32_t, char32_t>> drawn;
+    for (const QString& part : QString::fromUtf8(list.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                                     Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split(QLatin1Char('-'));
+        bool lowOk = false;
+        bool highOk = false;
+        const auto low = static_cast<char32_t>(ends.front().toUInt(&lowOk, 16));
+        const auto high = static_cast<char32_t>(ends.back().toUInt(&highOk, 16));
+        ASSERT_TRUE(lowOk && highOk && ends.size() <= 2) << part.toStdString();
+        drawn.emplace_back(low, high);
+    }
+    const auto hasFont = [&](char32_t code) {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const auto& range) { return range.first <= code && code <= range.second; });
+    };
+    std::vector<std::pair<std::string, std::string>> sheets{{"Korean", pagetest::WorksheetXml(10)},
+                                                            {"Hangul alone", pagetest::WorksheetXml(10, true)}};
+    for (const pagetest::WorksheetLanguage& language : pagetest::WorksheetLanguages())
+        sheets.emplace_back(language.name, pagetest::WorksheetOf(static_cast<int>(language.shapes.size()), language.shapes));
+    for (const auto& [name, xml] : sheets) {
+        std::set<char32_t> boxes;
+        for (const wchar_t c : platform::FromUtf8(xml))
+            if (static_cast<char32_t>(c) >= 0x20 && !hasFont(static_cast<char32_t>(c)))
+                boxes.insert(static_cast<char32_t>(c));
+        std::string codes;
+        for (const char32_t code : boxes)
+            codes += QStringLiteral(" U+%1").arg(static_cast<unsigned>(code), 4, 16, QLatin1Char('0')).toUpper().toStdString();
+        EXPECT_TRUE(boxes.empty()) << name << ": no installed font draws" << codes;
+    }
 }
