@@ -517,31 +517,18 @@ SubmitOutcome RunSubmission(const QPointer<CAnswerBackDlg>& window, CMarkscanSta
             view->CollectAnswers();
     };
     if (state.m_estimateMode == 0) {
-        // A task submitted already (from another computer, or another start) keeps its
-        // pages: this attempt's are not uploaded over them. The attempt lock decides
-        // again when the rows go in (StoreAttempt).
-        std::optional<bool> storedBefore;
-        live([&] {
-            storedBefore = markscan::IsTaskStoredWhole(state);
-            return true;
-        });
-        if (!window)
-            return {};
-        if (storedBefore.value_or(false))
-            return {false, kSubmittedElsewhereText};
-        const bool uploaded = live([&] { return markscan::UploadPages(state); });
-        if (!window)
-            return {};
-        if (!uploaded)
-            return {false, 1616};
+        // The pages go up under the attempt lock, after a look at what is stored: a task
+        // submitted already (from another computer, or another start) keeps its pages.
         collect();
         markscan::StoreOutcome stored = markscan::StoreOutcome::NotStored;
         live([&] {
-            stored = markscan::StoreAttempt(state);
+            stored = markscan::StoreAttempt(state, [&] { return markscan::UploadPages(state); });
             return stored == markscan::StoreOutcome::Stored;
         });
         if (!window)
             return {};
+        if (stored == markscan::StoreOutcome::PagesNotUploaded)
+            return {false, 1616};
         if (stored == markscan::StoreOutcome::StoredElsewhere)
             return {false, kSubmittedElsewhereText};
         if (stored != markscan::StoreOutcome::Stored)

@@ -282,55 +282,61 @@ AttemptSettled SettleAttempt(CMarkscanState& state, const AttemptKey& attempt, S
     return AttemptSettled::NotStored;
 }
 
-std::optional<bool> IsTaskStoredWhole(CMarkscanState& state)
+StoreOutcome StoreAttempt(CMarkscanState& state, const std::function<bool()>& uploadPages)
 {
     const AttemptKey attempt = AttemptOf(state, state.m_task);
-    const std::optional<SentRows> stored = StoredRowsOf(CServerHandler(state), state, attempt);
-    if (!stored)
-        return std::nullopt;
-    return AnswersWhole(*stored, state.m_questions);
-}
-
-StoreOutcome StoreAttempt(CMarkscanState& state)
-{
-    const AttemptKey attempt = AttemptOf(state, state.m_task);
-    const SentRows sending = SentRowsOf(state);
+    SentRows sending;
     // The removal runs on a copy of the state that carries a wait of its own: the
     // submission's deadline may be what ended the attempt, and the interface thread
     // reads the state meanwhile.
     std::optional<Deadline> removalDeadline;  // from the failure on
-    CMarkscanState removal = state;
+    CMarkscanState removal;
     {
         const RelaySession session(state);
         if (!session.Open())
             return StoreOutcome::NotStored;
+        const CServerHandler server(state, CServerHandler::Session::Held);
+        // Whether the task is stored already is decided under the attempt lock, held from
+        // before the pages go up to the end of the transaction that stores this attempt:
+        // two computers (or two starts) of one student never both store one, and a second
+        // one never puts its pages over the stored one's (the page names are the task's).
+        // The lock is taken before the transaction, whose reads then see what the last
+        // holder committed.
+        AttemptLock lock(server, state.m_task, AttemptLockWaitSeconds(state));
+        if (!lock.Held())
+            return StoreOutcome::NotStored;
+        // A whole set stored: this attempt's own rows (a commit whose answer was lost,
+        // tried again) are this attempt stored; any other is a submission made elsewhere.
+        const auto storedWhole = [&](const SentRows& stored) {
+            lock.Release(server);
+            const bool ours = SameRows(stored, SentRowsOf(state));
+            if (!ClearRollbackOwed(attempt))
+                return StoreOutcome::NotStored;
+            return ours ? StoreOutcome::Stored : StoreOutcome::StoredElsewhere;
+        };
+        if (uploadPages) {
+            const std::optional<SentRows> before = StoredRowsOf(server, state, attempt);
+            if (!before)
+                return StoreOutcome::NotStored;
+            if (AnswersWhole(*before, state.m_questions))
+                return storedWhole(*before);
+            if (!uploadPages())
+                return StoreOutcome::PagesNotUploaded;
+        }
+        sending = SentRowsOf(state);
+        removal = state;
         // The mark, with the rows this attempt sends, goes to disk before the first
         // statement and stays until the attempt is settled; no attempt goes out
         // without it.
         if (!MarkRollbackOwed(attempt, sending))
             return StoreOutcome::NotStored;
-        const CServerHandler server(state, CServerHandler::Session::Held);
-        // Whether the task is stored already is decided under the attempt lock, inside
-        // the transaction that stores this attempt: two computers (or two starts) of one
-        // student never both store one. The lock is taken before the transaction, whose
-        // reads then see what the last holder committed.
-        AttemptLock lock(server, state.m_task, AttemptLockWaitSeconds(state));
+        const bool begun = server.Execute(CEstimateSql::BeginAttempt()) != FALSE;
         std::optional<SentRows> stored;
-        bool begun = false;
-        if (lock.Held()) {
-            begun = server.Execute(CEstimateSql::BeginAttempt()) != FALSE;
-            if (begun)
-                stored = StoredRowsOf(server, state, attempt);
-        }
+        if (begun)
+            stored = StoredRowsOf(server, state, attempt);
         if (stored && AnswersWhole(*stored, state.m_questions)) {
             server.Execute(CEstimateSql::CancelAttempt());
-            lock.Release(server);
-            // This attempt's own rows (a commit whose answer was lost, tried again) are
-            // this attempt stored; any other whole set is a submission made elsewhere.
-            const bool ours = SameRows(*stored, sending);
-            if (!ClearRollbackOwed(attempt))
-                return StoreOutcome::NotStored;
-            return ours ? StoreOutcome::Stored : StoreOutcome::StoredElsewhere;
+            return storedWhole(*stored);
         }
         // A part of an attempt that did not land whole is removed first, inside this
         // attempt's transaction, so that no question is stored twice. Page rows go
@@ -365,7 +371,7 @@ StoreOutcome StoreAttempt(CMarkscanState& state)
 
 BOOL InsertAnswers(CMarkscanState& state)
 {
-    return markscan::StoreAttempt(state) == markscan::StoreOutcome::Stored ? TRUE : FALSE;
+    return markscan::StoreAttempt(state, nullptr) == markscan::StoreOutcome::Stored ? TRUE : FALSE;
 }
 
 BOOL SettleOwedRollback(CMarkscanState& state)

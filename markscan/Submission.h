@@ -3,6 +3,7 @@
 // attempt, stored as a whole or not at all, and the teacher's essay grades. Each
 // runs on its own classroom session and blocks the caller for its statements.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,18 +69,16 @@ enum class StoreOutcome {
     Stored,           // this attempt's rows are stored whole
     NotStored,        // not stored (or not known yet: the attempt stays marked)
     StoredElsewhere,  // the task was submitted already (another computer, another start): nothing sent
+    PagesNotUploaded,  // the pages did not go up: nothing was sent to the classroom server
 };
 // The body of InsertAnswers. On the classroom session it holds, under the attempt
 // lock the database holds for this member's task (CEstimateSql::TakeAttemptLock) and
 // inside the transaction, it looks at what is stored for the task: a whole set is a
 // submission (this attempt's own when its rows are the rows this attempt sends), and
-// nothing is sent; part of an attempt is removed first; then the rows go in.
-StoreOutcome StoreAttempt(CMarkscanState& state);
-
-// Whether the task's answers are stored whole (one row for every question), asked on
-// a session of its own; none when the server could not tell. Before the pages go up,
-// so that a second submission never replaces the pages of a stored one.
-std::optional<bool> IsTaskStoredWhole(CMarkscanState& state);
+// nothing is sent; part of an attempt is removed first; then the rows go in. With
+// `uploadPages`, the pages go up under the same lock, once a first look found no whole
+// set stored (a stored submission keeps its pages).
+StoreOutcome StoreAttempt(CMarkscanState& state, const std::function<bool()>& uploadPages);
 
 enum class AttemptSettled {
     Stored,     // a whole attempt is stored: a row for every question, whoever sent it

@@ -796,10 +796,11 @@ private:
     FILE* m_pipe = nullptr;
 };
 
-// Two computers of one student submit at once: the other one holds the attempt lock
-// while this one's submission has found nothing stored and uploaded its pages. This
-// one waits for the lock, then finds the other's answers stored whole: refused in
-// words, and the task holds exactly one set of answers, the other's.
+// Two computers of one student submit at once: the other one holds the attempt lock,
+// has uploaded its pages and is storing its answers when this one submits. This one
+// waits for the lock before its pages go up, then finds the other's answers stored
+// whole: refused in words; the task holds exactly one set of answers, the other's, and
+// the server folder keeps the other's pages.
 TEST_F(SubmissionTest, TheAttemptLockHoldsASecondSubmissionUntilTheFirstIsStored)
 {
     const std::string member = "HANBIT-S24";
@@ -808,6 +809,11 @@ TEST_F(SubmissionTest, TheAttemptLockHoldsASecondSubmissionUntilTheFirstIsStored
     const std::string lock = "concat('exam:s:31:1:',md5('" + member + "'))";
     other.Send("select get_lock(" + lock + ",0)");
     ASSERT_TRUE(PollUntil([&] { return other.Output() == "1\n"; }, std::chrono::seconds(30))) << other.Output();
+    const fs::path otherPage = s_ftp->Root() / ServerFolder(member, demo::kSiteEstimate).substr(1) /
+                               (member + "_31_1_000.jpg");
+    const std::string otherPageBytes = "\xFF\xD8 the other computer's page";
+    fs::create_directories(otherPage.parent_path());
+    TestFolder::Write(otherPage, otherPageBytes);
     server.Clear();
     std::thread first([&] {
         // This submission asks for the lock (after its look at the stored rows).
@@ -831,6 +837,7 @@ TEST_F(SubmissionTest, TheAttemptLockHoldsASecondSubmissionUntilTheFirstIsStored
         EXPECT_EQ(row.at(1), L"9") << "the other computer's";
     EXPECT_TRUE(ImageRows(platform::FromUtf8(member), demo::kSiteEstimate).empty());
     EXPECT_TRUE(KeptFiles("Rollbacks", platform::FromUtf8(member)).empty());
+    EXPECT_EQ(TestFolder::Read(otherPage), otherPageBytes) << "the stored submission's pages were replaced";
 }
 
 // Without the classroom server the pages are uploaded but nothing is stored: 1617.
