@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class ChildProcess {
@@ -77,11 +78,13 @@ public:
     // long as it runs): the test's own time-out bounds it.
     static constexpr std::chrono::milliseconds kWhileItRuns{-1};
 
-    // One line of the child's standard output without its end; what came before the
-    // time-out or the end of the output when no whole line came.
+    // One line of the child's standard output without its end, or what came before the
+    // end of the output. A line that has not ended by the time-out is kept for the next
+    // call, which returns it whole: a time-out gives "", never part of a line (a child
+    // may write one line in pieces).
     std::string ReadLine(std::chrono::milliseconds timeout)
     {
-        std::string line;
+        std::string line = std::exchange(m_partLine, {});
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         char ch = 0;
         while (m_out >= 0) {
@@ -90,8 +93,10 @@ public:
             pollfd p{m_out, POLLIN, 0};
             const bool whileItRuns = timeout == kWhileItRuns;
             if ((!whileItRuns && left.count() <= 0) ||
-                ::poll(&p, 1, whileItRuns ? -1 : static_cast<int>(std::min<long long>(left.count(), 1 << 30))) <= 0)
-                break;
+                ::poll(&p, 1, whileItRuns ? -1 : static_cast<int>(std::min<long long>(left.count(), 1 << 30))) <= 0) {
+                m_partLine = std::move(line);
+                return {};
+            }
             if (::read(m_out, &ch, 1) != 1 || ch == '\n')
                 break;
             line += ch;
@@ -127,6 +132,7 @@ public:
 private:
     pid_t m_pid = 0;
     int m_out = -1;
+    std::string m_partLine;  // a line ReadLine's time-out cut, continued by the next call
     bool m_ended = false;  // reaped by Ended
 };
 
