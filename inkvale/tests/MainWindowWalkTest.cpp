@@ -34,6 +34,8 @@
 #include "inkvale/tests/ScreenPictures.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
+#include "platform/TextCodec.h"
+#include "slatehall/contents/transfer/TransferTexts.h"
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
 #include "testing/MediaProbe.h"
@@ -42,6 +44,7 @@
 #include "testing/RecordingRig.h"
 #include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
+#include "uikit/Language.h"
 #include "inkvale/tests/XDesk.h"  // Xlib last
 
 namespace fs = std::filesystem;
@@ -383,11 +386,12 @@ protected:
     }
 
     // Starts the program with the child's own display and platform, and `more` switches
-    // after its own. The desktop's
-    // opener (xdg-open) found first on its PATH notes what it was asked to open, as a
-    // file manager would show it.
-    std::unique_ptr<ProgramChild> Start(const std::vector<std::string>& more = {})
+    // after its own; its file server is the fixture's unless another is named. The
+    // desktop's opener (xdg-open) found first on its PATH notes what it was asked to
+    // open, as a file manager would show it.
+    std::unique_ptr<ProgramChild> Start(const std::vector<std::string>& more = {}, const FtpServer* fileServer = nullptr)
     {
+        const FtpServer& ftp = fileServer ? *fileServer : m_ftp;
         const fs::path opener = m_folder / "opener";
         fs::create_directories(opener);
         {
@@ -399,14 +403,14 @@ protected:
         // account of its settings in the all-users data folder.
         fs::create_directories(m_folders.Common() / "FileClient");
         TestFolder::Write(m_folders.Common() / "FileClient/fileclient.ini",
-                          "[Account]\nUser=" + m_ftp.User() + "\nPassword=" + m_ftp.Password() + "\n");
+                          "[Account]\nUser=" + ftp.User() + "\nPassword=" + ftp.Password() + "\n");
         const char* path = std::getenv("PATH");
         const std::string ownPath = path ? path : "/usr/bin:/bin";
         ::setenv("PATH", (opener.string() + ":" + ownPath).c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("LANG", "C", 1);
         std::vector<std::string> switches{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
-                                          "/CAP:Inkvale", "/LID:1033", "/FSP:" + std::to_string(m_ftp.Port())};
+                                          "/CAP:Inkvale", "/LID:1033", "/FSP:" + std::to_string(ftp.Port())};
         switches.insert(switches.end(), more.begin(), more.end());
         auto program = std::make_unique<ProgramChild>("Inkvale", switches, m_folder / "inkvale.err");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -1470,6 +1474,95 @@ TEST_F(MainWindowWalkTest, APageTheFileServerDidNotTakeIsSaidKeptAndStoredOnceIt
     ASSERT_NO_FATAL_FAILURE(CloseWithTheCloseButton(*m_program));
     ASSERT_TRUE(WaitUntil([&] { return !m_program->Alive(); }, 60s)) << Said();
     EXPECT_EQ(m_program->Ending(), "exit 0") << Said();
+}
+
+// A file chosen in the class contents list for upload that the file server refuses to
+// store: one box says which file was not stored, why, and that the chosen file stays;
+// the server holds nothing of it. The box's words are read from the program's log: a
+// logout (SIGTERM) while the box is open ends it and names it there, and names as well
+// any box that would follow it.
+TEST_F(MainWindowWalkTest, AnUploadTheFileServerRefusesIsSaidInOneBox)
+{
+    FtpServer::Options options;
+    options.refuse = "STOR";
+    options.root = m_ftp.Root();
+    options.commandLog = m_folder / "ftp-commands.log";
+    FtpServer refusing(options);
+    ASSERT_TRUE(refusing.Running()) << refusing.Error();
+    const fs::path own = m_ftp.Root() / "DocFiles/Contents/HANBIT-T01";
+    fs::create_directories(own);
+    const fs::path chosen = m_folder / "worksheet.pdf";
+    TestFolder::Write(chosen, "%PDF-1.4\nthe teacher's worksheet\n");
+
+    m_program = Start({}, &refusing);
+    ASSERT_NO_FATAL_FAILURE(LogIn(*m_program));
+    const PopupEntry& contents = LocalFilesEntries()[1];
+    ASSERT_NO_FATAL_FAILURE(TakeEntry(*m_program, kLocalFilesButton, contents.keys));
+    const std::optional<XDesk::TopLevel> dialog = WaitForWindow(*m_program);
+    ASSERT_TRUE(dialog) << "the server contents open no dialog\n" << Said();
+    ASSERT_EQ(dialog->name, contents.window);
+    ExpectAnswers(*m_program, "the class contents list");
+
+    // The windows over the contents list: the file chooser, then the box.
+    const auto over = [&] {
+        std::vector<XDesk::TopLevel> shown;
+        for (const XDesk::TopLevel& w : m_desk->Windows()) {
+            if (w.id != m_main.id && w.id != dialog->id && !w.popup)
+                shown.push_back(w);
+        }
+        return shown;
+    };
+    // Upload, at the foot of the list (its skin row: 20 px in, 343 down); a person whose
+    // click came while the folder was still being listed clicks again.
+    const QPoint upload = dialog->rect.topLeft() + QPoint(20 + 12, 343 + 12);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            m_desk->Click(upload);
+            return PollUntil([&] { return !over().empty() || !m_program->Alive(); }, 3s);
+        },
+        2 * kStepBound))
+        << "Upload opens no file chooser\n" << Said();
+    ASSERT_TRUE(m_program->Alive()) << m_program->Ending() << "\n" << Said();
+    const XDesk::TopLevel chooser = over().front();
+    ASSERT_EQ(chooser.name, platform::ToUtf8(LangText(1040))) << Present();
+    ASSERT_TRUE(WaitForKeyboard(chooser)) << "the file chooser does not take the keyboard";
+    m_desk->Type(chosen.string());
+    m_desk->Key(XK_Return);
+    ASSERT_TRUE(WaitGone(chooser.id)) << "the file chooser stays open";
+
+    // The box, over the contents list, once the server has refused the file.
+    ASSERT_TRUE(WaitUntil([&] { return !over().empty() || !m_program->Alive(); }, 2 * kStepBound))
+        << "the refused upload is said in no box\n" << Said();
+    EXPECT_GE(refusing.CommandsSeen("STOR"), 1) << "the file was never offered to the server";
+    const std::vector<XDesk::TopLevel> shown = over();
+    ASSERT_EQ(shown.size(), 1u) << Present();
+    EXPECT_EQ(shown[0].name, platform::ToUtf8(transfer::kBoxCaption));
+    SaveScreen("main-window-walk-refused-upload.png");
+
+    m_program->Signal(SIGTERM);
+    ASSERT_NE(m_program->Wait(30s), -1) << "the program did not end\n" << Said();
+    EXPECT_EQ(m_program->Ending(), "exit 0") << Said();
+    // One box, and its words: the server's name of the file, the reason, the chosen file.
+    const std::string format = platform::ToUtf8(LangText(transfer::kTextUploadFailed));
+    const std::size_t reason = format.find("%s", format.find("%s") + 2);
+    ASSERT_NE(reason, std::string::npos) << "text " << transfer::kTextUploadFailed << ": " << format;
+    const std::string said = Said();
+    std::vector<std::string> ended;
+    for (std::size_t at = said.find("modal message box "); at != std::string::npos;
+         at = said.find("modal message box ", at + 1))
+        ended.push_back(said.substr(at, said.find('\n', at) - at));
+    ASSERT_EQ(ended.size(), 1u) << said;
+    std::string head = format.substr(0, reason);
+    head.replace(head.find("%s"), 2, "worksheet.pdf_HANBIT-T01");
+    std::string tail = format.substr(reason + 2);
+    tail.replace(tail.find("%s"), 2, chosen.string());
+    const std::size_t words = ended[0].find(head);
+    EXPECT_NE(words, std::string::npos) << ended[0];
+    EXPECT_NE(ended[0].find(tail, words), std::string::npos) << ended[0];
+    std::vector<std::string> stored;
+    for (const auto& entry : fs::directory_iterator(own))
+        stored.push_back(entry.path().filename().string());
+    EXPECT_EQ(stored, std::vector<std::string>{});
 }
 
 }  // namespace
