@@ -18,9 +18,19 @@
 
 namespace {
 
+// The page's window, made at the first benchmark and closed by main before the
+// application it lives in ends (a window left to the static destructors outlives it).
+std::unique_ptr<CGGBHtmlViewerDlg>& HostSlot()
+{
+    static std::unique_ptr<CGGBHtmlViewerDlg> host;
+    return host;
+}
+
 CGGBHtmlViewerDlg* Host()
 {
-    static const std::unique_ptr<CGGBHtmlViewerDlg> host = pagetest::HostWithGeometryPage();
+    std::unique_ptr<CGGBHtmlViewerDlg>& host = HostSlot();
+    if (!host)
+        host = pagetest::HostWithGeometryPage();
     return host.get();
 }
 
@@ -137,5 +147,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    HostSlot().reset();
     return 0;
 }
