@@ -203,6 +203,8 @@ public:
     // The input object the installer gave the canvas, as the canvas tells it about
     // itself; null while there is none.
     ICanvasInputLink* InputLink() const;
+    // The input object itself, for its owner to find again without a cast across.
+    QObject* InputObject() const { return m_input.data(); }
     // Sets up pointer input on a canvas (the tools install it); runs once per canvas
     // in OnInitialUpdate. The object it returns is the canvas's and goes first when the
     // canvas is destroyed, so its event filters never see a half-destroyed canvas.

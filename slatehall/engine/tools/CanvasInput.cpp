@@ -106,9 +106,10 @@ CCanvasInput::~CCanvasInput()
 
 CCanvasInput* CCanvasInput::Of(const CViewBoard& view)
 {
-    // Mostly the input object the canvas was given (asked on every pointer move);
-    // otherwise found by name: the class has no meta-object of its own for qobject_cast.
-    if (auto* input = dynamic_cast<CCanvasInput*>(view.InputLink()))
+    // Mostly the input object the canvas was given (asked on every pointer move, so a
+    // cast down to its own class, not one across to its interface first); otherwise
+    // found by name: the class has no meta-object of its own for qobject_cast.
+    if (auto* input = dynamic_cast<CCanvasInput*>(view.InputObject()))
         return input;
     for (QObject* child : view.children())
         if (child->objectName() == kInputName)
