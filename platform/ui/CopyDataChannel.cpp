@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 
 #include <cstdlib>
@@ -126,9 +127,15 @@ public:
         QByteArray reply(kReplyMagic, 4);
         PutLE(reply, status, 4);
         PutLE(reply, static_cast<std::uint64_t>(result), 8);
-        it->second.socket->write(reply);
-        it->second.socket->flush();
-        it->second.socket->disconnectFromServer();
+        // A peer that is gone already makes the write end the connection at once, and
+        // its handler erases the entry: the socket is held apart from it (only ever
+        // deleted later, from the event loop).
+        const QPointer<QLocalSocket> socket = it->second.socket;
+        socket->write(reply);
+        if (socket && socket->state() == QLocalSocket::ConnectedState)
+            socket->flush();
+        if (socket && socket->state() == QLocalSocket::ConnectedState)
+            socket->disconnectFromServer();
     }
 
 private:

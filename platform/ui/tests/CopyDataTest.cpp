@@ -49,6 +49,38 @@ private:
     HWND m_hwnd;
 };
 
+// A raw client of a window's channel socket, the way another process reaches it.
+int ConnectToChannel(HWND window)
+{
+    const auto prefix = static_cast<std::uint32_t>(window.Value()) >> 16;
+    const std::string path = CopyDataFolder() + "/" + std::to_string(prefix) + ".sock";
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+// "VCD1", kind 2 (is this window there?), the target, no sender, no tag, no block.
+std::string ProbeRequest(HWND target)
+{
+    std::string request("VCD1", 4);
+    const auto put = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            request.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    put(static_cast<std::uint32_t>(target.Value()), 4);
+    put(0, 4);
+    put(0, 8);
+    put(0, 4);
+    return request;
+}
+
 LRESULT SendBlock(HWND to, HWND from, ULONG_PTR tag, std::vector<unsigned char>& bytes)
 {
     COPYDATASTRUCT block{tag, static_cast<DWORD>(bytes.size()), bytes.data()};
@@ -162,4 +194,36 @@ TEST(CopyData, TheSocketsLieInAFolderOnlyThisUserCanEnter)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "another user reached the socket";
+}
+
+TEST(CopyData, ASenderThatLeavesBeforeItsAnswerLeavesTheChannelWhole)
+{
+    RecordingWindow window;
+    const std::string probe = ProbeRequest(window.GetSafeHwnd());
+    // Each asks and is gone before the answer: writing the answer finds the peer closed,
+    // which ends the connection while the answer is being written.
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ConnectToChannel(window.GetSafeHwnd());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, probe.data(), probe.size()), static_cast<ssize_t>(probe.size()));
+        close(fd);
+    }
+    // The channel still answers one that waits.
+    const int fd = ConnectToChannel(window.GetSafeHwnd());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, probe.data(), probe.size()), static_cast<ssize_t>(probe.size()));
+    timeval bound{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char reply[16] = {};
+    std::size_t got = 0;
+    while (got < sizeof reply) {
+        const ssize_t n = read(fd, reply + got, sizeof reply - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    ASSERT_EQ(got, sizeof reply);
+    EXPECT_EQ(std::string(reply, 4), "VCDR");
+    EXPECT_EQ(reply[4], 0) << "the window is there";
 }
