@@ -66,7 +66,38 @@ void stCONTENT_ITEM::FreePageImages(bool keepWork)
         unbakedBytes = 0;
         bakedBuffer.reset();
         pageLayer.reset();
+        // A layer made again is drawn from the page's objects, the stroke under way among
+        // them: the ink taken in for this one would be drawn twice.
+        DropPendingInk();
     }
+}
+
+QImage* stCONTENT_ITEM::InkedLayer()
+{
+    QImage* layer = pageLayer.get();
+    if (!pendingInk || pendingInk->GetPointCount() < 2 || !layer || layer->isNull())
+        return layer;
+    pendingInk->DrawOnce(*layer, nullptr);
+    DropPendingInk();
+    return layer;
+}
+
+CDrawPoly& stCONTENT_ITEM::StartInk(const stDRAW_DATA& settings)
+{
+    if (!pendingInk)
+        pendingInk = std::make_unique<CDrawPoly>();
+    pendingInk->SetDrawSettings(settings);
+    return *pendingInk;
+}
+
+void stCONTENT_ITEM::DropPendingInk()
+{
+    POINT last{};
+    if (!pendingInk || !pendingInk->GetLastPoint(last))
+        return;
+    // The array stays for the stroke's next points.
+    pendingInk->ClearPoints();
+    pendingInk->AddPoint(last);
 }
 
 const wchar_t* ContentKindText(int kind)

@@ -92,7 +92,7 @@ protected:
     CDrawPoly m_segment;
     std::vector<POINT> m_outgoing;
     std::map<std::wstring, CDrawPoly*> m_remote;  // owned by the page
-    const QImage* m_surface = nullptr;  // the page layer at button-down
+    const void* m_surface = nullptr;  // the page layer at button-down (CBoardPage::SurfaceKey)
 };
 
 class CToolPoly : public CToolStrokeBase {
@@ -111,7 +111,10 @@ public:
 private:
     bool InkPen() const;
     void SetToolCursor(CViewBoard& view) const;
-    void DrawSegment(CViewBoard& view);
+    // Invalidates the pending ink's area.
+    static void ShowInk(CViewBoard& view, CDrawPoly& ink);
+
+    bool m_inking = false;  // the stroke under way puts its ink on the page layer
 };
 
 class CToolEraserPen : public CToolStrokeBase {
