@@ -17,12 +17,7 @@ void CBoardPage::Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing)
 
 const QImage* CBoardPage::GetPageImage() const { return m_item ? m_item->PageImage() : nullptr; }
 const QImage* CBoardPage::GetPageLayer() const { return PageLayer(); }
-QImage* CBoardPage::PageLayer() const
-{
-    if (!m_item)
-        return nullptr;
-    return m_replay && GetBoardSettings().keepObjects ? m_item->pageLayer.get() : m_item->InkedLayer();
-}
+QImage* CBoardPage::PageLayer() const { return m_item ? m_item->InkedLayer() : nullptr; }
 QImage* CBoardPage::BakedBuffer() const
 {
     if (!m_item || !m_item->BakedBuffer())

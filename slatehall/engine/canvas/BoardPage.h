@@ -34,8 +34,7 @@ public:
     const QImage* GetPageImage() const override;
     const QImage* GetPageLayer() const override;
     // The page layer, with the ink a pen stroke has taken in drawn onto it first (see
-    // stCONTENT_ITEM::InkedLayer); while a replay is pending the ink waits for it, as the
-    // replay draws the stroke under way whole.
+    // stCONTENT_ITEM::InkedLayer).
     QImage* PageLayer() const;
     // Which layer the page has, without drawing the pending ink: for telling a new page
     // from the same one on every pointer move, never for its pixels.

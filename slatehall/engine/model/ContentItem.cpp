@@ -66,9 +66,6 @@ void stCONTENT_ITEM::FreePageImages(bool keepWork)
         unbakedBytes = 0;
         bakedBuffer.reset();
         pageLayer.reset();
-        // A layer made again is drawn from the page's objects, the stroke under way among
-        // them: the ink taken in for this one would be drawn twice.
-        DropPendingInk();
     }
 }
 
