@@ -81,6 +81,9 @@ QImage* stCONTENT_ITEM::InkedLayer()
 
 CDrawPoly& stCONTENT_ITEM::StartInk(const stDRAW_DATA& settings)
 {
+    // A stroke that ended away from this page (the page changed under the pen) may have
+    // left ink here that nothing has read since: it goes on first.
+    InkedLayer();
     if (!pendingInk)
         pendingInk = std::make_unique<CDrawPoly>();
     pendingInk->SetDrawSettings(settings);

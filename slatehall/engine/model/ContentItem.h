@@ -101,8 +101,8 @@ struct stCONTENT_ITEM {
     // reads or changes the layer's pixels takes it from here, so that no point moved so
     // far is missing from what it sees and no later drawing goes under the ink.
     QImage* InkedLayer();
-    // The ink a stroke takes in next, for a stroke drawn with `settings` starting at the
-    // points given (what was pending is dropped).
+    // The ink a new stroke drawn with `settings` takes in, empty; what an earlier stroke
+    // left pending is drawn first.
     CDrawPoly& StartInk(const stDRAW_DATA& settings);
     // The pending ink is on the layer already another way (its stroke was drawn whole
     // there): only its last point stays, where the stroke goes on.

@@ -377,6 +377,38 @@ TEST_F(StrokeToolTest, ReadersDuringAPenStrokeSeeEveryPointMovedSoFar)
     EXPECT_TRUE(inked(layer->pixel(320, 100)));
 }
 
+// The page changes under the pen (a page added and shown by the teacher): the stroke
+// ends on the page it was drawn on, every point moved there is kept on that page, even
+// when the pen comes back to draw on it before anything showed it again, and the drag
+// goes on as a stroke of the new page.
+TEST_F(StrokeToolTest, APenStrokeThePageChangesUnderKeepsItsInkOnItsPage)
+{
+    Use(DRAW_PEN);
+    canvas->GetDrawData()->lineColor = RGB(0, 0, 255);
+    canvas->GetDrawData()->width = 6;
+    auto* list = dynamic_cast<CDlgContentsList*>(canvas->GetContentsList());
+    ASSERT_NE(list, nullptr);
+    stCONTENT_ITEM* first = canvas->Page().Item();
+    Press({100, 200});
+    for (int x = 120; x <= 300; x += 20)
+        Move({x, 200});
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    ASSERT_NE(canvas->Page().Item(), first);
+    Move({320, 400});
+    Move({340, 400});
+    Release({360, 400});
+    ASSERT_TRUE(Same(LastStroke(Drawing())->GetPoints().front(), POINT{320, 400}));
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItem(row) == first)
+            list->SelectItem(row, FALSE);
+    ASSERT_EQ(canvas->Page().Item(), first);
+    Press({500, 500});
+    Release({500, 500});
+    const QImage* layer = canvas->Page().PageLayer();
+    for (const int x : {100, 200, 300})
+        EXPECT_EQ(layer->pixel(x, 200) & 0xFFFFFF, 0x0000FFu) << x;
+}
+
 // The page rebuilt during a stroke (an undo, a layer made again) draws the stroke under
 // way whole, with every point it has: the ink that was waiting is not drawn again over
 // it, and the stroke goes on from its last point.
