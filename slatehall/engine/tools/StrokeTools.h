@@ -50,8 +50,9 @@ private:
     CLiveObject<CDrawRect> m_live;  // the preview
 };
 
-// Shared by the pen-like tools: the stroke in progress, the segment not yet drawn,
-// the points not yet sent and the strokes being received, by owner.
+// Shared by the pen-like tools: the stroke in progress, the eraser's segment not yet
+// drawn, the points not yet sent and the strokes being received, by owner. The pen's
+// points not yet drawn wait with the page (stCONTENT_ITEM::pendingInk).
 class CToolStrokeBase : public CToolObj {
 public:
     using CToolObj::CToolObj;
