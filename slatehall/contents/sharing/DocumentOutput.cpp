@@ -68,9 +68,11 @@ public:
     TemporaryPage(const TemporaryPage&) = delete;
     TemporaryPage& operator=(const TemporaryPage&) = delete;
 
+    // The page layer with the ink a pen stroke under way has taken in drawn onto it.
     const QImage* Layer() const
     {
-        return m_item.pageLayer && !m_item.pageLayer->isNull() ? m_item.pageLayer.get() : nullptr;
+        const QImage* layer = m_item.InkedLayer();
+        return layer && !layer->isNull() ? layer : nullptr;
     }
     const QImage* Image() const
     {
@@ -478,7 +480,7 @@ bool PutPageInk(CDlgContentsList& list, int row, const QByteArray& png)
         return false;
     TemporaryPage::BuildMissingPictures(list, *item);
     QImage* baked = item->BakedBuffer();
-    QImage* layer = item->pageLayer.get();
+    QImage* layer = item->InkedLayer();  // the put ink goes over a stroke's ink taken in so far
     if (!baked || !layer || baked->size() != ink.size() || layer->size() != ink.size())
         return false;
     for (QImage* picture : {baked, layer}) {

@@ -17,7 +17,7 @@ void CBoardPage::Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing)
 
 const QImage* CBoardPage::GetPageImage() const { return m_item ? m_item->PageImage() : nullptr; }
 const QImage* CBoardPage::GetPageLayer() const { return PageLayer(); }
-QImage* CBoardPage::PageLayer() const { return m_item ? m_item->pageLayer.get() : nullptr; }
+QImage* CBoardPage::PageLayer() const { return m_item ? m_item->InkedLayer() : nullptr; }
 QImage* CBoardPage::BakedBuffer() const
 {
     if (!m_item || !m_item->BakedBuffer())
@@ -28,7 +28,7 @@ QImage* CBoardPage::BakedBuffer() const
 
 QRect CBoardPage::PageRect() const
 {
-    const QImage* layer = PageLayer();
+    const QImage* layer = m_item ? m_item->pageLayer.get() : nullptr;  // its size only
     return layer ? QRect(QPoint(0, 0), layer->size()) : QRect();
 }
 
@@ -63,7 +63,7 @@ void CBoardPage::Bake(std::unique_ptr<CDrawObj> obj)
 
 std::size_t CBoardPage::WaitingBound() const
 {
-    const QImage* layer = PageLayer();
+    const QImage* layer = m_item ? m_item->pageLayer.get() : nullptr;  // its size only
     return layer ? static_cast<std::size_t>(layer->sizeInBytes()) : 0;
 }
 
@@ -89,7 +89,9 @@ void CBoardPage::DrawUnbaked(std::size_t leftBytes) const
 
 bool CBoardPage::RebuildLayer()
 {
-    QImage* layer = PageLayer();
+    // Its pixels are replaced: the pending ink is drawn afterwards, by the replay of its
+    // stroke or onto the new pixels.
+    QImage* layer = m_item ? m_item->pageLayer.get() : nullptr;
     if (layer && m_item->plainPage && !m_item->bakedBuffer && m_item->unbaked.empty() &&
         layer->size() == m_item->plainPage->size && layer->format() == QImage::Format_RGB32) {
         // Nothing was ever baked on a plain page: the layer starts again in its colour,
@@ -123,12 +125,15 @@ bool CBoardPage::ReplayIfPending()
     if (!m_replay || !GetBoardSettings().keepObjects)
         return false;
     m_replay = false;
-    QImage* layer = PageLayer();
+    // The layer as it is: the pending ink is drawn with its stroke below, or after.
+    QImage* layer = m_item ? m_item->pageLayer.get() : nullptr;
     // Without objects there is nothing to draw, and the layer keeps sharing its source.
     if (!layer || !m_drawing || m_drawing->GetCount() == 0)
         return false;
     QPainter dc(layer);
     m_drawing->DrawObjects(dc, this);
+    // The stroke under way was among them, drawn whole with every point it has.
+    m_item->DropPendingInk();
     return true;
 }
 

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/DrawCanvas.h"
 
-struct stCONTENT_ITEM;
 class CObjectDrawing;
 class CDrawObj;
 class QPainter;
@@ -33,12 +33,17 @@ public:
 
     const QImage* GetPageImage() const override;
     const QImage* GetPageLayer() const override;
+    // The page layer, with the ink a pen stroke has taken in drawn onto it first (see
+    // stCONTENT_ITEM::InkedLayer).
     QImage* PageLayer() const;
+    // Which layer the page has, without drawing the pending ink: for telling a new page
+    // from the same one on every pointer move, never for its pixels.
+    const void* SurfaceKey() const { return m_item ? m_item->pageLayer.get() : nullptr; }
     // The baked buffer with every waiting object drawn into it.
     QImage* BakedBuffer() const;
     // (0, 0, layer width, layer height); empty without a layer.
     QRect PageRect() const;
-    bool HasSurface() const { return PageLayer() != nullptr; }
+    bool HasSurface() const { return SurfaceKey() != nullptr; }
 
     // Appends a finished object (the page takes it) and bakes the oldest objects past
     // kHistoryCap into the baked buffer, when the page keeps objects and has one.

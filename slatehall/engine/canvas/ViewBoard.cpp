@@ -141,6 +141,7 @@ CViewBoard::~CViewBoard()
 void CViewBoard::OnInitialUpdate()
 {
     m_lastExtent = {kInitialScrollSize, kInitialScrollSize};
+    m_mappingCurrent = false;
     ApplyScrollSizes();
     m_initialised = TRUE;
     if (InstalledCanvasHooks().inputInstaller && !m_input)

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +271,10 @@ private:
     BOOL m_initialised = FALSE;
     ZoomMapping m_mapping;
     SIZE m_lastExtent{0, 0};
+    // What m_mapping and m_lastExtent were last worked out from (client, page and window
+    // sizes and the zoom): every pointer event maps points, and these rarely change.
+    std::array<int, 7> m_mappingInputs{};
+    bool m_mappingCurrent = false;
     POINT m_lastScroll{0, 0};
     std::vector<CDrawObj*> m_live;  // not owned: the tools own them
     QRect m_unpainted;  // client area invalidated since the last paint (InvalidateClientRect)

@@ -14,10 +14,17 @@ const ZoomMapping& CViewBoard::PrepareMapping()
     if (!m_page.Item() || page.isEmpty())
         return m_mapping;
     const QSize client = viewport()->size();
-    m_mapping = ComputeZoomMapping(client.width(), client.height(), {0, 0, page.width(), page.height()},
-                                   m_drawData ? m_drawData->zoom : 100);
+    const int zoom = m_drawData ? m_drawData->zoom : 100;
+    const std::array<int, 7> inputs{client.width(), client.height(), page.width(), page.height(), zoom, width(), height()};
+    // The same inputs give the same mapping, and the scroll extent worked out from them
+    // already stands.
+    if (m_mappingCurrent && inputs == m_mappingInputs)
+        return m_mapping;
+    m_mapping = ComputeZoomMapping(client.width(), client.height(), {0, 0, page.width(), page.height()}, zoom);
     if (UpdateScrollExtent(client.width(), client.height(), width(), height(), m_mapping, m_lastExtent))
         ApplyScrollSizes();
+    m_mappingInputs = inputs;
+    m_mappingCurrent = true;
     return m_mapping;
 }
 

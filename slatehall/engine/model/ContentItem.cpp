@@ -69,6 +69,37 @@ void stCONTENT_ITEM::FreePageImages(bool keepWork)
     }
 }
 
+QImage* stCONTENT_ITEM::InkedLayer()
+{
+    QImage* layer = pageLayer.get();
+    if (!pendingInk || pendingInk->GetPointCount() < 2 || !layer || layer->isNull())
+        return layer;
+    pendingInk->DrawOnce(*layer, nullptr);
+    DropPendingInk();
+    return layer;
+}
+
+CDrawPoly& stCONTENT_ITEM::StartInk(const stDRAW_DATA& settings)
+{
+    // A stroke that ended away from this page (the page changed under the pen) may have
+    // left ink here that nothing has read since: it goes on first.
+    InkedLayer();
+    if (!pendingInk)
+        pendingInk = std::make_unique<CDrawPoly>();
+    pendingInk->SetDrawSettings(settings);
+    return *pendingInk;
+}
+
+void stCONTENT_ITEM::DropPendingInk()
+{
+    POINT last{};
+    if (!pendingInk || !pendingInk->GetLastPoint(last))
+        return;
+    // The array stays for the stroke's next points.
+    pendingInk->ClearPoints();
+    pendingInk->AddPoint(last);
+}
+
 const wchar_t* ContentKindText(int kind)
 {
     return kind >= 0 && kind < kContentKindCount ? kKindTexts[static_cast<std::size_t>(kind)] : L"unknown";

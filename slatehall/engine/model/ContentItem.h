@@ -13,6 +13,7 @@
 
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/DrawPoly.h"
 
 // Content kinds: the index into the kind texts and the kind icon strip.
 enum ContentKind : int {
@@ -70,6 +71,13 @@ struct stCONTENT_ITEM {
     // page whose buffer nobody reads never pays for a copy of the page.
     std::vector<std::unique_ptr<CDrawObj>> unbaked;
     std::size_t unbakedBytes = 0;  // what they hold (CDrawObj::HeldBytes)
+    // Ink taken in but not yet drawn onto the page layer: the newest points of a pen
+    // stroke under way on this page, from the last point already drawn. They are drawn
+    // in one piece when the layer is next read (InkedLayer): a pen that moves many times
+    // a frame costs one drawing a frame, and a stroke whose moves come faster than the
+    // frames is drawn whole, as the page draws it again when it is rebuilt. Null before
+    // the page's first stroke; it goes with the layer.
+    std::unique_ptr<CDrawPoly> pendingInk;
     // An image page too large to decode between two frames has its picture decoded on
     // another thread (the contents list); until it comes a page never shown has no
     // pictures at all.
@@ -89,6 +97,16 @@ struct stCONTENT_ITEM {
     // The baked buffer about to be drawn on; a plain page without a page image gets one
     // of its own rather than a page image to share and copy at once. Null without either.
     QImage* BakedBufferToDraw();
+    // The page layer with the pending ink drawn onto it; null without a layer. Whatever
+    // reads or changes the layer's pixels takes it from here, so that no point moved so
+    // far is missing from what it sees and no later drawing goes under the ink.
+    QImage* InkedLayer();
+    // The ink a new stroke drawn with `settings` takes in, empty; what an earlier stroke
+    // left pending is drawn first.
+    CDrawPoly& StartInk(const stDRAW_DATA& settings);
+    // The pending ink is on the layer already another way (its stroke was drawn whole
+    // there): only its last point stays, where the stroke goes on.
+    void DropPendingInk();
     // Whether the item has a baked buffer or can make one.
     bool HasBakedBuffer() const { return bakedBuffer || plainPage; }
 

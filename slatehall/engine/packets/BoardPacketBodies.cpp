@@ -207,15 +207,21 @@ std::optional<RectBody> DecodeRect(ByteView bytes)
 
 Bytes EncodeStroke(const StrokeBody& body)
 {
-    const std::size_t count = std::min<std::size_t>(body.points.size(), kStrokeMaxPoints);
+    return EncodeStroke(body.lineColor, body.owner, body.number, body.width, body.points);
+}
+
+Bytes EncodeStroke(COLORREF lineColor, const std::wstring& owner, std::int32_t number, std::int16_t width,
+                   std::span<const POINT> points)
+{
+    const std::size_t count = std::min<std::size_t>(points.size(), kStrokeMaxPoints);
     Bytes out(kStrokeHeaderSize + 4 * count, 0);
-    Put32(out.data() + stroke_at::kLineColor, body.lineColor);
-    PutText(out.data() + stroke_at::kOwner, kOwnerChars, body.owner);
-    Put32(out.data() + stroke_at::kNumber, static_cast<std::uint32_t>(body.number));
-    Put16(out.data() + stroke_at::kWidth, static_cast<std::uint16_t>(body.width));
+    Put32(out.data() + stroke_at::kLineColor, lineColor);
+    PutText(out.data() + stroke_at::kOwner, kOwnerChars, owner);
+    Put32(out.data() + stroke_at::kNumber, static_cast<std::uint32_t>(number));
+    Put16(out.data() + stroke_at::kWidth, static_cast<std::uint16_t>(width));
     Put16(out.data() + stroke_at::kCount, static_cast<std::uint16_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
-        const POINT& p = body.points[i];
+        const POINT& p = points[i];
         const std::uint32_t word = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.x))) |
                                    (static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.y)) << 16);
         Put32(out.data() + kStrokeHeaderSize + 4 * i, word);

@@ -139,6 +139,9 @@ std::optional<RectBody> DecodeRect(ByteView bytes);
 
 // Points beyond 60 do not fit the stroke buffer and are not sent.
 Bytes EncodeStroke(const StrokeBody& body);
+// The same from its parts, as a pen sends its chunks: nothing is copied to encode them.
+Bytes EncodeStroke(COLORREF lineColor, const std::wstring& owner, std::int32_t number, std::int16_t width,
+                   std::span<const POINT> points);
 std::optional<StrokeBody> DecodeStroke(ByteView bytes);
 
 // The declared length counts the whole text; the body carries at most 141 characters

@@ -151,13 +151,8 @@ bool CPktRect::PostClearPage() { return PostLocalPacket(DRAW_CLEAR_PAGE, boardpk
 bool CPktPoly::Post(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
                     int number, std::chrono::milliseconds gapAfter)
 {
-    boardpkt::StrokeBody body;
-    body.lineColor = color;
-    body.owner = owner;
-    body.number = number;
-    body.width = static_cast<std::int16_t>(width);
-    body.points = points;
-    return PostBuiltPacket(type, boardpkt::EncodeStroke(body), gapAfter);
+    return PostBuiltPacket(type, boardpkt::EncodeStroke(color, owner, number, static_cast<std::int16_t>(width), points),
+                           gapAfter);
 }
 
 bool CPktText::Post(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,

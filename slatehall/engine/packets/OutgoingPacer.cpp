@@ -25,7 +25,9 @@ void COutgoingPacer::Send(int type, std::wstring pageKey, boardpkt::Bytes body, 
 {
     {
         std::lock_guard lock(m_mutex);
-        m_waiting.push_back({type, std::move(pageKey), std::move(body), gapAfter});
+        if (!m_lastKey || *m_lastKey != pageKey)
+            m_lastKey = std::make_shared<const std::wstring>(std::move(pageKey));
+        m_waiting.push_back({type, m_lastKey, std::move(body), gapAfter});
     }
     // Away from the application's thread there is no timer to wait with.
     const bool canWait = OnApplicationThread();
@@ -65,7 +67,7 @@ COutgoingPacer::Clock::duration COutgoingPacer::DeliverDue(bool ignoreGaps)
             m_waiting.pop_front();
             m_nextAllowed = packet.gapAfter.count() > 0 ? now + packet.gapAfter : now;
         }
-        m_deliver(packet.type, packet.pageKey, packet.body);
+        m_deliver(packet.type, *packet.pageKey, packet.body);
     }
 }
 

@@ -40,7 +40,8 @@ public:
 private:
     struct Packet {
         int type;
-        std::wstring pageKey;
+        // Shared by the packets of one page in a row: a fast stroke queues many.
+        std::shared_ptr<const std::wstring> pageKey;
         boardpkt::Bytes body;
         std::chrono::milliseconds gapAfter;
     };
@@ -53,6 +54,7 @@ private:
     const Deliver m_deliver;
     mutable std::mutex m_mutex;
     std::deque<Packet> m_waiting;
+    std::shared_ptr<const std::wstring> m_lastKey;  // the newest packet's page key
     Clock::time_point m_nextAllowed{};
     bool m_timerArmed = false;
     std::unique_ptr<QTimer> m_timer;  // made on first use, on the application's thread

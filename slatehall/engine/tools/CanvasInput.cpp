@@ -130,7 +130,7 @@ bool CCanvasInput::PenToolInPenMode() const { return g_penMode && DrawType() == 
 
 void CCanvasInput::PointerDown(UINT flags, POINT client, int source)
 {
-    if (m_view.IsViewer() || !m_view.Page().PageLayer())
+    if (m_view.IsViewer() || !m_view.Page().HasSurface())
         return;
     if (m_lock != INPUT_NONE && m_lock != source)
         return;
@@ -174,7 +174,7 @@ void CCanvasInput::PointerUp(UINT flags, POINT client, int source)
 
 void CCanvasInput::PointerMove(UINT flags, POINT client, int source)
 {
-    if (m_view.IsViewer() || !m_view.Page().PageLayer())
+    if (m_view.IsViewer() || !m_view.Page().HasSurface())
         return;
     if (m_lock != INPUT_NONE && m_lock != source)
         return;
@@ -237,7 +237,7 @@ void CCanvasInput::AfterCommand()
 void CCanvasInput::UpdateInkPenWidth()
 {
     const stDRAW_DATA* data = m_view.GetDrawData();
-    if (!g_penMode || m_ink < 0 || !data || !m_view.Page().PageLayer())
+    if (!g_penMode || m_ink < 0 || !data || !m_view.Page().HasSurface())
         return;
     // The fit zooms resolve against the client and page sizes, as the canvas maps them.
     const int zoom = m_view.PrepareMapping().zoom;
@@ -439,7 +439,7 @@ void CCanvasInput::ContextMenu(QPoint, QPoint global)
 {
     IContentsList* list = m_view.GetContentsList();
     stCONTENT_ITEM* item = m_view.Page().Item();
-    if (!list || !item || !m_view.Page().PageLayer() || m_colourPick)
+    if (!list || !item || !m_view.Page().HasSurface() || m_colourPick)
         return;
     const bool hasRecord = m_view.GetDrawData() != nullptr;
     if (hasRecord)

@@ -210,7 +210,7 @@ void CToolStrokeBase::ForgetObject(const CDrawObj* obj)
         it = it->second == obj ? m_remote.erase(it) : std::next(it);
 }
 
-bool CToolStrokeBase::SurfaceChanged(CViewBoard& view) const { return view.Page().PageLayer() != m_surface; }
+bool CToolStrokeBase::SurfaceChanged(CViewBoard& view) const { return view.Page().SurfaceKey() != m_surface; }
 
 void CToolStrokeBase::StartStroke(CViewBoard& view, const stDRAW_DATA& settings, POINT p)
 {
@@ -229,7 +229,7 @@ void CToolStrokeBase::StartStroke(CViewBoard& view, const stDRAW_DATA& settings,
     m_segment.AddPoint(next);
     m_segment.RecalcBounds();
     m_stroke->AddPoint(next);
-    m_surface = view.Page().PageLayer();
+    m_surface = view.Page().SurfaceKey();
 }
 
 bool CToolStrokeBase::RestartOnNewPage(CViewBoard& view, UINT flags, POINT point)
@@ -360,14 +360,12 @@ void CToolPoly::SetToolCursor(CViewBoard& view) const
         SetCursor(view, kCursorHighlighter);
 }
 
-void CToolPoly::DrawSegment(CViewBoard& view)
+void CToolPoly::ShowInk(CViewBoard& view, CDrawPoly& ink)
 {
-    QImage* layer = view.Page().PageLayer();
-    if (!layer || m_segment.GetPointCount() == 0)
-        return;
-    m_segment.DrawOnce(*layer, &view.Page());
-    // The window shows the new segment at the next paint of its small area.
-    view.InvalidateObject(&m_segment);
+    // The window asks for the ink's small area at its next paint, which draws the ink
+    // onto the layer first (CBoardPage::PageLayer).
+    ink.RecalcBounds();
+    view.InvalidateObject(&ink);
 }
 
 int CToolPoly::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
@@ -379,8 +377,14 @@ int CToolPoly::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
     const POINT p = view.ClientToDoc(point);
     data->rect = {p.x, p.y, p.x, p.y};
     StartStroke(view, *data, p);
-    if (!InkPen())
-        DrawSegment(view);
+    m_inking = !InkPen();
+    if (m_inking) {
+        // The press leaves a dot: the point and the one beside it.
+        CDrawPoly& ink = view.Page().Item()->StartInk(*data);
+        for (const POINT& q : m_segment.GetPoints())
+            ink.AddPoint(q);
+        ShowInk(view, ink);
+    }
     view.AddObject(m_stroke);
     view.RefreshPointerWindow();
     return 1;
@@ -398,16 +402,13 @@ int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
     if (p == m_point)
         return 1;
     m_point = p;
-    m_segment.AddPoint(p);
     if (m_stroke)
         m_stroke->AddPoint(p);
-    if (!InkPen() && m_segment.GetPointCount() > 3) {
-        m_segment.RecalcBounds();
-        DrawSegment(view);
-        POINT last{};
-        m_segment.GetLastPoint(last);
-        m_segment.ClearPoints();
-        m_segment.AddPoint(last);
+    // The point waits with the page's pending ink: drawn with the others when the layer
+    // is next read, at the latest when the window paints.
+    if (CDrawPoly* ink = m_inking ? view.Page().Item()->pendingInk.get() : nullptr) {
+        ink->AddPoint(p);
+        ShowInk(view, *ink);
     }
     QueuePoint(*data, p, std::chrono::milliseconds(g_chunkPauseMs));
     view.RefreshPointerWindow();
@@ -422,17 +423,20 @@ int CToolPoly::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
     POINT p = view.ClientToDoc(point);
     if (!view.Page().PageRect().contains(p.x, p.y))
         p = m_point;
-    m_segment.AddPoint(p);
     if (m_stroke)
         m_stroke->AddPoint(p);
-    if (m_segment.GetPointCount() > 3)
-        PadToCurve(m_segment, p);
     if (m_stroke && m_stroke->GetPointCount() > 3)
         PadToCurve(*m_stroke, p);
-    if (m_segment.GetPointCount() > 0)
-        m_segment.RecalcBounds();
-    if (!SurfaceChanged(view))
-        DrawSegment(view);
+    CDrawPoly* ink = m_inking && !SurfaceChanged(view) ? view.Page().Item()->pendingInk.get() : nullptr;
+    if (ink) {
+        ink->AddPoint(p);
+        if (ink->GetPointCount() > 3)
+            PadToCurve(*ink, p);
+        ShowInk(view, *ink);
+        // The finished stroke's last ink goes onto the layer now, not at a later reading.
+        view.Page().PageLayer();
+    }
+    m_inking = false;
     EndStroke(*data);
     return 1;
 }

@@ -50,8 +50,9 @@ private:
     CLiveObject<CDrawRect> m_live;  // the preview
 };
 
-// Shared by the pen-like tools: the stroke in progress, the segment not yet drawn,
-// the points not yet sent and the strokes being received, by owner.
+// Shared by the pen-like tools: the stroke in progress, the eraser's segment not yet
+// drawn, the points not yet sent and the strokes being received, by owner. The pen's
+// points not yet drawn wait with the page (stCONTENT_ITEM::pendingInk).
 class CToolStrokeBase : public CToolObj {
 public:
     using CToolObj::CToolObj;
@@ -92,7 +93,7 @@ protected:
     CDrawPoly m_segment;
     std::vector<POINT> m_outgoing;
     std::map<std::wstring, CDrawPoly*> m_remote;  // owned by the page
-    const QImage* m_surface = nullptr;  // the page layer at button-down
+    const void* m_surface = nullptr;  // the page layer at button-down (CBoardPage::SurfaceKey)
 };
 
 class CToolPoly : public CToolStrokeBase {
@@ -111,7 +112,10 @@ public:
 private:
     bool InkPen() const;
     void SetToolCursor(CViewBoard& view) const;
-    void DrawSegment(CViewBoard& view);
+    // Invalidates the pending ink's area.
+    static void ShowInk(CViewBoard& view, CDrawPoly& ink);
+
+    bool m_inking = false;  // the stroke under way puts its ink on the page layer
 };
 
 class CToolEraserPen : public CToolStrokeBase {

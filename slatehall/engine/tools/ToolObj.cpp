@@ -90,7 +90,7 @@ void CToolObj::SetCursor(CViewBoard& view, int cursorId)
         view.viewport()->setCursor(ToolCursor(cursorId));
 }
 
-bool CToolObj::HasPageLayer(CViewBoard& view) { return view.Page().PageLayer() != nullptr; }
+bool CToolObj::HasPageLayer(CViewBoard& view) { return view.Page().HasSurface(); }
 
 const std::vector<CToolObj*>& ToolRegistry() { return Registry(); }
 

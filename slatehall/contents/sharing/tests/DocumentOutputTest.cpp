@@ -30,6 +30,8 @@
 #include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/contents/sharing/UnsentPages.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -608,6 +610,49 @@ TEST_F(DocumentOutput, SaveAllSaysInOneBoxWhatItCouldNotWrite)
     EXPECT_EQ(WriteBackNotePages(*list, &view, upload, true), 2);
     EXPECT_EQ(uploads, 2);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.empty() ? L"" : boxes[0].text);
+}
+
+// A pen stroke under way keeps its newest points with the page until the page layer is
+// read (the canvas's pen puts them there). Whatever the page is read for while the pen
+// is down takes them: its ink for the next start, the page handed over for grading; ink
+// put onto the page then lies over them.
+TEST_F(DocumentOutput, PagesReadDuringAPenStrokeHoldEveryPointMovedSoFar)
+{
+    AddExamPages(2);
+    ASSERT_EQ(list->SelectItem(1, FALSE), 1);
+    stCONTENT_ITEM& page = *list->GetItem(1);
+    ASSERT_TRUE(page.pageLayer);
+    stDRAW_DATA pen;
+    pen.type = DRAW_PEN;
+    pen.width = 6;
+    pen.lineColor = RGB(0, 0, 0);
+    CDrawPoly& taken = page.StartInk(pen);
+    for (int x = 40; x <= 160; x += 20)
+        taken.AddPoint({x, 100});
+
+    const std::optional<PageInk> ink = CurrentPageInk(*list);
+    ASSERT_TRUE(ink);
+    const QImage drawn = QImage::fromData(ink->png, "PNG");
+    ASSERT_FALSE(drawn.isNull()) << "no ink on the page";
+    EXPECT_EQ(drawn.pixel(150, 100), qRgba(0, 0, 0, 255));
+
+    for (int x = 180; x <= 260; x += 20)
+        taken.AddPoint({x, 100});
+    RecordingSheet sheet;
+    ASSERT_EQ(SaveForGrading(*list, L"kim", 31, 1, sheet), 1);
+    const QImage graded(QString::fromStdWString(GetWritingFolder() + L"/kim_31_1_002.jpg"));
+    ASSERT_FALSE(graded.isNull());
+    EXPECT_LT(qRed(graded.pixel(250, 100)), 60) << "the newest points are not on the graded page";
+
+    taken.AddPoint({300, 100});
+    QImage red(page.pageLayer->size(), QImage::Format_ARGB32);
+    red.fill(Qt::transparent);
+    QPainter(&red).fillRect(QRect(270, 80, 60, 40), Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    ASSERT_TRUE(PutPageInk(*list, 1, png));
+    EXPECT_EQ(page.InkedLayer()->pixel(290, 100) & 0xFFFFFF, 0xFF0000u) << "the pen's ink lies over the put ink";
 }
 
 // What is drawn on an exam page is its ink: the pixels where the page differs from its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelTestSupport.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
 
@@ -247,6 +248,39 @@ TEST(StrokeTest, KeyColouredPixelsInsideTheEraserRectShowThePage)
     DrawOnLayer(canvas, eraser);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 62, 22), kBlue);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 80, 20), kRed);
+}
+
+}  // namespace
+
+namespace {
+
+// A page's pending ink: points a pen stroke has taken in, drawn onto the page layer in
+// one piece when the layer is read, or before the next stroke's ink starts, so that no
+// point moved is ever missing from the layer; the last drawn point is where the ink
+// goes on.
+TEST(StrokeTest, PendingInkReachesThePageLayerWhenReadOrBeforeTheNextStroke)
+{
+    stCONTENT_ITEM page;
+    page.pageLayer = std::make_unique<QImage>(200, 100, QImage::Format_RGB32);
+    page.pageLayer->fill(Qt::white);
+    stDRAW_DATA pen = Record(DRAW_PEN, {0, 0, 0, 0});
+    pen.width = 4;
+    pen.lineColor = RGB(0, 0, 0);
+    const auto inked = [&](int x, int y) { return (page.pageLayer->pixel(x, y) & 0xFFFFFF) == 0; };
+
+    CDrawPoly& ink = page.StartInk(pen);
+    ink.AddPoint({10, 20});
+    ink.AddPoint({40, 20});
+    EXPECT_FALSE(inked(25, 20)) << "drawn before the layer was read";
+    ASSERT_NE(page.InkedLayer(), nullptr);
+    EXPECT_TRUE(inked(25, 20));
+    ASSERT_EQ(ink.GetPointCount(), 1);
+    EXPECT_EQ(ink.GetPoints()[0], (POINT{40, 20}));
+
+    ink.AddPoint({70, 20});
+    page.StartInk(pen).AddPoint({10, 80});  // nothing read the layer in between
+    EXPECT_TRUE(inked(55, 20));
+    EXPECT_EQ(page.pendingInk->GetPointCount(), 1);
 }
 
 }  // namespace

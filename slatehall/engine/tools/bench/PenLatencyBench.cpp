@@ -1,5 +1,5 @@
 // Pen input latency: from a mouse-move event sent to the canvas to the canvas ready to
-// paint (the new segment drawn onto the page layer and its small area invalidated), on a
+// paint (the move's ink drawn onto the page layer and its small area invalidated), on a
 // 1920 x 1080 client over a 2000 x 1143 whiteboard page holding 1,000 or 10,000
 // objects. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bin/slatehall_tools_bench
@@ -88,6 +88,9 @@ void BM_PenMoveLatency(benchmark::State& state)
         ++step;
         at = QPoint(200 + (step * 7) % 1500, 200 + (step * 3) % 700);
         Send(viewport, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        // A move's ink waits for the layer to be read; the paint after it reads the layer
+        // first. Read here, every move pays for its own ink, as with a paint after each.
+        benchmark::DoNotOptimize(canvas->Page().PageLayer());
         if (step % 500 == 0) {
             state.PauseTiming();
             Send(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);

@@ -1,9 +1,13 @@
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QThread>
 
 #include <algorithm>
 #include <random>
+#include <span>
 
+#include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/model/DrawHistoryRecords.h"
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawRect.h"
@@ -284,6 +288,158 @@ TEST_F(StrokeToolTest, ReceivedStrokesLeaveThePixelsTheirObjectsReplayTo)
     ASSERT_EQ(received.size(), replayed.size());
     ASSERT_NE(received, page);
     EXPECT_EQ(received, replayed);
+}
+
+namespace {
+
+// A pen stroke's page object as the page draws it again: whole, onto `page`.
+void DrawWhole(QImage& page, const stDRAW_DATA& settings, std::span<const POINT> points)
+{
+    CDrawPoly stroke(settings);
+    for (const POINT& p : points)
+        stroke.AddPoint(p);
+    stroke.DrawOnce(page, nullptr);
+}
+
+}  // namespace
+
+// The pen puts a stroke's ink on the page as its page object draws it again when the
+// page is rebuilt: a stroke whose moves come before the window paints leaves the same
+// pixels, whatever its width, colour or length (a click, past a chunk, padded). The
+// strokes follow one another with nothing reading the page between them.
+TEST_F(StrokeToolTest, PenStrokesLeaveThePixelsTheirObjectsReplayTo)
+{
+    Use(DRAW_PEN);
+    const QImage page = canvas->Page().PageLayer()->copy();
+    std::vector<boardpkt::StrokeBody> strokes = SomeStrokes();
+    strokes.push_back({RGB(90, 0, 90), L"teacher", 6, 3, {}});
+    for (int i = 0; i < 25; ++i)
+        strokes.back().points.push_back({420 + 9 * i, 300 + (i * i) % 37});
+    strokes.push_back({RGB(0, 0, 0), L"teacher", 7, 5, {{500, 80}}});
+    for (const boardpkt::StrokeBody& stroke : strokes) {
+        std::vector<POINT> points;
+        for (const POINT& p : stroke.points)
+            if (!Same(p, kEndMarker) && canvas->Page().PageRect().contains(p.x, p.y))
+                points.push_back(p);
+        canvas->GetDrawData()->lineColor = stroke.lineColor;
+        canvas->GetDrawData()->width = stroke.width;
+        Press(points.front());
+        for (std::size_t i = 1; i < points.size(); ++i)
+            Move(points[i]);
+        ReleaseAt(*canvas, points.back());
+    }
+    ASSERT_EQ(Drawing().GetCount(), strokes.size());
+    QImage replayed = page.copy();
+    {
+        QPainter dc(&replayed);
+        Drawing().DrawObjects(dc, &canvas->Page());
+    }
+    const QImage drawn = canvas->Page().PageLayer()->copy();
+    ASSERT_NE(drawn, page);
+    EXPECT_EQ(drawn, replayed);
+}
+
+// Mid-stroke, whatever reads the page sees every point moved so far, and whatever is
+// drawn onto it then lies over that ink: the window's paint, a save of the page, and a
+// peer's shape received during the drag.
+TEST_F(StrokeToolTest, ReadersDuringAPenStrokeSeeEveryPointMovedSoFar)
+{
+    Use(DRAW_PEN);
+    canvas->GetDrawData()->lineColor = RGB(0, 0, 255);
+    canvas->GetDrawData()->width = 6;
+    const auto inked = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+    Press({100, 100});
+    for (int x = 110; x <= 200; x += 10)
+        Move({x, 100});
+    const QImage shown = canvas->RenderClient();
+    const QPoint client = Client({200, 100});
+    EXPECT_TRUE(inked(shown.pixel(client.x(), client.y()))) << std::hex << shown.pixel(client.x(), client.y());
+
+    for (int x = 210; x <= 300; x += 10)
+        Move({x, 100});
+    const QString file = QDir(QString::fromStdString(::testing::TempDir())).filePath("pen-mid-stroke.jpg");
+    ASSERT_EQ(SavePageEx(*canvas, file.toStdWString().c_str()), 1);
+    const QImage saved(file);
+    QFile::remove(file);
+    ASSERT_FALSE(saved.isNull());
+    for (const int x : {110, 200, 300})
+        EXPECT_TRUE(inked(saved.pixel(x, 100))) << x << " " << std::hex << saved.pixel(x, 100);
+
+    for (int x = 310; x <= 400; x += 10)
+        Move({x, 100});
+    const COLORREF red = RGB(200, 0, 0);
+    Receive(DRAW_FILLED_RECTANGLE, boardpkt::EncodeRect({{340, 80, 420, 120}, red, red, 1, L"peer", 1}));
+    Move({410, 100});
+    Release({410, 100});
+    const QImage* layer = canvas->Page().PageLayer();
+    EXPECT_EQ(layer->pixel(360, 100) & 0xFFFFFF, 0xC80000u);  // under the shape
+    EXPECT_EQ(layer->pixel(350, 100) & 0xFFFFFF, 0xC80000u);
+    EXPECT_TRUE(inked(layer->pixel(320, 100)));
+}
+
+// The page changes under the pen (a page added and shown by the teacher): the stroke
+// ends on the page it was drawn on, every point moved there is kept on that page, even
+// when the pen comes back to draw on it before anything showed it again, and the drag
+// goes on as a stroke of the new page.
+TEST_F(StrokeToolTest, APenStrokeThePageChangesUnderKeepsItsInkOnItsPage)
+{
+    Use(DRAW_PEN);
+    canvas->GetDrawData()->lineColor = RGB(0, 0, 255);
+    canvas->GetDrawData()->width = 6;
+    auto* list = dynamic_cast<CDlgContentsList*>(canvas->GetContentsList());
+    ASSERT_NE(list, nullptr);
+    stCONTENT_ITEM* first = canvas->Page().Item();
+    Press({100, 200});
+    for (int x = 120; x <= 300; x += 20)
+        Move({x, 200});
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    ASSERT_NE(canvas->Page().Item(), first);
+    Move({320, 400});
+    Move({340, 400});
+    Release({360, 400});
+    ASSERT_TRUE(Same(LastStroke(Drawing())->GetPoints().front(), POINT{320, 400}));
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItem(row) == first)
+            list->SelectItem(row, FALSE);
+    ASSERT_EQ(canvas->Page().Item(), first);
+    Press({500, 500});
+    Release({500, 500});
+    const QImage* layer = canvas->Page().PageLayer();
+    for (const int x : {100, 200, 300})
+        EXPECT_EQ(layer->pixel(x, 200) & 0xFFFFFF, 0x0000FFu) << x;
+}
+
+// The page rebuilt during a stroke (an undo, a layer made again) draws the stroke under
+// way whole, with every point it has: the ink that was waiting is not drawn again over
+// it, and the stroke goes on from its last point.
+TEST_F(StrokeToolTest, APageRebuiltDuringAPenStrokeDrawsItsInkOnce)
+{
+    Use(DRAW_PEN);
+    canvas->GetDrawData()->lineColor = RGB(30, 30, 30);
+    canvas->GetDrawData()->width = 5;
+    const stDRAW_DATA settings = *canvas->GetDrawData();
+    QImage expected = canvas->Page().PageLayer()->copy();
+    std::vector<POINT> points{{100, 300}, {101, 300}};
+    Press(points[0]);
+    for (int i = 1; i <= 4; ++i) {
+        points.push_back({100 + 13 * i, 300 + 7 * (i % 2)});
+        Move(points.back());
+    }
+    canvas->RebuildPageLayer(nullptr);
+    DrawWhole(expected, settings, points);
+    for (int i = 5; i <= 8; ++i) {
+        points.push_back({100 + 13 * i, 300 + 7 * (i % 2)});
+        Move(points.back());
+    }
+    canvas->RenderClient();  // a paint between the moves
+    const POINT up{100 + 13 * 10, 290};
+    Move({100 + 13 * 9, 310});
+    Release(up);
+
+    DrawWhole(expected, settings, std::span<const POINT>(points).subspan(5));
+    const POINT rest[] = {points.back(), {100 + 13 * 9, 310}, up};
+    DrawWhole(expected, settings, rest);
+    EXPECT_EQ(*canvas->Page().PageLayer(), expected);
 }
 
 // A student who joins a class under way gets the board's records all at once: queued
