@@ -373,14 +373,17 @@ bool SoundReader::Read(Pulse& pulse)
     std::optional<Clock::time_point> stalledFrom;
     // The server dropped sound: from `at` (bytes) on, the stream runs on the server's
     // new count, asked for once the reader gets there; until then on the old one, whose
-    // first sample was heard at `origin`. Should the server not answer then, the count
-    // it gave when the drop was found (the sample at `position` seconds heard by
-    // `heard`) stands, that late at the most.
+    // first sample was heard at `origin`. The count the server gave when the drop was
+    // found (the sample at `position` seconds heard by `heard`) is on the new count too
+    // when the server had taken sound again by then (`counted`); an answer is never
+    // dated too soon, so the sooner of the two stands. Should the server not answer at
+    // the gap, that count stands alone.
     struct Gap {
         std::uint64_t at = 0;
         Clock::time_point origin;
         Clock::time_point heard;
         double position = 0;
+        bool counted = false;
     };
     std::optional<Gap> gap;
     std::optional<Clock::time_point> mutedFrom;  // the device resumed: it gave nothing since
@@ -419,7 +422,9 @@ bool SoundReader::Read(Pulse& pulse)
             at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond);
         }
         at = std::max(at / frameBytes * frameBytes, position);
-        gap = Gap{at, *origin, *timing.heard, timing.position};
+        // A count that moved on since the library came back runs again.
+        const bool counted = !cameBack || !cameBack->heard || timing.written > cameBack->written;
+        gap = Gap{at, *origin, *timing.heard, timing.position, counted};
         // The old count is kept whatever its marks' age until the gap.
         const Clock::time_point now = Clock::now();
         clock.Restart();
@@ -428,14 +433,13 @@ bool SoundReader::Read(Pulse& pulse)
     // The reader reached where the server's count restarted: the server takes sound
     // again (it sent what it took before), so the count it gives now is the new one.
     const auto countAfterGap = [&](const Gap& g) {
-        platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
-        if (!timing.heard) {
-            timing.heard = g.heard;
-            timing.position = g.position;
-        }
-        const Clock::time_point serverOrigin = *timing.heard - Span(timing.position);
+        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
         clock.Restart();
-        clock.Mark(*timing.heard, timing.position);
+        if (timing.heard)
+            clock.Mark(*timing.heard, timing.position);
+        if (g.counted || !timing.heard)
+            clock.Mark(g.heard, g.position);
+        const Clock::time_point serverOrigin = *clock.Origin();
         if (serverOrigin - g.origin > kDropSlack)
             notices.push_back({Event::Dropped, {g.origin + Span(seconds(g.at)), serverOrigin + Span(seconds(g.at))}});
     };
