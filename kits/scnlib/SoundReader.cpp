@@ -91,7 +91,7 @@ struct SoundReader::Pulse {
     // been held up, before it read on: the server takes sound again only once the
     // library has read most of what waited in the socket, so while its backlog was full
     // the answer is made before it takes any: its count is where its sound restarts.
-    Clock::time_point lastCame = Clock::now();
+    Clock::time_point lastArrival = Clock::now();
     platform::StreamTimingRequest cameBack;
     // Where the stream's sound starts on a clock of its own (its device resumed, the
     // stream moved), in bytes, in order. The server sends what it recorded before the
@@ -126,9 +126,9 @@ struct SoundReader::Pulse {
     {
         auto* pulse = static_cast<Pulse*>(self);
         const Clock::time_point now = Clock::now();
-        if (now - pulse->lastCame > kHeldUp)
+        if (now - pulse->lastArrival > kHeldUp)
             pulse->cameBack.Ask(pulse->loop, stream);
-        pulse->lastCame = now;
+        pulse->lastArrival = now;
         pulse->TakeIn();
         Wake(pulse->loop);
     }
@@ -430,6 +430,12 @@ bool SoundReader::Read(Pulse& pulse)
         clock.Restart();
         clock.Mark(now, std::chrono::duration<double>(now - *origin).count());
     };
+    // Says the drop of `g` when the new count, whose first sample was heard at
+    // `serverOrigin`, runs behind the old one.
+    const auto sayDropped = [&](const Gap& g, Clock::time_point serverOrigin) {
+        if (serverOrigin - g.origin > kDropSlack)
+            notices.push_back({Event::Dropped, {g.origin + Span(seconds(g.at)), serverOrigin + Span(seconds(g.at))}});
+    };
     // The reader reached where the server's count restarted: the server takes sound
     // again (it sent what it took before), so the count it gives now is the new one.
     const auto countAfterGap = [&](const Gap& g) {
@@ -439,9 +445,7 @@ bool SoundReader::Read(Pulse& pulse)
             clock.Mark(*timing.heard, timing.position);
         if (g.counted || !timing.heard)
             clock.Mark(g.heard, g.position);
-        const Clock::time_point serverOrigin = *clock.Origin();
-        if (serverOrigin - g.origin > kDropSlack)
-            notices.push_back({Event::Dropped, {g.origin + Span(seconds(g.at)), serverOrigin + Span(seconds(g.at))}});
+        sayDropped(g, *clock.Origin());
     };
     // Hands on `size` bytes at `position` of the stream.
     const auto handOn = [&](const std::uint8_t* data, std::size_t size, std::uint64_t position) {
@@ -560,12 +564,8 @@ bool SoundReader::Read(Pulse& pulse)
     }
     // The reader ended before it reached where the server's count restarted: the drop
     // is said on the count the server gave when it was found.
-    if (gap && m_notice) {
-        const Clock::time_point serverOrigin = gap->heard - Span(gap->position);
-        if (serverOrigin - gap->origin > kDropSlack)
-            notices.push_back(
-                {Event::Dropped, {gap->origin + Span(seconds(gap->at)), serverOrigin + Span(seconds(gap->at))}});
-    }
+    if (gap)
+        sayDropped(*gap, gap->heard - Span(gap->position));
     pa_threaded_mainloop_unlock(loop);
     for (const auto& [event, span] : notices)
         if (m_notice)
