@@ -37,11 +37,12 @@ constexpr auto kServerStalled = std::chrono::seconds(1);
 // The server's count this much behind the stream's clock is sound the server dropped
 // (its backlog full); less is the jitter of the two ways of dating.
 constexpr auto kDropSlack = std::chrono::milliseconds(60);
+// How much the library's thread takes from the stream ahead of the reader, in backlogs.
+constexpr std::size_t kAheadBacklogs = 2;
 
 void Wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
-void Readable(pa_stream*, std::size_t, void* loop) { Wake(loop); }
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
 
 // The backlog the server keeps; tests shorten it (VARSK_TEST_SOUND_BACKLOG_MS) to
@@ -51,6 +52,17 @@ Clock::duration Backlog()
     const char* test = std::getenv("VARSK_TEST_SOUND_BACKLOG_MS");
     const long ms = test ? std::strtol(test, nullptr, 10) : 0;
     return ms > 0 ? Clock::duration(std::chrono::milliseconds(ms)) : Clock::duration(SoundReader::kBacklog);
+}
+
+// Tests make the reader come back from a hold-up this much later than the client
+// library (VARSK_TEST_SOUND_LATE_MS), as a busy machine gives the reading thread its
+// turn late: the library has read what waited meanwhile and the server takes sound
+// again before the reader dates anything.
+Clock::duration LateAfterHold()
+{
+    const char* test = std::getenv("VARSK_TEST_SOUND_LATE_MS");
+    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
+    return std::chrono::milliseconds(std::max(0L, ms));
 }
 
 Clock::duration Span(double seconds)
@@ -66,7 +78,21 @@ struct SoundReader::Pulse {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    std::uint64_t taken = 0;  // bytes taken from the stream, holes included
+    // The library's thread takes each piece from the stream as it comes, so that the
+    // library's own buffer (as long as the server's backlog) never fills and drops sound
+    // without a word while the reader is behind; the reader takes them from `ahead`.
+    // Past kAheadBacklogs backlogs' worth it leaves them in the stream.
+    std::deque<std::vector<std::uint8_t>> ahead;  // holes as silence
+    std::size_t aheadBytes = 0;
+    std::size_t mostAhead = 0;
+    std::uint64_t received = 0;  // bytes taken from the stream into `ahead`, holes included
+    std::uint64_t taken = 0;     // bytes the reader took from `ahead`
+    // The server's count asked for as sound came again after the library's thread had
+    // been held up, before it read on: the server takes sound again only once the
+    // library has read most of what waited in the socket, so while its backlog was full
+    // the answer is made before it takes any: its count is where its sound restarts.
+    Clock::time_point lastArrival = Clock::now();
+    platform::StreamTimingRequest cameBack;
     // Where the stream's sound starts on a clock of its own (its device resumed, the
     // stream moved), in bytes, in order. The server sends what it recorded before the
     // break ahead of the notice, so the bytes received by then are all from before it.
@@ -86,16 +112,49 @@ struct SoundReader::Pulse {
     static void BrokeOff(pa_stream* stream, void* self, bool resumed)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        const std::size_t readable = pa_stream_readable_size(stream);
-        pulse->breaks.push_back(
-            Break{pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable), resumed});
+        pulse->breaks.push_back(Break{pulse->Received(), resumed});
         Wake(pulse->loop);
+    }
+    // The bytes the library received, holes included.
+    std::uint64_t Received() const
+    {
+        const std::size_t readable = pa_stream_readable_size(stream);
+        return received + (readable == static_cast<std::size_t>(-1) ? 0 : readable);
+    }
+    // On the library's thread, as each piece comes.
+    static void Readable(pa_stream* stream, std::size_t, void* self)
+    {
+        auto* pulse = static_cast<Pulse*>(self);
+        const Clock::time_point now = Clock::now();
+        if (now - pulse->lastArrival > kHeldUp)
+            pulse->cameBack.Ask(pulse->loop, stream);
+        pulse->lastArrival = now;
+        pulse->TakeIn();
+        Wake(pulse->loop);
+    }
+    // Moves what the stream holds to `ahead`, up to its bound.
+    void TakeIn()
+    {
+        while (aheadBytes < mostAhead) {
+            const void* data = nullptr;
+            std::size_t size = 0;
+            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
+                return;
+            if (data)
+                ahead.emplace_back(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+            else
+                ahead.emplace_back(size, 0);  // a hole: the server has no sound for it
+            pa_stream_drop(stream);
+            aheadBytes += size;
+            received += size;
+        }
     }
 
     ~Pulse()
     {
         if (loop)
             pa_threaded_mainloop_stop(loop);
+        cameBack.GiveUp();
         if (stream)
             pa_stream_unref(stream);
         if (context) {
@@ -168,7 +227,7 @@ struct SoundReader::Pulse {
         if (!pulse->stream)
             return fail(nullptr);
         pa_stream_set_state_callback(pulse->stream, StreamChanged, pulse->loop);
-        pa_stream_set_read_callback(pulse->stream, Readable, pulse->loop);
+        pa_stream_set_read_callback(pulse->stream, Readable, pulse.get());
         pa_stream_set_suspended_callback(pulse->stream, Suspended, pulse.get());
         pa_stream_set_moved_callback(pulse->stream, Moved, pulse.get());
         // The server keeps a backlog of seconds for a reader that is held up, and sends
@@ -179,6 +238,7 @@ struct SoundReader::Pulse {
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
             std::chrono::duration_cast<std::chrono::microseconds>(kPiece).count(), &format));
+        pulse->mostAhead = static_cast<std::size_t>(attr.maxlength) * kAheadBacklogs;
         if (pa_stream_connect_record(pulse->stream, source.empty() ? nullptr : source.c_str(), &attr,
                                      PA_STREAM_ADJUST_LATENCY) < 0)
             return fail(nullptr);
@@ -311,12 +371,19 @@ bool SoundReader::Read(Pulse& pulse)
     };
     // The server stopped sending (and sends again now): its sound is missing from here.
     std::optional<Clock::time_point> stalledFrom;
-    // The server dropped sound: from this position (bytes) on the stream runs on the
-    // server's count, `server` (the sample at `position` seconds heard by `heard`).
+    // The server dropped sound: from `at` (bytes) on, the stream runs on the server's
+    // new count, asked for once the reader gets there; until then on the old one, whose
+    // first sample was heard at `origin`. The count the server gave when the drop was
+    // found (the sample at `position` seconds heard by `heard`) is on the new count too
+    // when the server had taken sound again by then (`counted`); an answer is never
+    // dated too soon, so the sooner of the two stands. Should the server not answer at
+    // the gap, that count stands alone.
     struct Gap {
         std::uint64_t at = 0;
+        Clock::time_point origin;
         Clock::time_point heard;
         double position = 0;
+        bool counted = false;
     };
     std::optional<Gap> gap;
     std::optional<Clock::time_point> mutedFrom;  // the device resumed: it gave nothing since
@@ -329,8 +396,9 @@ bool SoundReader::Read(Pulse& pulse)
     };
     const auto seconds = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerSecond; };
     // Asks the server how far it recorded, at `position` (bytes) with the reader back at
-    // `back`: a count behind the clock's is sound the server dropped, up to when the
-    // reader came back; the sound after that runs on the server's count.
+    // `back`: a count behind the clock's is sound the server dropped. The sound it kept
+    // runs on the old count up to where its count restarted, which the answer asked for
+    // as the library's thread came back gives; the sound after it runs on the new count.
     const auto markFromServer = [&](std::uint64_t position, Clock::time_point back) {
         const std::optional<Clock::time_point> origin = clock.Origin();
         const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
@@ -341,17 +409,43 @@ bool SoundReader::Read(Pulse& pulse)
             clock.Mark(*timing.heard, timing.position);
             return;
         }
-        // The server took sound again once the reader made room: what it kept runs on
-        // the old count up to there.
-        const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
-        std::uint64_t at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond) / frameBytes * frameBytes;
-        at = std::max(at, position);
-        gap = Gap{at, *timing.heard, timing.position};
-        notices.push_back({Event::Dropped, {*origin + Span(seconds(at)), serverOrigin + Span(seconds(at))}});
+        std::uint64_t at = 0;
+        const std::optional<platform::StreamTiming> cameBack =
+            pulse.cameBack.Asked() >= lastDated ? pulse.cameBack.Answer() : std::nullopt;
+        if (cameBack && cameBack->heard) {
+            at = cameBack->written;
+        } else {
+            // No count from the moment the library came back (the server did not answer
+            // it): the server took sound again once the reader made room, near when it
+            // came back.
+            const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
+            at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond);
+        }
+        at = std::max(at / frameBytes * frameBytes, position);
+        // A count that moved on since the library came back runs again.
+        const bool counted = !cameBack || !cameBack->heard || timing.written > cameBack->written;
+        gap = Gap{at, *origin, *timing.heard, timing.position, counted};
         // The old count is kept whatever its marks' age until the gap.
         const Clock::time_point now = Clock::now();
         clock.Restart();
         clock.Mark(now, std::chrono::duration<double>(now - *origin).count());
+    };
+    // Says the drop of `g` when the new count, whose first sample was heard at
+    // `serverOrigin`, runs behind the old one.
+    const auto sayDropped = [&](const Gap& g, Clock::time_point serverOrigin) {
+        if (serverOrigin - g.origin > kDropSlack)
+            notices.push_back({Event::Dropped, {g.origin + Span(seconds(g.at)), serverOrigin + Span(seconds(g.at))}});
+    };
+    // The reader reached where the server's count restarted: the server takes sound
+    // again (it sent what it took before), so the count it gives now is the new one.
+    const auto countAfterGap = [&](const Gap& g) {
+        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        clock.Restart();
+        if (timing.heard)
+            clock.Mark(*timing.heard, timing.position);
+        if (g.counted || !timing.heard)
+            clock.Mark(g.heard, g.position);
+        sayDropped(g, *clock.Origin());
     };
     // Hands on `size` bytes at `position` of the stream.
     const auto handOn = [&](const std::uint8_t* data, std::size_t size, std::uint64_t position) {
@@ -364,21 +458,27 @@ bool SoundReader::Read(Pulse& pulse)
             askServer = true;
         }
         if (gap && position >= gap->at) {
-            clock.Restart();
-            clock.Mark(gap->heard, gap->position);
+            const Gap reached = *gap;
             gap.reset();
+            countAfterGap(reached);
         }
-        const Clock::time_point now = Clock::now();
-        if (now - lastDated > kHeldUp)
+        Clock::time_point now = Clock::now();
+        if (now - lastDated > kHeldUp) {
             askServer = true;
+            if (const Clock::duration late = LateAfterHold(); late.count() > 0 && heardAny) {
+                pa_threaded_mainloop_unlock(loop);
+                std::this_thread::sleep_for(late);
+                pa_threaded_mainloop_lock(loop);
+                now = Clock::now();
+            }
+        }
         if (askServer) {
             askServer = false;
             markFromServer(position, now);
         }
         lastDated = now;
         // The newest sound the client library holds came at the latest now.
-        const std::size_t readable = pa_stream_readable_size(stream);
-        const double received = seconds(pulse.taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
+        const double received = seconds(pulse.Received());
         const Clock::time_point heard = clock.Heard(now, received, seconds(position));
         if (stalledFrom) {
             notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
@@ -403,11 +503,8 @@ bool SoundReader::Read(Pulse& pulse)
 
     pa_threaded_mainloop_lock(loop);
     while (!m_stopping && pulse.Ready()) {
-        const void* data = nullptr;
-        std::size_t size = 0;
-        if (pa_stream_peek(stream, &data, &size) < 0)
-            break;
-        if (size == 0) {
+        pulse.TakeIn();  // what waits in the stream past the bound of `ahead`
+        if (pulse.ahead.empty()) {
             // Nothing for a while, the device not suspended: the server is asked whether
             // it is there at all. One that does not answer has stopped: the sound ended
             // with the last that came.
@@ -450,11 +547,10 @@ bool SoundReader::Read(Pulse& pulse)
         inVain.reset();
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
-        if (data)
-            piece.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-        else
-            piece.assign(size, 0);  // a hole: the server has no sound for it
-        pa_stream_drop(stream);
+        piece = std::move(pulse.ahead.front());
+        pulse.ahead.pop_front();
+        const std::size_t size = piece.size();
+        pulse.aheadBytes -= size;
         pulse.taken += size;
         // A piece that holds the gap goes on in two, each part on its own count.
         std::size_t done = 0;
@@ -466,7 +562,14 @@ bool SoundReader::Read(Pulse& pulse)
             done += part;
         }
     }
+    // The reader ended before it reached where the server's count restarted: the drop
+    // is said on the count the server gave when it was found.
+    if (gap)
+        sayDropped(*gap, gap->heard - Span(gap->position));
     pa_threaded_mainloop_unlock(loop);
+    for (const auto& [event, span] : notices)
+        if (m_notice)
+            m_notice(event, span.first, span.second);
     if (m_stopping && !serverSilent)
         return true;
     if (m_notice)

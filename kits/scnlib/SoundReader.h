@@ -12,7 +12,12 @@
 // a hold-up, at the start and after a break the server is asked how far it has recorded
 // (its own count, however long the hold): when that count runs behind the clock, the
 // server dropped sound that did not fit its backlog, and the reader says where and how
-// much (Notice Dropped); the sound after the gap keeps its place. Where the stream
+// much (Notice Dropped); the sound after the gap keeps its place. The gap lies where the
+// server's count restarted: the client library's thread asks for the count as soon as
+// sound comes again after it was held up, before it reads on, when the server cannot
+// yet have taken any (it takes sound again only once the library has read most of what
+// waited in the socket). That thread also takes the sound out of the library's own
+// buffer as it comes, so a reader that is behind loses nothing there. Where the stream
 // breaks off (its device resumed after a suspend, the stream moved to another device)
 // the sound after it has a clock of its own; a hole the server reports is silence in
 // its place. The time a suspended device gave nothing is said (Notice Muted).

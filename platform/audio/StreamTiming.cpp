@@ -11,27 +11,6 @@ namespace {
 
 using Clock = StreamTiming::Clock;
 
-struct Request {
-    pa_threaded_mainloop* loop = nullptr;
-    Clock::time_point asked;
-    Clock::time_point made;
-    bool answered = false;
-    bool good = false;
-};
-
-void Answered(pa_stream* stream, int success, void* self)
-{
-    auto* request = static_cast<Request*>(self);
-    const Clock::time_point processed = Clock::now();
-    request->made = processed;
-    request->good = success != 0;
-    if (const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr)
-        request->made = StreamClock::AnswerMade(request->asked, processed,
-                                                std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
-    request->answered = true;
-    pa_threaded_mainloop_signal(request->loop, 0);
-}
-
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
@@ -39,20 +18,61 @@ void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* l
 
 }  // namespace
 
+bool StreamTimingRequest::Ask(pa_threaded_mainloop* loop, pa_stream* stream)
+{
+    GiveUp();
+    m_loop = loop;
+    m_asked = Clock::now();
+    m_answer.reset();
+    m_operation = pa_stream_update_timing_info(stream, Answered, this);
+    return m_operation != nullptr;
+}
+
+bool StreamTimingRequest::Waiting() const
+{
+    return m_operation && !m_answer && pa_operation_get_state(m_operation) == PA_OPERATION_RUNNING;
+}
+
+std::optional<StreamTiming> StreamTimingRequest::Answer() const { return m_answer; }
+
+void StreamTimingRequest::GiveUp()
+{
+    if (!m_operation)
+        return;
+    if (pa_operation_get_state(m_operation) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(m_operation);  // its answer, should it come, calls nothing
+    pa_operation_unref(m_operation);
+    m_operation = nullptr;
+}
+
+void StreamTimingRequest::Answered(pa_stream* stream, int success, void* self)
+{
+    auto* request = static_cast<StreamTimingRequest*>(self);
+    const Clock::time_point processed = Clock::now();
+    StreamTiming answer;
+    answer.answered = true;
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (timing && !timing->write_index_corrupt && timing->write_index >= 0) {
+        // The last sample the server had put in the stream was heard the source's
+        // latency before the server made its answer.
+        const Clock::time_point made = StreamClock::AnswerMade(
+            request->m_asked, processed, std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
+        const pa_sample_spec* format = pa_stream_get_sample_spec(stream);
+        answer.heard = made - std::chrono::microseconds(timing->source_usec);
+        answer.written = static_cast<std::uint64_t>(timing->write_index);
+        answer.position = static_cast<double>(timing->write_index) / static_cast<double>(pa_bytes_per_second(format));
+    }
+    request->m_answer = answer;
+    pa_threaded_mainloop_signal(request->m_loop, 0);
+}
+
 StreamTiming AskStreamTiming(pa_threaded_mainloop* loop, pa_context* context, pa_stream* stream,
                              const std::function<Clock::time_point()>& deadline)
 {
-    Request request;
-    request.loop = loop;
-    request.asked = Clock::now();
-    StreamTiming result;
-    pa_operation* asked = pa_stream_update_timing_info(stream, Answered, &request);
-    if (!asked)
-        return result;
-    for (;;) {
-        if (request.answered || pa_operation_get_state(asked) != PA_OPERATION_RUNNING ||
-            pa_stream_get_state(stream) != PA_STREAM_READY)
-            break;
+    StreamTimingRequest request;
+    if (!request.Ask(loop, stream))
+        return {};
+    while (request.Waiting() && pa_stream_get_state(stream) == PA_STREAM_READY) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline() - Clock::now());
         if (left.count() <= 0)
             break;
@@ -61,19 +81,7 @@ StreamTiming AskStreamTiming(pa_threaded_mainloop* loop, pa_context* context, pa
         if (timer)
             pa_threaded_mainloop_get_api(loop)->time_free(timer);
     }
-    if (!request.answered)
-        pa_operation_cancel(asked);  // its answer, should it come, calls nothing
-    pa_operation_unref(asked);
-    result.answered = request.answered;
-    const pa_timing_info* timing = request.answered && request.good ? pa_stream_get_timing_info(stream) : nullptr;
-    if (!timing || timing->write_index_corrupt || timing->write_index < 0)
-        return result;
-    // The last sample the server had put in the stream was heard the source's latency
-    // before the server made its answer.
-    const pa_sample_spec* format = pa_stream_get_sample_spec(stream);
-    result.heard = request.made - std::chrono::microseconds(timing->source_usec);
-    result.position = static_cast<double>(timing->write_index) / static_cast<double>(pa_bytes_per_second(format));
-    return result;
+    return request.Answer().value_or(StreamTiming{});
 }
 
 }  // namespace platform

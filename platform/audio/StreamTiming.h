@@ -4,10 +4,15 @@
 // (StreamClock::Mark). The answer may wait behind the sound sent before it (a reader
 // held up with a backlog): it is dated by the server's own timestamp, not by when it
 // came.
+//
+// The server's count is the bytes it took into the stream: while its backlog for the
+// stream is full it drops what the source records and the count stands still, so a
+// count asked for then is exactly where the sound the server takes again will start.
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -21,6 +26,38 @@ struct StreamTiming {
     // answer gave no usable count.
     std::optional<Clock::time_point> heard;
     double position = 0;
+    // The server's count in bytes (`position` is it in seconds); with `heard`.
+    std::uint64_t written = 0;
+};
+
+// A request for a stream's timing that does not wait for its answer: made on the main
+// loop's thread (in a stream callback) or with its lock held. The answer is taken in on
+// the main loop's thread, which is then signalled. Asking again, or ending the request,
+// gives up an answer still due.
+class StreamTimingRequest {
+public:
+    StreamTimingRequest() = default;
+    ~StreamTimingRequest() { GiveUp(); }
+    StreamTimingRequest(const StreamTimingRequest&) = delete;
+    StreamTimingRequest& operator=(const StreamTimingRequest&) = delete;
+
+    // Sends the request; false when it could not be sent (the stream is not ready).
+    bool Ask(pa_threaded_mainloop* loop, pa_stream* stream);
+    // Whether a request was sent and is neither answered nor given up.
+    bool Waiting() const;
+    // The answer (main loop's lock held); none until it came.
+    std::optional<StreamTiming> Answer() const;
+    // When the request was sent.
+    StreamTiming::Clock::time_point Asked() const { return m_asked; }
+    void GiveUp();
+
+private:
+    static void Answered(pa_stream* stream, int success, void* self);
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_operation* m_operation = nullptr;
+    StreamTiming::Clock::time_point m_asked;
+    std::optional<StreamTiming> m_answer;
 };
 
 // Asks the server for `stream`'s timing. Called with the main loop's lock held; waits

@@ -147,6 +147,9 @@ double Nearest(const std::vector<double>& among, double t)
 
 // How near a stretch the stop reports as without sound a click may lie either way.
 constexpr double kReportedWithin = 0.1;
+// How long after a hold the recorder's client library may take, on a busy machine, to
+// read what waited for it, so that the sound server takes sound again.
+constexpr double kLibraryBack = 0.5;
 
 // Every click the tap heard while the picture ran, up to the stop, is in the file, all
 // at one offset from their picture time within a frame (the start's first frame is
@@ -301,6 +304,11 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         // how much, the sound it kept keeps its place.
         {"held up 6 s past a backlog of 3 s", 12, std::nullopt, Holds{{3.0, 9.0}}, {"VARSK_TEST_SOUND_BACKLOG_MS=3000"},
          true},
+        // The same, the reading thread given its turn 1.5 s after the client library's (a
+        // busy machine): the server has taken sound again long before the reader dates
+        // any, and what it kept still ends where its count restarted.
+        {"held up 6 s past a backlog of 3 s, the reader back 1.5 s late", 14, std::nullopt, Holds{{3.0, 9.0}},
+         {"VARSK_TEST_SOUND_BACKLOG_MS=3000", "VARSK_TEST_SOUND_LATE_MS=1500"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,11 +326,14 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         EXPECT_EQ(run.soundDroppedMs, 0);
         std::vector<std::pair<double, double>> unsound;
         if (c.overruns) {
-            // What the server dropped ends when the reader came back and made room.
+            // What the server dropped ends when the recorder came back and its client
+            // library made room, which on a busy machine may take a moment after the hold.
             const double lostAt = run.lostAtMs / 1000.0, lost = run.lostMs / 1000.0;
-            EXPECT_GT(lostAt, c.holds[0].first + 1.0) << "the server kept nothing";
-            EXPECT_NEAR(lostAt + lost, c.holds[0].second, kReportedWithin + (run.zero - run.starting))
-                << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms";
+            const std::string report = "lost at " + std::to_string(run.lostAtMs) + " ms for " +
+                                       std::to_string(run.lostMs) + " ms";
+            EXPECT_GT(lostAt, c.holds[0].first + 1.0) << "the server kept nothing; " << report;
+            EXPECT_GT(lostAt + lost, c.holds[0].second - kReportedWithin - (run.zero - run.starting)) << report;
+            EXPECT_LT(lostAt + lost, c.holds[0].second + kLibraryBack) << report;
             unsound.emplace_back(lostAt, lostAt + lost);
         } else {
             EXPECT_EQ(run.lostAtMs, -1);
