@@ -104,7 +104,7 @@ endfunction()
 # cold on two cores beside a busy machine (the time each line of the run shows), for
 # the order above. A program missing here starts after these (heavy ones before).
 set(SUITE_TEST_SECONDS
-  scnlib_held_up_tests=311
+  scnlib_held_up_tests=345
   framewick_held_up_tests=254
   slatehall_tests=201
   planiform_page_tests=200
