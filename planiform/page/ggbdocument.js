@@ -1209,7 +1209,6 @@
   var XML_SPACES = /^[ \t\r\n]*$/;
   var CLOSING = /^[ \t\r\n]*>$/;
   var NOT_XML_CHAR = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/;
-  var SURROGATE = /[\uD800-\uDFFF]/;
   var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
   var QUOTE_OR_END = /["'>]/g;
   var NAME_END = /[ \t\r\n\/>]/g;
@@ -1227,16 +1226,24 @@
   // at a name it cannot take, leaving the document cut short there: a mark after the
   // text shows that it was read to the end.
   function parsedPiece(text, stats) {
+    stats.documents++;
+    var xml = new DOMParser().parseFromString(givenPiece(text, stats), "application/xml");
+    if (!xml.documentElement || xml.getElementsByTagName("parsererror").length || !isEndMark(xml.lastChild))
+      throw notDocument();
+    xml.removeChild(xml.lastChild);
+    return xml;
+  }
+
+  // The piece as a reader is given it, with the mark after it, counted in `stats`.
+  function givenPiece(text, stats) {
     var given = text + "<?" + END_MARK + "?>";
     stats.pieces++;
     stats.largest = Math.max(stats.largest, given.length);
-    var xml = new DOMParser().parseFromString(given, "application/xml");
-    var mark = xml.lastChild;
-    if (!xml.documentElement || xml.getElementsByTagName("parsererror").length || !mark ||
-        mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
-      throw notDocument();
-    xml.removeChild(mark);
-    return xml;
+    return given;
+  }
+
+  function isEndMark(node) {
+    return !!node && node.nodeType === Node.PROCESSING_INSTRUCTION_NODE && node.target === END_MARK;
   }
 
   // The parse of a piece of the text (with what wraps it) as a fragment of the document
@@ -1246,31 +1253,22 @@
   // nodes would then have to move. The piece carries every namespace declaration it
   // needs (copies of the opened elements), and its context is an element apart from the
   // document, which declares none, so the reader takes its names as within the whole
-  // text. A reader takes a fragment as it takes a document but for two things: it lets
+  // text. A reader takes a fragment as it takes a document but for one thing: it lets
   // pass what breaks the rules of namespaces (an undeclared prefix, a prefix bound to
-  // nothing, one attribute named twice through two prefixes), and it writes a lone
-  // surrogate as U+FFFD where a document's reader refuses it (only a text made in the page
-  // holds one). So only a run that names no namespace (namesNamespace) and holds no lone
-  // surrogate is parsed so; any other is parsed as a document of its own.
+  // nothing, one attribute named twice through two prefixes). So only a run that names no
+  // namespace (namesNamespace) is parsed so; any other is parsed as a document of its own.
   function parsedFragment(text, stats, xml) {
-    if (SURROGATE.test(text) && LONE_SURROGATE.test(text)) return parsedPiece(text, stats);
-    var given = text + "<?" + END_MARK + "?>";
-    stats.pieces++;
-    stats.largest = Math.max(stats.largest, given.length);
     var range = xml.createRange();
     range.selectNodeContents(xml.createElementNS(null, "w"));
     var fragment;
     try {
-      fragment = range.createContextualFragment(given);
+      fragment = range.createContextualFragment(givenPiece(text, stats));
     } catch (e) {
       if (e instanceof DOMException && e.name === "SyntaxError") throw notDocument();
       throw e;
     }
-    var mark = fragment.lastChild;
-    if (fragment.childNodes.length !== 2 || mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE ||
-        mark.target !== END_MARK)
-      throw notDocument();
-    fragment.removeChild(mark);
+    if (fragment.childNodes.length !== 2 || !isEndMark(fragment.lastChild)) throw notDocument();
+    fragment.removeChild(fragment.lastChild);
     return fragment;
   }
 
@@ -1761,12 +1759,13 @@
     return runNow(parsingConstructionText(text, newStats(), PIECE_CHARS));
   }
 
-  // What reading a construction cost: how many pieces were parsed, the most characters a
-  // reader was given at once (a piece with what it carries), the most characters of
-  // expressions and command inputs one step of the check read, and the steps the count
-  // of tags took.
+  // What reading a construction cost: how many pieces were parsed, how many of them as
+  // documents of their own (the others as fragments of the one document), the most
+  // characters a reader was given at once (a piece with what it carries), the most
+  // characters of expressions and command inputs one step of the check read, and the
+  // steps the count of tags took.
   function newStats() {
-    return { pieces: 0, largest: 0, expressionStep: 0, tagSteps: 0 };
+    return { pieces: 0, documents: 0, largest: 0, expressionStep: 0, tagSteps: 0 };
   }
 
   // The same in steps, its cost counted in `stats` (newStats).
