@@ -1226,30 +1226,105 @@
   // at a name it cannot take, leaving the document cut short there: a mark after the
   // text shows that it was read to the end.
   function parsedPiece(text, stats) {
-    var given = text + "<?" + END_MARK + "?>";
-    stats.pieces++;
-    stats.largest = Math.max(stats.largest, given.length);
-    var xml = new DOMParser().parseFromString(given, "application/xml");
-    var mark = xml.lastChild;
-    if (!xml.documentElement || xml.getElementsByTagName("parsererror").length || !mark ||
-        mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
+    stats.documents++;
+    var xml = new DOMParser().parseFromString(givenPiece(text, stats), "application/xml");
+    if (!xml.documentElement || xml.getElementsByTagName("parsererror").length || !isEndMark(xml.lastChild))
       throw notDocument();
-    xml.removeChild(mark);
+    xml.removeChild(xml.lastChild);
     return xml;
   }
 
+  // The piece as a reader is given it, with the mark after it, counted in `stats`.
+  function givenPiece(text, stats) {
+    var given = text + "<?" + END_MARK + "?>";
+    stats.pieces++;
+    stats.largest = Math.max(stats.largest, given.length);
+    return given;
+  }
+
+  function isEndMark(node) {
+    return !!node && node.nodeType === Node.PROCESSING_INSTRUCTION_NODE && node.target === END_MARK;
+  }
+
+  // The parse of a piece of the text (with what wraps it) as a fragment of the document
+  // `xml`, counted in `stats` as parsedPiece counts it: the fragment, or Refused. Its
+  // nodes are the document's from the start: making a document for each piece costs a
+  // reader about half a millisecond (more than parsing a thousand short tags), and its
+  // nodes would then have to move. The piece carries every namespace declaration it
+  // needs (copies of the opened elements), and its context is an element apart from the
+  // document, which declares none, so the reader takes its names as within the whole
+  // text. A reader takes a fragment as it takes a document but for one thing: it lets
+  // pass what breaks the rules of namespaces (an undeclared prefix, a prefix bound to
+  // nothing, one attribute named twice through two prefixes). So only a run that names no
+  // namespace (namesNamespace) is parsed so; any other is parsed as a document of its own.
+  function parsedFragment(text, stats, xml) {
+    var range = xml.createRange();
+    range.selectNodeContents(xml.createElementNS(null, "w"));
+    var fragment;
+    try {
+      fragment = range.createContextualFragment(givenPiece(text, stats));
+    } catch (e) {
+      if (e instanceof DOMException && e.name === "SyntaxError") throw notDocument();
+      throw e;
+    }
+    if (fragment.childNodes.length !== 2 || !isEndMark(fragment.lastChild)) throw notDocument();
+    fragment.removeChild(fragment.lastChild);
+    return fragment;
+  }
+
+  // Whether the run names a namespace: declares one, or holds a colon within the name of
+  // an element, an end tag, an instruction or an attribute (a name runs back from its
+  // colon to a "<", "/" or "?", or to a space and on to an "="). A colon in a value or a
+  // text costs a look at no more characters around it than a name holds; where a run of
+  // more, or the run's start, leaves it unclear, the run is taken to name one (and is
+  // parsed as a document, as it would be anyway).
+  function namesNamespace(run) {
+    if (run.indexOf("xmlns") >= 0) return true;
+    for (var colon = run.indexOf(":"); colon >= 0; colon = run.indexOf(":", colon + 1)) {
+      var start = colon;
+      while (start > 0 && colon - start <= MAX_NAME_CHARS && !endsName(run.charCodeAt(start - 1))) start--;
+      if (start === 0 || colon - start > MAX_NAME_CHARS) return true;
+      var before = run.charCodeAt(start - 1);
+      if (before === 0x3c || before === 0x2f || before === 0x3f) return true;
+      if (!isXmlSpace(before)) continue;
+      var end = colon + 1;
+      while (end < run.length && end - colon <= MAX_NAME_CHARS && !endsName(run.charCodeAt(end))) end++;
+      while (end < run.length && isXmlSpace(run.charCodeAt(end))) end++;
+      if (end >= run.length || end - colon > MAX_NAME_CHARS || run.charCodeAt(end) === 0x3d) return true;
+    }
+    return false;
+  }
+
+  // Whether the character ends a name: a space, or one of < > = " ' / ?.
+  function endsName(unit) {
+    return isXmlSpace(unit) || unit === 0x3c || unit === 0x3e || unit === 0x3d || unit === 0x22 || unit === 0x27 ||
+           unit === 0x2f || unit === 0x3f;
+  }
+
+  // The nodes of a parsed piece's element, taken out together in one fragment. Taking
+  // them a node at a time gives each node a script object that lives as long as the node
+  // does: a piece of thousands of short comments would leave the collector thousands of
+  // objects to copy and trace, which a document parsed whole never makes.
+  function contentsOf(holder) {
+    var range = holder.ownerDocument.createRange();
+    range.selectNodeContents(holder);
+    return range.extractContents();
+  }
+
   // The end of the tag that starts at `at` (after its ">"), a quoted value passed whole;
-  // -1 when the text ends first.
+  // -1 when the text ends first. (The scanner passes every tag of a document here: a
+  // match object for each quote and ">" would be garbage for each.)
   function tagEndAt(text, at) {
     QUOTE_OR_END.lastIndex = at + 1;
-    for (;;) {
-      var found = QUOTE_OR_END.exec(text);
-      if (!found) return -1;
-      if (found[0] === ">") return found.index + 1;
-      var close = text.indexOf(found[0], found.index + 1);
+    while (QUOTE_OR_END.test(text)) {
+      var found = QUOTE_OR_END.lastIndex - 1;
+      var mark = text.charCodeAt(found);
+      if (mark === 0x3e) return found + 1;
+      var close = text.indexOf(mark === 0x22 ? '"' : "'", found + 1);
       if (close < 0) return -1;
       QUOTE_OR_END.lastIndex = close + 1;
     }
+    return -1;
   }
 
   function nameAt(text, at) {
@@ -1338,15 +1413,19 @@
       return open + inner + "</w>".repeat(opened.length);
     }
     function innermost(piece) {
-      var node = piece.documentElement;
+      var node = piece.firstElementChild;
       for (var i = 1; i < opened.length; i++) node = node.firstElementChild;
       return node;
+    }
+    // The element that holds the nodes of `inner` read within the opened elements, the
+    // text within copies of them.
+    function inOpened(inner) {
+      return innermost(parsedPiece(inContext(inner), stats));
     }
     // The node that holds the nodes of `inner` parsed where the scanner is (beside the
     // root: within an element, whose spaces and instructions are read as beside it).
     function inPlace(inner) {
-      return opened.length ? innermost(parsedPiece(inContext(inner), stats))
-                           : parsedPiece("<w>" + inner + "</w>", stats).documentElement;
+      return opened.length ? inOpened(inner) : parsedPiece("<w>" + inner + "</w>", stats).documentElement;
     }
     function ensureDocument() {
       if (xml) return;
@@ -1374,9 +1453,8 @@
       var run = text.slice(runStart, upTo);
       runStart = upTo;
       if (opened.length) {
-        var from = innermost(parsedPiece(inContext(run), stats));
-        var into = opened[opened.length - 1].node;
-        while (from.firstChild) into.appendChild(from.firstChild);
+        var parsed = namesNamespace(run) ? parsedPiece(inContext(run), stats) : parsedFragment(inContext(run), stats, xml);
+        opened[opened.length - 1].node.appendChild(contentsOf(innermost(parsed)));
       } else if (!xml) {
         // The first piece starts the text: the document, with its declaration.
         xml = parsedPiece(rootDone ? run : run + "<w/>", stats);
@@ -1520,7 +1598,7 @@
       while (from < to) {
         var cut = cutAt(text, from, to, partChars, !cdata);
         var part = text.slice(from, cut);
-        var inner = innermost(parsedPiece(inContext(cdata ? "<![CDATA[" + part + "]]>" : part), stats));
+        var inner = inOpened(cdata ? "<![CDATA[" + part + "]]>" : part);
         var node = inner.firstChild;
         if (!node || node !== inner.lastChild || node.nodeType !== (cdata ? Node.CDATA_SECTION_NODE : Node.TEXT_NODE))
           throw notDocument();
@@ -1573,19 +1651,19 @@
         kind = TEXT_TOKEN;
         end = text.indexOf("<", at);
         if (end < 0) end = text.length;
-      } else if (text.startsWith("<!--", at)) {
+      } else if (text.charCodeAt(at + 1) === 0x21 && text.startsWith("<!--", at)) {
         kind = COMMENT_TOKEN;
         end = text.indexOf("-->", at + 4);
         end = end < 0 ? -1 : end + 3;
-      } else if (text.startsWith("<![CDATA[", at)) {
+      } else if (text.charCodeAt(at + 1) === 0x21 && text.startsWith("<![CDATA[", at)) {
         kind = CDATA_TOKEN;
         end = text.indexOf("]]>", at + 9);
         end = end < 0 ? -1 : end + 3;
-      } else if (text.startsWith("<?", at)) {
+      } else if (text.charCodeAt(at + 1) === 0x3f) {
         kind = INSTRUCTION_TOKEN;
         end = text.indexOf("?>", at + 2);
         end = end < 0 ? -1 : end + 2;
-      } else if (text.startsWith("</", at)) {
+      } else if (text.charCodeAt(at + 1) === 0x2f) {
         kind = END_TOKEN;
         end = text.indexOf(">", at);
         end = end < 0 ? -1 : end + 1;
@@ -1681,12 +1759,13 @@
     return runNow(parsingConstructionText(text, newStats(), PIECE_CHARS));
   }
 
-  // What reading a construction cost: how many pieces were parsed, the most characters a
-  // reader was given at once (a piece with what it carries), the most characters of
-  // expressions and command inputs one step of the check read, and the steps the count
-  // of tags took.
+  // What reading a construction cost: how many pieces were parsed, how many of them as
+  // documents of their own (the others as fragments of the one document), the most
+  // characters a reader was given at once (a piece with what it carries), the most
+  // characters of expressions and command inputs one step of the check read, and the
+  // steps the count of tags took.
   function newStats() {
-    return { pieces: 0, largest: 0, expressionStep: 0, tagSteps: 0 };
+    return { pieces: 0, documents: 0, largest: 0, expressionStep: 0, tagSteps: 0 };
   }
 
   // The same in steps, its cost counted in `stats` (newStats).

@@ -653,11 +653,12 @@
       // or its next line), and the most a line holds.
       textStepChars: (work || lastWork).textChars,
       lineChars: LINE_CHARS,
-      // How the last document's construction was parsed: in how many pieces, and the
-      // most characters a reader was given at once (a piece with all it carries), the most
-      // characters of its expressions and command inputs one unit of its check read, and
-      // the units its count of tags took.
+      // How the last document's construction was parsed: in how many pieces, how many of
+      // them as documents of their own, and the most characters a reader was given at once
+      // (a piece with all it carries), the most characters of its expressions and command
+      // inputs one unit of its check read, and the units its count of tags took.
       parsePieces: ((work || lastWork).parse || { pieces: 0 }).pieces,
+      parseDocuments: ((work || lastWork).parse || { documents: 0 }).documents,
       largestPiece: ((work || lastWork).parse || { largest: 0 }).largest,
       expressionStepChars: ((work || lastWork).parse || { expressionStep: 0 }).expressionStep,
       tagSteps: ((work || lastWork).parse || { tagSteps: 0 }).tagSteps,

@@ -1235,6 +1235,10 @@ TEST(GeometryPage, AConstructionParsedInPiecesIsTheDocumentOfItsWholeText)
         documents.push_back({costly.what, costly.xml});
     for (auto& document : PieceDocuments())
         documents.push_back(std::move(document));
+    // A worksheet as long as a class writes one: its pieces are read into its one document,
+    // the root and the elements opened around them being the only documents made.
+    const std::size_t honest = documents.size();
+    documents.push_back({"an honest worksheet of 1 MB", HonestWorksheetXml(1000000)});
     const QString compare = QStringLiteral(R"((function (encoded) {
       function same(a, b) {
         if (a.nodeType !== b.nodeType || a.nodeName !== b.nodeName || a.namespaceURI !== b.namespaceURI ||
@@ -1267,19 +1271,20 @@ TEST(GeometryPage, AConstructionParsedInPiecesIsTheDocumentOfItsWholeText)
       });
       function compared(text) {
         var whole = GgbDocument.parseText(text, Infinity);
-        var found = [], pieces = 0;
+        var found = [], pieces = 0, documents = 0;
         if (whole.parse.pieces > 1) found.push('the whole text in ' + whole.parse.pieces + ' pieces');
         // Every token a piece in a short text, runs of many tokens in a long one.
         (text.length < 16384 ? [1, 64, 4096, GgbDocument.pieceChars] : [4096, GgbDocument.pieceChars]).forEach(function (size) {
           var split = GgbDocument.parseText(text, size);
           pieces += split.parse.pieces;
+          if (size === GgbDocument.pieceChars) documents = split.parse.documents;
           if (!!split.xml !== !!whole.xml || split.past !== whole.past)
             found.push(size + ': ' + (whole.xml ? 'taken' : 'refused (' + whole.reason + ')') + ' whole, ' +
                        (split.xml ? 'taken' : 'refused (' + split.reason + ')') + ' in pieces');
           else if (whole.xml && !same(whole.xml, split.xml))
             found.push(size + ': another document in pieces');
         });
-        return { found: found.join('; '), pieces: pieces };
+        return { found: found.join('; '), pieces: pieces, documents: documents };
       }
     }))");
     std::vector<std::string> differences;
@@ -1303,6 +1308,10 @@ TEST(GeometryPage, AConstructionParsedInPiecesIsTheDocumentOfItsWholeText)
             if (!found.isEmpty())
                 differences.push_back(documents[i].first + ": " + found.toStdString());
             taken += result.value(QStringLiteral("pieces")).toInt() > 4;
+            if (i == honest) {
+                EXPECT_GT(result.value(QStringLiteral("pieces")).toInt(), 40) << documents[i].first;
+                EXPECT_LE(result.value(QStringLiteral("documents")).toInt(), 4) << documents[i].first;
+            }
         }
         first = end;
     }
@@ -1312,6 +1321,26 @@ TEST(GeometryPage, AConstructionParsedInPiecesIsTheDocumentOfItsWholeText)
     EXPECT_TRUE(differences.empty()) << differences.size() << " of " << documents.size() << " documents:" << listed;
     // Parsed in pieces indeed, not whole at every size.
     EXPECT_GT(taken, static_cast<int>(documents.size()) / 2);
+
+    // A text made in the page may hold a lone surrogate: a piece holding one is refused as
+    // the whole text is (a high or a low one, in an attribute or a text, behind short
+    // comments).
+    const QString lone = Evaluate(*host, QStringLiteral(R"((function () {
+      var found = [];
+      ['\uD800', '\uDC00', 'a\uDBFF', '\uDFFFa'].forEach(function (odd, n) {
+        var text = '<?xml version="1.0" encoding="utf-8"?>\n<geogebra format="5.0">\n<construction>\n' +
+                   '<!-- c -->\n'.repeat(400) +
+                   (n % 2 ? '<element type="point" label="A" caption="' + odd + '"/>\n' : odd + '\n') +
+                   '</construction>\n</geogebra>';
+        var whole = GgbDocument.parseText(text, Infinity);
+        [64, 4096].forEach(function (size) {
+          var split = GgbDocument.parseText(text, size);
+          if (!!split.xml !== !!whole.xml) found.push(JSON.stringify(odd) + ' at ' + size);
+        });
+      });
+      return found.join(', ');
+    })())")).toString();
+    EXPECT_TRUE(lone.isEmpty()) << lone.toStdString();
 }
 
 // Names are data: elements named as the properties every script object has
