@@ -433,22 +433,26 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
     }
 }
 
-// Held up 12 s while the sound server keeps 3 s for it (and its socket some more): the
+// Held up while the sound server keeps 3 s for it (and its socket some more): the
 // server drops the rest, without a word, until the recorder's client library has read
-// what waited. The sound it kept keeps its place, and the sound after it too, also when
-// the reading thread gets its turn well after the library's (a busy machine).
+// what waited. The sound it kept keeps its place, and the sound after it too, after a
+// hold shorter than the reader's clock's window of 10 s or longer, also when the
+// reading thread gets its turn well after the library's (a busy machine).
 TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
 {
-    const double holdFrom = 3.0, holdTo = 15.0, backlog = 3.0;
+    const double holdFrom = 3.0, backlog = 3.0;
     const struct {
         const char* name;
+        double holdTo;
         double late;  // the reading thread's turn after the library's, back from the hold
     } cases[] = {
-        {"back from the hold", 0},
-        {"the reader back 1.5 s late", 1.5},
+        {"held up 6 s", 9.0, 0},
+        {"held up 12 s", 15.0, 0},
+        {"held up 12 s, the reader back 3 s late", 15.0, 3.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const double holdTo = c.holdTo;
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "dropped.avi";
