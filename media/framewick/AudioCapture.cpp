@@ -375,10 +375,9 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
 
     // Asks the server how far it recorded, at `position` (bytes) with the reader back at
     // `back` from a hold-up or a fresh start: a count behind the clock's is sound the
-    // server dropped. The
-    // sound it kept runs on the old count up to where the server's count restarted,
-    // which the count asked for as the library's thread came back gives; the sound after
-    // it runs on the new count.
+    // server dropped. The sound it kept runs on the old count up to where the server's
+    // count restarted, which the count asked for as the library's thread came back
+    // gives; the sound after it runs on the new count.
     const auto markFromServer = [&](std::uint64_t position, Clock::time_point back) {
         const std::optional<Clock::time_point> origin = clock.Origin();
         const platform::StreamTiming timing = pulse.AskTiming(answerBy());
@@ -516,7 +515,8 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             sawFinishing = true;
             lastData = finishingFrom();  // the wait for sound counts from the asking
         }
-        pulse.ahead->TakeIn();  // what waits in the stream past the read-ahead's bound
+        if (!pulse.ahead->TakeIn())  // what waits in the stream past the read-ahead's bound
+            break;
         std::optional<std::vector<std::uint8_t>> piece = pulse.ahead->Take();
         if (!piece) {
             // A break that came with no sound after it yet: the sound before it goes now,

@@ -27,22 +27,24 @@ void StreamReadAhead::Readable(pa_stream* stream, std::size_t, void* self)
     if (now - ahead->m_lastCame > ahead->m_quiet)
         ahead->m_cameBack.Ask(ahead->m_loop, stream);
     ahead->m_lastCame = now;
-    ahead->TakeIn();
+    ahead->TakeIn();  // a stream that fails is the reader's to find
     pa_threaded_mainloop_signal(ahead->m_loop, 0);
 }
 
-void StreamReadAhead::TakeIn()
+bool StreamReadAhead::TakeIn()
 {
-    // A stream not connected yet has neither a backlog nor sound.
+    // A stream that is not ready has neither a backlog nor sound to give.
     const pa_buffer_attr* backlog = pa_stream_get_buffer_attr(m_stream);
     if (!backlog)
-        return;
+        return false;
     const std::size_t most = static_cast<std::size_t>(backlog->maxlength) * m_backlogs;
     while (m_bytes < most) {
         const void* data = nullptr;
         std::size_t size = 0;
-        if (pa_stream_peek(m_stream, &data, &size) < 0 || size == 0)
-            return;
+        if (pa_stream_peek(m_stream, &data, &size) < 0)
+            return false;
+        if (size == 0)
+            return true;
         if (data)
             m_pieces.emplace_back(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
         else
@@ -51,6 +53,7 @@ void StreamReadAhead::TakeIn()
         m_bytes += size;
         m_takenIn += size;
     }
+    return true;
 }
 
 std::optional<std::vector<std::uint8_t>> StreamReadAhead::Take()

@@ -42,8 +42,9 @@ public:
     StreamReadAhead(const StreamReadAhead&) = delete;
     StreamReadAhead& operator=(const StreamReadAhead&) = delete;
 
-    // Moves what the stream holds here, up to the bound.
-    void TakeIn();
+    // Moves what the stream holds here, up to the bound; false when the stream would not
+    // give its sound (not ready, or failed).
+    bool TakeIn();
     // The next piece, none when nothing waits (TakeIn first for what the bound left in
     // the stream).
     std::optional<std::vector<std::uint8_t>> Take();
