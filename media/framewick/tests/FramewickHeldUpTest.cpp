@@ -433,11 +433,12 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
     }
 }
 
-// Held up while the sound server keeps 3 s for it (and its socket some more): the
-// server drops the rest, without a word, until the recorder's client library has read
-// what waited. The sound it kept keeps its place, and the sound after it too, after a
-// hold shorter than the reader's clock's window of 10 s or longer, also when the
-// reading thread gets its turn well after the library's (a busy machine).
+// Held up 7 s or more while the sound server keeps 3 s for it (and its socket some
+// more): the server drops the rest, without a word, until the recorder's client library
+// has read what waited; what it drops holds a click (one every 2 s). The sound it kept
+// keeps its place, and the sound after it too, after a hold shorter than the reader's
+// clock's window of 10 s or longer, also when the reading thread gets its turn well
+// after the library's (a busy machine).
 TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
 {
     const double holdFrom = 3.0, backlog = 3.0;
@@ -446,7 +447,7 @@ TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
         double holdTo;
         double late;  // the reading thread's turn after the library's, back from the hold
     } cases[] = {
-        {"held up 6 s", 9.0, 0},
+        {"held up 7 s", 10.0, 0},
         {"held up 12 s", 15.0, 0},
         {"held up 12 s, the reader back 3 s late", 15.0, 3.0},
     };
