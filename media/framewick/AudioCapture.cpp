@@ -6,13 +6,16 @@
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/StreamClock.h"
+#include "platform/audio/StreamReadAhead.h"
 #include "platform/audio/StreamTiming.h"
 
 namespace framewick {
@@ -34,12 +37,37 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
+// The server's count this much behind the stream's clock is sound the server dropped
+// (its backlog full); less is the jitter of the two ways of dating.
+constexpr auto kDropSlack = std::chrono::milliseconds(60);
+// How much is taken from the stream ahead of the reader, in the server's backlogs.
+constexpr std::size_t kAheadBacklogs = 2;
 
 void Wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
-void Readable(pa_stream*, std::size_t, void* loop) { Wake(loop); }
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
+
+// Tests shorten the backlog the server keeps for a reader that is held up
+// (VARSK_FRAMEWICK_SOUND_BACKLOG_MS), to hold the reader past it in a few seconds; else
+// the server keeps the most it can.
+std::optional<std::chrono::milliseconds> TestBacklog()
+{
+    const char* test = std::getenv("VARSK_FRAMEWICK_SOUND_BACKLOG_MS");
+    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
+    return ms > 0 ? std::optional(std::chrono::milliseconds(ms)) : std::nullopt;
+}
+
+// Tests make the reader come back from a hold-up this much later than the client
+// library (VARSK_FRAMEWICK_SOUND_LATE_MS), as a busy machine gives the reading thread
+// its turn late: the library has read what waited meanwhile and the server takes sound
+// again before the reader dates anything.
+Clock::duration LateAfterHold()
+{
+    const char* test = std::getenv("VARSK_FRAMEWICK_SOUND_LATE_MS");
+    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
+    return std::chrono::milliseconds(std::max(0L, ms));
+}
 
 Clock::duration Seconds(double seconds)
 {
@@ -76,7 +104,9 @@ struct AudioCapture::Pulse {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    std::uint64_t taken = 0;  // the stream's bytes the reader has taken from it
+    // The stream's sound as the library's thread takes it (the reader is behind it).
+    std::unique_ptr<platform::StreamReadAhead> ahead;
+    std::uint64_t taken = 0;  // the stream's bytes the reader has taken, holes included
     // Where the stream's sound starts again after a break (its device resumed, the
     // stream moved), in bytes, in order: the sound before it was heard on the stream's
     // old clock, however late it is read, and the sound after it on a clock of its own.
@@ -92,14 +122,14 @@ struct AudioCapture::Pulse {
     static void Moved(pa_stream* stream, void* self)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        const std::size_t readable = pa_stream_readable_size(stream);
-        pulse->breaks.push_back(pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
+        pulse->breaks.push_back(pulse->ahead->Received());
         Wake(pulse->loop);
     }
     ~Pulse()
     {
         if (loop)
             pa_threaded_mainloop_stop(loop);
+        ahead.reset();
         if (stream)
             pa_stream_unref(stream);
         if (context) {
@@ -173,13 +203,17 @@ struct AudioCapture::Pulse {
         if (!pulse->stream)
             return fail();
         pa_stream_set_state_callback(pulse->stream, StreamChanged, pulse->loop);
-        pa_stream_set_read_callback(pulse->stream, Readable, pulse->loop);
+        pulse->ahead = std::make_unique<platform::StreamReadAhead>(
+            pulse->loop, pulse->stream, kAheadBacklogs, shape.format.format == PA_SAMPLE_U8 ? 0x80 : 0, kHeldUp);
         pa_stream_set_suspended_callback(pulse->stream, Suspended, pulse.get());
         pa_stream_set_moved_callback(pulse->stream, Moved, pulse.get());
         // The server sends a buffer's worth at a time.
         pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(shape.bufferBytes)};
+        if (const auto backlog = TestBacklog())
+            attr.maxlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
+                std::chrono::duration_cast<std::chrono::microseconds>(*backlog).count(), &shape.format));
         if (pa_stream_connect_record(pulse->stream, device.empty() ? nullptr : device.c_str(), &attr,
                                      PA_STREAM_ADJUST_LATENCY) < 0)
             return fail();
@@ -191,17 +225,6 @@ struct AudioCapture::Pulse {
         return pulse;
     }
 
-    // Asks the server how far it has recorded into the stream and marks `clock` with
-    // it. Called with the main loop's lock held; waits as platform::AskStreamTiming
-    // does. Whether the server answered.
-    template <typename Deadline>
-    bool MarkFromServer(platform::StreamClock& clock, Deadline deadline)
-    {
-        const platform::StreamTiming timing = AskTiming(deadline);
-        if (timing.heard)
-            clock.Mark(*timing.heard, timing.position);
-        return timing.answered;
-    }
     template <typename Deadline>
     platform::StreamTiming AskTiming(Deadline deadline)
     {
@@ -313,7 +336,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     const std::size_t unitBytes = gsm ? kGsmSamplesPerBlock * 2 : frameBytes;
     const std::uint8_t silence = streamFormat.format == PA_SAMPLE_U8 ? 0x80 : 0;
     platform::StreamClock clock;
-    std::uint64_t& read = pulse.taken;  // the stream's bytes taken from it, holes included
+    std::uint64_t& read = pulse.taken;  // the stream's bytes the reader took, holes included
     // What the stream gave that is not handed on yet.
     std::vector<std::uint8_t> pending;
     std::vector<std::uint8_t> pcm, encoded;
@@ -326,6 +349,16 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     bool finished = false;
     bool serverSilent = false;  // the server stopped sending and answering
     std::optional<Clock::time_point> finishingSince;
+    // The server dropped sound (its backlog full while the reader was held up): from
+    // `at` (bytes) on, the stream runs on the server's count again, asked for once the
+    // reader gets there; the count it gave when the drop was found (the sample at
+    // `position` seconds heard by `heard`) stands in should it not answer then.
+    struct Gap {
+        std::uint64_t at = 0;
+        Clock::time_point heard;
+        double position = 0;
+    };
+    std::optional<Gap> gap;
 
     // When the reader first saw that it is finishing.
     const auto finishingFrom = [&] {
@@ -340,6 +373,38 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         return [&, by] { return m_finishing ? std::min(by, finishingFrom() + m_finishing->idle) : by; };
     };
 
+    // Asks the server how far it recorded, at `position` (bytes) with the reader back at
+    // `back` from a hold-up or a fresh start: a count behind the clock's is sound the
+    // server dropped. The sound it kept runs on the old count up to where the server's
+    // count restarted, which the count asked for as the library's thread came back
+    // gives; the sound after it runs on the new count.
+    const auto markFromServer = [&](std::uint64_t position, Clock::time_point back) {
+        const std::optional<Clock::time_point> origin = clock.Origin();
+        const platform::StreamTiming timing = pulse.AskTiming(answerBy());
+        if (!timing.heard)
+            return;
+        const Clock::time_point serverOrigin = *timing.heard - Seconds(timing.position);
+        if (!origin || gap || serverOrigin - *origin <= kDropSlack) {
+            clock.Mark(*timing.heard, timing.position);
+            return;
+        }
+        std::uint64_t at = 0;
+        if (const std::optional<platform::StreamTiming> cameBack = pulse.ahead->CameBack(lastDated)) {
+            at = cameBack->written;
+        } else {
+            // No count from the moment the library came back (the server did not answer
+            // it): the server took sound again once the reader made room, near when it
+            // came back.
+            const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
+            at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond);
+        }
+        gap = Gap{std::max(at / frameBytes * frameBytes, position), *timing.heard, timing.position};
+        // The old count is kept whatever its marks' age until the gap.
+        const Clock::time_point now = Clock::now();
+        clock.Restart();
+        clock.Mark(now, std::chrono::duration<double>(now - *origin).count());
+    };
+
     // The moment the sample at `position` bytes was heard.
     const auto date = [&](std::uint64_t position) {
         while (!pulse.breaks.empty() && position >= pulse.breaks.front()) {
@@ -347,16 +412,32 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             clock.Restart();
             askServer = true;
         }
-        const Clock::time_point now = Clock::now();
-        if (now - lastDated > kHeldUp)
+        // The reader reached where the server's count restarted: the server takes sound
+        // again (it sent what it took before), so the count it gives now is the new one.
+        if (gap && position >= gap->at) {
+            const platform::StreamTiming timing = pulse.AskTiming(answerBy());
+            clock.Restart();
+            if (timing.heard)
+                clock.Mark(*timing.heard, timing.position);
+            else
+                clock.Mark(gap->heard, gap->position);
+            gap.reset();
+        }
+        if (Clock::now() - lastDated > kHeldUp) {
             askServer = true;
+            if (const Clock::duration late = LateAfterHold(); late.count() > 0 && heardAny) {
+                pa_threaded_mainloop_unlock(loop);
+                std::this_thread::sleep_for(late);
+                pa_threaded_mainloop_lock(loop);
+            }
+        }
         if (askServer && !serverSilent) {
-            pulse.MarkFromServer(clock, answerBy());
             askServer = false;
+            markFromServer(position, Clock::now());
         }
         lastDated = Clock::now();
-        // The newest sound the client library has came at the latest now.
-        const double received = static_cast<double>(read + pa_stream_readable_size(stream)) / bytesPerSecond;
+        // The newest sound the client library received came at the latest now.
+        const double received = static_cast<double>(pulse.ahead->Received()) / bytesPerSecond;
         return clock.Heard(lastDated, received, static_cast<double>(position) / bytesPerSecond);
     };
     // Hands on the first `bytes` of the pending sound (whole units, filled up with
@@ -382,15 +463,20 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         }
         pa_threaded_mainloop_lock(loop);
     };
-    // How much of the pending sound, `most` at the most, goes before the next break.
+    // How much of the pending sound, `most` at the most, goes before the next break or
+    // the gap.
     const auto upToBreak = [&](std::size_t most) {
         const std::uint64_t first = read - pending.size();
+        std::uint64_t upTo = first + most;
         if (!pulse.breaks.empty() && pulse.breaks.front() > first)
-            return static_cast<std::size_t>(std::min<std::uint64_t>(most, pulse.breaks.front() - first));
-        return most;
+            upTo = std::min(upTo, pulse.breaks.front());
+        if (gap && gap->at > first)
+            upTo = std::min(upTo, gap->at);
+        return static_cast<std::size_t>(upTo - first);
     };
     // Hands on the pending sound in buffers, each dated by its first sample; the one
-    // before a break ends there, short, so that no buffer is dated on both clocks.
+    // before a break or the gap ends there, short, so that no buffer is dated on both
+    // clocks.
     const auto handOnBuffers = [&] {
         while (!pending.empty() && !m_stopping && !finished) {
             const std::size_t bytes = upToBreak(bufferBytes);
@@ -429,11 +515,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             sawFinishing = true;
             lastData = finishingFrom();  // the wait for sound counts from the asking
         }
-        const void* data = nullptr;
-        std::size_t size = 0;
-        if (pa_stream_peek(stream, &data, &size) < 0)
+        if (!pulse.ahead->TakeIn())  // what waits in the stream past the read-ahead's bound
             break;
-        if (size == 0) {
+        std::optional<std::vector<std::uint8_t>> piece = pulse.ahead->Take();
+        if (!piece) {
             // A break that came with no sound after it yet: the sound before it goes now,
             // on its own clock.
             handOnBuffers();
@@ -471,13 +556,8 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             continue;
         }
         lastData = lastSound = Clock::now();
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        if (bytes)
-            pending.insert(pending.end(), bytes, bytes + size);
-        else
-            pending.insert(pending.end(), size, silence);  // a hole: the server has no sound for it
-        pa_stream_drop(stream);
-        read += size;
+        pending.insert(pending.end(), piece->begin(), piece->end());
+        read += piece->size();
         handOnBuffers();
     }
     const bool lost = !m_stopping && !finished && !m_finishing;

@@ -37,6 +37,9 @@ using namespace soundcheck;
 // A click is ten periods of 1 kHz: one heard this close to a pause or the stop may be
 // cut there.
 constexpr double kClick = 0.02;
+// Back from a hold-up past the sound server's backlog, the client library has read what
+// waited and the server takes sound again within this, on a busy machine.
+constexpr double kLibraryBack = 1.0;
 
 double Nanos(long long ns) { return static_cast<double>(ns) / 1e9; }
 
@@ -200,10 +203,12 @@ double Nearest(const std::vector<double>& among, double t)
 }
 
 // Every click `copy` heard while the picture ran, up to the stop, is in `file` within a
-// frame of its picture time; every click in the file was heard then; sound and picture
-// end together. Returns the clicks that were due.
+// frame of its picture time, but for those heard in `unsound` (picture time: sound the
+// server dropped may be missing there); every click in the file was heard then; sound
+// and picture end together. Returns the clicks that were due.
 std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const RecorderRun& run,
-                                              const std::filesystem::path& file, std::size_t fewestDue)
+                                              const std::filesystem::path& file, std::size_t fewestDue,
+                                              std::optional<std::pair<double, double>> unsound = {})
 {
     const MediaInfo info = ProbeMedia(file);
     EXPECT_TRUE(info.readable);
@@ -226,7 +231,8 @@ std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const 
         heard.push_back(*picture);
         const bool byAPause = std::any_of(run.pauses.begin(), run.pauses.end(),
                                           [&](const auto& p) { return std::abs(p.first - t) < kClick; });
-        if (*picture > kFrame && *picture < stop - kClick && !byAPause)
+        const bool maybeLost = unsound && *picture > unsound->first && *picture < unsound->second;
+        if (*picture > kFrame && *picture < stop - kClick && !byAPause && !maybeLost)
             due.push_back(*picture);
     }
     const std::vector<double> found = Clicks(sound, 8000);
@@ -424,6 +430,54 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
             ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(c.seconds / 2) - 2);
         EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return t > holdFrom && t < holdTo; }))
             << "no click was heard while the recorder was held up";
+    }
+}
+
+// Held up 7 s or more while the sound server keeps 3 s for it (and its socket some
+// more): the server drops the rest, without a word, until the recorder's client library
+// has read what waited; what it drops holds a click (one every 2 s). The sound it kept
+// keeps its place, and the sound after it too, after a hold shorter than the reader's
+// clock's window of 10 s or longer, also when the reading thread gets its turn well
+// after the library's (a busy machine).
+TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
+{
+    const double holdFrom = 3.0, backlog = 3.0;
+    const struct {
+        const char* name;
+        double holdTo;
+        double late;  // the reading thread's turn after the library's, back from the hold
+    } cases[] = {
+        {"held up 7 s", 10.0, 0},
+        {"held up 12 s", 15.0, 0},
+        {"held up 12 s, the reader back 3 s late", 15.0, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double holdTo = c.holdTo;
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "dropped.avi";
+        RecorderProcess recorder(file, holdTo + 6, m_folder / "recorder.log",
+                                 {"VARSK_FRAMEWICK_SOUND_BACKLOG_MS=" + std::to_string(std::lround(backlog * 1000)),
+                                  "VARSK_FRAMEWICK_SOUND_LATE_MS=" + std::to_string(std::lround(c.late * 1000))});
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(recorder.Hold(run, holdFrom, holdTo));
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        // The server keeps the backlog at least; it takes sound again once the client
+        // library has read most of what waited, a moment after the hold.
+        const std::pair<double, double> dropped{holdFrom + backlog, holdTo + kLibraryBack};
+        ExpectEveryClickInTheFile(copy, run, file, 4, dropped);
+        // The hold did pass what the server keeps: a click heard then is not in the file.
+        const std::vector<double> found = Clicks(DecodeAudio(file, 8000, 1), 8000);
+        std::vector<double> missing;
+        for (const double heard : ClicksHeard(copy))
+            if (const auto t = run.PictureTime(heard);
+                t && *t > dropped.first && *t < holdTo && std::abs(Nearest(found, *t) - *t) > 0.5)
+                missing.push_back(*t);
+        EXPECT_FALSE(missing.empty()) << "the server dropped nothing";
     }
 }
 

@@ -1,0 +1,81 @@
+#include "platform/audio/StreamReadAhead.h"
+
+namespace platform {
+
+StreamReadAhead::StreamReadAhead(pa_threaded_mainloop* loop, pa_stream* stream, std::size_t backlogs,
+                                 std::uint8_t silence, Clock::duration quiet)
+    : m_loop(loop),
+      m_stream(stream),
+      m_backlogs(backlogs),
+      m_silence(silence),
+      m_quiet(quiet),
+      m_lastCame(Clock::now())
+{
+    pa_stream_set_read_callback(m_stream, Readable, this);
+}
+
+StreamReadAhead::~StreamReadAhead()
+{
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    m_cameBack.GiveUp();
+}
+
+void StreamReadAhead::Readable(pa_stream* stream, std::size_t, void* self)
+{
+    auto* ahead = static_cast<StreamReadAhead*>(self);
+    const Clock::time_point now = Clock::now();
+    if (now - ahead->m_lastCame > ahead->m_quiet)
+        ahead->m_cameBack.Ask(ahead->m_loop, stream);
+    ahead->m_lastCame = now;
+    ahead->TakeIn();  // a stream that fails is the reader's to find
+    pa_threaded_mainloop_signal(ahead->m_loop, 0);
+}
+
+bool StreamReadAhead::TakeIn()
+{
+    // A stream that is not ready has neither a backlog nor sound to give.
+    const pa_buffer_attr* backlog = pa_stream_get_buffer_attr(m_stream);
+    if (!backlog)
+        return false;
+    const std::size_t most = static_cast<std::size_t>(backlog->maxlength) * m_backlogs;
+    while (m_bytes < most) {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (pa_stream_peek(m_stream, &data, &size) < 0)
+            return false;
+        if (size == 0)
+            return true;
+        if (data)
+            m_pieces.emplace_back(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        else
+            m_pieces.emplace_back(size, m_silence);  // a hole: the server has no sound for it
+        pa_stream_drop(m_stream);
+        m_bytes += size;
+        m_takenIn += size;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> StreamReadAhead::Take()
+{
+    if (m_pieces.empty())
+        return std::nullopt;
+    std::vector<std::uint8_t> piece = std::move(m_pieces.front());
+    m_pieces.pop_front();
+    m_bytes -= piece.size();
+    return piece;
+}
+
+std::uint64_t StreamReadAhead::Received() const
+{
+    const std::size_t readable = pa_stream_readable_size(m_stream);
+    return m_takenIn + (readable == static_cast<std::size_t>(-1) ? 0 : readable);
+}
+
+std::optional<StreamTiming> StreamReadAhead::CameBack(Clock::time_point since) const
+{
+    std::optional<StreamTiming> answer = m_cameBack.Asked() >= since ? m_cameBack.Answer() : std::nullopt;
+    return answer && answer->heard ? answer : std::nullopt;
+}
+
+}  // namespace platform

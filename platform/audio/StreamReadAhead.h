@@ -1,0 +1,72 @@
+#pragma once
+// A record stream's sound moved out of the client library as it comes, on the library's
+// own thread (the stream's read callback). The library keeps a buffer of its own, as
+// long as the server's backlog, that drops what comes without a word once it is full:
+// back from a hold-up, the library reads on everything that waited at the server while
+// the reader may still be behind. Held here instead, up to a bound (past it the pieces
+// stay in the stream, as before), nothing is lost to it.
+//
+// It also asks for the server's count the moment sound comes again after a while
+// without any, before the library reads on: a server whose backlog for the stream was
+// full takes sound again only once the library has read most of what waited, so that
+// count is where the sound it takes again starts (StreamTiming.h).
+//
+// Everything here is used on the main loop's thread or with its lock held.
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/audio/StreamTiming.h"
+
+namespace platform {
+
+class StreamReadAhead {
+public:
+    using Clock = StreamTiming::Clock;
+
+    // Takes `stream`'s sound as it comes, holding `backlogs` times the server's backlog
+    // for the stream at the most (the backlog it settled on); holes in it are filled
+    // with `silence`. Sound that comes after `quiet` without any has the server asked
+    // for its count. Signals `loop` whenever the stream has sound. Made before the
+    // stream is connected, so that it takes the first sound too.
+    StreamReadAhead(pa_threaded_mainloop* loop, pa_stream* stream, std::size_t backlogs, std::uint8_t silence,
+                    Clock::duration quiet);
+    // Stops taking sound and gives up an answer still due; before the stream goes.
+    ~StreamReadAhead();
+    StreamReadAhead(const StreamReadAhead&) = delete;
+    StreamReadAhead& operator=(const StreamReadAhead&) = delete;
+
+    // Moves what the stream holds here, up to the bound; false when the stream would not
+    // give its sound (not ready, or failed).
+    bool TakeIn();
+    // The next piece, none when nothing waits (TakeIn first for what the bound left in
+    // the stream).
+    std::optional<std::vector<std::uint8_t>> Take();
+    // The bytes the library received from the server, holes included.
+    std::uint64_t Received() const;
+    // The count asked for when sound last came again after a while without any, if it
+    // was asked for at `since` or later and answered with a count.
+    std::optional<StreamTiming> CameBack(Clock::time_point since) const;
+
+private:
+    static void Readable(pa_stream* stream, std::size_t, void* self);
+
+    pa_threaded_mainloop* m_loop;
+    pa_stream* m_stream;
+    std::size_t m_backlogs;
+    std::uint8_t m_silence;
+    Clock::duration m_quiet;
+    std::deque<std::vector<std::uint8_t>> m_pieces;
+    std::size_t m_bytes = 0;        // in m_pieces
+    std::uint64_t m_takenIn = 0;    // bytes moved out of the stream
+    Clock::time_point m_lastCame;   // when the stream last had sound
+    StreamTimingRequest m_cameBack;
+};
+
+}  // namespace platform
