@@ -105,7 +105,7 @@ endfunction()
 # the order above. A program missing here starts after these (heavy ones before).
 set(SUITE_TEST_SECONDS
   scnlib_held_up_tests=345
-  framewick_held_up_tests=254
+  framewick_held_up_tests=320
   slatehall_tests=201
   planiform_page_tests=200
   freshet_update_run_tests=197
