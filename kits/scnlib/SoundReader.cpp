@@ -13,6 +13,7 @@
 
 #include "platform/ThreadName.h"
 #include "platform/audio/StreamClock.h"
+#include "platform/audio/StreamReadAhead.h"
 #include "platform/audio/StreamTiming.h"
 
 namespace scnlib {
@@ -78,21 +79,12 @@ struct SoundReader::Pulse {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    // The library's thread takes each piece from the stream as it comes, so that the
-    // library's own buffer (as long as the server's backlog) never fills and drops sound
-    // without a word while the reader is behind; the reader takes them from `ahead`.
-    // Past kAheadBacklogs backlogs' worth it leaves them in the stream.
-    std::deque<std::vector<std::uint8_t>> ahead;  // holes as silence
-    std::size_t aheadBytes = 0;
-    std::size_t mostAhead = 0;
-    std::uint64_t received = 0;  // bytes taken from the stream into `ahead`, holes included
-    std::uint64_t taken = 0;     // bytes the reader took from `ahead`
-    // The server's count asked for as sound came again after the library's thread had
-    // been held up, before it read on: the server takes sound again only once the
-    // library has read most of what waited in the socket, so while its backlog was full
-    // the answer is made before it takes any: its count is where its sound restarts.
-    Clock::time_point lastArrival = Clock::now();
-    platform::StreamTimingRequest cameBack;
+    // The library's thread takes each piece from the stream as it comes (its own buffer,
+    // as long as the server's backlog, drops sound without a word while the reader is
+    // behind), and asks for the server's count when sound comes again after a hold:
+    // while its backlog was full, that count is where its sound restarts.
+    std::optional<platform::StreamReadAhead> ahead;
+    std::uint64_t taken = 0;  // bytes the reader took from `ahead`
     // Where the stream's sound starts on a clock of its own (its device resumed, the
     // stream moved), in bytes, in order. The server sends what it recorded before the
     // break ahead of the notice, so the bytes received by then are all from before it.
@@ -112,49 +104,14 @@ struct SoundReader::Pulse {
     static void BrokeOff(pa_stream* stream, void* self, bool resumed)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        pulse->breaks.push_back(Break{pulse->Received(), resumed});
+        pulse->breaks.push_back(Break{pulse->ahead->Received(), resumed});
         Wake(pulse->loop);
     }
-    // The bytes the library received, holes included.
-    std::uint64_t Received() const
-    {
-        const std::size_t readable = pa_stream_readable_size(stream);
-        return received + (readable == static_cast<std::size_t>(-1) ? 0 : readable);
-    }
-    // On the library's thread, as each piece comes.
-    static void Readable(pa_stream* stream, std::size_t, void* self)
-    {
-        auto* pulse = static_cast<Pulse*>(self);
-        const Clock::time_point now = Clock::now();
-        if (now - pulse->lastArrival > kHeldUp)
-            pulse->cameBack.Ask(pulse->loop, stream);
-        pulse->lastArrival = now;
-        pulse->TakeIn();
-        Wake(pulse->loop);
-    }
-    // Moves what the stream holds to `ahead`, up to its bound.
-    void TakeIn()
-    {
-        while (aheadBytes < mostAhead) {
-            const void* data = nullptr;
-            std::size_t size = 0;
-            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
-                return;
-            if (data)
-                ahead.emplace_back(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-            else
-                ahead.emplace_back(size, 0);  // a hole: the server has no sound for it
-            pa_stream_drop(stream);
-            aheadBytes += size;
-            received += size;
-        }
-    }
-
     ~Pulse()
     {
         if (loop)
             pa_threaded_mainloop_stop(loop);
-        cameBack.GiveUp();
+        ahead.reset();
         if (stream)
             pa_stream_unref(stream);
         if (context) {
@@ -227,7 +184,6 @@ struct SoundReader::Pulse {
         if (!pulse->stream)
             return fail(nullptr);
         pa_stream_set_state_callback(pulse->stream, StreamChanged, pulse->loop);
-        pa_stream_set_read_callback(pulse->stream, Readable, pulse.get());
         pa_stream_set_suspended_callback(pulse->stream, Suspended, pulse.get());
         pa_stream_set_moved_callback(pulse->stream, Moved, pulse.get());
         // The server keeps a backlog of seconds for a reader that is held up, and sends
@@ -238,7 +194,7 @@ struct SoundReader::Pulse {
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
             std::chrono::duration_cast<std::chrono::microseconds>(kPiece).count(), &format));
-        pulse->mostAhead = static_cast<std::size_t>(attr.maxlength) * kAheadBacklogs;
+        pulse->ahead.emplace(pulse->loop, pulse->stream, kAheadBacklogs, std::uint8_t{0}, kHeldUp);
         if (pa_stream_connect_record(pulse->stream, source.empty() ? nullptr : source.c_str(), &attr,
                                      PA_STREAM_ADJUST_LATENCY) < 0)
             return fail(nullptr);
@@ -410,9 +366,8 @@ bool SoundReader::Read(Pulse& pulse)
             return;
         }
         std::uint64_t at = 0;
-        const std::optional<platform::StreamTiming> cameBack =
-            pulse.cameBack.Asked() >= lastDated ? pulse.cameBack.Answer() : std::nullopt;
-        if (cameBack && cameBack->heard) {
+        const std::optional<platform::StreamTiming> cameBack = pulse.ahead->CameBack(lastDated);
+        if (cameBack) {
             at = cameBack->written;
         } else {
             // No count from the moment the library came back (the server did not answer
@@ -423,7 +378,7 @@ bool SoundReader::Read(Pulse& pulse)
         }
         at = std::max(at / frameBytes * frameBytes, position);
         // A count that moved on since the library came back runs again.
-        const bool counted = !cameBack || !cameBack->heard || timing.written > cameBack->written;
+        const bool counted = !cameBack || timing.written > cameBack->written;
         gap = Gap{at, *origin, *timing.heard, timing.position, counted};
         // The old count is kept whatever its marks' age until the gap.
         const Clock::time_point now = Clock::now();
@@ -478,7 +433,7 @@ bool SoundReader::Read(Pulse& pulse)
         }
         lastDated = now;
         // The newest sound the client library holds came at the latest now.
-        const double received = seconds(pulse.Received());
+        const double received = seconds(pulse.ahead->Received());
         const Clock::time_point heard = clock.Heard(now, received, seconds(position));
         if (stalledFrom) {
             notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
@@ -503,8 +458,12 @@ bool SoundReader::Read(Pulse& pulse)
 
     pa_threaded_mainloop_lock(loop);
     while (!m_stopping && pulse.Ready()) {
-        pulse.TakeIn();  // what waits in the stream past the bound of `ahead`
-        if (pulse.ahead.empty()) {
+        // What waits in the stream past the bound of `ahead` first; a stream that would
+        // not give its sound has ended.
+        if (!pulse.ahead->TakeIn())
+            break;
+        std::optional<std::vector<std::uint8_t>> next = pulse.ahead->Take();
+        if (!next) {
             // Nothing for a while, the device not suspended: the server is asked whether
             // it is there at all. One that does not answer has stopped: the sound ended
             // with the last that came.
@@ -547,10 +506,8 @@ bool SoundReader::Read(Pulse& pulse)
         inVain.reset();
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
-        piece = std::move(pulse.ahead.front());
-        pulse.ahead.pop_front();
+        piece = std::move(*next);
         const std::size_t size = piece.size();
-        pulse.aheadBytes -= size;
         pulse.taken += size;
         // A piece that holds the gap goes on in two, each part on its own count.
         std::size_t done = 0;
