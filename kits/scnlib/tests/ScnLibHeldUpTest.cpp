@@ -210,6 +210,9 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
     seen << "; heard:";
     for (const double t : heard)
         seen << " " << t;
+    seen << "; reported lost:";
+    for (const auto& [from, to] : unsound)
+        seen << " " << from << "-" << to;
     EXPECT_GE(due.size(), fewestDue) << "the file's clicks:" << seen.str();
     if (due.empty())
         return due;
@@ -248,8 +251,17 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
     for (const auto& pause : run.pauses)
         if (const std::optional<double> p = run.PictureTime(pause.first - 1e-6))
             pauseEdges.push_back(*p);
+    // Once a backlog is full the sound server drops whole blocks of what it records; a
+    // block its source made late on a busy machine is larger, and may be dropped where
+    // the next, smaller one still fits: the last sound kept before a reported loss may
+    // stand up to a block early, a few hundredths of a second.
+    const auto byALossStart = [&](double p) {
+        return std::any_of(unsound.begin(), unsound.end(), [&](const auto& s) {
+            return p > s.first - kReportedWithin - kFrame && p < s.first + kReportedWithin;
+        });
+    };
     for (const double t : found)
-        if (t > 0.2 && t < picture - kNearEdge && listening(t - offset) &&
+        if (t > 0.2 && t < picture - kNearEdge && listening(t - offset) && !byALossStart(t - offset) &&
             std::none_of(pauseEdges.begin(), pauseEdges.end(),
                          [&](double edge) { return std::abs(t - offset - edge) < kNearEdge; }))
             EXPECT_NEAR(Nearest(heard, t - offset), t - offset, kFrame)
