@@ -106,8 +106,11 @@ protected:
     {
         std::vector<fs::path> found;
         std::error_code error;
+        // A sheet is written beside its place and renamed into it: a kill in the middle
+        // of a write leaves that unfinished copy (".write-..."), which no start reads.
         for (const auto& entry : fs::directory_iterator(m_folders.Local() / "MARKSCAN" / "Sheets", error))
-            found.push_back(entry.path());
+            if (!entry.path().filename().string().starts_with(".write-"))
+                found.push_back(entry.path());
         return found;
     }
     bool KeptHolds(const std::string& text) const
