@@ -46,24 +46,19 @@ void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
 
-// The backlog the server keeps; tests shorten it (VARSK_TEST_SOUND_BACKLOG_MS) to
-// overrun it within a short hold.
+// The backlog the server keeps; tests shorten it (VARSK_TEST_SOUND_BACKLOG_MS).
 Clock::duration Backlog()
 {
-    const char* test = std::getenv("VARSK_TEST_SOUND_BACKLOG_MS");
-    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
-    return ms > 0 ? Clock::duration(std::chrono::milliseconds(ms)) : Clock::duration(SoundReader::kBacklog);
+    const auto test = platform::TestMilliseconds("VARSK_TEST_SOUND_BACKLOG_MS");
+    return test ? Clock::duration(*test) : Clock::duration(SoundReader::kBacklog);
 }
 
-// Tests make the reader come back from a hold-up this much later than the client
-// library (VARSK_TEST_SOUND_LATE_MS), as a busy machine gives the reading thread its
-// turn late: the library has read what waited meanwhile and the server takes sound
-// again before the reader dates anything.
+// How much later than the client library the reader comes back from a hold-up in tests
+// (VARSK_TEST_SOUND_LATE_MS): the library has read what waited meanwhile and the server
+// takes sound again before the reader dates anything.
 Clock::duration LateAfterHold()
 {
-    const char* test = std::getenv("VARSK_TEST_SOUND_LATE_MS");
-    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
-    return std::chrono::milliseconds(std::max(0L, ms));
+    return platform::TestMilliseconds("VARSK_TEST_SOUND_LATE_MS").value_or(std::chrono::milliseconds(0));
 }
 
 Clock::duration Span(double seconds)
@@ -365,21 +360,11 @@ bool SoundReader::Read(Pulse& pulse)
             clock.Mark(*timing.heard, timing.position);
             return;
         }
-        std::uint64_t at = 0;
-        const std::optional<platform::StreamTiming> cameBack = pulse.ahead->CameBack(lastDated);
-        if (cameBack) {
-            at = cameBack->written;
-        } else {
-            // No count from the moment the library came back (the server did not answer
-            // it): the server took sound again once the reader made room, near when it
-            // came back.
-            const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
-            at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond);
-        }
-        at = std::max(at / frameBytes * frameBytes, position);
+        const platform::StreamReadAhead::KeptEnd kept =
+            pulse.ahead->KeptUntil(lastDated, back, serverOrigin, bytesPerSecond, frameBytes, position);
         // A count that moved on since the library came back runs again.
-        const bool counted = !cameBack || timing.written > cameBack->written;
-        gap = Gap{at, *origin, *timing.heard, timing.position, counted};
+        const bool counted = !kept.cameBack || timing.written > kept.cameBack->written;
+        gap = Gap{kept.at, *origin, *timing.heard, timing.position, counted};
         // The old count is kept whatever its marks' age until the gap.
         const Clock::time_point now = Clock::now();
         clock.Restart();

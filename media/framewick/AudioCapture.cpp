@@ -48,25 +48,19 @@ void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
 void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
 
-// Tests shorten the backlog the server keeps for a reader that is held up
-// (VARSK_FRAMEWICK_SOUND_BACKLOG_MS), to hold the reader past it in a few seconds; else
-// the server keeps the most it can.
+// The backlog the server keeps for a reader that is held up: tests shorten it
+// (VARSK_FRAMEWICK_SOUND_BACKLOG_MS); else the server keeps the most it can.
 std::optional<std::chrono::milliseconds> TestBacklog()
 {
-    const char* test = std::getenv("VARSK_FRAMEWICK_SOUND_BACKLOG_MS");
-    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
-    return ms > 0 ? std::optional(std::chrono::milliseconds(ms)) : std::nullopt;
+    return platform::TestMilliseconds("VARSK_FRAMEWICK_SOUND_BACKLOG_MS");
 }
 
-// Tests make the reader come back from a hold-up this much later than the client
-// library (VARSK_FRAMEWICK_SOUND_LATE_MS), as a busy machine gives the reading thread
-// its turn late: the library has read what waited meanwhile and the server takes sound
-// again before the reader dates anything.
+// How much later than the client library the reader comes back from a hold-up in tests
+// (VARSK_FRAMEWICK_SOUND_LATE_MS): the library has read what waited meanwhile and the
+// server takes sound again before the reader dates anything.
 Clock::duration LateAfterHold()
 {
-    const char* test = std::getenv("VARSK_FRAMEWICK_SOUND_LATE_MS");
-    const long ms = test ? std::strtol(test, nullptr, 10) : 0;
-    return std::chrono::milliseconds(std::max(0L, ms));
+    return platform::TestMilliseconds("VARSK_FRAMEWICK_SOUND_LATE_MS").value_or(std::chrono::milliseconds(0));
 }
 
 Clock::duration Seconds(double seconds)
@@ -388,17 +382,9 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             clock.Mark(*timing.heard, timing.position);
             return;
         }
-        std::uint64_t at = 0;
-        if (const std::optional<platform::StreamTiming> cameBack = pulse.ahead->CameBack(lastDated)) {
-            at = cameBack->written;
-        } else {
-            // No count from the moment the library came back (the server did not answer
-            // it): the server took sound again once the reader made room, near when it
-            // came back.
-            const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
-            at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond);
-        }
-        gap = Gap{std::max(at / frameBytes * frameBytes, position), *timing.heard, timing.position};
+        const std::uint64_t at =
+            pulse.ahead->KeptUntil(lastDated, back, serverOrigin, bytesPerSecond, frameBytes, position).at;
+        gap = Gap{at, *timing.heard, timing.position};
         // The old count is kept whatever its marks' age until the gap.
         const Clock::time_point now = Clock::now();
         clock.Restart();

@@ -1,5 +1,8 @@
 #include "platform/audio/StreamReadAhead.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace platform {
 
 StreamReadAhead::StreamReadAhead(pa_threaded_mainloop* loop, pa_stream* stream, std::size_t backlogs,
@@ -76,6 +79,28 @@ std::optional<StreamTiming> StreamReadAhead::CameBack(Clock::time_point since) c
 {
     std::optional<StreamTiming> answer = m_cameBack.Asked() >= since ? m_cameBack.Answer() : std::nullopt;
     return answer && answer->heard ? answer : std::nullopt;
+}
+
+StreamReadAhead::KeptEnd StreamReadAhead::KeptUntil(Clock::time_point since, Clock::time_point back,
+                                                    Clock::time_point serverOrigin, double bytesPerSecond,
+                                                    std::size_t frameBytes, std::uint64_t position) const
+{
+    KeptEnd end{0, CameBack(since)};
+    if (end.cameBack) {
+        end.at = end.cameBack->written;
+    } else {
+        const double resumedAt = std::chrono::duration<double>(back - serverOrigin).count();
+        end.at = static_cast<std::uint64_t>(std::max(0.0, resumedAt) * bytesPerSecond);
+    }
+    end.at = std::max<std::uint64_t>(end.at / frameBytes * frameBytes, position);
+    return end;
+}
+
+std::optional<std::chrono::milliseconds> TestMilliseconds(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    const long ms = value ? std::strtol(value, nullptr, 10) : 0;
+    return ms > 0 ? std::optional(std::chrono::milliseconds(ms)) : std::nullopt;
 }
 
 }  // namespace platform

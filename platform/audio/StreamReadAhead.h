@@ -54,6 +54,19 @@ public:
     // was asked for at `since` or later and answered with a count.
     std::optional<StreamTiming> CameBack(Clock::time_point since) const;
 
+    // Where the sound the server kept before it dropped some ends, in bytes of the
+    // stream, with the reader at `position` and last there before a hold-up at `since`.
+    // The count asked for as the library came back (CameBack) is exactly there. Without
+    // it, the server took sound again once the reader made room, near `back`, when the
+    // reader came back, on its new count, whose first sample was heard at `serverOrigin`.
+    // Whole frames of `frameBytes`, never before `position`.
+    struct KeptEnd {
+        std::uint64_t at = 0;
+        std::optional<StreamTiming> cameBack;
+    };
+    KeptEnd KeptUntil(Clock::time_point since, Clock::time_point back, Clock::time_point serverOrigin,
+                      double bytesPerSecond, std::size_t frameBytes, std::uint64_t position) const;
+
 private:
     static void Readable(pa_stream* stream, std::size_t, void* self);
 
@@ -68,5 +81,11 @@ private:
     Clock::time_point m_lastCame;   // when the stream last had sound
     StreamTimingRequest m_cameBack;
 };
+
+// A test's setting of `variable`, in milliseconds: tests shorten the backlog a server
+// keeps for a reader, to hold the reader past it within a short hold, or bring the reader
+// back from a hold-up later than the library, as a busy machine gives its thread its turn
+// late. None when unset or not above zero.
+std::optional<std::chrono::milliseconds> TestMilliseconds(const char* variable);
 
 }  // namespace platform
