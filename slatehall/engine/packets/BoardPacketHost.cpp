@@ -104,6 +104,12 @@ void DeliverToObserver(int type, const std::wstring& pageKey, ByteView body)
         observer(type, pageKey, body);
 }
 
+bool ObserverSet()
+{
+    std::lock_guard lock(g_observerMutex);
+    return static_cast<bool>(g_observer);
+}
+
 COutgoingPacer& Pacer()
 {
     static COutgoingPacer pacer(DeliverToObserver);
@@ -125,6 +131,11 @@ bool PostBuiltPacket(int type, boardpkt::Bytes body, std::chrono::milliseconds g
         pageKey = ActivePageKey();
     if (!container || body.empty())
         return false;
+    // Drawing packets stay on this machine: one posted while nothing observes them is let
+    // go at once. Held for its turn, every chunk of a fast pen would wait in memory only
+    // to be handed to nobody.
+    if (!ObserverSet())
+        return true;
     Pacer().Send(type, std::move(pageKey), std::move(body), gapAfter);
     return true;
 }

@@ -94,7 +94,7 @@ int GetPacketAuthorityMode();
 // The local packet hook: drawing packets stay on this machine. A packet with bytes,
 // posted while a container exists, is queued for the outgoing observer (tests, a later
 // transport), which sees the built packets in the order they were posted; true then,
-// else false. A packet posted with `gapAfter` holds the packets after it back for that
+// else false. Posted while no observer is set, it is let go at once (true). A packet posted with `gapAfter` holds the packets after it back for that
 // long (a pen stroke's chunks): those wait in the queue and reach the observer from a
 // timer of the application's thread, never delaying the poster.
 using OutgoingPacketObserver = std::function<void(int type, const std::wstring& pageKey, boardpkt::ByteView body)>;

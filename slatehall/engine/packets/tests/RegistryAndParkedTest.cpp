@@ -82,6 +82,30 @@ TEST(PacketRegistry, OutgoingHookKeepsDrawingPacketsLocal)
     SetBoardPacketHost({});
 }
 
+// A pen's chunks are held back for the chunk pause only for someone who takes them: with
+// no observer, a fast board's strokes would keep every chunk waiting in memory.
+TEST(PacketRegistry, ChunksPostedWithNobodyObservingAreNotHeld)
+{
+    SetOutgoingPacketObserver(nullptr);
+    SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(L"p1"); }});
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(CPktPoly::Post({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, i, std::chrono::milliseconds(500)));
+    EXPECT_EQ(OutgoingPacketsWaiting(), 0u);
+
+    // Observed, the chunks after the first still wait for their turn.
+    std::vector<int> seen;
+    SetOutgoingPacketObserver([&](int type, const std::wstring&, boardpkt::ByteView) { seen.push_back(type); });
+    for (int i = 0; i < 3; ++i)  // the last leaves no gap behind for the tests after it
+        EXPECT_TRUE(
+            CPktPoly::Post({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, i, std::chrono::milliseconds(i < 2 ? 500 : 0)));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(OutgoingPacketsWaiting(), 2u);
+    FlushOutgoingPackets();
+    EXPECT_EQ(seen, (std::vector<int>{DRAW_PEN, DRAW_PEN, DRAW_PEN}));
+    SetOutgoingPacketObserver(nullptr);
+    SetBoardPacketHost({});
+}
+
 TEST(PacketRegistry, ServerPacketsByTypeField)
 {
     auto canvas = std::make_shared<TestCanvas>(L"R", L"p");
