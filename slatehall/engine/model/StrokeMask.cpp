@@ -162,17 +162,21 @@ StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const St
     m_coverage.assign(static_cast<std::size_t>(m_bounds.width()) * m_bounds.height(), 0);
     m_spans.assign(static_cast<std::size_t>(m_bounds.height()), {m_bounds.right() + 1, m_bounds.left() - 1, 0});
 
+    // A line's coverage is the most any of its segments gives a pixel; a joint is the round
+    // end of the segment before it, and the next segment starts open there.
     for (const auto& points : lines) {
         const std::size_t n = points.size();
         if (n == 1)
-            AddSegment(points[0], points[0], true, true);
+            AddSegment(points[0], points[0], Start::Round, true);
         for (std::size_t i = 0; i + 1 < n; ++i) {
-            const bool first = i == 0 && !style.closed;
             const bool last = i + 2 == n && !style.closed;
-            AddSegment(points[i], points[i + 1], first ? style.roundStart : true, last ? style.roundEnd : true);
+            Start start = Start::Open;
+            if (i == 0)
+                start = style.closed || style.roundStart ? Start::Round : Start::Flat;
+            AddSegment(points[i], points[i + 1], start, last ? style.roundEnd : true);
         }
         if (style.closed && n > 1)
-            AddSegment(points[n - 1], points[0], true, true);
+            AddSegment(points[n - 1], points[0], n > 2 ? Start::Open : Start::Round, true);
     }
     m_fringe = nullptr;
     if (use == Use::Kept)
@@ -232,13 +236,15 @@ struct RowInterval {
 struct SegmentGeometry {
     double vx, vy, ux, uy, length;
     double invUx, invUy;
-    bool steep, wide, roundA, roundB;
+    // roundA: the start is not flat; capA: its disc is this segment's to cover (not an
+    // open start, whose disc the segment before covers).
+    bool steep, wide, roundA, capA, roundB;
 
     [[gnu::always_inline]] RowInterval Row(double dy, double reach, double endReach) const
     {
         RowInterval out;
         const double reach2 = reach * reach;
-        if (roundA && dy * dy <= reach2) {
+        if (capA && dy * dy <= reach2) {
             const double s = std::sqrt(reach2 - dy * dy);
             out.lo = -s, out.hi = s;
         }
@@ -272,8 +278,10 @@ struct SegmentGeometry {
 
 }  // namespace
 
-void StrokeMask::AddSegment(QPointF a, QPointF b, bool roundA, bool roundB)
+void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
 {
+    bool roundA = start != Start::Flat;
+    bool capA = start == Start::Round;
     SegmentGeometry g{};
     g.vx = b.x() - a.x();
     g.vy = b.y() - a.y();
@@ -287,6 +295,7 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, bool roundA, bool roundB)
         roundA = roundB = true;
     }
     g.roundA = roundA;
+    g.capA = capA;
     g.roundB = roundB;
     g.steep = std::fabs(g.uy) > 1e-12;
     g.wide = std::fabs(g.ux) > 1e-12;
@@ -366,6 +375,8 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, bool roundA, bool roundB)
             const double cross = dx * g.uy - dy * g.ux;
             unsigned value;
             if (t < 0.0 && roundA) {
+                if (!capA)
+                    return;
                 value = fromDistance2(dx * dx + dy * dy);
             } else if (t > g.length && roundB) {
                 const double dxB = x - b.x();

@@ -68,7 +68,10 @@ public:
     void ForEachCovered(const QRect& area, PerPixel perPixel) const;
 
 private:
-    void AddSegment(QPointF a, QPointF b, bool roundA, bool roundB);
+    // A segment's start: rounded, flat, or open where the segment before ends rounded on
+    // the same point, whose disc is then computed once.
+    enum class Start { Round, Flat, Open };
+    void AddSegment(QPointF a, QPointF b, Start start, bool roundB);
     void Compact();
     // Points every row's span at its columns in the rows as built (Use::Once).
     void IndexRows();

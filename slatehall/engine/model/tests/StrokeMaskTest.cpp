@@ -1,8 +1,11 @@
 // Stroke masks: coverage by distance, ends, clipping, and painting on any surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "slatehall/engine/model/StrokeMask.h"
@@ -142,6 +145,61 @@ TEST(StrokeMaskTest, AndPaintingIsTheSameOnEveryPath)
     EXPECT_EQ(direct, clipped);
     EXPECT_EQ(PixelAt(direct, 30, 20), RGB(0, 200, 0));
     EXPECT_EQ(PixelAt(direct, 30, 30), RGB(0, 200, 255));
+}
+
+// A line's pixel takes the most any of its segments, each a line of its own, gives it:
+// a joint's disc is computed once, by the segment that ends there, and nothing is lost.
+TEST(StrokeMaskTest, ALineCoversEachPixelAsTheMostOfItsSegments)
+{
+    // Short pen pieces, a point repeated, a hairpin, a turn back on a tiny segment.
+    const QPointF curve[] = {{20, 30},   {24.5, 36.2}, {26.1, 37.9}, {26.1, 37.9}, {31, 40},  {40, 38.7},
+                             {44, 30},   {35, 25.5},   {25, 45},     {25.6, 44.1}, {25.2, 45.3}, {60, 45},
+                             {60.4, 45.2}, {58, 45}};
+    struct Case {
+        const char* what;
+        double width;
+        bool antialias, closed, round;
+    };
+    const Case cases[] = {
+        {"anti-aliased pen", 4, true, false, true},
+        {"thin anti-aliased pen", 0.5, true, false, true},
+        {"wide pen", 7.3, true, false, true},
+        {"aliased GDI line", 5, false, false, true},
+        {"closed polygon", 3, true, true, true},
+        {"flat ends", 6, true, false, false},
+    };
+    const std::size_t n = std::size(curve);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StrokeMask::Style style;
+        style.width = c.width;
+        style.antialias = c.antialias;
+        style.closed = c.closed;
+        style.roundStart = style.roundEnd = c.round;
+        const StrokeMask line(curve, style, kPage);
+
+        std::vector<StrokeMask> segments;
+        const std::size_t count = c.closed ? n : n - 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            StrokeMask::Style one = style;
+            one.closed = false;
+            one.roundStart = c.closed || i > 0 || c.round;
+            one.roundEnd = c.closed || i + 1 < count || c.round;
+            const QPointF ends[] = {curve[i], curve[(i + 1) % n]};
+            segments.emplace_back(ends, one, kPage);
+        }
+        int covered = 0;
+        for (int y = kPage.top(); y <= kPage.bottom(); ++y) {
+            for (int x = kPage.left(); x <= kPage.right(); ++x) {
+                int most = 0;
+                for (const StrokeMask& segment : segments)
+                    most = std::max<int>(most, segment.At(x, y));
+                ASSERT_EQ(line.At(x, y), most) << x << ", " << y;
+                covered += most > 0;
+            }
+        }
+        EXPECT_GT(covered, 100);
+    }
 }
 
 TEST(StrokeMaskTest, AMaskDrawnOncePaintsExactlyAsAKeptOne)
