@@ -78,7 +78,13 @@ void ForEachSplinePiece(std::span<const POINT> points, Segment segment)
     }
 }
 
-double Distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+// Page coordinates are far from where squaring overflows: no need for hypot's care, which
+// costs several times the plain root on every piece of every stroke.
+double Distance(QPointF a, QPointF b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // Appends the cubic (p1, c1, c2, p2) after p1 in pieces of about six units along the
 // control polygon: closer than a pixel to the curve.
