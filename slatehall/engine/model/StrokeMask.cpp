@@ -225,6 +225,24 @@ std::uint8_t StrokeMask::At(int x, int y) const
 
 namespace {
 
+// The least integer at or above `v`, and the greatest at or below it, kept within
+// [lo, hi]: `v` is clamped first, so that no far-away point overflows an int, and the
+// rest is plain conversions (on the base instruction set floor and ceil are not single
+// instructions, and these run four times for every row of every segment).
+inline int CeilWithin(double v, int lo, int hi)
+{
+    v = std::clamp(v, static_cast<double>(lo), static_cast<double>(hi));
+    const int i = static_cast<int>(v);
+    return i + (i < v ? 1 : 0);
+}
+
+inline int FloorWithin(double v, int lo, int hi)
+{
+    v = std::clamp(v, static_cast<double>(lo), static_cast<double>(hi));
+    const int i = static_cast<int>(v);
+    return i - (i > v ? 1 : 0);
+}
+
 // The columns (relative to the segment's start) where a row lies within `reach` of
 // the segment, its ends rounded or flat; a convex shape, so one interval. Empty
 // when lo > hi.
@@ -333,16 +351,16 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
         return static_cast<unsigned>((0.5 - e) * 255.0 + 0.5);
     };
 
-    const int yFrom = std::max(m_bounds.top(), static_cast<int>(std::floor(std::min(a.y(), b.y()) - outer)));
-    const int yTo = std::min(m_bounds.bottom(), static_cast<int>(std::ceil(std::max(a.y(), b.y()) + outer)));
+    const int yFrom = FloorWithin(std::min(a.y(), b.y()) - outer, m_bounds.top(), m_bounds.bottom() + 1);
+    const int yTo = CeilWithin(std::max(a.y(), b.y()) + outer, m_bounds.top() - 1, m_bounds.bottom());
     const int width = m_bounds.width();
     for (int y = yFrom; y <= yTo; ++y) {
         const double dy = y - a.y();
         const RowInterval reach = g.Row(dy, outer + kSlack, endOuter + kSlack);
         if (reach.lo > reach.hi)
             continue;
-        const int xFrom = std::max(m_bounds.left(), static_cast<int>(std::ceil(a.x() + reach.lo)));
-        const int xTo = std::min(m_bounds.right(), static_cast<int>(std::floor(a.x() + reach.hi)));
+        const int xFrom = CeilWithin(a.x() + reach.lo, m_bounds.left(), m_bounds.right() + 1);
+        const int xTo = FloorWithin(a.x() + reach.hi, m_bounds.left() - 1, m_bounds.right());
         if (xFrom > xTo)
             continue;
         const std::size_t rowIndex = static_cast<std::size_t>(y - m_bounds.top());
@@ -356,8 +374,8 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
         if (inner > 0.0 && xTo - xFrom > 2) {
             const RowInterval solid = g.Row(dy, inner - kSlack, endInner - kSlack);
             if (solid.lo <= solid.hi) {
-                solidFrom = std::max(xFrom, static_cast<int>(std::ceil(a.x() + solid.lo)));
-                solidTo = std::min(xTo, static_cast<int>(std::floor(a.x() + solid.hi)));
+                solidFrom = CeilWithin(a.x() + solid.lo, xFrom, xTo + 1);
+                solidTo = FloorWithin(a.x() + solid.hi, xFrom - 1, xTo);
             }
             if (solidFrom <= solidTo)
                 std::fill(row + (solidFrom - left), row + (solidTo - left) + 1, std::uint8_t{255});
