@@ -147,6 +147,32 @@ TEST(StrokeMaskTest, AndPaintingIsTheSameOnEveryPath)
     EXPECT_EQ(PixelAt(direct, 30, 30), RGB(0, 200, 255));
 }
 
+// Lines of every style, for the tests that hold across them.
+struct StyleCase {
+    const char* what;
+    double width;
+    bool antialias, closed, round;
+
+    StrokeMask::Style Style() const
+    {
+        StrokeMask::Style style;
+        style.width = width;
+        style.antialias = antialias;
+        style.closed = closed;
+        style.roundStart = style.roundEnd = round;
+        return style;
+    }
+};
+
+const StyleCase kStyles[] = {
+    {"anti-aliased pen", 4, true, false, true},
+    {"thin anti-aliased pen", 0.5, true, false, true},
+    {"wide pen", 7.3, true, false, true},
+    {"aliased GDI line", 5, false, false, true},
+    {"closed polygon", 3, true, true, true},
+    {"flat ends", 6, true, false, false},
+};
+
 // A line's pixel takes the most any of its segments, each a line of its own, gives it:
 // a joint's disc is computed once, by the segment that ends there, and nothing is lost.
 TEST(StrokeMaskTest, ALineCoversEachPixelAsTheMostOfItsSegments)
@@ -155,27 +181,10 @@ TEST(StrokeMaskTest, ALineCoversEachPixelAsTheMostOfItsSegments)
     const QPointF curve[] = {{20, 30},   {24.5, 36.2}, {26.1, 37.9}, {26.1, 37.9}, {31, 40},  {40, 38.7},
                              {44, 30},   {35, 25.5},   {25, 45},     {25.6, 44.1}, {25.2, 45.3}, {60, 45},
                              {60.4, 45.2}, {58, 45}};
-    struct Case {
-        const char* what;
-        double width;
-        bool antialias, closed, round;
-    };
-    const Case cases[] = {
-        {"anti-aliased pen", 4, true, false, true},
-        {"thin anti-aliased pen", 0.5, true, false, true},
-        {"wide pen", 7.3, true, false, true},
-        {"aliased GDI line", 5, false, false, true},
-        {"closed polygon", 3, true, true, true},
-        {"flat ends", 6, true, false, false},
-    };
     const std::size_t n = std::size(curve);
-    for (const Case& c : cases) {
+    for (const StyleCase& c : kStyles) {
         SCOPED_TRACE(c.what);
-        StrokeMask::Style style;
-        style.width = c.width;
-        style.antialias = c.antialias;
-        style.closed = c.closed;
-        style.roundStart = style.roundEnd = c.round;
+        const StrokeMask::Style style = c.Style();
         const StrokeMask line(curve, style, kPage);
 
         std::vector<StrokeMask> segments;
@@ -204,27 +213,11 @@ TEST(StrokeMaskTest, ALineCoversEachPixelAsTheMostOfItsSegments)
 
 TEST(StrokeMaskTest, AMaskDrawnOncePaintsExactlyAsAKeptOne)
 {
-    // A flattened pen curve crossing itself, and lines of every style.
+    // A flattened pen curve crossing itself.
     const QPointF curve[] = {{20, 30}, {24.5, 36.2}, {31, 40}, {40, 38.7}, {44, 30}, {35, 25.5}, {25, 45}};
-    struct Case {
-        const char* what;
-        double width;
-        bool antialias, closed, round;
-    };
-    const Case cases[] = {
-        {"anti-aliased pen", 4, true, false, true},
-        {"thin anti-aliased pen", 0.5, true, false, true},
-        {"aliased GDI line", 5, false, false, true},
-        {"closed polygon", 3, true, true, true},
-        {"flat ends", 6, true, false, false},
-    };
-    for (const Case& c : cases) {
+    for (const StyleCase& c : kStyles) {
         SCOPED_TRACE(c.what);
-        StrokeMask::Style style;
-        style.width = c.width;
-        style.antialias = c.antialias;
-        style.closed = c.closed;
-        style.roundStart = style.roundEnd = c.round;
+        const StrokeMask::Style style = c.Style();
         const StrokeMask kept(curve, style, kPage);
         const StrokeMask once(curve, style, kPage, StrokeMask::Use::Once);
         ASSERT_EQ(once.Bounds(), kept.Bounds());
