@@ -227,7 +227,7 @@ struct AudioCapture::Pulse {
 };
 
 std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int device, Sink sink, std::string& error,
-                                                  Notice notice)
+                                                  Notice notice, Dropped dropped)
 {
     const StreamShape shape = ShapeOf(setup);
     const bool gsm = setup.wave.formatTag == kGsmTag;
@@ -240,6 +240,7 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
     capture->m_setup = setup;
     capture->m_sink = std::move(sink);
     capture->m_notice = std::move(notice);
+    capture->m_dropped = std::move(dropped);
     capture->m_device = device >= 0 ? platform::AudioDeviceServerName(true, device) : std::string();
     capture->m_pulse = Pulse::Open(shape, capture->m_device, false, error);
     if (!capture->m_pulse)
@@ -351,6 +352,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         std::uint64_t at = 0;
         Clock::time_point heard;
         double position = 0;
+        Clock::time_point origin;  // where the old count's first sample was heard
     };
     std::optional<Gap> gap;
 
@@ -384,7 +386,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         }
         const std::uint64_t at =
             pulse.ahead->KeptUntil(lastDated, back, serverOrigin, bytesPerSecond, frameBytes, position).at;
-        gap = Gap{at, *timing.heard, timing.position};
+        gap = Gap{at, *timing.heard, timing.position, *origin};
         // The old count is kept whatever its marks' age until the gap.
         const Clock::time_point now = Clock::now();
         clock.Restart();
@@ -407,7 +409,16 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 clock.Mark(*timing.heard, timing.position);
             else
                 clock.Mark(gap->heard, gap->position);
+            // The new count runs behind the old one by what the server dropped.
+            const Gap reached = *gap;
             gap.reset();
+            const Clock::time_point newOrigin = clock.Origin().value_or(reached.origin);
+            if (newOrigin - reached.origin > kDropSlack && m_dropped) {
+                const Clock::duration kept = Seconds(static_cast<double>(reached.at) / bytesPerSecond);
+                pa_threaded_mainloop_unlock(loop);
+                m_dropped(reached.origin + kept, newOrigin + kept);
+                pa_threaded_mainloop_lock(loop);
+            }
         }
         if (Clock::now() - lastDated > kHeldUp) {
             askServer = true;

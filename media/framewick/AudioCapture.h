@@ -40,12 +40,15 @@ public:
     // read was heard) or came again (`at` the moment its first sound was heard), with
     // the server's words. Called on the reading thread, between buffers.
     using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;
+    // The server dropped the sound heard from `from` to `to`: the reader was held up past
+    // the backlog it keeps. Called on the reading thread, before the sound after it.
+    using Dropped = std::function<void(Clock::time_point from, Clock::time_point to)>;
     static constexpr auto kReconnectEvery = std::chrono::milliseconds(500);
 
     // Opens the input (`device` a position in the audio inputs; below 0 the default)
     // and starts reading; null with the server's reason in `error` when it cannot.
     static std::unique_ptr<AudioCapture> Start(const AudioSetup& setup, int device, Sink sink, std::string& error,
-                                               Notice notice = {});
+                                               Notice notice = {}, Dropped dropped = {});
     // Reads on until the sound heard up to `until` has been handed on, the last buffer
     // short, then stops. It gives up sooner when the stream has nothing to give: its
     // device suspended, the server gone, or nothing came for `idle`; no wait for the
@@ -75,6 +78,7 @@ private:
     std::string m_device;  // the server's name of the input; empty for the default
     Sink m_sink;
     Notice m_notice;
+    Dropped m_dropped;
     std::mutex m_mutex;              // guards m_pulse's replacement and the flags below
     std::condition_variable m_wake;  // for a reader that waits to connect again
     std::unique_ptr<Pulse> m_pulse;

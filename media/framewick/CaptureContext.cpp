@@ -268,6 +268,19 @@ void CaptureContext::OnSoundNotice(bool lost, MonoClock::time_point at, const st
     }
 }
 
+void CaptureContext::OnSoundDropped(MonoClock::time_point from, MonoClock::time_point to)
+{
+    std::lock_guard lock(m_soundMutex);
+    const MonoClock::duration dropped = m_timeline.TimeAt(to) - m_timeline.TimeAt(from);
+    if (dropped <= MonoClock::duration::zero())
+        return;
+    m_soundDroppedFor += dropped;
+    platform::LogWriteln(FALSE, L"Framewick: the sound server dropped %.1f s of sound at %.1f s of the recording: "
+                                L"the recording fell behind what it keeps",
+                         std::chrono::duration<double>(dropped).count(),
+                         std::chrono::duration<double>(m_timeline.TimeAt(from)).count());
+}
+
 void CaptureContext::QueueSound(const SoundTimeline::Placement& placement, const std::uint8_t* data)
 {
     const std::size_t align = std::max<WORD>(1, audio.wave.blockAlign);
@@ -427,6 +440,7 @@ bool CaptureContext::Start()
         m_timeline = SoundTimeline(BlocksPerSecond(audio.wave));
         m_soundGoneAt.reset();
         m_soundGoneFor = {};
+        m_soundDroppedFor = {};
     }
     m_writeFailed = false;
     m_droppedFrames = 0;
@@ -441,7 +455,8 @@ bool CaptureContext::Start()
     m_sound = AudioCapture::Start(
         audio, audioDevice,
         [this](const std::uint8_t* d, std::size_t n, MonoClock::time_point heard) { OnSound(d, n, heard); }, why,
-        [this](bool lost, MonoClock::time_point at, const std::string& reason) { OnSoundNotice(lost, at, reason); });
+        [this](bool lost, MonoClock::time_point at, const std::string& reason) { OnSoundNotice(lost, at, reason); },
+        [this](MonoClock::time_point from, MonoClock::time_point to) { OnSoundDropped(from, to); });
     if (!m_sound) {
         error = kAudioOpen;
         platform::MessageBox(nullptr, platform::FromUtf8(why), L"Audio Error", MB_OK | MB_ICONWARNING);
@@ -580,16 +595,24 @@ void CaptureContext::ReportLosses(MonoClock::time_point stoppedAt)
             std::chrono::duration_cast<std::chrono::milliseconds>(m_timeline.TimeAt(*m_soundGoneAt)).count());
     }
     m_droppedFrames = static_cast<int>(dropped);
-    m_soundLostMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(gone).count());
+    const auto ms = [](MonoClock::duration d) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    const int goneMs = ms(gone);
+    const int droppedMs = ms(m_soundDroppedFor);
+    m_soundLostMs = goneMs + droppedMs;
     if (dropped > 0)
         platform::LogWriteln(FALSE, L"Framewick: %I64d of %I64d frames were dropped (shown as the frame before)",
                              static_cast<long long>(dropped), static_cast<long long>(frames));
     if (m_soundEndedMs >= 0)
         platform::LogWriteln(FALSE, L"Framewick: the sound stopped at %.1f s of the recording and did not come back",
                              m_soundEndedMs / 1000.0);
-    if (m_soundLostMs > 0)
+    if (goneMs > 0)
         platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were lost while the sound server was away",
-                             m_soundLostMs / 1000.0);
+                             goneMs / 1000.0);
+    if (droppedMs > 0)
+        platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were dropped by the sound server while the "
+                                    L"recording was held up", droppedMs / 1000.0);
 }
 
 }  // namespace framewick

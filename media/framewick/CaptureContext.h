@@ -81,7 +81,8 @@ public:
     int Duration() const { return m_duration.load(); }
     // What the last recording lost, known once it has stopped: video entries without a
     // picture of their own (the grabber or the disk fell behind), and the time its sound
-    // was missing because the sound server had gone away, in ms of the recording. When
+    // was missing because the sound server had gone away or dropped what it recorded
+    // while the recording was held up past its backlog, in ms of the recording. When
     // the sound never came back, SoundEndedMs is where it stopped (ms into the
     // recording), else -1.
     int DroppedFrames() const { return m_droppedFrames.load(); }
@@ -114,6 +115,8 @@ private:
     void OnSound(const std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point heard);
     // The sound server went away (`lost`) or the sound came again.
     void OnSoundNotice(bool lost, std::chrono::steady_clock::time_point at, const std::string& why);
+    // The sound server dropped the sound heard from `from` to `to`.
+    void OnSoundDropped(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to);
     // Queues what a placement puts in the track. Called on the sound thread only.
     void QueueSound(const SoundTimeline::Placement& placement, const std::uint8_t* data);
     // Moves the queued sound to `out`. Stretches of sound, or of silence, that follow
@@ -183,6 +186,8 @@ private:
     // moment the last sound was heard), and the recording's time it was gone before.
     std::optional<std::chrono::steady_clock::time_point> m_soundGoneAt;
     std::chrono::steady_clock::duration m_soundGoneFor{};
+    // The recording's time whose sound the server dropped (under m_soundMutex).
+    std::chrono::steady_clock::duration m_soundDroppedFor{};
     std::thread m_captureThread;
 };
 

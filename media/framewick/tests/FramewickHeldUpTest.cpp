@@ -478,6 +478,12 @@ TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
                 t && *t > dropped.first && *t < holdTo && std::abs(Nearest(found, *t) - *t) > 0.5)
                 missing.push_back(*t);
         EXPECT_FALSE(missing.empty()) << "the server dropped nothing";
+        // The result says how much the server dropped: from where what it keeps was full
+        // to a moment after the hold, the most.
+        const double lost = run.soundLostMs / 1000.0;
+        EXPECT_GE(lost, (holdTo - holdFrom - backlog) / 2) << "the dropped sound is not reported";
+        EXPECT_LE(lost, dropped.second - dropped.first + 0.2);
+        EXPECT_EQ(run.soundEndedMs, -1);
     }
 }
 
