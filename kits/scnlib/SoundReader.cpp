@@ -35,9 +35,6 @@ constexpr auto kHeldUp = std::chrono::milliseconds(250);
 // A server that sent nothing this long while the reader looked, its device not
 // suspended, had stopped: a busy machine delays a server by less.
 constexpr auto kServerStalled = std::chrono::seconds(1);
-// The server's count this much behind the stream's clock is sound the server dropped
-// (its backlog full); less is the jitter of the two ways of dating.
-constexpr auto kDropSlack = std::chrono::milliseconds(60);
 // How much the library's thread takes from the stream ahead of the reader, in backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -51,14 +48,6 @@ Clock::duration Backlog()
 {
     const auto test = platform::TestMilliseconds("VARSK_TEST_SOUND_BACKLOG_MS");
     return test ? Clock::duration(*test) : Clock::duration(SoundReader::kBacklog);
-}
-
-// How much later than the client library the reader comes back from a hold-up in tests
-// (VARSK_TEST_SOUND_LATE_MS): the library has read what waited meanwhile and the server
-// takes sound again before the reader dates anything.
-Clock::duration LateAfterHold()
-{
-    return platform::TestMilliseconds("VARSK_TEST_SOUND_LATE_MS").value_or(std::chrono::milliseconds(0));
 }
 
 Clock::duration Span(double seconds)
@@ -356,7 +345,7 @@ bool SoundReader::Read(Pulse& pulse)
         if (!timing.heard)
             return;
         const Clock::time_point serverOrigin = *timing.heard - Span(timing.position);
-        if (!origin || serverOrigin - *origin <= kDropSlack) {
+        if (!origin || serverOrigin - *origin <= platform::kDropSlack) {
             clock.Mark(*timing.heard, timing.position);
             return;
         }
@@ -373,8 +362,8 @@ bool SoundReader::Read(Pulse& pulse)
     // Says the drop of `g` when the new count, whose first sample was heard at
     // `serverOrigin`, runs behind the old one.
     const auto sayDropped = [&](const Gap& g, Clock::time_point serverOrigin) {
-        if (serverOrigin - g.origin > kDropSlack)
-            notices.push_back({Event::Dropped, {g.origin + Span(seconds(g.at)), serverOrigin + Span(seconds(g.at))}});
+        if (const auto dropped = platform::DroppedStretch(g.origin, serverOrigin, Span(seconds(g.at))))
+            notices.push_back({Event::Dropped, *dropped});
     };
     // The reader reached where the server's count restarted: the server takes sound
     // again (it sent what it took before), so the count it gives now is the new one.
@@ -405,12 +394,8 @@ bool SoundReader::Read(Pulse& pulse)
         Clock::time_point now = Clock::now();
         if (now - lastDated > kHeldUp) {
             askServer = true;
-            if (const Clock::duration late = LateAfterHold(); late.count() > 0 && heardAny) {
-                pa_threaded_mainloop_unlock(loop);
-                std::this_thread::sleep_for(late);
-                pa_threaded_mainloop_lock(loop);
+            if (heardAny && platform::ComeBackLateInTests(loop, "VARSK_TEST_SOUND_LATE_MS"))
                 now = Clock::now();
-            }
         }
         if (askServer) {
             askServer = false;

@@ -6,7 +6,6 @@
 #include <pulse/thread-mainloop.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -37,9 +36,6 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
-// The server's count this much behind the stream's clock is sound the server dropped
-// (its backlog full); less is the jitter of the two ways of dating.
-constexpr auto kDropSlack = std::chrono::milliseconds(60);
 // How much is taken from the stream ahead of the reader, in the server's backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -53,14 +49,6 @@ void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* l
 std::optional<std::chrono::milliseconds> TestBacklog()
 {
     return platform::TestMilliseconds("VARSK_FRAMEWICK_SOUND_BACKLOG_MS");
-}
-
-// How much later than the client library the reader comes back from a hold-up in tests
-// (VARSK_FRAMEWICK_SOUND_LATE_MS): the library has read what waited meanwhile and the
-// server takes sound again before the reader dates anything.
-Clock::duration LateAfterHold()
-{
-    return platform::TestMilliseconds("VARSK_FRAMEWICK_SOUND_LATE_MS").value_or(std::chrono::milliseconds(0));
 }
 
 Clock::duration Seconds(double seconds)
@@ -380,7 +368,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         if (!timing.heard)
             return;
         const Clock::time_point serverOrigin = *timing.heard - Seconds(timing.position);
-        if (!origin || gap || serverOrigin - *origin <= kDropSlack) {
+        if (!origin || gap || serverOrigin - *origin <= platform::kDropSlack) {
             clock.Mark(*timing.heard, timing.position);
             return;
         }
@@ -412,21 +400,19 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             // The new count runs behind the old one by what the server dropped.
             const Gap reached = *gap;
             gap.reset();
-            const Clock::time_point newOrigin = clock.Origin().value_or(reached.origin);
-            if (newOrigin - reached.origin > kDropSlack && m_dropped) {
-                const Clock::duration kept = Seconds(static_cast<double>(reached.at) / bytesPerSecond);
+            const auto dropped =
+                platform::DroppedStretch(reached.origin, clock.Origin().value_or(reached.origin),
+                                         Seconds(static_cast<double>(reached.at) / bytesPerSecond));
+            if (dropped && m_dropped) {
                 pa_threaded_mainloop_unlock(loop);
-                m_dropped(reached.origin + kept, newOrigin + kept);
+                m_dropped(dropped->first, dropped->second);
                 pa_threaded_mainloop_lock(loop);
             }
         }
         if (Clock::now() - lastDated > kHeldUp) {
             askServer = true;
-            if (const Clock::duration late = LateAfterHold(); late.count() > 0 && heardAny) {
-                pa_threaded_mainloop_unlock(loop);
-                std::this_thread::sleep_for(late);
-                pa_threaded_mainloop_lock(loop);
-            }
+            if (heardAny)
+                platform::ComeBackLateInTests(loop, "VARSK_FRAMEWICK_SOUND_LATE_MS");
         }
         if (askServer && !serverSilent) {
             askServer = false;

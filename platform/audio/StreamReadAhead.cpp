@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -94,6 +95,26 @@ StreamReadAhead::KeptEnd StreamReadAhead::KeptUntil(Clock::time_point since, Clo
     }
     end.at = std::max<std::uint64_t>(end.at / frameBytes * frameBytes, position);
     return end;
+}
+
+std::optional<std::pair<StreamTiming::Clock::time_point, StreamTiming::Clock::time_point>> DroppedStretch(
+    StreamTiming::Clock::time_point oldOrigin, StreamTiming::Clock::time_point newOrigin,
+    StreamTiming::Clock::duration kept)
+{
+    if (newOrigin - oldOrigin <= kDropSlack)
+        return std::nullopt;
+    return std::pair(oldOrigin + kept, newOrigin + kept);
+}
+
+bool ComeBackLateInTests(pa_threaded_mainloop* loop, const char* variable)
+{
+    const std::optional<std::chrono::milliseconds> late = TestMilliseconds(variable);
+    if (!late)
+        return false;
+    pa_threaded_mainloop_unlock(loop);
+    std::this_thread::sleep_for(*late);
+    pa_threaded_mainloop_lock(loop);
+    return true;
 }
 
 std::optional<std::chrono::milliseconds> TestMilliseconds(const char* variable)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/StreamTiming.h"
@@ -81,6 +82,25 @@ private:
     Clock::time_point m_lastCame;   // when the stream last had sound
     StreamTimingRequest m_cameBack;
 };
+
+// The server's count this much behind the stream's clock is sound the server dropped
+// (its backlog full); less is the jitter of the two ways of dating.
+inline constexpr std::chrono::milliseconds kDropSlack{60};
+
+// The sound a server dropped, as heard: from where the sound it kept, `kept` long, ends
+// on the old count, whose first sample was heard at `oldOrigin`, to where the same place
+// falls on the new count, whose first sample was heard at `newOrigin`. None when the new
+// count runs behind the old one by no more than the slack.
+std::optional<std::pair<StreamTiming::Clock::time_point, StreamTiming::Clock::time_point>> DroppedStretch(
+    StreamTiming::Clock::time_point oldOrigin, StreamTiming::Clock::time_point newOrigin,
+    StreamTiming::Clock::duration kept);
+
+// Tests bring a reader back from a hold-up later than the client library (`variable`,
+// in milliseconds), as a busy machine gives the reading thread its turn late: the library
+// reads what waited meanwhile and the server takes sound again before the reader dates
+// any. Called with `loop`'s lock held, it waits that long with the lock released; whether
+// it waited.
+bool ComeBackLateInTests(pa_threaded_mainloop* loop, const char* variable);
 
 // A test's setting of `variable`, in milliseconds: tests shorten the backlog a server
 // keeps for a reader, to hold the reader past it within a short hold, or bring the reader

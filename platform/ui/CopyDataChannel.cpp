@@ -131,10 +131,11 @@ public:
         // its handler erases the entry: the socket is held apart from it (only ever
         // deleted later, from the event loop).
         const QPointer<QLocalSocket> socket = it->second.socket;
+        const auto connected = [&] { return socket && socket->state() == QLocalSocket::ConnectedState; };
         socket->write(reply);
-        if (socket && socket->state() == QLocalSocket::ConnectedState)
+        if (connected())
             socket->flush();
-        if (socket && socket->state() == QLocalSocket::ConnectedState)
+        if (connected())
             socket->disconnectFromServer();
     }
 

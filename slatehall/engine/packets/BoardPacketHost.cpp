@@ -125,17 +125,16 @@ bool PostLocalPacket(int type, ByteView body, std::chrono::milliseconds gapAfter
 
 bool PostBuiltPacket(int type, boardpkt::Bytes body, std::chrono::milliseconds gapAfter)
 {
-    const bool container = BoardContainerExists();
-    std::wstring pageKey;
-    if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
-        pageKey = ActivePageKey();
-    if (!container || body.empty())
+    if (!BoardContainerExists() || body.empty())
         return false;
     // Drawing packets stay on this machine: one posted while nothing observes them is let
     // go at once. Held for its turn, every chunk of a fast pen would wait in memory only
     // to be handed to nobody.
     if (!ObserverSet())
         return true;
+    std::wstring pageKey;
+    if (type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
+        pageKey = ActivePageKey();
     Pacer().Send(type, std::move(pageKey), std::move(body), gapAfter);
     return true;
 }
