@@ -11,6 +11,11 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kFringeSteps = 128;
+// Past the fringe's steps, a coverage table holds the full and the empty pixel, so that
+// a pixel's coverage is one look-up whichever side of the fringe it lies.
+constexpr int kFullEntry = kFringeSteps;
+constexpr int kEmptyEntry = kFringeSteps + 1;
+constexpr int kTableSize = kFringeSteps + 2;
 
 }  // namespace
 
@@ -70,7 +75,7 @@ const std::uint8_t* FringeTable(double radius)
 {
     struct Table {
         double radius = -1.0;
-        std::array<std::uint8_t, kFringeSteps> coverage{};
+        std::array<std::uint8_t, kTableSize> coverage{};
     };
     thread_local Table table;
     if (table.radius != radius) {
@@ -80,9 +85,23 @@ const std::uint8_t* FringeTable(double radius)
             const double d2 = inner * inner + (outer * outer - inner * inner) * (i + 0.5) / kFringeSteps;
             table.coverage[i] = static_cast<std::uint8_t>(std::clamp(outer - std::sqrt(d2), 0.0, 1.0) * 255.0 + 0.5);
         }
+        table.coverage[kFullEntry] = 255;
+        table.coverage[kEmptyEntry] = 0;
         table.radius = radius;
     }
     return table.coverage.data();
+}
+
+// An aliased line has no fringe: a pixel is full or empty.
+const std::uint8_t* AliasedTable()
+{
+    static const std::array<std::uint8_t, kTableSize> table = [] {
+        std::array<std::uint8_t, kTableSize> t{};
+        t.fill(255);
+        t[kEmptyEntry] = 0;
+        return t;
+    }();
+    return table.data();
 }
 
 }  // namespace
@@ -157,8 +176,7 @@ StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const St
     if (right < left || bottom < top)
         return;
     m_bounds = QRect(QPoint(left, top), QPoint(right, bottom));
-    if (m_antialias)
-        m_fringe = FringeTable(m_radius);
+    m_fringe = m_antialias ? FringeTable(m_radius) : AliasedTable();
     m_coverage.assign(static_cast<std::size_t>(m_bounds.width()) * m_bounds.height(), 0);
     m_spans.assign(static_cast<std::size_t>(m_bounds.height()), {m_bounds.right() + 1, m_bounds.left() - 1, 0});
 
@@ -337,8 +355,6 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
             return 255;
         if (d2 > outer2)
             return 0;
-        if (!m_antialias)
-            return 255;
         return m_fringe[static_cast<std::size_t>((d2 - inner2) * fringeScale)];
     };
     auto pastEnd = [&](double e) -> unsigned {  // distance beyond a flat end
@@ -354,6 +370,14 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
     const int yFrom = FloorWithin(std::min(a.y(), b.y()) - outer, m_bounds.top(), m_bounds.bottom() + 1);
     const int yTo = CeilWithin(std::max(a.y(), b.y()) + outer, m_bounds.top() - 1, m_bounds.bottom());
     const int width = m_bounds.width();
+    // A segment round at both ends (every piece of a pen line but a flat-ended one's
+    // first and last) takes each pixel's coverage without a branch: the squared distance
+    // to the nearer end or across the line, picked by where the pixel lies along it, then
+    // one look-up. Its open start's disc, skipped by the general path, is the segment
+    // before's end disc: the same squares of the same point, so it adds nothing. Such a
+    // row is computed whole unless it is wide enough for its middle to be filled first.
+    const bool roundBoth = roundA && roundB;
+    const int solidAbove = roundBoth ? 10 : 2;
     for (int y = yFrom; y <= yTo; ++y) {
         const double dy = y - a.y();
         const RowInterval reach = g.Row(dy, outer + kSlack, endOuter + kSlack);
@@ -371,7 +395,7 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
         span.to = std::max(span.to, xTo);
         // Columns well inside the line are fully covered and need no distance.
         int solidFrom = xTo + 1, solidTo = xTo;
-        if (inner > 0.0 && xTo - xFrom > 2) {
+        if (inner > 0.0 && xTo - xFrom > solidAbove) {
             const RowInterval solid = g.Row(dy, inner - kSlack, endInner - kSlack);
             if (solid.lo <= solid.hi) {
                 solidFrom = CeilWithin(a.x() + solid.lo, xFrom, xTo + 1);
@@ -409,6 +433,28 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
             if (value > cell)
                 cell = static_cast<std::uint8_t>(value);
         };
+        if (roundBoth) {
+            const double dyA2 = dy * dy, dyB2 = dyB * dyB, dyUx = dy * g.ux, dyUy = dy * g.uy;
+            auto nearest = [&](int x) __attribute__((always_inline)) {
+                const double dx = x - a.x();
+                const double dxB = x - b.x();
+                const double t = dx * g.ux + dyUy;
+                const double cross = dx * g.uy - dyUx;
+                double d2 = cross * cross;
+                d2 = t < 0.0 ? dx * dx + dyA2 : d2;
+                d2 = t > g.length ? dxB * dxB + dyB2 : d2;
+                int entry = static_cast<int>((std::clamp(d2, inner2, outer2) - inner2) * fringeScale);
+                entry = d2 <= inner2 ? kFullEntry : entry;
+                entry = d2 > outer2 ? kEmptyEntry : entry;
+                std::uint8_t& cell = row[x - left];
+                cell = std::max(cell, m_fringe[entry]);
+            };
+            for (int x = xFrom; x < solidFrom; ++x)
+                nearest(x);
+            for (int x = solidTo + 1; x <= xTo; ++x)
+                nearest(x);
+            continue;
+        }
         for (int x = xFrom; x < solidFrom; ++x)
             edge(x);
         for (int x = solidTo + 1; x <= xTo; ++x)

@@ -104,8 +104,9 @@ private:
     // While the mask is built: rows of m_bounds.width(). Then: each row's span only.
     std::vector<std::uint8_t> m_coverage;
     std::vector<Span> m_spans;
-    // While the mask is built, anti-aliased: edge coverage by squared distance (a table
-    // shared by every mask of the same width on the thread).
+    // While the mask is built: coverage by squared distance across the fringe, then the
+    // full and the empty pixel (a table shared by every mask of the same width on the
+    // thread; an aliased line's has no fringe).
     const std::uint8_t* m_fringe = nullptr;
 };
 
