@@ -118,6 +118,7 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    viewport()->ungrabGesture(Qt::PanGesture);
     const HWND self = GetSafeHwnd();
     m_packetPort = std::make_shared<CCanvasPacketPort>(self);
     m_ownRecords = std::make_shared<CRecordMailbox>(
