@@ -118,6 +118,9 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // A scroll area's viewport grabs the pan gesture; the board handles no gesture (its
+    // pointer input is its own), and a grabbed one has the gesture manager filter every
+    // mouse event the page gets, a pen's every move.
     viewport()->ungrabGesture(Qt::PanGesture);
     const HWND self = GetSafeHwnd();
     m_packetPort = std::make_shared<CCanvasPacketPort>(self);
