@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/SmallObjectArena.h"
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
 #include "slatehall/engine/model/DrawModelPolicy.h"
@@ -28,6 +29,9 @@ public:
     // A plain shape over `rect`: solid black 1-unit outline, filled with 0xC0C0C0.
     explicit CDrawObj(const RECT& rect);
     virtual ~CDrawObj();
+    // Drawing objects live in the small-object arena: a page keeps a lesson's worth.
+    static void* operator new(std::size_t bytes) { return platform::SmallObjectArena::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { platform::SmallObjectArena::Free(p, bytes); }
 
     CDrawObj(const CDrawObj&) = delete;
     CDrawObj& operator=(const CDrawObj&) = delete;

@@ -69,9 +69,9 @@ void CDrawPoly::ShrinkToFit()
 {
     if (m_capacity == m_count)
         return;
-    std::unique_ptr<POINT[]> fitted;
+    platform::ArenaArray<POINT> fitted;
     if (m_count > 0) {
-        fitted = std::make_unique_for_overwrite<POINT[]>(m_count);
+        fitted = platform::MakeArenaArray<POINT>(static_cast<std::size_t>(m_count));
         std::copy_n(m_points.get(), m_count, fitted.get());
     }
     m_points = std::move(fitted);
@@ -90,7 +90,7 @@ void CDrawPoly::AddPoint(POINT point)
                                               : static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{m_capacity},
                                                                                         std::numeric_limits<int>::max()));
         // Only the first m_count points are ever read, so the rest need no zero-filling.
-        auto grown = std::make_unique_for_overwrite<POINT[]>(capacity);
+        auto grown = platform::MakeArenaArray<POINT>(static_cast<std::size_t>(capacity));
         std::copy_n(m_points.get(), m_count, grown.get());
         m_points = std::move(grown);
         m_capacity = capacity;

@@ -69,7 +69,7 @@ private:
     int m_stroke = STROKE_POLYGON;
     int m_count = 0;
     int m_capacity = 0;
-    std::unique_ptr<POINT[]> m_points;
+    platform::ArenaArray<POINT> m_points;  // with the object, in the small-object arena
     std::uint64_t m_geometryVersion = 0;  // changes whenever a point does
     StrokeMaskCache m_mask;
 };
