@@ -5,10 +5,12 @@
 // the ordinary heap every new 4 KB of them is a page fault of its own, which on a
 // virtual machine costs tens of microseconds; a huge page faults once for 2 MB.
 //
-// Sizes up to kLargest come from the arena, larger ones from the ordinary heap. A freed
-// block waits for the next allocation of its size class: the arena keeps what it took,
-// as the heap mostly does with small blocks. Built with AddressSanitizer, every size
-// comes from the ordinary heap, so that the sanitizer still sees each block.
+// Sizes up to kLargest come from the arena once the first megabyte of them is out (until
+// then, and for larger sizes, from the ordinary heap, so that a page of a few hundred
+// objects costs what it always did). A freed arena block waits for the next allocation
+// of its size class: the arena keeps what it took, as the heap mostly does with small
+// blocks. Built with AddressSanitizer, every size comes from the ordinary heap, so that
+// the sanitizer still sees each block.
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -29,7 +31,7 @@ public:
     static void* Allocate(std::size_t bytes);
     // Gives back what Allocate(bytes) returned, with the same `bytes`; null is nothing.
     static void Free(void* p, std::size_t bytes) noexcept;
-    // What the arena has taken from the system so far, in bytes.
+    // What the arena's blocks have taken from the system so far, in bytes.
     static std::size_t Reserved();
 };
 

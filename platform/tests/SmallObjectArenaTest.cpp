@@ -41,8 +41,8 @@ Held Take(std::size_t bytes, unsigned char mark)
 
 TEST(SmallObjectArena, BlocksOfEverySizeStayApartAcrossManyArenaBlocks)
 {
-    // Every size up to past the largest, enough of them to fill several arena blocks
-    // (the first one and huge pages after it), aligned and each writable whole.
+    // Every size up to past the largest, enough of them to pass the heap's first
+    // megabyte and fill several arena blocks, aligned and each writable whole.
     std::vector<Held> held;
     std::size_t total = 0;
     for (int round = 0; total < (std::size_t{7} << 20); ++round) {
@@ -54,7 +54,7 @@ TEST(SmallObjectArena, BlocksOfEverySizeStayApartAcrossManyArenaBlocks)
     }
     EXPECT_TRUE(AllIntact(held));
     if (SmallObjectArena::kPooled)
-        EXPECT_GE(SmallObjectArena::Reserved(), std::size_t{6} << 20);
+        EXPECT_GE(SmallObjectArena::Reserved(), std::size_t{4} << 20);
     // Every other one given back and taken again at other sizes: what a freed block
     // serves never reaches into its neighbours.
     for (std::size_t i = 0; i < held.size(); i += 2) {
@@ -71,6 +71,10 @@ TEST(SmallObjectArena, AFreedBlockServesTheNextOfItsSize)
 {
     if (!SmallObjectArena::kPooled)
         GTEST_SKIP() << "built with AddressSanitizer: every size comes from the heap";
+    // Past the first megabyte, which the heap serves.
+    std::vector<Held> held;
+    for (std::size_t out = 0; out <= (std::size_t{1} << 20); out += 64)
+        held.push_back(Take(64, 7));
     void* first = SmallObjectArena::Allocate(200);
     SmallObjectArena::Free(first, 200);
     // 193 to 208 bytes share a size class; nothing between takes it.
@@ -84,6 +88,9 @@ TEST(SmallObjectArena, AFreedBlockServesTheNextOfItsSize)
     }
     SmallObjectArena::Free(again, 193);
     EXPECT_LE(SmallObjectArena::Reserved(), reserved + (std::size_t{2} << 20));
+    EXPECT_TRUE(AllIntact(held));
+    for (const Held& h : held)
+        SmallObjectArena::Free(h.p, h.bytes);
 }
 
 TEST(SmallObjectArena, ThreadsTakingAndGivingBackKeepTheirBlocksApart)
