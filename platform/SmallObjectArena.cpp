@@ -8,22 +8,11 @@
 #include <mutex>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SUITE_ARENA_UNDER_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SUITE_ARENA_UNDER_SANITIZER 1
-#endif
+#include "platform/Sanitizers.h"
 
 namespace platform {
 
-#ifdef SUITE_ARENA_UNDER_SANITIZER
-const bool SmallObjectArena::kPooled = false;
-#else
-const bool SmallObjectArena::kPooled = true;
-#endif
+const bool SmallObjectArena::kPooled = !kAddressSanitizer;
 
 namespace {
 

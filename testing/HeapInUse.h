@@ -4,16 +4,9 @@
 // before and after it is built.
 #include <cstddef>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SUITE_HEAP_FROM_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SUITE_HEAP_FROM_SANITIZER 1
-#endif
+#include "platform/Sanitizers.h"
 
-#ifdef SUITE_HEAP_FROM_SANITIZER
+#ifdef SUITE_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
 inline std::size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
 #else

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/Sanitizers.h"
+
 extern char** environ;
 
 namespace docrender {
@@ -23,17 +25,7 @@ namespace {
 // A program built with AddressSanitizer reserves terabytes of address space for its
 // shadow memory and cannot start under an address-space limit: in such a build (the
 // child is built as its parent) only the watch of its resident size bounds it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using platform::kAddressSanitizer;
 
 // The resident size of a process from /proc (0 when it cannot be read).
 std::uint64_t ResidentBytes(pid_t pid)
