@@ -149,12 +149,12 @@ std::vector<QPointF> ToPointsF(std::span<const POINT> points)
 // The line of a GDI pen through the points: every pixel whose centre lies within half
 // the pen's width, with round ends and joins.
 StrokeMask GdiLine(std::span<const POINT> points, int penWidth, const QRect& clip,
-                   StrokeMask::Use use = StrokeMask::Use::Kept)
+                   StrokeMask::Use use = StrokeMask::Use::Kept, const QImage* paintsOn = nullptr)
 {
     StrokeMask::Style style;
     style.width = penWidth;
     style.antialias = false;
-    return StrokeMask(ToPointsF(points), style, clip, use);
+    return StrokeMask(ToPointsF(points), style, clip, use, paintsOn);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ void CDrawPoly::Draw(QPainter& dc, const IDrawCanvas* canvas)
     dc.restore();
 }
 
-StrokeMask CDrawPoly::GraphicsMask(const QRect& area, StrokeMask::Use use) const
+StrokeMask CDrawPoly::GraphicsMask(const QRect& area, StrokeMask::Use use, const QImage* paintsOn) const
 {
     StrokeMask::Style style;
     style.width = m_pen.lopnWidth.x;
@@ -241,7 +241,7 @@ StrokeMask CDrawPoly::GraphicsMask(const QRect& area, StrokeMask::Use use) const
                                       : Policy().penCurve == PenCurve::BezierChain
                                           ? FlattenBezierChain(GetPoints())
                                           : FlattenCardinalSpline(GetPoints());
-    return StrokeMask(line, style, area, use);
+    return StrokeMask(line, style, area, use, paintsOn);
 }
 
 void CDrawPoly::DrawGraphics(QPainter& dc)
@@ -269,10 +269,10 @@ void CDrawPoly::DrawOnce(QImage& surface, const IDrawCanvas* canvas)
         return;
     const QRect area = surface.rect();
     if (m_stroke == STROKE_PEN || m_stroke == STROKE_POLYGON) {
-        GraphicsMask(area, StrokeMask::Use::Once).Paint(surface, ToQColor(m_pen.lopnColor));
+        GraphicsMask(area, StrokeMask::Use::Once, &surface).Paint(surface, ToQColor(m_pen.lopnColor));
     } else if (m_stroke == STROKE_HIGHLIGHTER) {
         if (m_penOn)
-            GdiLine(GetPoints(), m_pen.lopnWidth.x, area, StrokeMask::Use::Once)
+            GdiLine(GetPoints(), m_pen.lopnWidth.x, area, StrokeMask::Use::Once, &surface)
                 .PaintAnd(surface, ToQColor(m_pen.lopnColor));
     } else {
         QPainter dc(&surface);

@@ -64,7 +64,7 @@ private:
     void TakeStrokeFrom(int drawType);
     StrokeMaskCache::Key MaskKey() const;
     // The line of a pen or polygon stroke within `area`.
-    StrokeMask GraphicsMask(const QRect& area, StrokeMask::Use use) const;
+    StrokeMask GraphicsMask(const QRect& area, StrokeMask::Use use, const QImage* paintsOn = nullptr) const;
 
     int m_stroke = STROKE_POLYGON;
     int m_count = 0;

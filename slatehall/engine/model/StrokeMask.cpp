@@ -136,13 +136,14 @@ StrokeMask::~StrokeMask()
         SpareSpans().swap(m_spans);
 }
 
-StrokeMask::StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use)
-    : StrokeMask(std::span<const std::span<const QPointF>>(&points, 1), style, clip, use)
+StrokeMask::StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use,
+                       const QImage* paintsOn)
+    : StrokeMask(std::span<const std::span<const QPointF>>(&points, 1), style, clip, use, paintsOn)
 {
 }
 
 StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
-                       Use use)
+                       Use use, const QImage* paintsOn)
     : m_radius(std::max(style.width, 1.0) / 2.0), m_antialias(style.antialias), m_once(use == Use::Once)
 {
     if (m_once) {
@@ -180,6 +181,11 @@ StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const St
     m_coverage.assign(static_cast<std::size_t>(m_bounds.width()) * m_bounds.height(), 0);
     m_spans.assign(static_cast<std::size_t>(m_bounds.height()), {m_bounds.right() + 1, m_bounds.left() - 1, 0});
 
+    // Only an image painted directly, and only rows of it the clip keeps, are asked for.
+    if (paintsOn && IsDirectFormat(*paintsOn) && paintsOn->rect().contains(clip)) {
+        m_ahead = paintsOn->constBits();
+        m_aheadStride = paintsOn->bytesPerLine();
+    }
     // A line's coverage is the most any of its segments gives a pixel; a joint is the round
     // end of the segment before it, and the next segment starts open there.
     for (const auto& points : lines) {
@@ -197,6 +203,7 @@ StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const St
             AddSegment(points[n - 1], points[0], n > 2 ? Start::Open : Start::Round, true);
     }
     m_fringe = nullptr;
+    m_ahead = nullptr;
     if (use == Use::Kept)
         Compact();
     else
@@ -387,6 +394,11 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
         const int xTo = FloorWithin(a.x() + reach.hi, m_bounds.left() - 1, m_bounds.right());
         if (xFrom > xTo)
             continue;
+        if (m_ahead) {
+            const uchar* line = m_ahead + y * m_aheadStride;
+            __builtin_prefetch(line + xFrom * static_cast<qsizetype>(sizeof(QRgb)), 1);
+            __builtin_prefetch(line + xTo * static_cast<qsizetype>(sizeof(QRgb)), 1);
+        }
         const std::size_t rowIndex = static_cast<std::size_t>(y - m_bounds.top());
         std::uint8_t* row = m_coverage.data() + rowIndex * width;
         const int left = m_bounds.left();

@@ -32,11 +32,15 @@ public:
     // columns) or painted once and dropped (left as built, which saves the copy).
     enum class Use { Kept, Once };
 
-    // Only the part inside `clip` (device pixels of the surface) is computed.
-    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use = Use::Kept);
+    // Only the part inside `clip` (device pixels of the surface) is computed. A mask
+    // built to be painted on an image it is given (`paintsOn`) asks for that image's
+    // rows as it finds its own, so that they are at hand when it paints: a page is
+    // larger than the caches, and a stroke's rows lie a whole page row apart.
+    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use = Use::Kept,
+               const QImage* paintsOn = nullptr);
     // Several lines of one style in one mask.
     StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
-               Use use = Use::Kept);
+               Use use = Use::Kept, const QImage* paintsOn = nullptr);
     // A mask drawn once leaves its buffers to the thread's next one.
     ~StrokeMask();
     StrokeMask(StrokeMask&&) noexcept = default;
@@ -108,6 +112,9 @@ private:
     // full and the empty pixel (a table shared by every mask of the same width on the
     // thread; an aliased line's has no fringe).
     const std::uint8_t* m_fringe = nullptr;
+    // While the mask is built: the pixels of the image it is to be painted on, if given.
+    const uchar* m_ahead = nullptr;
+    qsizetype m_aheadStride = 0;
 };
 
 template <typename PerPixel>

@@ -218,16 +218,17 @@ TEST(StrokeMaskTest, AMaskDrawnOncePaintsExactlyAsAKeptOne)
     for (const StyleCase& c : kStyles) {
         SCOPED_TRACE(c.what);
         const StrokeMask::Style style = c.Style();
+        QImage throughPainter = BlankImage(200, 100, RGB(0, 200, 255));
+        QImage direct = throughPainter.copy();
         const StrokeMask kept(curve, style, kPage);
-        const StrokeMask once(curve, style, kPage, StrokeMask::Use::Once);
+        // Told the image it paints on, whose rows it asks for as it is built.
+        const StrokeMask once(curve, style, kPage, StrokeMask::Use::Once, &direct);
         ASSERT_EQ(once.Bounds(), kept.Bounds());
         for (int y = kept.Bounds().top(); y <= kept.Bounds().bottom(); ++y)
             for (int x = kept.Bounds().left(); x <= kept.Bounds().right(); ++x)
                 ASSERT_EQ(once.At(x, y), kept.At(x, y)) << x << ", " << y;
 
         // Onto the image's pixels, onto one of another format, and through a painter.
-        QImage throughPainter = BlankImage(200, 100, RGB(0, 200, 255));
-        QImage direct = throughPainter.copy();
         QImage otherFormat = throughPainter.convertToFormat(QImage::Format_RGB888);
         QImage expectedOther = otherFormat.copy();
         {
