@@ -303,8 +303,12 @@ bool CPaperEdit::MarksWithinBound(const QString& text)
     int run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        // The pair's two halves are read before the index moves past the first: the
+        // order in which a call's arguments are read is the compiler's.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
         run = IsMark(c) ? run + 1 : 0;
         if (run > kMaxMarksPerCharacter)
             return false;

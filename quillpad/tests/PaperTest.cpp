@@ -271,3 +271,21 @@ TEST_F(PaperTest, EveryCharacterSitsInItsOwnCell)
         }
     }
 }
+
+// Marks above the basic plane (two UTF-16 units each) count one each toward the bound
+// of marks a character may carry, as those below it do.
+TEST(PaperMarks, MarksAboveTheBasicPlaneCountTowardTheBound)
+{
+    const auto letter = [](int marks, char32_t mark) {
+        QString text = QStringLiteral("a");
+        for (int i = 0; i < marks; ++i)
+            text += QString::fromUcs4(&mark, 1);
+        return text + QStringLiteral("b");
+    };
+    const int most = CPaperEdit::kMaxMarksPerCharacter;
+    for (const char32_t mark : {char32_t{0x0301}, char32_t{0x1D167}}) {  // acute accent; a combining tremolo
+        SCOPED_TRACE(static_cast<unsigned>(mark));
+        EXPECT_TRUE(CPaperEdit::MarksWithinBound(letter(most, mark)));
+        EXPECT_FALSE(CPaperEdit::MarksWithinBound(letter(most + 1, mark)));
+    }
+}
