@@ -377,7 +377,7 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
     const int yFrom = FloorWithin(std::min(a.y(), b.y()) - outer, m_bounds.top(), m_bounds.bottom() + 1);
     const int yTo = CeilWithin(std::max(a.y(), b.y()) + outer, m_bounds.top() - 1, m_bounds.bottom());
     const int width = m_bounds.width();
-    // A segment round at both ends (every piece of a pen line but a flat-ended one's
+    // A segment round at both ends (every segment of a pen line but a flat-ended one's
     // first and last) takes each pixel's coverage without a branch: the squared distance
     // to the nearer end or across the line, picked by where the pixel lies along it, then
     // one look-up. Its open start's disc, skipped by the general path, is the segment
