@@ -357,12 +357,13 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
     constexpr double kSlack = 1e-6;
 
     const double fringeScale = outer2 > inner2 ? (kFringeSteps - 1) / (outer2 - inner2) : 0.0;
-    auto fromDistance2 = [&](double d2) -> unsigned {
-        if (d2 <= inner2)
-            return 255;
-        if (d2 > outer2)
-            return 0;
-        return m_fringe[static_cast<std::size_t>((d2 - inner2) * fringeScale)];
+    // Coverage by squared distance: one look-up, without a branch; past the fringe's
+    // steps the table holds the full and the empty pixel.
+    auto fromDistance2 = [&](double d2) __attribute__((always_inline)) -> unsigned {
+        int entry = static_cast<int>((std::clamp(d2, inner2, outer2) - inner2) * fringeScale);
+        entry = d2 <= inner2 ? kFullEntry : entry;
+        entry = d2 > outer2 ? kEmptyEntry : entry;
+        return m_fringe[entry];
     };
     auto pastEnd = [&](double e) -> unsigned {  // distance beyond a flat end
         if (e <= endInner)
@@ -455,22 +456,19 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, Start start, bool roundB)
                 double d2 = cross * cross;
                 d2 = t < 0.0 ? dx * dx + dyA2 : d2;
                 d2 = t > g.length ? dxB * dxB + dyB2 : d2;
-                int entry = static_cast<int>((std::clamp(d2, inner2, outer2) - inner2) * fringeScale);
-                entry = d2 <= inner2 ? kFullEntry : entry;
-                entry = d2 > outer2 ? kEmptyEntry : entry;
                 std::uint8_t& cell = row[x - left];
-                cell = std::max(cell, m_fringe[entry]);
+                cell = std::max(cell, static_cast<std::uint8_t>(fromDistance2(d2)));
             };
             for (int x = xFrom; x < solidFrom; ++x)
                 nearest(x);
             for (int x = solidTo + 1; x <= xTo; ++x)
                 nearest(x);
-            continue;
+        } else {
+            for (int x = xFrom; x < solidFrom; ++x)
+                edge(x);
+            for (int x = solidTo + 1; x <= xTo; ++x)
+                edge(x);
         }
-        for (int x = xFrom; x < solidFrom; ++x)
-            edge(x);
-        for (int x = solidTo + 1; x <= xTo; ++x)
-            edge(x);
     }
 }
 
