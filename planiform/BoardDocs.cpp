@@ -461,12 +461,16 @@ std::optional<CharacterReference> ReferenceAt(QStringView text, qsizetype at)
     return CharacterReference{code, i + 1};
 }
 
-// Whether no run of marks in the construction's text, read with its character
-// references (a reader lays out "&#x301;" as U+0301), is longer than the rules allow:
-// such a run is one character that takes long to lay out, also where ignorables (a soft
-// hyphen, a zero-width space) stand between its marks. One pass over the text; the page
-// reads it the same way.
-bool MarksWithinBound(QStringView text)
+// What the pass over a construction's text found: no run of marks longer than the rules
+// allow, read with its character references (a reader lays out "&#x301;" as U+0301; such
+// a run is one character that takes long to lay out, also where ignorables, a soft
+// hyphen or a zero-width space, stand between its marks), and no reference longer than
+// a reference may be (a reader takes MiB of zeros before its digits as one character,
+// which the page, reading a long text in parts, would have to give it whole). One pass
+// over the text; the page reads it the same way and stops at the first it finds.
+enum class MarksRead { kWithin, kLongRun, kLongReference };
+
+MarksRead MarksWithinBound(QStringView text)
 {
     // Below this no character is a mark or an ignorable: most of a construction's text.
     constexpr char32_t kFirst = std::min(ggbrules::kMarks.front().first, ggbrules::kIgnorables.front().first);
@@ -481,6 +485,10 @@ bool MarksWithinBound(QStringView text)
         auto [code, next] = CodePointAt(text, i);
         if (code == u'&') {
             if (const std::optional<CharacterReference> reference = ReferenceAt(text, i)) {
+                if (reference->end - i > ggbrules::kReferenceChars) {
+                    Spend(static_cast<quint64>(reference->end));
+                    return MarksRead::kLongReference;
+                }
                 code = reference->code;
                 next = reference->end;
             }
@@ -488,12 +496,12 @@ bool MarksWithinBound(QStringView text)
         run = IsMark(code) ? run + 1 : IsIgnorable(code) ? run : 0;
         if (run > ggbrules::kTextMarks) {
             Spend(static_cast<quint64>(next));
-            return false;
+            return MarksRead::kLongRun;
         }
         i = next;
     }
     Spend(static_cast<quint64>(text.size()));
-    return true;
+    return MarksRead::kWithin;
 }
 
 // Whether the construction is one the page shows: UTF-8 text to its last byte beginning
@@ -502,7 +510,7 @@ bool MarksWithinBound(QStringView text)
 // UTF-8, holding no processing instruction whose target is no plain name, at most
 // kMaxGgbElements element tags and as many command tags, tags and attributes within
 // their bounds, no longer run of marks than the rules allow (also of marks written as
-// character references), a well-formed document under a "geogebra" root nested at most
+// character references) and no longer character reference, a well-formed document under a "geogebra" root nested at most
 // kMaxGgbDepth deep with plain names and namespaces, and every expression and command
 // input data (also the namespaces an input declares, which the page reads among its
 // attributes), their characters and what their runs cost to lay out together within
@@ -550,8 +558,13 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
         passed = {"elements", kMaxGgbElements};
         return false;
     }
-    if (!MarksWithinBound(text)) {
+    switch (MarksWithinBound(text)) {
+    case MarksRead::kWithin:
+        break;
+    case MarksRead::kLongRun:
         passed = {"marks", ggbrules::kTextMarks};
+        return false;
+    case MarksRead::kLongReference:
         return false;
     }
     if (!TagsWithinBounds(text))

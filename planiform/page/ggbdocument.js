@@ -87,6 +87,8 @@
   var MARKS = RULES.marks;
   var IGNORABLES = RULES.ignorables;
   var MAX_MARKS = RULES.textMarks;
+  // A numeric character reference is at most this long, from its "&" to its ";".
+  var MAX_REFERENCE_CHARS = RULES.referenceChars;
   // What the runs of the texts of a document may cost to lay out together, from the
   // rules' tables of scripts (each range with a set of scripts), of what the installed
   // fonts draw, of directions and of separators, each kind of run weighed by its
@@ -981,8 +983,11 @@
   // Whether no run of marks in the text is longer than the rules allow: such a run is one
   // character that takes long to lay out, also where ignorables (a soft hyphen, a
   // zero-width space) stand between its marks. A construction's text is read with its
-  // character references (a reader lays out "&#x301;" as U+0301); a text typed into the
-  // page is read as it stands. One pass over the text; the program reads it the same way.
+  // character references (a reader lays out "&#x301;" as U+0301), and one longer than a
+  // reference may be is Refused (a reader takes MiB of zeros before its digits as one
+  // character, which a text read in parts would have to give it whole); a text typed
+  // into the page is read as it stands. One pass over the text; the program reads it the
+  // same way.
   function marksWithinBound(text, references) {
     return runNow(checkingMarks(text, references));
   }
@@ -996,6 +1001,8 @@
       if (references && code === 0x26) {
         var reference = referenceAt(text, i);
         if (reference) {
+          if (reference.end - i > MAX_REFERENCE_CHARS)
+            throw new Refused("a character reference of more than " + MAX_REFERENCE_CHARS + " characters");
           code = reference.code;
           next = reference.end;
         }
@@ -1374,20 +1381,27 @@
     return lineEnds ? parts.join("") : content;
   }
 
-  // Where the long text or CDATA section's content text[at, to) may be cut into a part of
-  // about `most` characters: not within a character reference (in a text), a CR LF or a
-  // pair of surrogates.
+  // Where the long content text[at, to) of a text, a CDATA section, a value or an
+  // instruction may be cut into a part of about `most` characters: not within a CR LF (a
+  // reader reads CR LF as one line end, a CR and an LF apart as two), a pair of
+  // surrogates or, where the content reads `references`, a reference. The cut moves at
+  // most a reference's length past `most`, so that no run of CRs or of a reference's
+  // digits makes a longer part. An "&" with no ";" within a reference's length after it
+  // starts no reference a reader takes (a longer numeric one is refused before the
+  // parse, and a document declares no entities): a part that holds it unended is refused
+  // by the reader, as the whole text is.
   function cutAt(text, at, to, most, references) {
-    for (var cut = Math.min(to, at + most); cut < to; cut++) {
-      var last = text.charCodeAt(cut - 1);
-      if (last === 0x0d || (last >= 0xd800 && last <= 0xdbff)) continue;
-      var amp = references ? text.slice(at, cut).lastIndexOf("&") : -1;
-      if (amp < 0) return cut;
-      var semicolon = text.indexOf(";", at + amp);
-      if (semicolon < cut) return cut;
-      cut = semicolon;
-    }
-    return to;
+    var cut = at + most;
+    if (cut >= to) return to;
+    var last = text.charCodeAt(cut - 1);
+    if ((last === 0x0d && text.charCodeAt(cut) === 0x0a) || (last >= 0xd800 && last <= 0xdbff)) cut++;
+    if (!references) return cut;
+    var from = Math.max(at, cut - MAX_REFERENCE_CHARS);
+    var amp = text.slice(from, cut).lastIndexOf("&");
+    if (amp < 0) return cut;
+    amp += from;
+    var semicolon = text.slice(amp, Math.min(to, amp + MAX_REFERENCE_CHARS)).indexOf(";");
+    return semicolon < 0 ? cut : Math.max(cut, amp + semicolon + 1);
   }
 
   // The document of the text, parsed in pieces of at most `pieceChars` characters (but

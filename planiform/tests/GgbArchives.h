@@ -612,7 +612,10 @@ inline std::vector<HostileArchive> ScriptRunArchives()
 // worksheet's problems, a root declaring namespaces of as many characters as the rules
 // allow before 1.5 MB of short comments (every piece is read within a copy of the root),
 // a point's tag of 120 values of 32,000 characters (3.84 M characters, each value under a
-// piece), and a number and a command's inputs each as long as an expression may be.
+// piece), a tag of 998 values of 1,000 characters (each under a part, a megabyte
+// together), a million CRs in each of a text, a CDATA section, a value and an
+// instruction (each read a part at a time, none cut between a CR and the next), and a
+// number and a command's inputs each as long as an expression may be.
 struct CostlyDocument {
     const char* what;
     std::string xml;
@@ -648,6 +651,15 @@ inline std::vector<CostlyDocument> CostlyDocuments()
     for (int v = 0; v < 120; ++v)
         values += " v" + std::to_string(v) + "=\"" + std::string(32000, static_cast<char>('a' + v % 26)) + "\"";
     valued.insert(valued.find("<element type=\"point\"") + 21, values);
+    std::string manyValued = PointsXml(2);
+    std::string shortValues = "<extra";
+    for (int v = 0; v < 998; ++v)
+        shortValues += " v" + std::to_string(v) + "=\"" + std::string(1000, static_cast<char>('a' + v % 26)) + "\"";
+    manyValued.insert(manyValued.find("<construction"), shortValues + "/>\n");
+    std::string returns = PointsXml(2);
+    const std::string run(1000000, '\r');
+    returns.insert(returns.find("<construction"),
+                   run + "<![CDATA[" + run + "]]>\n<extra a=\"" + run + "\"/>\n<?pi " + run + "?>\n");
     // A number of 9,999 characters, and a command of 40 quoted inputs of 10,000 characters
     // escaping backslashes and quotes (each value as long as a value may be).
     std::string inputs;
@@ -684,6 +696,8 @@ inline std::vector<CostlyDocument> CostlyDocuments()
         {"a worksheet of 400 problems", WorksheetXml(400)},
         {"a root declaring namespaces at their bound before 1.5 MB of short comments", declaring},
         {"a point's tag of 120 values of 32,000 characters", valued},
+        {"a tag of 998 values of 1,000 characters", manyValued},
+        {"a million CRs in each of a text, a CDATA section, a value and an instruction", returns},
         {"a number of 9,999 characters and a command of 40 inputs of 10,000 characters", expressed},
     };
 }

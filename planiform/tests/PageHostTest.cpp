@@ -353,6 +353,21 @@ std::vector<GeneratedDocument> GeneratedDocuments()
                              TextXml("&quot;" + MarkedLetter(marks, "&#x301;") + "&quot;"),
                              marks <= ggbrules::kTextMarks ? Verdict::kAccepted : Verdict::kRefused});
 
+    // Character references padded with zeros to the longest a reference may be, and one
+    // longer, written in hex and in decimal: in a text, a value and a comment (the check
+    // reads references wherever the text holds them).
+    for (const long long chars : {ggbrules::kReferenceChars, ggbrules::kReferenceChars + 1}) {
+        const Verdict verdict = chars <= ggbrules::kReferenceChars ? Verdict::kAccepted : Verdict::kRefused;
+        const auto zeros = [&](long long written) { return std::string(static_cast<std::size_t>(chars - written), '0'); };
+        for (const auto& [written, reference] : std::vector<std::pair<std::string, std::string>>{
+                 {"hex", "&#x" + zeros(6) + "41;"}, {"decimal", "&#" + zeros(5) + "65;"}}) {
+            const std::string n = " a " + written + " reference of " + std::to_string(chars) + " characters";
+            documents.push_back({"a text holding" + n, TextXml("&quot;" + reference + "&quot;"), verdict});
+            documents.push_back({"a value holding" + n, point("<e a=\"" + reference + "\"/>"), verdict});
+            documents.push_back({"a comment holding" + n, ConstructionWith("<!-- " + reference + " -->\n"), verdict});
+        }
+    }
+
     // Runs of marks go on through every kind of ignorable between them.
     for (const auto& [first, last] : ggbrules::kIgnorables) {
         char code[16];
@@ -1846,8 +1861,9 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenWholeTakeTypingAndComeBack)
 // before the drawing ends (the page reports each key it answered and whether it was still
 // drawing). The documents that cost it long (CostlyDocuments: paragraphs of a letter
 // carrying a Hebrew point, also behind a long comment or many attributes, 1,000 points,
-// a worksheet of 400 problems, ...) are accepted by both checks and drawn whole; those
-// past the rules (ScriptRunArchives) are refused by both, with the words of the bound.
+// a worksheet of 400 problems, a tag of many values, runs of CRs, ...) are accepted by
+// both checks and drawn whole; those past the rules (ScriptRunArchives, a reference
+// padded with zeros to 4 MB) are refused by both, with the words of the bound.
 TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
 {
     auto host = HostWithGeometryPage();
@@ -1878,6 +1894,11 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
     }
     for (HostileArchive& past : ScriptRunArchives())
         cases.push_back({past.what, std::move(past.bytes), true, {}});
+    // A reference no longer than a character, padded with zeros to 4 MB: refused before
+    // any reader is given it.
+    std::string padded = PointsXml(2);
+    padded.insert(padded.find("<construction"), "&#x" + std::string(4000000, '0') + "41;\n");
+    cases.push_back({"a character reference padded with zeros to 4 MB", Zip({{"geogebra.xml", padded}}), true, {}});
     const int pieceChars = Evaluate(*host, QStringLiteral("GgbDocument.pieceChars")).toInt();
     ASSERT_GT(pieceChars, 0);
     // What a reader may be given with a piece: the namespace declarations of the elements
@@ -1934,10 +1955,13 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         EXPECT_EQ(shown.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
         if (c.refused) {
             const QString note = shown.value(QStringLiteral("note")).toString();
-            const bool marks = QString::fromStdString(c.what).contains(QStringLiteral("accents"));
-            EXPECT_TRUE(note.contains(marks ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
-                                            : QStringLiteral("change their writing (script, direction or line) more often "
-                                                             "than any worksheet of their size")))
+            const QString what = QString::fromStdString(c.what);
+            EXPECT_TRUE(note.contains(what.contains(QStringLiteral("accents"))
+                                          ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
+                                      : what.contains(QStringLiteral("reference"))
+                                          ? QStringLiteral("damaged, too large or not a geometry document")
+                                          : QStringLiteral("change their writing (script, direction or line) more often "
+                                                           "than any worksheet of their size")))
                 << c.what << ": " << qPrintable(note);
             continue;
         }
