@@ -89,11 +89,17 @@ BENCHMARK(BM_CostlyDocument)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Honest worksheets of about 1 MB and 4 MB (HonestWorksheetXml), opened (GgbDocument.open,
-// the page's own check) and drawn (from the document given to its last unit drawn), each
-// with the construction parsed in pieces (kind 0 and 2) and as the whole text at once
-// (kind 1 and 3, the reference): scripts/bench weighs the first against the second.
-void BM_HonestWorksheet(benchmark::State& state)
+// Honest worksheets of about 1 MB and 4 MB (HonestWorksheetXml), opened by the page's own
+// check (GgbDocument.open) with the construction parsed in pieces and as the whole text
+// at once (the reference). A run of one against a run of the other minutes apart weighs
+// the load of the moment as much as the parse: each iteration opens the worksheet both
+// ways in pairs, one right after the other, the first of each pair in turn (a collection
+// of the garbage of one open falls in either), after one pair that warms the page and is
+// dropped, and gives the median of the pairs' ratios (pieces / whole) with each way's
+// median time. scripts/bench weighs pieces against whole by that ratio.
+constexpr int kOpenPairs = 15;
+
+void BM_HonestOpen(benchmark::State& state)
 {
     CGGBHtmlViewerDlg* host = Host();
     if (!host) {
@@ -101,36 +107,93 @@ void BM_HonestWorksheet(benchmark::State& state)
         return;
     }
     const auto megabytes = static_cast<std::size_t>(state.range(0));
-    const bool whole = state.range(1) % 2 == 1;
-    const bool drawing = state.range(1) >= 2;
     const std::wstring text = pagetest::Base64(
         pagetest::Zip({{"geogebra.xml", pagetest::HonestWorksheetXml(megabytes * 1000000)}}));
-    const QString pieces = whole ? QStringLiteral("Infinity") : QStringLiteral("0");
+    if (pagetest::Evaluate(*host, QStringLiteral("window.benchDocument = '%1';"
+                                                 "GgbDocument.open(benchDocument, 0).document &&"
+                                                 "GgbDocument.open(benchDocument, Infinity).document ? 1 : 0")
+                                      .arg(QString::fromStdWString(text))) != QVariant(1)) {
+        state.SkipWithError("the page does not take the worksheet for editing");
+        return;
+    }
+    const QString pairs = QStringLiteral(R"((function (pairs) {
+      function timed(pieces) {
+        var start = performance.now();
+        GgbDocument.open(benchDocument, pieces);
+        return performance.now() - start;
+      }
+      function median(values) {
+        var sorted = values.slice().sort(function (a, b) { return a - b; });
+        var half = sorted.length >> 1;
+        return sorted.length % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+      }
+      var ratios = [], pieces = [], whole = [];
+      for (var p = -1; p < pairs; p++) {
+        var inPieces, atOnce;
+        if (p % 2) { inPieces = timed(0); atOnce = timed(Infinity); }
+        else { atOnce = timed(Infinity); inPieces = timed(0); }
+        if (p < 0) continue;
+        ratios.push(inPieces / atOnce);
+        pieces.push(inPieces);
+        whole.push(atOnce);
+      }
+      return { ratio: median(ratios), pieces: median(pieces), whole: median(whole),
+               low: Math.min.apply(null, ratios), high: Math.max.apply(null, ratios) };
+    })(%1))")
+                              .arg(kOpenPairs);
+    QVariantMap measured;
+    for (auto _ : state) {
+        measured = pagetest::Evaluate(*host, pairs, 4 * pagetest::kPageWait).toMap();
+        if (measured.value(QStringLiteral("ratio")).toDouble() <= 0) {
+            state.SkipWithError("the page does not open the worksheet");
+            return;
+        }
+        state.SetIterationTime(measured.value(QStringLiteral("pieces")).toDouble() / 1000);
+    }
+    const auto value = [&](const char* key) { return measured.value(QString::fromLatin1(key)).toDouble(); };
+    state.counters["pieces_vs_whole"] = value("ratio");
+    state.counters["lowest_ratio"] = value("low");
+    state.counters["highest_ratio"] = value("high");
+    state.counters["pieces_ms"] = value("pieces");
+    state.counters["whole_ms"] = value("whole");
+    state.counters["pairs"] = kOpenPairs;
+}
+BENCHMARK(BM_HonestOpen)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same worksheets drawn (from the document given to its last unit drawn), with the
+// construction parsed in pieces (0) and as the whole text at once (1, the reference).
+void BM_HonestDrawing(benchmark::State& state)
+{
+    CGGBHtmlViewerDlg* host = Host();
+    if (!host) {
+        state.SkipWithError("the page does not load");
+        return;
+    }
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    const QString pieces = state.range(1) == 1 ? QStringLiteral("Infinity") : QStringLiteral("0");
+    const std::wstring text = pagetest::Base64(
+        pagetest::Zip({{"geogebra.xml", pagetest::HonestWorksheetXml(megabytes * 1000000)}}));
     if (pagetest::Evaluate(*host, QStringLiteral("window.benchDocument = '%1'; GgbDocument.open(benchDocument, %2).document ? 1 : 0")
                                       .arg(QString::fromStdWString(text), pieces)) != QVariant(1)) {
         state.SkipWithError("the page does not take the worksheet for editing");
         return;
     }
     for (auto _ : state) {
-        if (drawing) {
-            pagetest::Evaluate(*host, QStringLiteral("setBase64Value(benchDocument, %1); 1").arg(pieces));
-            if (!pagetest::WaitDrawn(*host)) {
-                state.SkipWithError("the page does not draw it");
-                return;
-            }
-            state.SetIterationTime(
-                pagetest::Evaluate(*host, QStringLiteral("ggbPageState().drawnIn")).toDouble() / 1000);
-        } else {
-            state.SetIterationTime(pagetest::Evaluate(*host, QStringLiteral(
-                                       "(function () { var start = performance.now();"
-                                       "  GgbDocument.open(benchDocument, %1); return performance.now() - start; })()")
-                                                                 .arg(pieces))
-                                       .toDouble() / 1000);
+        pagetest::Evaluate(*host, QStringLiteral("setBase64Value(benchDocument, %1); 1").arg(pieces));
+        if (!pagetest::WaitDrawn(*host)) {
+            state.SkipWithError("the page does not draw it");
+            return;
         }
+        state.SetIterationTime(pagetest::Evaluate(*host, QStringLiteral("ggbPageState().drawnIn")).toDouble() / 1000);
     }
 }
-BENCHMARK(BM_HonestWorksheet)
-    ->ArgsProduct({{1, 4}, {0, 1, 2, 3}})
+BENCHMARK(BM_HonestDrawing)
+    ->ArgsProduct({{1, 4}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
