@@ -1201,9 +1201,11 @@
   // least this many characters (each part costs a parse).
   var PART_CHARS = 1024;
   // The most a reader is given with a part besides the part: the namespace declarations
-  // of its open ancestors, their copies' own tags ("<w>", "</w>"), the end mark, and a
-  // tag's or an instruction's name with the few characters around a part.
-  var CARRIED_CHARS = MAX_NAMESPACE_CHARS + "<w></w>".length * (MAX_DEPTH + 1) + 2 * MAX_NAME_CHARS + 64;
+  // of its open ancestors, their copies' own tags ("<w>", "</w>"), the end mark, a tag's
+  // or an instruction's name with the few characters around a part, and the reference
+  // (or the CR LF, or the pair of surrogates) a cut moves past (cutAt).
+  var CARRIED_CHARS = MAX_NAMESPACE_CHARS + "<w></w>".length * (MAX_DEPTH + 1) + 2 * MAX_NAME_CHARS + 64 +
+                      MAX_REFERENCE_CHARS;
   // Characters of a long comment checked in one step.
   var CHECK_CHARS = 1 << 18;
   var TEXT_TOKEN = 0;
