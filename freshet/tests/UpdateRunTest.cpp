@@ -1334,7 +1334,8 @@ TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
 // start clears only what a finish forward of that install left there, under that
 // install's lock. A second install of the product (another group) starts while the
 // first one's finish forward stands paused with its unpack folder: that folder stays,
-// and the finish goes on to its end. A person's folders of the same form
+// and the finish goes on to its end; so does a start of an install that is not there.
+// A person's folders of the same form
 // (update.forward-backup, photos.forward-2024ab) stay, and so does a link named like an
 // unpack folder that leads to a folder holding a copy of the paused run's mark: nothing
 // behind it goes. An update cut once it stood leaves its archive, spent; a new download
@@ -1395,6 +1396,13 @@ TEST_F(UpdateRun, AStartClearsOnlyWhatItsOwnInstallsFinishForwardLeft)
         << TestFolder::Read(install.folder / "other.log");
     EXPECT_TRUE(fs::exists(downloads / live.front() / "app.so")) << TestFolder::Read(install.folder / "other.log");
     untouched("after the other install's start");
+    // A start of an install of the product whose folder is not there holds no lock to
+    // clear under: it clears nothing, and says nothing of it.
+    RunFreshet({UpdateUri(2, 0, "ACME", "Gone")}, install.folder / "gone.log", 120000);
+    const std::string gone = TestFolder::Read(install.folder / "gone.log");
+    EXPECT_EQ(gone.find("ClearEarlierRuns"), std::string::npos) << gone;
+    EXPECT_TRUE(fs::exists(downloads / live.front() / "app.so")) << gone;
+    untouched("after the start of an install that is not there");
     ::kill(stage, SIGCONT);
     EXPECT_TRUE(PollUntil([&] { return !fs::exists(install.InstallDir() / CMoveJournal::kFileName); },
                           std::chrono::seconds(60)));
