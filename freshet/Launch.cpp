@@ -455,7 +455,9 @@ std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall dama
                 return std::nullopt;  // the caller waits beside its window, which runs it
             why = "the start did not wait for it";
         }
-        forward = "It cannot be finished from its download: " + why + ".";
+        // A reason that is a sentence of its own (the box of a refused write) ends as it is.
+        const bool ended = why.ends_with('.') || why.ends_with("\u3002");
+        forward = "It cannot be finished from its download: " + why + (ended ? "" : ".");
     }
     const std::string reason = check.lock->Error();
     // The box says what happened, why, and what stays and what the person can do; the

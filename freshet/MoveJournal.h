@@ -138,6 +138,8 @@ public:
     Lock TakeLock(unsigned waitMs);
     // The install folder the lock is held on, open; -1 before the lock is taken.
     int Folder() const { return m_folder; }
+    // The install folder as its path was given.
+    const std::string& Path() const { return m_install; }
 
     // Writes a new journal, synced with the install folder, before anything moves. Takes
     // the lock without waiting when it is not held. False when the lock is another's, the

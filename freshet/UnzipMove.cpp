@@ -138,27 +138,42 @@ bool MoveOver(const std::string& source, const CMoveJournal::Target& target, con
     return true;
 }
 
-// Whether the system's error `error` refuses a change for want of the right to write.
-bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+// Whether the system's error `error` refuses a change for want of the right to write. A
+// read-only file system is no right an administrator can give: its reason is told as it
+// is.
+bool Refused(int error) { return error == EACCES || error == EPERM; }
 
-// Removes the folder `name` of the open folder `parent` with everything in it, reached
-// level by level through the open folders and never through a link (a link found is
-// removed as a name, not followed). Only "not there" is nothing to do; any other failure
-// is put into `error` (the first one) and the rest goes on.
+// Removes everything in the open folder `folder` (shown as `shown`), level by level
+// through the open folders and never through a link (a link found is removed as a name,
+// not followed). Only "not there" is nothing to do; any other failure is put into `error`
+// (the first one) and the rest goes on. `folder` stays open.
+void RemoveContentsAt(int folder, const std::string& shown, std::string& error);
+
+// Removes the folder `name` of the open folder `parent` with everything in it, as
+// RemoveContentsAt does.
 void RemoveTreeAt(int parent, const std::string& name, const std::string& shown, std::string& error)
+{
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        if (errno != ENOENT && error.empty())
+            error = shown + " does not open: " + std::strerror(errno);
+        return;
+    }
+    RemoveContentsAt(folder, shown, error);
+    ::close(folder);
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && error.empty())
+        error = shown + " cannot be removed: " + std::strerror(errno);
+}
+
+void RemoveContentsAt(int folder, const std::string& shown, std::string& error)
 {
     const auto fail = [&](const std::string& what) {
         if (errno != ENOENT && error.empty())
             error = what + ": " + std::strerror(errno);
     };
-    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return fail(shown + " does not open");
-    DIR* list = ::fdopendir(folder);
-    if (!list) {
-        ::close(folder);
+    DIR* list = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!list)
         return fail(shown + " cannot be listed");
-    }
     errno = 0;
     while (const dirent* entry = ::readdir(list)) {
         const std::string child = entry->d_name;
@@ -175,20 +190,75 @@ void RemoveTreeAt(int parent, const std::string& name, const std::string& shown,
     if (errno != 0)
         fail(shown + " cannot be listed");
     ::closedir(list);
-    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0)
-        fail(shown + " cannot be removed");
 }
 
-// Whether `name` has the form of a folder a finish forward unpacks into: "<archive
-// stem>.forward-" and the six letters or digits mkdtemp puts there.
-bool IsForwardFolderName(const std::string& name)
+// The mark a finish forward leaves inside the folder it unpacks into, written before
+// anything is unpacked there: the install folder it works for (its device and inode:
+// the folder its lock is held on, whatever path names it) and the archive it unpacks.
+// Only a folder with its mark is one this program made; a person's folder of the same
+// form has none.
+constexpr const char* kForwardMark = ".freshet-forward";
+constexpr const char* kForwardMarkHeader = "freshet finish forward";
+constexpr std::size_t kMaxForwardMarkBytes = 4096;
+
+// The mark's lines before the archive's name.
+std::string ForwardMarkHead(const struct stat& install)
+{
+    return std::string(kForwardMarkHeader) + "\n" + std::to_string(install.st_dev) + " " +
+           std::to_string(install.st_ino) + "\n";
+}
+
+// Whether `name` has the form of a folder a finish forward unpacks into for the archive
+// `archiveName` of the same folder: the archive's stem, ".forward-" and the six letters
+// or digits mkdtemp puts there.
+bool IsForwardFolderName(const std::string& name, const std::string& archiveName)
 {
     static const std::string mark = ".forward-";
-    const std::size_t at = name.rfind(mark);
-    if (at == std::string::npos || at == 0 || name.size() != at + mark.size() + 6)
+    if (archiveName.empty() || archiveName.find('/') != std::string::npos)
         return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + mark.size()), name.end(),
+    const std::string stem = platform::ToUtf8(UnpackFolderOf(platform::FromUtf8(archiveName))) + mark;
+    if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether the open folder `folder`, named `name` in the download folder, is one a finish
+// forward of the install `install` (the locked folder's status) made: a folder of this
+// user with the mark of that install and of an archive whose unpack folder `name` is.
+// The mark is read through the open folder, not through a link, as a regular file of
+// this user with no second name.
+bool IsOwnForwardFolder(int folder, const std::string& name, const struct stat& install)
+{
+    struct stat info {};
+    if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    const int fd = ::openat(folder, kForwardMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string text(kMaxForwardMarkBytes + 1, '\0');
+    std::size_t done = 0;
+    struct stat mark {};
+    bool read = ::fstat(fd, &mark) == 0 && S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid() && mark.st_nlink == 1;
+    while (read && done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            read = false;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!read || done > kMaxForwardMarkBytes)
+        return false;
+    text.resize(done);
+    const std::string head = ForwardMarkHead(install);
+    if (text.size() <= head.size() || text.compare(0, head.size(), head) != 0 || text.back() != '\n')
+        return false;
+    const std::string archive = text.substr(head.size(), text.size() - head.size() - 1);
+    return archive.find('\n') == std::string::npos && IsForwardFolderName(name, archive);
 }
 
 // Whether the open folder's file `name` is the archive `seal` records: a regular file
@@ -209,12 +279,55 @@ bool IsRecordedArchive(int folder, const ArchiveSeal& seal)
     return same;
 }
 
+// Writes the mark of the install `journal` locks and of the archive `folder` unpacks
+// (named after it) into the new folder `folder`. On failure errno tells why.
+bool MarkForwardFolder(const std::string& folder, const CMoveJournal& journal)
+{
+    struct stat install {};
+    if (::fstat(journal.Folder(), &install) != 0)
+        return false;
+    const std::string name = std::filesystem::path(folder).filename().string();
+    const std::string archive = journal.Archive().name;
+    if (!IsForwardFolderName(name, archive)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int made = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0)
+        return false;
+    const int fd = ::openat(made, kForwardMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = errno;
+    bool written = fd >= 0;
+    if (written) {
+        const std::string text = ForwardMarkHead(install) + archive + "\n";
+        std::size_t done = 0;
+        while (written && done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            error = errno;
+            if (written)
+                done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+    }
+    ::close(made);
+    errno = error;
+    return written;
+}
+
 }  // namespace
 
 std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
                              CMoveJournal::Recovery recovery, const std::string& keep)
 {
-    if (downloadFolder.empty())
+    // Only under the install's lock: without it (no install folder to lock) another run
+    // may be unpacking there now.
+    if (downloadFolder.empty() || journal.Folder() < 0)
         return {};
     const int folder = ::open(downloadFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
@@ -223,15 +336,22 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
         return "the download folder " + downloadFolder + " does not open: " + std::strerror(errno);
     }
     std::string error;
-    // Every folder an earlier finish forward unpacked into and left when it was cut short;
-    // under the install's lock no other run of this install unpacks into one.
+    // Every folder an earlier finish forward of this install unpacked into and left when
+    // it was cut short. Another install of the product shares the download folder: its
+    // folders carry its own mark, and its lock, not this one, covers them. Each folder is
+    // checked and emptied through one opened folder, never through a link.
+    struct stat install {};
+    if (::fstat(journal.Folder(), &install) != 0) {
+        error = "the install folder " + journal.Path() + " cannot be looked at: " + std::strerror(errno);
+        platform::LogWriteln(TRUE, L"ClearEarlierRuns : %hs", error.c_str());
+        ::close(folder);
+        return error;
+    }
     std::vector<std::string> forward;
     if (DIR* list = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
+        static const std::string shape = ".forward-";
         while (const dirent* entry = ::readdir(list)) {
-            struct stat info {};
-            if (IsForwardFolderName(entry->d_name) &&
-                ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
-                info.st_uid == ::geteuid())
+            if (std::string_view(entry->d_name).find(shape) != std::string_view::npos)
                 forward.emplace_back(entry->d_name);
         }
         ::closedir(list);
@@ -239,8 +359,19 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
         error = "the download folder " + downloadFolder + " cannot be listed: " + std::strerror(errno);
     }
     for (const std::string& name : forward) {
+        const std::string shown = downloadFolder + "/" + name;
+        const int made = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (made < 0)
+            continue;  // not a folder (a link, a file) or gone: not one this program made
+        if (!IsOwnForwardFolder(made, name, install)) {
+            ::close(made);
+            continue;
+        }
         std::string failed;
-        RemoveTreeAt(folder, name, downloadFolder + "/" + name, failed);
+        RemoveContentsAt(made, shown, failed);
+        ::close(made);
+        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && failed.empty())
+            failed = shown + " cannot be removed: " + std::strerror(errno);
         if (failed.empty())
             platform::LogWriteln(TRUE, L"ClearEarlierRuns : the folder %hs/%hs a cut finish forward left is removed",
                                  downloadFolder.c_str(), name.c_str());
@@ -625,6 +756,16 @@ bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
                     ")");
     }
     m_unpackFolder = platform::FromUtf8(folder) + L"/";
+    // Marked as this install's before anything is unpacked: a later start of this install
+    // clears it when this run is cut short, and leaves it to this run meanwhile.
+    if (!MarkForwardFolder(folder, journal)) {
+        const std::string error = std::strerror(errno);
+        RemoveUnpackFolder();
+        m_archiveDamaged = true;
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : the folder %hs to unpack %s into cannot be marked (%hs)",
+                             folder.c_str(), m_archivePath.c_str(), error.c_str());
+        return Said("the folder " + folder + " to unpack its archive into cannot be marked (" + error + ")");
+    }
     std::atomic<int> outcome{0};  // 2 unpacked, 3 failed
     CPatcher patcher;
     patcher.SetCallback(

@@ -56,10 +56,11 @@
 std::wstring UnpackFolderOf(const std::wstring& archive);
 
 // With the install's lock held by `journal`, whose FinishEarlier answered `recovery`:
-// clears what earlier runs of the install left in the download folder `downloadFolder`.
-// Every folder a finish forward unpacked into and left when it was cut short (named
-// "<archive stem>.forward-" and six letters or digits, a folder of this user, removed
-// without following a link), and, when the earlier update stood (Kept), its archive while
+// clears what earlier runs of the install left in the download folder `downloadFolder`;
+// without the lock (no install folder), nothing. Every folder a finish forward of this
+// install unpacked into and left when it was cut short (named "<archive stem>.forward-"
+// and six letters or digits, a folder of this user with the mark that run wrote into it
+// first, naming this install and that archive; removed without following a link), and, when the earlier update stood (Kept), its archive while
 // that is still the file the journal records (its size and SHA-256), unless it is named
 // `keep` (the archive of the calling run). Only "not there" is nothing to do: any other
 // failure is logged and returned (empty: everything is cleared).
@@ -97,7 +98,8 @@ public:
     // The entries taken from the lists so far, in list order.
     std::vector<FileListEntry> GetEntries() const;
     // Whether Run failed as this user may not write into the install folder (the
-    // system refused a change for want of permission, or the file system is read-only).
+    // system refused a change for want of permission; a read-only file system is told by
+    // its own reason instead).
     bool CannotWrite() const { return m_cannotWrite; }
     // The exit code of the second stage for this run's outcome (SecondStage.h).
     int ExitCode(bool installed) const;

@@ -230,6 +230,7 @@ public:
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +269,33 @@ public:
 private:
     fs::path m_path;
     bool m_set;
+};
+
+// `path` bound onto itself read-only while this lives (a read-only file system there);
+// IsSet is false when the caller may not mount.
+class ReadOnlyMount {
+public:
+    explicit ReadOnlyMount(fs::path path) : m_path(std::move(path))
+    {
+        if (::mount(m_path.c_str(), m_path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_set = true;
+        if (::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            Clear();
+    }
+    ~ReadOnlyMount() { Clear(); }
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+    bool IsSet() const { return m_set; }
+    void Clear()
+    {
+        if (m_set)
+            m_set = ::umount2(m_path.c_str(), MNT_DETACH) != 0;
+    }
+
+private:
+    fs::path m_path;
+    bool m_set = false;
 };
 
 // Runs the Freshet program with `args` (environment inherited, `env` added), standard

@@ -83,11 +83,12 @@ protected:
     }
 
     // The update request of a web page for the installed product.
-    std::string UpdateUri(int runType = 0, int lookupPort = 0, const std::string& code = "ACME") const
+    std::string UpdateUri(int runType = 0, int lookupPort = 0, const std::string& code = "ACME",
+                          const std::string& group = "Varsk") const
     {
         const std::int64_t now = NowSeconds();
         const std::string payload =
-            "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
+            "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=" + group + "&FNM=product&DIP=127.0.0.1&MSP=" +
             std::to_string(lookupPort ? lookupPort : server.LookupPort()) + "&UIP=127.0.0.1&UPP=" +
             std::to_string(server.UpgradePort()) +
             "&WSP=" + std::to_string(web.Port()) + "&DID=" + code + "&UID=Kim&ALS=Kim Min&VER=1.0.2.9&LAT=" + Ms(now) +
@@ -188,7 +189,8 @@ protected:
         return platform::ToUtf8(FreshetString(221)) + "\nthe install " + install.InstallDir().string() +
                " is damaged: an update was cut short and its old files cannot all come back (bin/app.so); the next "
                "update goes forward over it\n" +
-               platform::ToUtf8(FreshetString(224)) + "\nIt cannot be finished from its download: " + told + ".";
+               platform::ToUtf8(FreshetString(224)) + "\nIt cannot be finished from its download: " + told +
+               (told.ends_with('.') ? "" : ".");
     }
     // Where the first stage downloads the update's archive.
     fs::path DownloadedArchive() const { return install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip"; }
@@ -908,10 +910,12 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
         return std::to_string(size) + " bytes of SHA-256 " + sha256;
     };
     std::optional<Immutable> locked;
+    std::optional<ReadOnlyMount> readOnly;
     struct Case {
         const char* what;
         std::function<void()> spoil;  // what befalls the archive or the journal after the cut
         std::string told;             // empty: finished forward
+        bool untouched = true;        // not finished: the install as the cut left it
     } cases[] = {
         {"the archive is where the update left it", [] {}, ""},
         {"the archive is gone", [&] { fs::remove(archive); },
@@ -940,11 +944,18 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
         // Told as the box of an update refused the same way says it, not by an exit code.
         {"the install folder may not be written", [&] { locked.emplace(install.InstallDir()); },
          platform::ToUtf8(platform::FormatW(FreshetString(227).c_str(), install.InstallDir().wstring().c_str()))},
+        // No right an administrator could give: the file system's own reason. The files
+        // outside bin/ went forward before it was met.
+        {"bin/ is on a read-only file system", [&] { readOnly.emplace(install.InstallDir() / "bin"); },
+         "bin/app.so cannot be kept as a backup: a link is refused (Read-only file system), a rename too "
+         "(Read-only file system)",
+         false},
     };
     std::vector<std::string> untried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         locked.reset();
+        readOnly.reset();
         fs::remove_all(install.InstallDir());
         InstallOldVersion();
         fs::remove_all(archive.parent_path());
@@ -961,7 +972,7 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
         ASSERT_NE(TestFolder::Read(journal).find("\nW\nZ 14:updatefile.zip "), std::string::npos) << log;
         ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "half app") << log;
         c.spoil();
-        if (locked && !locked->IsSet()) {
+        if ((locked && !locked->IsSet()) || (readOnly && !readOnly->IsSet())) {
             untried.push_back(c.what);
             continue;
         }
@@ -974,7 +985,8 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
             const std::string text = AnswerBoxes({UpdateUri(2)}, {{asked, "No"}}, read);
             EXPECT_EQ(read, std::vector<std::string>{asked}) << text;
             EXPECT_NE(text.find("is not finished forward: " + c.told), std::string::npos) << text;
-            EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
+            if (c.untouched)
+                EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
             EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
             continue;
         }
@@ -998,9 +1010,10 @@ TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
         EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
     }
     locked.reset();
+    readOnly.reset();
     if (!untried.empty())
-        GTEST_SKIP() << "the file system of the test folder refuses the immutable flag: " << untried.front()
-                     << " not tried";
+        GTEST_SKIP() << "the file system of the test folder refuses the immutable flag or a read-only mount: "
+                     << untried.front() << " not tried";
 }
 
 // A start that cannot start the product says so on every road that starts it: the launch
@@ -1315,6 +1328,122 @@ TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
     EXPECT_EQ(ForwardFolders(archive.parent_path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(archive));
+}
+
+// The download folder is the product's, shared by every install of it; each install's
+// start clears only what a finish forward of that install left there, under that
+// install's lock. A second install of the product (another group) starts while the
+// first one's finish forward stands paused with its unpack folder: that folder stays,
+// and the finish goes on to its end; so does a start of an install that is not there.
+// A person's folders of the same form
+// (update.forward-backup, photos.forward-2024ab) stay, and so does a link named like an
+// unpack folder that leads to a folder holding a copy of the paused run's mark: nothing
+// behind it goes. An update cut once it stood leaves its archive, spent; a new download
+// of the same size in its place is another archive, and stays.
+TEST_F(UpdateRun, AStartClearsOnlyWhatItsOwnInstallsFinishForwardLeft)
+{
+    const fs::path archive = DownloadedArchive();
+    const fs::path downloads = archive.parent_path();
+    const fs::path other = install.folder / "pf" / "Other" / "Prod";
+    fs::create_directories(other.parent_path());
+    fs::copy(install.InstallDir(), other, fs::copy_options::recursive);
+    DamageUnderTheForwardArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    fs::remove(install.ArgsFile());
+    const fs::path log = install.folder / "paused.log";
+    auto paused = std::async(std::launch::async, [&] {
+        return RunFreshet({UpdateUri(2)}, log, 120000, {"VARSK_FRESHET_PAUSE_AFTER_STEP=1"});
+    });
+    pid_t stage = 0;
+    ASSERT_TRUE(PollUntil([&] { return (stage = StoppedSecondStage(install.InstallDir())) != 0; },
+                          std::chrono::seconds(60)))
+        << TestFolder::Read(log);
+    const std::vector<std::string> live = ForwardFolders(downloads);
+    ASSERT_EQ(live.size(), 1u) << TestFolder::Read(log);
+    const fs::path mark = downloads / live.front() / ".freshet-forward";
+    ASSERT_TRUE(fs::is_regular_file(mark));
+    // A person's folders of the unpack folders' form, and a planted link.
+    const fs::path outside = install.folder / "outside";
+    fs::create_directories(outside);
+    TestFolder::Write(outside / "keep.txt", "a person's file");
+    fs::copy_file(mark, outside / ".freshet-forward");
+    const std::vector<std::string> persons = {"update.forward-backup", "photos.forward-2024ab"};
+    const auto plant = [&] {
+        for (const std::string& name : persons) {
+            fs::create_directories(downloads / name);
+            TestFolder::Write(downloads / name / "keep.txt", "a person's file");
+        }
+        fs::create_directory_symlink(outside, downloads / "updatefile.forward-Zz0918");
+    };
+    plant();
+    std::vector<std::string> stays = persons;
+    stays.insert(stays.end(), {"updatefile.forward-Zz0918"});
+    std::sort(stays.begin(), stays.end());
+    const auto untouched = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::string& name : persons)
+            EXPECT_EQ(TestFolder::Read(downloads / name / "keep.txt"), "a person's file") << name;
+        EXPECT_TRUE(fs::is_symlink(downloads / "updatefile.forward-Zz0918"));
+        EXPECT_EQ(TestFolder::Read(outside / "keep.txt"), "a person's file");
+        EXPECT_TRUE(fs::exists(outside / ".freshet-forward"));
+    };
+    // The other install starts its product; the first one's unpack folder stays.
+    const fs::path otherArgs = install.folder / "other.args";
+    EXPECT_EQ(RunFreshet({UpdateUri(2, 0, "ACME", "Other")}, install.folder / "other.log", 120000,
+                         {"FRESHET_STANDIN_OUT=" + otherArgs.string()}),
+              0);
+    EXPECT_TRUE(PollUntil([&] { return fs::exists(otherArgs); }, std::chrono::seconds(30)))
+        << TestFolder::Read(install.folder / "other.log");
+    EXPECT_TRUE(fs::exists(downloads / live.front() / "app.so")) << TestFolder::Read(install.folder / "other.log");
+    untouched("after the other install's start");
+    // A start of an install of the product whose folder is not there holds no lock to
+    // clear under: it clears nothing, and says nothing of it.
+    RunFreshet({UpdateUri(2, 0, "ACME", "Gone")}, install.folder / "gone.log", 120000);
+    const std::string gone = TestFolder::Read(install.folder / "gone.log");
+    EXPECT_EQ(gone.find("ClearEarlierRuns"), std::string::npos) << gone;
+    EXPECT_TRUE(fs::exists(downloads / live.front() / "app.so")) << gone;
+    untouched("after the start of an install that is not there");
+    ::kill(stage, SIGCONT);
+    EXPECT_TRUE(PollUntil([&] { return !fs::exists(install.InstallDir() / CMoveJournal::kFileName); },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(paused.get(), 0);
+    EXPECT_NE(TestFolder::Read(log).find("is finished forward"), std::string::npos) << TestFolder::Read(log);
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+    // The first install's own starts clear under its lock: only its own.
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    untouched("after the first install's start");
+    std::vector<std::string> left = ForwardFolders(downloads);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, stays);
+
+    // A finish forward (its second stage, as a start runs it) cut once the update stood
+    // (step 20, its commit record): the next start finds it kept. The archive in the download
+    // folder by then is a new download of the same size.
+    DamageUnderTheForwardArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    plant();
+    EXPECT_EQ(RunFreshet({"/CopyFile", "/FWD", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                          install.InstallDir().string()},
+                         install.folder / "cut.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=20"}),
+              -1);
+    ASSERT_TRUE(fs::exists(archive)) << TestFolder::Read(install.folder / "cut.log");
+    ASSERT_EQ(ForwardFolders(downloads).size(), stays.size() + 1) << TestFolder::Read(install.folder / "cut.log");
+    ASSERT_NE(TestFolder::Read(install.InstallDir() / CMoveJournal::kFileName).find("\nC\n"), std::string::npos)
+        << "not cut once the update stood";
+    std::string download = TestFolder::Read(archive);
+    ASSERT_FALSE(download.empty());
+    for (char& c : download)
+        c = static_cast<char>(c ^ 0x5a);
+    TestFolder::Write(install.folder / "new-download.zip", download);
+    fs::rename(install.folder / "new-download.zip", archive);
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "kept.log", 120000), 0);
+    const std::string kept = TestFolder::Read(install.folder / "kept.log");
+    EXPECT_NE(kept.find("it is kept"), std::string::npos) << kept;
+    EXPECT_EQ(TestFolder::Read(archive), download) << "a new download of the spent archive's size is removed\n" << kept;
+    untouched("after the kept update's start");
+    left = ForwardFolders(downloads);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, stays) << "the cut run's unpack folder stays\n" << kept;
 }
 
 // A finish forward that fails says why in the start's box (221), as the second stage met
