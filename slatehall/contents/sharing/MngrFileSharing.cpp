@@ -428,6 +428,8 @@ void CMngrFileSharing::TransferWorker()
         const std::wstring serverFolder = ServerFolder(m_owner->RoomId());
         std::uint8_t command = 0;
         std::wstring text;
+        bool refused = false;
+        bool refusedCounted = false;
         {
             std::lock_guard lock(m_lock);
             if (m_queue.empty())
@@ -437,28 +439,31 @@ void CMngrFileSharing::TransferWorker()
             if (e.state != 0 || RetryNow() < first.notBefore)
                 continue;
             // Each field goes whole or the transfer does not go: a field that holds
-            // the separator would reach the program as other fields.
-            if (m_role == kRoleUpload) {
-                if (!platform::JoinFieldLine({e.file, e.file, serverFolder, L"1"}, true, text)) {
-                    Log(platform::FormatW(L"UploadFile Refused : %s", e.file));
-                    m_queue.erase(m_queue.begin());
-                    continue;
-                }
+            // the separator would reach the program as other fields. (Entries are
+            // checked as they are queued; this holds for any way one gets here.)
+            const std::wstring serverFile = serverFolder + FileNamePart(e.file);
+            const std::wstring localFolder = FolderPart(e.file);
+            refused = m_role == kRoleUpload
+                          ? !platform::JoinFieldLine({e.file, e.file, serverFolder, L"1"}, true, text)
+                          : !platform::JoinFieldLine({L"0", serverFile, localFolder, L"0"}, true, text);
+            if (refused) {
+                Log(platform::FormatW(L"Transfer Refused : %s", e.file));
+                refusedCounted = first.Counted();
+                m_queue.erase(m_queue.begin());
+            } else if (m_role == kRoleUpload) {
                 e.state = 1;
                 command = fscmd::Upload;
             } else {
-                const std::wstring serverFile = serverFolder + FileNamePart(e.file);
-                const std::wstring localFolder = FolderPart(e.file);
-                if (!platform::JoinFieldLine({L"0", serverFile, localFolder, L"0"}, true, text)) {
-                    Log(platform::FormatW(L"DownloadFile Refused : %s", e.file));
-                    m_queue.erase(m_queue.begin());
-                    continue;
-                }
                 const std::wstring transfer = platform::FormatW(L"%s,%s,", serverFile.c_str(), localFolder.c_str());
                 SetTransFileField(e.transfer, transfer.c_str());
                 e.state = 1;
                 command = fscmd::Download;
             }
+        }
+        if (refused) {
+            if (refusedCounted)
+                ShowFileTransProgress(m_role == kRoleUpload ? 0 : 1, 0, 1);
+            continue;
         }
         // Sent without the queue lock: the program's reports take it on the
         // user-interface thread while this send waits.
