@@ -114,22 +114,22 @@ int CreateFolderLevels(const std::string& folder, int maxAttempts)
 
 bool CWordmillDlg::ParseCommandLine(std::string_view commandLine)
 {
-    // "<window>,<window>,<document>,<folder>,": exactly these pieces (the closing comma
+    // "<window>,<window>,<document>,<folder>,": exactly these fields (the closing comma
     // may be missing), a line with more is refused whole, as a document or folder
-    // named with a comma would arrive as pieces that mean something else. The pages go
+    // named with a comma would arrive as fields that mean something else. The pages go
     // only into an absolute folder of the boards' own data folders.
     std::string line(commandLine);
     if (line.empty() || line.back() != ',')
         line += ',';
-    const auto pieces = platform::SplitFieldLine(std::string_view(line), 4, true);
-    if (!pieces)
+    const auto fields = platform::SplitFieldLine(std::string_view(line), 4, true);
+    if (!fields)
         return false;
-    const std::string& source = (*pieces)[2];
-    const std::string& folder = (*pieces)[3];
+    const std::string& source = (*fields)[2];
+    const std::string& folder = (*fields)[3];
     if (source.empty() || source.front() != '/' ||
         !platform::IsInProductFolder(platform::FromUtf8(folder), {L"Slatehall", L"Quillpad"}))
         return false;
-    m_notify = HWND::FromNumber(std::atoi((*pieces)[1].c_str()));
+    m_notify = HWND::FromNumber(std::atoi((*fields)[1].c_str()));
     m_source = source;
     m_folder = folder;
     return true;

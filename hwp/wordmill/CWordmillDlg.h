@@ -11,8 +11,8 @@
 class CWordmillDlg {
 public:
     // The starter's parameters, "<window>,<window>,<document>,<folder>,"; the first
-    // piece is not read (on a whole command line it holds the program's path too). False
-    // for a line with fewer or more pieces, a document that is no absolute path, or a
+    // field is not read (on a whole command line it holds the program's path too). False
+    // for a line with fewer or more fields, a document that is no absolute path, or a
     // folder outside the boards' own data folders.
     bool ParseCommandLine(std::string_view commandLine);
 

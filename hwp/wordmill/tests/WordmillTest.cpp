@@ -131,9 +131,9 @@ std::set<std::string> FilesIn(const fs::path& folder)
 
 }  // namespace
 
-// The line holds exactly its pieces: one more (a document or folder named with a comma)
+// The line holds exactly its fields: one more (a document or folder named with a comma)
 // and the line is refused whole; the pages go only into a board's own data folder.
-TEST(Wordmill, TheArgumentLineTakesItsFourPiecesAndOnlyABoardsFolder)
+TEST(Wordmill, TheArgumentLineTakesItsFourFieldsAndOnlyABoardsFolder)
 {
     struct Case {
         std::string line;
@@ -318,6 +318,26 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bare.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(bare.exitCode(), 2);
     EXPECT_EQ(hung.packets.size(), 1u);
+
+    // A field more (a document named "x,Desk,.hwp"): refused whole, nothing converted
+    // or written, where the program runs or anywhere else.
+    TestFolder::Write(t / "x", "x");
+    QProcess extra;
+    extra.setWorkingDirectory(QString::fromStdString(t.Path().string()));
+    const QString handle = QString::number(hung.GetSafeHwnd().Value());
+    extra.setProcessEnvironment([&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARSK_SOFFICE", fake);
+        environment.insert("FAKE_OFFICE_PDF", QString::fromStdString((t / "empty.pdf").string()));
+        return environment;
+    }());
+    extra.start(QCoreApplication::applicationDirPath() + "/Wordmill",
+                {handle + "," + handle + "," + QString::fromStdString((t / "x").string()) + ",Desk,.hwp," +
+                 QString::fromStdString(Board(t).string()) + ","});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(extra.exitCode(), 2);
+    EXPECT_EQ(hung.packets.size(), 1u);
+    EXPECT_FALSE(fs::exists(t / "Desk"));
 }
 
 // The program writes its trace as the others do: to "Wordmill.log" in the folder
