@@ -24,6 +24,7 @@
 #include "hwp/wordmill/Wordmill.h"
 #include "kits/ftpclient/FtpClient.h"
 #include "platform/Clock.h"
+#include "platform/FieldLine.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -418,10 +419,15 @@ BOOL CContentUploadDlg::StartHWPConversion()
     const std::wstring program = GetModuleFolder() + platform::FromUtf8(kWordmillProgram);
     if (!QFileInfo(Q(program)).isExecutable())
         return FALSE;
-    const int handle = GetSafeHwnd().Value();
-    // One parameter: the converter splits its whole command line at commas.
-    const std::wstring parameters =
-        platform::FormatW(kWordmillParameters, handle, handle, m_sSourceFile.c_str(), GetBoardTempFolder().c_str());
+    const std::wstring handle = std::to_wstring(GetSafeHwnd().Value());
+    // One parameter: the converter splits its whole command line at commas, so a
+    // document or folder whose path holds one cannot be named to it.
+    std::wstring parameters;
+    if (!platform::JoinFieldLine({handle, handle, m_sSourceFile, GetBoardTempFolder()}, true, parameters)) {
+        platform::LogWriteln(TRUE, L"StartHWPConversion => %s cannot be named to the converter (a comma)",
+                             m_sSourceFile.c_str());
+        return FALSE;
+    }
     m_converter = std::make_unique<QProcess>();
     m_converter->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_converter->setStandardOutputFile(QProcess::nullDevice());

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "hwp/install/HwpInstall.h"
+#include "kits/docrender/OfficeProfile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -121,6 +122,11 @@ bool LibreOfficeHwpControl::StartOffice()
     if (!mkdtemp(profile.data()))
         return false;
     m_profile = profile;
+    // The documents' links and macros are turned off before LibreOffice reads one.
+    if (!docrender::WriteOfficeSafeSettings(profile)) {
+        StopOffice();
+        return false;
+    }
     static int runs = 0;
     const QString pipe = QStringLiteral("sheetwell-%1-%2").arg(getpid()).arg(++runs);
     m_office = std::make_unique<QProcess>();

@@ -13,13 +13,14 @@
 #include <mutex>
 #include <vector>
 
-#include "hwp/wordmill/CTokenSplitter.h"
 #include "hwp/wordmill/Wordmill.h"
 #include "kits/docrender/ConversionAllowance.h"
 #include "kits/docrender/DocRender.h"
+#include "platform/FieldLine.h"
 #include "platform/Format.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -113,15 +114,24 @@ int CreateFolderLevels(const std::string& folder, int maxAttempts)
 
 bool CWordmillDlg::ParseCommandLine(std::string_view commandLine)
 {
-    CTokenSplitter splitter(',', ',');
+    // "<window>,<window>,<document>,<folder>,": exactly these fields (the closing comma
+    // may be missing), a line with more is refused whole, as a document or folder
+    // named with a comma would arrive as fields that mean something else. The pages go
+    // only into an absolute folder of the boards' own data folders.
     std::string line(commandLine);
-    line += ',';
-    splitter.Split(line);
-    if (splitter.GetSize() < 4)
+    if (line.empty() || line.back() != ',')
+        line += ',';
+    const auto fields = platform::SplitFieldLine(std::string_view(line), 4, true);
+    if (!fields)
         return false;
-    m_notify = HWND::FromNumber(std::atoi(splitter.GetAt(1)));
-    m_source = splitter.GetAt(2);
-    m_folder = splitter.GetAt(3);
+    const std::string& source = (*fields)[2];
+    const std::string& folder = (*fields)[3];
+    if (source.empty() || source.front() != '/' ||
+        !platform::IsInProductFolder(platform::FromUtf8(folder), {L"Slatehall", L"Quillpad"}))
+        return false;
+    m_notify = HWND::FromNumber(std::atoi((*fields)[1].c_str()));
+    m_source = source;
+    m_folder = folder;
     return true;
 }
 

@@ -10,8 +10,10 @@
 
 class CWordmillDlg {
 public:
-    // The whole command line, program path included, as the starter's parameters
-    // arrive after it. False for an invalid line (fewer than four pieces).
+    // The starter's parameters, "<window>,<window>,<document>,<folder>,"; the first
+    // field is not read (on a whole command line it holds the program's path too). False
+    // for a line with fewer or more fields, a document that is no absolute path, or a
+    // folder outside the boards' own data folders.
     bool ParseCommandLine(std::string_view commandLine);
 
     // Creates the output folder and its missing parents, at most 10 attempts.

@@ -12,7 +12,6 @@
 
 constexpr unsigned long HWP_PACKET_ID = 420000009;
 constexpr const char* kWordmillProgram = "Wordmill";
-constexpr const wchar_t* kWordmillParameters = L"%d,%d,%s,%s,";
 
 // The result text of a conversion refused because its files would pass what the
 // conversions at once may write on that disk (kits/docrender/ConversionAllowance.h):

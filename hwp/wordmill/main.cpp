@@ -24,10 +24,11 @@ void UseLoggerConsole()
 
 int main(int argc, char** argv)
 {
-    // The command line as one text, program path first, as the starter built it.
+    // The parameters as one text, as the starter built it. The program's own path is
+    // left out: a comma in the folder it was installed in would count as a separator.
     std::string commandLine;
-    for (int i = 0; i < argc; ++i) {
-        if (i)
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
             commandLine += ' ';
         commandLine += argv[i];
     }

@@ -10,6 +10,7 @@
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeProfile.h"
 #include "platform/SpecialFolders.h"
 
 namespace docrender {
@@ -186,6 +187,9 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     fs::create_directories(in, ec);
     fs::create_directories(out, ec);
     ProfileTemplate::Instance().CopyTo(profile);
+    // The documents' links and macros are turned off before LibreOffice reads one.
+    if (!WriteOfficeSafeSettings(profile))
+        return result;
 
     std::vector<std::string> args{Program(options),
                                   "-env:UserInstallation=" +

@@ -5,38 +5,28 @@
 
 #include <cwchar>
 
+#include "platform/FieldLine.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 
 namespace {
 
-std::vector<std::wstring> SplitFields(const std::wstring& text)
-{
-    std::vector<std::wstring> fields;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t comma = text.find(L',', start);
-        if (comma == std::wstring::npos) {
-            fields.push_back(text.substr(start));
-            break;
-        }
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return fields;
-}
+// The board's data folders, the only ones a download may write into.
+const std::vector<std::wstring_view> kBoardFolders = {L"Slatehall"};
 
 }  // namespace
 
 bool CFSharingProgram::ParseArguments(const std::wstring& text, HWND& link, std::wstring& host, int& port, int& role)
 {
-    const std::vector<std::wstring> fields = SplitFields(text);
-    if (fields.size() < 4 || fields[0].empty() || fields[1].empty())
+    // "<link window>,<host>,<port>,<role>,0,0": a line with more fields is not this
+    // program's and is refused whole.
+    const auto fields = platform::SplitFieldLine(text, 6, false);
+    if (!fields || (*fields)[0].empty() || (*fields)[1].empty())
         return false;
-    link = HWND::FromNumber(std::wcstoll(fields[0].c_str(), nullptr, 10));
-    host = fields[1];
-    port = static_cast<int>(std::wcstol(fields[2].c_str(), nullptr, 10));
-    role = static_cast<int>(std::wcstol(fields[3].c_str(), nullptr, 10));
+    link = HWND::FromNumber(std::wcstoll((*fields)[0].c_str(), nullptr, 10));
+    host = (*fields)[1];
+    port = static_cast<int>(std::wcstol((*fields)[2].c_str(), nullptr, 10));
+    role = static_cast<int>(std::wcstol((*fields)[3].c_str(), nullptr, 10));
     return static_cast<bool>(link) && port > 0 && port < 65536;
 }
 
@@ -74,7 +64,6 @@ LRESULT CFSharingProgram::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!block)
         return 0;
     const std::wstring text = FSharingBlockText(*block);
-    const std::vector<std::wstring> fields = SplitFields(text);
     // Answers and transfers start after the handler returns: the board's sender may be
     // a worker that waits for this answer.
     switch (block->command) {
@@ -92,16 +81,25 @@ LRESULT CFSharingProgram::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case fscmd::QueueDone:
         return 1;
-    case fscmd::Upload:
-        if (fields.size() < 3 || fields[0].empty() || fields[2].empty())
+    case fscmd::Upload: {
+        // "<local file>,<local file>,<server folder>,1,"
+        const auto fields = platform::SplitFieldLine(text, 4, true);
+        if (!fields || (*fields)[0].empty() || (*fields)[0].front() != L'/' || (*fields)[2].empty())
             return 0;
-        m_requests.push_back(Request{true, fields[0], fields[2]});
+        m_requests.push_back(Request{true, (*fields)[0], (*fields)[2]});
         break;
-    case fscmd::Download:
-        if (fields.size() < 3 || fields[1].empty() || fields[2].empty())
+    }
+    case fscmd::Download: {
+        // "0,<server file>,<local folder>,0,": the file is written into the local
+        // folder under the server file's name, so the folder must be one of the
+        // board's own, named whole.
+        const auto fields = platform::SplitFieldLine(text, 4, true);
+        if (!fields || (*fields)[1].empty() || !platform::IsInProductFolder((*fields)[2], kBoardFolders) ||
+            !platform::IsSafeName(platform::FileNameOf((*fields)[1])))
             return 0;
-        m_requests.push_back(Request{false, fields[2], fields[1]});
+        m_requests.push_back(Request{false, (*fields)[2], (*fields)[1]});
         break;
+    }
     default:
         return 0;
     }

@@ -256,11 +256,23 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
 )");
     TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken\0\0", 36));
     const auto before = fs::file_size(essay);
+    fs::create_directories(t / "temp");
+    setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
 
     ASSERT_EQ(Sheetwell_Create(RECT{}, &owner), 1);
     Sheetwell_AddToolBar(1);
     const std::wstring path = platform::FromUtf8(essay.string());
     ASSERT_EQ(Sheetwell_Open(path.c_str(), 0), 1);
+    // LibreOffice reads the document with the profile's settings that follow no link of
+    // it and run none of its macros.
+    std::string settings;
+    for (const auto& entry : fs::directory_iterator(t / "temp"))
+        if (entry.path().filename().string().rfind("sheetwell-", 0) == 0)
+            settings += TestFolder::Read(entry.path() / "user" / "registrymodifications.xcu");
+    for (const char* set : {R"(oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true<)",
+                            R"(oor:name="DisableMacrosExecution" oor:op="fuse"><value>true<)",
+                            R"(oor:name="MacroSecurityLevel" oor:op="fuse"><value>3<)"})
+        EXPECT_NE(settings.find(set), std::string::npos) << set;
     EXPECT_EQ(Sheetwell_Save(), 1);
     const std::string saved = TestFolder::Read(essay);
     EXPECT_GT(saved.size(), before) << "LibreOffice wrote the document back in full";
@@ -273,6 +285,7 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
     EXPECT_EQ(Sheetwell_Open(L"/no/such/file.hwp", 1), 0);
     EXPECT_EQ(Sheetwell_Open(L"/tmp/with\ttab.hwp", 1), 0);
     Sheetwell_Delete();
+    unsetenv("VARSK_TEMP");
 }
 // A LibreOffice that cannot open windows ("nogui") shows a person at a display nothing:
 // it is no HWP program there, so the writing board takes its paper. Without a display

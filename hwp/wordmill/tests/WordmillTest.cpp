@@ -14,7 +14,6 @@
 #include <regex>
 #include <set>
 
-#include "hwp/wordmill/CTokenSplitter.h"
 #include "hwp/wordmill/CWordmillDlg.h"
 #include "hwp/wordmill/Wordmill.h"
 #include "kits/docrender/ConversionAllowance.h"
@@ -118,6 +117,9 @@ WordmillRun RunWordmill(HWND notify, const std::string& source, const std::strin
     return run;
 }
 
+// A board's data folder in `t`: the pages go only into such a folder.
+fs::path Board(const TestFolder& t) { return t.Path() / "Slatehall" / "1"; }
+
 std::set<std::string> FilesIn(const fs::path& folder)
 {
     std::set<std::string> names;
@@ -129,7 +131,9 @@ std::set<std::string> FilesIn(const fs::path& folder)
 
 }  // namespace
 
-TEST(Wordmill, TheArgumentLineSplitsAtCommasWithTheProgramPathInTheFirstPiece)
+// The line holds exactly its fields: one more (a document or folder named with a comma)
+// and the line is refused whole; the pages go only into a board's own data folder.
+TEST(Wordmill, TheArgumentLineTakesItsFourFieldsAndOnlyABoardsFolder)
 {
     struct Case {
         std::string line;
@@ -137,13 +141,20 @@ TEST(Wordmill, TheArgumentLineSplitsAtCommasWithTheProgramPathInTheFirstPiece)
         int notify;
         std::string source, folder;
     } cases[] = {
-        {"/opt/bin/Wordmill 77,77,/docs/essay.hwp,/work/out,", true, 77, "/docs/essay.hwp", "/work/out"},
-        {"/opt/bin/Wordmill 5,5,/my docs/a b.hwp,/out put,", true, 5, "/my docs/a b.hwp", "/out put"},
-        {"Wordmill 65537,65537,/a.hwp,/o", true, 65537, "/a.hwp", "/o"},  // the last piece ends at the added ","
+        {"/opt/bin/Wordmill 77,77,/docs/essay.hwp,/d/Slatehall/7/work,", true, 77, "/docs/essay.hwp",
+         "/d/Slatehall/7/work"},
+        {"5,5,/my docs/a b.hwp,/home/k/my data/Quillpad/2,", true, 5, "/my docs/a b.hwp", "/home/k/my data/Quillpad/2"},
+        {"Wordmill 65537,65537,/a.hwp,/d/Slatehall/1", true, 65537, "/a.hwp", "/d/Slatehall/1"},  // closed for it
         {"Wordmill 9,9,/a.hwp", false, 0, "", ""},
         {"Wordmill", false, 0, "", ""},
-        {"Wordmill 1,x,,,", true, 0, "", ""},  // empty pieces count; a handle that is no number reads 0
-        {"Wordmill 3,3,/a,b.hwp,/out,", true, 3, "/a", "b.hwp"},  // a path with "," cannot be passed
+        {"Wordmill 1,x,,,", false, 0, "", ""},
+        {"Wordmill 3,3,/a,b.hwp,/d/Slatehall/1,", false, 0, "", ""},
+        {"Wordmill 3,3,/w/x,Desk,.hwp,/d/Slatehall/1,", false, 0, "", ""},
+        {"Wordmill 3,3,/a.hwp,/d/Slatehall/1,,", false, 0, "", ""},
+        {"Wordmill 3,3,a.hwp,/d/Slatehall/1,", false, 0, "", ""},
+        {"Wordmill 3,3,/a.hwp,Desk,", false, 0, "", ""},
+        {"Wordmill 3,3,/a.hwp,/home/k/Desktop,", false, 0, "", ""},
+        {"Wordmill 3,3,/a.hwp,/d/Slatehall/1/../../..,", false, 0, "", ""},
     };
     for (const auto& c : cases) {
         CWordmillDlg job;
@@ -154,18 +165,6 @@ TEST(Wordmill, TheArgumentLineSplitsAtCommasWithTheProgramPathInTheFirstPiece)
         EXPECT_EQ(job.Source(), c.source) << c.line;
         EXPECT_EQ(job.Folder(), c.folder) << c.line;
     }
-
-    CTokenSplitter splitter(',', ';');
-    splitter.Split("a;b,,c");
-    ASSERT_EQ(splitter.GetSize(), 3u) << "text after the last separator is no token";
-    EXPECT_STREQ(splitter.GetAt(0), "a");
-    EXPECT_STREQ(splitter.GetAt(1), "b");
-    EXPECT_STREQ(splitter.GetAt(2), "");
-    EXPECT_EQ(splitter.GetAt(3), nullptr);
-    splitter.Split("ok," + std::string(1023, 'x') + "," + std::string(1024, 'y') + ",after,");
-    EXPECT_EQ(splitter.GetSize(), 2u) << "a token over 1023 characters ends the split";
-    splitter.Split("");
-    EXPECT_EQ(splitter.GetSize(), 0u);
 }
 
 TEST(Wordmill, TheReportBlockIs1028BytesWithCommandLengthAndText)
@@ -230,7 +229,7 @@ TEST(Wordmill, ADocumentOfThreePagesGivesThreePageReportsInOrderThenResult1)
                       "<p style=\"page-break-before: always\">Three</p></body></html>");
 
     ListenerWindow listener;
-    const fs::path out = t / "pages" / "essay";  // two levels missing
+    const fs::path out = Board(t) / "pages" / "essay";  // two levels missing
     const WordmillRun run = RunWordmill(listener.GetSafeHwnd(), (t / "three.html").string(), out.string());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
@@ -272,7 +271,7 @@ TEST(Wordmill, ADocumentOfThreePagesGivesThreePageReportsInOrderThenResult1)
     // A file LibreOffice cannot read: only the result, "0"; the folder stays.
     ListenerWindow second;
     TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken\0\0", 36));
-    const fs::path out2 = t / "broken-out";
+    const fs::path out2 = Board(t) / "broken-out";
     const WordmillRun failed = RunWordmill(second.GetSafeHwnd(), (t / "broken.hwp").string(), out2.string());
     ASSERT_TRUE(failed.finished);
     ASSERT_EQ(second.packets.size(), 1u);
@@ -294,7 +293,7 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
     TestFolder::Write(t / "doc.hwp", "x");
 
     ListenerWindow empty;
-    WordmillRun run = RunWordmill(empty.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "o1").string(),
+    WordmillRun run = RunWordmill(empty.GetSafeHwnd(), (t / "doc.hwp").string(), (Board(t) / "o1").string(),
                           {{"VARSK_SOFFICE", fake}, {"FAKE_OFFICE_PDF", QString::fromStdString((t / "empty.pdf").string())}});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(empty.packets.size(), 1u);
@@ -303,7 +302,7 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
     EXPECT_EQ(run.exitCode, 1);
 
     ListenerWindow hung;
-    run = RunWordmill(hung.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "o2").string(),
+    run = RunWordmill(hung.GetSafeHwnd(), (t / "doc.hwp").string(), (Board(t) / "o2").string(),
                       {{"VARSK_SOFFICE", fake},
                        {"FAKE_OFFICE_MODE", "hang"},
                        {"FAKE_OFFICE_PIDFILE", QString::fromStdString((t / "pid").string())},
@@ -319,6 +318,26 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bare.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(bare.exitCode(), 2);
     EXPECT_EQ(hung.packets.size(), 1u);
+
+    // A field more (a document named "x,Desk,.hwp"): refused whole, nothing converted
+    // or written, where the program runs or anywhere else.
+    TestFolder::Write(t / "x", "x");
+    QProcess extra;
+    extra.setWorkingDirectory(QString::fromStdString(t.Path().string()));
+    const QString handle = QString::number(hung.GetSafeHwnd().Value());
+    extra.setProcessEnvironment([&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARSK_SOFFICE", fake);
+        environment.insert("FAKE_OFFICE_PDF", QString::fromStdString((t / "empty.pdf").string()));
+        return environment;
+    }());
+    extra.start(QCoreApplication::applicationDirPath() + "/Wordmill",
+                {handle + "," + handle + "," + QString::fromStdString((t / "x").string()) + ",Desk,.hwp," +
+                 QString::fromStdString(Board(t).string()) + ","});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(extra.exitCode(), 2);
+    EXPECT_EQ(hung.packets.size(), 1u);
+    EXPECT_FALSE(fs::exists(t / "Desk"));
 }
 
 // The program writes its trace as the others do: to "Wordmill.log" in the folder
@@ -333,7 +352,7 @@ TEST(Wordmill, ItsTraceGoesToItsLogAndSaysWhenTheLedgerFallsBack)
     TestFolder::Write(t / "not-a-folder", "a file where the shared data folder would be");
     ListenerWindow listener;
     const WordmillRun run =
-        RunWordmill(listener.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "out").string(),
+        RunWordmill(listener.GetSafeHwnd(), (t / "doc.hwp").string(), (Board(t) / "out").string(),
                     {{"VARSK_SOFFICE", fake},
                      {"FAKE_OFFICE_PDF", QString::fromStdString((t / "two.pdf").string())},
                      {"VARSK_LOG_DIR", QString::fromStdString((t / "log").string())},
@@ -359,19 +378,19 @@ TEST(Wordmill, WithoutAListenerOrWithOneThatNeverAnswersTheProgramStillEnds)
         {"VARSK_WORDMILL_REPORT_TIMEOUT_MS", "300"}};
 
     // A handle no window ever had.
-    WordmillRun run = RunWordmill(HWND(0x7FFE0001), (t / "doc.hwp").string(), (t / "gone").string(), env);
+    WordmillRun run = RunWordmill(HWND(0x7FFE0001), (t / "doc.hwp").string(), (Board(t) / "gone").string(), env);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(FilesIn(t / "gone").size(), 4u) << "the pages are written all the same";
+    EXPECT_EQ(FilesIn(Board(t) / "gone").size(), 4u) << "the pages are written all the same";
 
     // A live window whose thread never handles the reports: each report is given up
     // after its time-out and the rest are not sent.
     ListenerWindow deaf;
-    run = RunWordmill(deaf.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "deaf").string(), env, false);
+    run = RunWordmill(deaf.GetSafeHwnd(), (t / "doc.hwp").string(), (Board(t) / "deaf").string(), env, false);
     ASSERT_TRUE(run.finished) << "a listener that does not answer kept Wordmill alive";
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.ms, 10000);
-    EXPECT_EQ(FilesIn(t / "deaf").size(), 4u);
+    EXPECT_EQ(FilesIn(Board(t) / "deaf").size(), 4u);
 }
 
 // The pages take their bytes from the allowance of the conversions on their disk before
@@ -383,7 +402,7 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     const QString fake = QString::fromStdString(WriteFakeOffice(t.Path()));
     ASSERT_TRUE(WritePdfFixture((t / "three.pdf").string(), 3));  // bitmaps of about 4 MB a page
     TestFolder::Write(t / "doc.hwp", "x");
-    const fs::path out = t / "out";
+    const fs::path out = Board(t) / "out";
     fs::create_directories(out);
     constexpr std::uint64_t kAllowance = std::uint64_t{6} << 20;
     // The seam is the allowance of every share, the program's too (each one measures the

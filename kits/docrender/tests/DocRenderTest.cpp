@@ -2,7 +2,11 @@
 
 #include <signal.h>
 
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +18,7 @@
 #include <thread>
 
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeProfile.h"
 #include "testing/FakeOffice.h"
 #include "testing/NoiseDocument.h"
 #include "testing/PdfFixture.h"
@@ -41,6 +46,115 @@ bool ProcessGone(pid_t pid)
     const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// A web server on 127.0.0.1 that notes the first line of every request, whatever its
+// method, in the file its first argument names, and answers a GET with the picture its
+// second names. It prints its port.
+constexpr const char* kCountingServer = R"(
+import socketserver, sys
+log, picture = sys.argv[1], open(sys.argv[2], 'rb').read()
+class Handler(socketserver.StreamRequestHandler):
+    def handle(self):
+        line = self.rfile.readline().decode('latin-1').strip()
+        if not line:
+            return
+        while self.rfile.readline() not in (b'\r\n', b'\n', b''):
+            pass
+        with open(log, 'a') as f:
+            f.write(line + '\n')
+        body = picture if line.startswith('GET ') else b''
+        self.wfile.write(b'HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: %d\r\n\r\n' % len(picture) + body)
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+server = Server(('127.0.0.1', 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+// Writes a .docx (its first argument) whose one picture is linked, not held: the
+// relationship's target is the second argument.
+constexpr const char* kLinkedDocx = R"(
+import sys, zipfile
+path, url = sys.argv[1], sys.argv[2]
+W = 'http://schemas.openxmlformats.org/'
+with zipfile.ZipFile(path, 'w') as z:
+    z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + W + 'package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+    z.writestr('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + W + 'package/2006/relationships"><Relationship Id="rId1" Type="' + W + 'officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+    z.writestr('word/_rels/document.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + W + 'package/2006/relationships"><Relationship Id="rId5" Type="' + W + 'officeDocument/2006/relationships/image" Target="' + url + '" TargetMode="External"/></Relationships>')
+    z.writestr('word/document.xml', '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="' + W + 'wordprocessingml/2006/main" xmlns:r="' + W + 'officeDocument/2006/relationships" xmlns:wp="' + W + 'drawingml/2006/wordprocessingDrawing" xmlns:a="' + W + 'drawingml/2006/main" xmlns:pic="' + W + 'drawingml/2006/picture"><w:body><w:p><w:r><w:t>Linked picture</w:t></w:r><w:r><w:drawing><wp:inline><wp:extent cx="2160000" cy="2160000"/><wp:docPr id="1" name="p"/><a:graphic><a:graphicData uri="' + W + 'drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:link="rId5"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2160000" cy="2160000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body></w:document>')
+)";
+
+constexpr const char* kOdfNames =
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+    R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+    R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )"
+    R"(xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0" xmlns:ooo="http://openoffice.org/2004/office" )"
+    R"(office:version="1.3")";
+
+// A flat text document whose one picture is linked to `url`.
+std::string LinkedText(const std::string& url)
+{
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text><text:p>Linked )"
+           R"(picture<draw:frame draw:name="p" text:anchor-type="as-char" svg:width="6cm" svg:height="6cm">)"
+           R"(<draw:image xlink:href=")" + url +
+           R"(" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/></draw:frame></text:p>)"
+           R"(</office:text></office:body></office:document>)";
+}
+
+// A flat presentation whose one slide shows a picture linked to `url`.
+std::string LinkedSlides(const std::string& url)
+{
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( office:mimetype="application/vnd.oasis.opendocument.presentation"><office:body><office:presentation>)"
+           R"(<draw:page draw:name="s1"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="8cm" svg:height="8cm">)"
+           R"(<draw:image xlink:href=")" + url +
+           R"(" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/></draw:frame></draw:page>)"
+           R"(</office:presentation></office:body></office:document>)";
+}
+
+// A flat text document whose Basic macro, bound to the document's load, writes `marker`.
+std::string LoadMacroText(const std::string& marker)
+{
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( office:mimetype="application/vnd.oasis.opendocument.text"><office:scripts>)"
+           R"(<office:script script:language="ooo:Basic"><ooo:libraries><ooo:library-embedded ooo:name="Standard">)"
+           R"(<ooo:module ooo:name="Module1"><ooo:source-code>Sub Main
+ Open ")" + marker + R"(" For Output As #1
+ Print #1, "ran"
+ Close #1
+End Sub
+</ooo:source-code></ooo:module></ooo:library-embedded></ooo:libraries></office:script>)"
+           R"(<office:event-listeners><script:event-listener script:language="ooo:script" script:event-name="dom:load" )"
+           R"(xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document" )"
+           R"(xlink:type="simple"/></office:event-listeners></office:scripts><office:body><office:text>)"
+           R"(<text:p>A document with a load macro</text:p></office:text></office:body></office:document>)";
+}
+
+// Pixels of the first page of `pdf` (drawn at 48 dpi) that are clearly red and clearly
+// blue; {-1, -1} when it cannot be drawn.
+std::pair<int, int> RedAndBluePixels(const std::string& pdf)
+{
+    std::pair<int, int> counted{-1, -1};
+    RenderOptions options;
+    options.dpiX = options.dpiY = 48;
+    options.last = 0;
+    RenderPdfPages(pdf, options, [&counted](int, const QImage& page) {
+        if (page.isNull())
+            return false;
+        const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+        counted = {0, 0};
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QRgb c = rgb.pixel(x, y);
+                counted.first += qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+                counted.second += qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+            }
+        return true;
+    });
+    return counted;
 }
 
 }  // namespace
@@ -76,6 +190,103 @@ TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInp
     ASSERT_EQ(left.size(), 1u) << "the run's profile and staging folder are removed";
     EXPECT_EQ(left[0].rfind("docrender-profile-", 0), 0u) << left[0];
     EXPECT_TRUE(fs::is_directory(t / "temp" / left[0] / "user"));
+}
+
+// A document's links are not followed when it becomes pages: a picture linked over http
+// is not fetched (no request of any method reaches the server) and a picture linked
+// from this computer's files is not on the page, in a .docx, a text document saved as
+// .doc, a presentation saved as .ppt and the same saved as .hwp; a macro bound to a
+// document's load writes nothing; every document still makes its page.
+TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
+{
+    TestFolder t;
+    fs::create_directories(t / "temp");
+    setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
+    QImage blue(200, 200, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(QString::fromStdString((t / "served.png").string())));
+    QImage red(200, 200, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((t / "private-red.png").string())));
+
+    QProcess server;
+    server.start("/usr/bin/python3", {"-c", kCountingServer, QString::fromStdString((t / "requests.log").string()),
+                                      QString::fromStdString((t / "served.png").string())});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    const std::string http = "http://127.0.0.1:" + std::to_string(port) + "/pic.png";
+    const std::string file = QUrl::fromLocalFile(QString::fromStdString((t / "private-red.png").string()))
+                                 .toString(QUrl::FullyEncoded)
+                                 .toStdString();
+
+    for (const auto& [name, url] : {std::pair{"http.docx", http}, std::pair{"file.docx", file}})
+        ASSERT_EQ(QProcess::execute("/usr/bin/python3", {"-c", kLinkedDocx, QString::fromStdString((t / name).string()),
+                                                         QString::fromStdString(url)}),
+                  0);
+    TestFolder::Write(t / "http-text.doc", LinkedText(http));
+    TestFolder::Write(t / "file-text.doc", LinkedText(file));
+    TestFolder::Write(t / "http-slides.ppt", LinkedSlides(http));
+    TestFolder::Write(t / "http-slides.hwp", LinkedSlides(http));
+    TestFolder::Write(t / "macro.fodt", LoadMacroText((t / "macro-ran").string()));
+    const std::vector<std::string> names = {"http.docx",       "file.docx",       "http-text.doc", "file-text.doc",
+                                            "http-slides.ppt", "http-slides.hwp", "macro.fodt"};
+    std::vector<ConvertJob> jobs;
+    for (const std::string& name : names)
+        jobs.push_back({(t / name).string(), (t / (name + ".pdf")).string()});
+
+    const auto result = ConvertDocuments(jobs);
+    ASSERT_TRUE(result.started);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(result.converted[i]);
+        EXPECT_GE(PdfPageCount(jobs[i].output), 1);
+        EXPECT_EQ(RedAndBluePixels(jobs[i].output), std::make_pair(0, 0)) << "a linked picture is on the page";
+    }
+    EXPECT_EQ(TestFolder::Read(t / "requests.log"), "") << "requests reached the server";
+    EXPECT_FALSE(fs::exists(t / "macro-ran")) << "the load macro ran";
+    server.kill();
+    server.waitForFinished(5000);
+    unsetenv("VARSK_TEMP");
+}
+
+// The settings go into a copied profile without its other settings being lost, and a
+// copy that held other values for them holds these.
+TEST(OfficeRun, TheSettingsReplaceACopiedProfilesOwnAndKeepItsOthers)
+{
+    TestFolder t;
+    const fs::path file = t / "user" / "registrymodifications.xcu";
+    fs::create_directories(file.parent_path());
+    TestFolder::Write(file,
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+                      "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
+                      "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+                      "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+                      "oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
+                      "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+                      "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item></oor:items>\n");
+    ASSERT_TRUE(WriteOfficeSafeSettings(t.Path()));
+    const std::string written = TestFolder::Read(file);
+    const auto count = [&written](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = written.find(text); at != std::string::npos; at = written.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("oor:name=\"FirstRun\""), 1u) << written;
+    EXPECT_EQ(count("oor:name=\"BlockUntrustedRefererLinks\""), 1u);
+    EXPECT_EQ(count("oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value>"), 1u);
+    EXPECT_EQ(count("oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value>"), 1u);
+    EXPECT_EQ(count("<value>0</value></prop></item>\n<"), 1u) << "only Writer's link setting is 0";
+    EXPECT_EQ(count("</oor:items>"), 1u);
+    EXPECT_EQ(written.substr(written.size() - 13), "</oor:items>\n");
+
+    // A profile that holds no such file yet gets one of its own.
+    TestFolder fresh;
+    ASSERT_TRUE(WriteOfficeSafeSettings(fresh.Path()));
+    EXPECT_NE(TestFolder::Read(fresh / "user" / "registrymodifications.xcu").find("DisableMacrosExecution"),
+              std::string::npos);
 }
 
 TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)

@@ -19,6 +19,8 @@
 #include "kits/docrender/DocRender.h"
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
+#include "platform/CommandLine.h"
+#include "platform/FieldLine.h"
 #include "platform/Format.h"
 #include "platform/Module.h"
 #include "platform/PathText.h"
@@ -104,6 +106,8 @@ printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancell
 
 // A text that says which pages of a document were left out ("2, 5").
 constexpr UINT kPagesLeftOutText = 1840;
+// A document whose path cannot be named to its converter ("'%s' cannot be turned ...").
+constexpr UINT kUnpassableNameText = 1983;
 
 void PostDone(HWND notify)
 {
@@ -319,6 +323,20 @@ int CConvHwp::ConvertToImage(HWND notify, const std::wstring& source)
     if (working.empty())
         return 0;
     m_bUseAutomation = 1;
+    // The converter takes the document and the folder as fields of one comma-separated
+    // line: a path holding a comma would name another document or folder to it.
+    // The box says why; the dialog then ends without the general one.
+    if (!platform::IsFieldText(working) || !platform::IsFieldText(BoardWorkFolder())) {
+        if (working != source) {
+            std::error_code ignored;
+            fs::remove(platform::ToUtf8(working), ignored);
+        }
+        ShowWorkerMessage(m_notify, kUnpassableNameText, std::wstring(platform::FileNameOf(working)),
+                          kConverterBoxStyle);
+        if (platform::IsWindow(notify))
+            platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
+        return 1;
+    }
     if (StartWordmill(working))
         return 1;
     std::wstring program;
@@ -342,12 +360,13 @@ BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
                           kWordmillProgram);
     if (!FileExists(program))
         return FALSE;
-    const int handle = m_notify.Value();
+    const std::wstring handle = std::to_wstring(m_notify.Value());
     // One parameter: the program splits its whole command line at commas.
-    const std::wstring parameters = L"\"" +
-                                    platform::FormatW(kWordmillParameters, handle, handle, workingPath.c_str(),
-                                                      BoardWorkFolder().c_str()) +
-                                    L"\"";
+    std::wstring line;
+    std::wstring parameters;
+    if (!platform::JoinFieldLine({handle, handle, workingPath, BoardWorkFolder()}, true, line) ||
+        !platform::JoinCommandLine({line}, parameters))
+        return FALSE;
     pid_t pid = -1;
     if (!RunHidden(program, parameters, &pid))
         return FALSE;

@@ -1,6 +1,7 @@
 #include "slatehall/contents/fileserver/FileServerRules.h"
 
 #include "platform/Format.h"
+#include "platform/FieldLine.h"
 #include "platform/PathText.h"
 #include "slatehall/contents/convert/ConvObj.h"
 
@@ -79,7 +80,9 @@ int LocalOpenSummaryText(int chosen, int opened, int duplicates)
 
 std::wstring DownloadTargetPath(const std::wstring& folder, std::wstring_view name)
 {
-    if (!platform::IsSafeName(name) || folder.empty())
+    // The name is also handed to the file-sharing program as a field of a
+    // comma-separated line: a name holding a comma cannot be carried whole.
+    if (!platform::IsSafeName(name) || !platform::IsFieldText(name) || folder.empty())
         return {};
     std::wstring path = folder;
     if (path.back() != L'/' && path.back() != L'\\')

@@ -40,7 +40,8 @@ bool IsFlashFile(std::wstring_view path);
 
 // "%s\%s" of the download folder and a name that came from a server or a URL, in the
 // local form; empty when the name could lead out of the folder (separators, "..",
-// control characters, nothing at all).
+// control characters, nothing at all) or holds a comma (the file-sharing program's
+// field separator).
 std::wstring DownloadTargetPath(const std::wstring& folder, std::wstring_view name);
 
 // A page name without its ".jpg" and ".gif" parts (exact, case-sensitive).

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/FieldLine.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -38,6 +39,18 @@ std::wstring FolderPart(const std::wstring& path)
 {
     const std::wstring name = FileNamePart(path);
     return path.substr(0, path.size() - name.size());
+}
+
+// The program takes a transfer as one line of comma-separated fields: a file whose path
+// holds a comma (or a control character) cannot be named on it and is refused, never
+// sent as fields it does not mean.
+bool CanBeCarried(const stTRANSFILE_LIST* entry)
+{
+    if (entry && platform::IsFieldText(entry->file))
+        return true;
+    Log(platform::FormatW(L"===== CMngrFileSharing : %s cannot be named to the program, refused",
+                          entry ? entry->file : L""));
+    return false;
 }
 
 }  // namespace
@@ -149,9 +162,14 @@ int CMngrFileSharing::StartFileSharing()
     if (!m_owner)
         return 0;
     const std::wstring program = m_owner->ProgramFolder() + L"VarskFSharing";
-    const std::wstring arguments =
-        platform::FormatW(L"%d,%s,%d,%d,%d,%d", GetSafeHwnd().Value(), m_owner->FileServerHost().c_str(),
-                          m_owner->FileServerPort(), m_role, 0, 0);
+    std::wstring arguments;
+    if (!platform::JoinFieldLine({std::to_wstring(GetSafeHwnd().Value()), m_owner->FileServerHost(),
+                                  std::to_wstring(m_owner->FileServerPort()), std::to_wstring(m_role), L"0", L"0"},
+                                 false, arguments)) {
+        Log(platform::FormatW(L"===== CMngrFileSharing : the file server %s cannot be named to the program",
+                              m_owner->FileServerHost().c_str()));
+        return 0;
+    }
     if (!m_process.Run(program, arguments))
         return 0;
     g_programProcess[m_role] = m_process.Id();
@@ -212,7 +230,7 @@ void CMngrFileSharing::ShowFileTransProgress(int kind, int raise, int show)
 
 int CMngrFileSharing::AddTransfer(std::unique_ptr<stTRANSFILE_LIST>& entry)
 {
-    if (m_role != kRoleUpload || !entry || !IsRunning())
+    if (m_role != kRoleUpload || !entry || !IsRunning() || !CanBeCarried(entry.get()))
         return 0;
     const bool show = entry->show != 0;
     const std::wstring file = entry->file;
@@ -236,7 +254,7 @@ int CMngrFileSharing::AddTransfers(std::vector<std::unique_ptr<stTRANSFILE_LIST>
     {
         std::lock_guard lock(m_lock);
         for (auto& entry : entries) {
-            if (!entry)
+            if (!entry || !CanBeCarried(entry.get()))
                 continue;
             if (entry->show) {
                 lastShown = entry->file;
@@ -304,7 +322,7 @@ void CMngrFileSharing::PlaceShown(std::unique_ptr<stTRANSFILE_LIST> entry)
 
 int CMngrFileSharing::AddDownload(std::unique_ptr<stTRANSFILE_LIST>& entry)
 {
-    if (m_role != kRoleDownload || !entry || !IsRunning())
+    if (m_role != kRoleDownload || !entry || !IsRunning() || !CanBeCarried(entry.get()))
         return 0;
     int raised = 0;
     int lowered = 0;
@@ -410,6 +428,8 @@ void CMngrFileSharing::TransferWorker()
         const std::wstring serverFolder = ServerFolder(m_owner->RoomId());
         std::uint8_t command = 0;
         std::wstring text;
+        bool refused = false;
+        bool refusedCounted = false;
         {
             std::lock_guard lock(m_lock);
             if (m_queue.empty())
@@ -418,19 +438,32 @@ void CMngrFileSharing::TransferWorker()
             stTRANSFILE_LIST& e = *first.entry;
             if (e.state != 0 || RetryNow() < first.notBefore)
                 continue;
-            if (m_role == kRoleUpload) {
+            // Each field goes whole or the transfer does not go: a field that holds
+            // the separator would reach the program as other fields. (Entries are
+            // checked as they are queued; this holds for any way one gets here.)
+            const std::wstring serverFile = serverFolder + FileNamePart(e.file);
+            const std::wstring localFolder = FolderPart(e.file);
+            refused = m_role == kRoleUpload
+                          ? !platform::JoinFieldLine({e.file, e.file, serverFolder, L"1"}, true, text)
+                          : !platform::JoinFieldLine({L"0", serverFile, localFolder, L"0"}, true, text);
+            if (refused) {
+                Log(platform::FormatW(L"Transfer Refused : %s", e.file));
+                refusedCounted = first.Counted();
+                m_queue.erase(m_queue.begin());
+            } else if (m_role == kRoleUpload) {
                 e.state = 1;
                 command = fscmd::Upload;
-                text = platform::FormatW(L"%s,%s,%s,%d,", e.file, e.file, serverFolder.c_str(), 1);
             } else {
-                const std::wstring serverFile = serverFolder + FileNamePart(e.file);
-                const std::wstring localFolder = FolderPart(e.file);
                 const std::wstring transfer = platform::FormatW(L"%s,%s,", serverFile.c_str(), localFolder.c_str());
                 SetTransFileField(e.transfer, transfer.c_str());
                 e.state = 1;
                 command = fscmd::Download;
-                text = platform::FormatW(L"%d,%s,%s,%d,", 0, serverFile.c_str(), localFolder.c_str(), 0);
             }
+        }
+        if (refused) {
+            if (refusedCounted)
+                ShowFileTransProgress(m_role == kRoleUpload ? 0 : 1, 0, 1);
+            continue;
         }
         // Sent without the queue lock: the program's reports take it on the
         // user-interface thread while this send waits.

@@ -26,6 +26,8 @@ namespace {
 constexpr UINT kTextCaptureRefused = 1085;
 constexpr UINT kTextCaptureCaption = 1006;
 constexpr UINT kTextCaptureFailed = 1088;
+// "The page (%d x %d pixels) is larger than a capture may be: ..."
+constexpr UINT kTextCaptureCut = 1984;
 // A capture scrolls the page piece by piece and asks every kPiecePollMs whether the
 // page has drawn the piece; it gives up on a piece the page has not drawn after
 // kPiecePolls asks (a page that is not shown draws nothing). A piece that looks
@@ -279,6 +281,7 @@ void CHtmlURLShare::Capture()
     }
     const std::wstring file = platform::FormatW(L"%s/Web_%d.jpg", folder.c_str(), static_cast<int>(platform::GetTickCount()));
     m_capturing = TRUE;
+    m_captureCutFrom.reset();
     const Self self(this);
     CaptureWholePage(true, 0, 0, [self, file](QImage picture, QString title) {
         if (!self)
@@ -355,11 +358,17 @@ void CHtmlURLShare::CapturePieces(QSize size, QPoint scroll, std::function<void(
 {
     const QSize piece = Browser()->Widget()->size();
     // A page longer than the longest JPEG the encoder writes is captured down to that
-    // length: a longer picture would not be saved at all.
-    if (size.width() > kMaxCaptureSide || size.height() > kMaxCaptureSide) {
-        platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page (%d x %d) is cut to %d pixels", size.width(),
-                             size.height(), kMaxCaptureSide);
-        size = size.boundedTo(QSize(kMaxCaptureSide, kMaxCaptureSide));
+    // length: a longer picture would not be saved at all. A page larger than a capture
+    // may hold keeps its width and is captured down to the rows that fit: the picture is
+    // made whole before the first piece, so its size is what the capture costs.
+    const QSize page = size;
+    size = size.boundedTo(QSize(kMaxCaptureSide, kMaxCaptureSide));
+    if (size.width() > 0 && static_cast<qint64>(size.width()) * size.height() > kMaxCapturePixels)
+        size.setHeight(static_cast<int>(kMaxCapturePixels / size.width()));
+    if (size != page) {
+        platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page (%d x %d) is cut to %d x %d pixels",
+                             page.width(), page.height(), size.width(), size.height());
+        m_captureCutFrom = page;
     }
     if (size.width() <= 0 || size.height() <= 0 || piece.width() <= 0 || piece.height() <= 0 || !isVisible()) {
         done(QImage());
@@ -468,6 +477,14 @@ void CHtmlURLShare::FinishCapture(const QImage& picture, const QString& title, c
     EndCapture();
     if (const auto& add = GetWebBoardLink().addWebPageContent)
         add(pageName, file);
+    // The person learns that the board holds only the top of the page.
+    if (const std::optional<QSize> page = std::exchange(m_captureCutFrom, std::nullopt)) {
+        const std::wstring text = platform::FormatW(LangText(kTextCaptureCut).c_str(), page->width(), page->height(),
+                                                    picture.width(), picture.height());
+        const std::wstring caption = LangText(kTextCaptureCaption);
+        CCustMessageBox message(this, text.c_str(), caption.c_str(), MB_ICONINFORMATION | MB_TOPMOST);
+        message.DoModal();
+    }
 }
 
 void CHtmlURLShare::EndCapture()

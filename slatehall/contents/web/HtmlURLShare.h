@@ -43,6 +43,9 @@ public:
     // The longest side of a capture: the JPEG encoder writes no picture longer than
     // 65,500 pixels (the format's own field would allow 65,535).
     static constexpr int kMaxCaptureSide = 65500;
+    // The most pixels a capture holds (4 bytes each, 256 MB): a page larger than that is
+    // captured down to it from its top, and the person is told.
+    static constexpr qint64 kMaxCapturePixels = qint64{1} << 26;
 
     explicit CHtmlURLShare(QWidget* parent);
     ~CHtmlURLShare() override;
@@ -128,5 +131,7 @@ private:
     BOOL m_capturing = FALSE;
     bool m_peerPage = false;
     std::optional<QPoint> m_scrollAfterCapture;
+    // The page's size when the running capture was cut to what a capture may hold.
+    std::optional<QSize> m_captureCutFrom;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -95,12 +95,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TestFolder folder;
     g_folder = folder.Path();
-    for (const char* sub : {"local", "common", "tmp", "work"})
+    for (const char* sub : {"local", "common", "tmp", "Slatehall/1"})
         fs::create_directories(g_folder / sub);
     setenv("VARSK_LOCAL_APPDATA", (g_folder / "local").c_str(), 1);
     setenv("VARSK_COMMON_APPDATA", (g_folder / "common").c_str(), 1);
     setenv("VARSK_TEMP", (g_folder / "tmp").c_str(), 1);
-    SetBoardWorkFolder(platform::FromUtf8((g_folder / "work").string()));
+    SetBoardWorkFolder(platform::FromUtf8((g_folder / "Slatehall/1").string()));
     printstandin::AddPrinter(L"Office Printer");
     printstandin::SetDefaultPrinter(L"Office Printer");
 

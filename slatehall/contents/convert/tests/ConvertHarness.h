@@ -54,12 +54,13 @@ class ConvertHarness : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"local", "common", "tmp", "work", "in"})
+        for (const char* sub : {"local", "common", "tmp", "in"})
             fs::create_directories(m_folder / sub);
+        fs::create_directories(Work());
         setenv("VARSK_LOCAL_APPDATA", (m_folder / "local").c_str(), 1);
         setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1);
         setenv("VARSK_TEMP", (m_folder / "tmp").c_str(), 1);
-        SetBoardWorkFolder(platform::FromUtf8((m_folder / "work").string()));
+        SetBoardWorkFolder(platform::FromUtf8(Work().string()));
         LANGID current = 0;
         SelectUILanguage(1033, current);
     }
@@ -72,7 +73,7 @@ protected:
             unsetenv(v);
     }
 
-    fs::path Work() const { return m_folder / "work"; }
+    fs::path Work() const { return m_folder / "Slatehall" / "1"; }
     fs::path In(const std::string& name) const { return m_folder / "in" / name; }
     const TestFolder& Folder() const { return m_folder; }
 

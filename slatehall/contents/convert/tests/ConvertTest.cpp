@@ -495,6 +495,22 @@ TEST_F(ConvertTest, WordmillPagesAndResults)
     EXPECT_TRUE(out.boxes.empty());
     ExpectPageNames(out.pages, Work(), 4, "jpg", 3);
 
+    // A document named with commas, as the server may list one ("x,Desk,.hwp"), cannot
+    // be named to the converter: it is refused in words, and no page is written, in the
+    // board's folder or where the program runs.
+    TestFolder::Write(In("x,Desk,.hwp"), "hwp");
+    TestFolder::Write(Work() / "x", "hwp");
+    const Outcome commas = Convert(In("x,Desk,.hwp"), {}, 30000);
+    EXPECT_FALSE(commas.timedOut);
+    EXPECT_EQ(commas.result, IDCANCEL);
+    ASSERT_EQ(commas.boxes.size(), 1u);
+    EXPECT_EQ(commas.boxes[0].text, L"'x,Desk,.hwp' cannot be turned into pages: a comma in its name or folder cannot "
+                                    L"be passed to the converter. Rename it without a comma and open it again.");
+    EXPECT_TRUE(commas.pages.empty());
+    EXPECT_FALSE(fs::exists("Desk"));
+    EXPECT_FALSE(fs::exists(Work() / "x,Desk,.hwp"));
+    fs::remove(Work() / "x");
+
     // Wordmill reporting "0" (LibreOffice hangs and is killed): text 1024.
     setenv("FAKE_OFFICE_MODE", "hang", 1);
     setenv("FAKE_OFFICE_PIDFILE", (Folder() / "pid").c_str(), 1);
@@ -837,7 +853,8 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
         SCOPED_TRACE(c.name);
         if (c.otherUsersProgram >= 0 && !twoUsers)
             continue;  // only root runs programs as another user
-        const fs::path round = small / std::to_string(&c - cases);
+        // Each round a board's data folder, each program a folder in it.
+        const fs::path round = small / "Slatehall" / std::to_string(&c - cases);
         const fs::path start = Folder() / ("start-" + std::to_string(&c - cases));
         // This share keeps the allowance open while the programs run: its bound is the
         // one they all take from.

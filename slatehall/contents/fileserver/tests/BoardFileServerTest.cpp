@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "net/hallgate/Hallgate.h"
 #include "slatehall/BoardSessionPort.h"
@@ -318,6 +319,75 @@ TEST_F(BoardFileServerTest, OpenedImageIsUploadedAnnouncedAndReadBackByTheNextBo
             return progress && progress->Downloads() == 0 && !progress->isVisible();
         },
         5s));
+}
+
+// Another teacher's program shares files whose names hold commas, in the ordinary way;
+// a student's board that starts finds them in the room's list. A comma is no separator
+// of the line the board hands its file-sharing program: nothing is written outside the
+// board's folder (the program runs in the student's home), the student's own files stay
+// as they are, and only the honest file reaches the board.
+TEST_F(BoardFileServerTest, SharedNamesWithCommasWriteNothingOutsideTheBoardsFolder)
+{
+    TestFolder home;
+    TestFolder::Write(home / ".profile", "the student's own");
+    fs::create_directories(home / "target");
+    fs::create_directories(home / "Desktop");
+    const fs::path before = fs::current_path();
+    fs::current_path(home.Path());
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
+
+    const fs::path shared = ftp.Root() / "DocFiles/sharedata/7/Temp1";
+    const std::vector<std::string> hostile = {"note.txt,target", "page.txt,.", ".profile,.", "lesson.desktop,Desktop"};
+    for (const std::string& name : hostile) {
+        TestFolder::Write(shared / name, "the room's " + name);
+        TestFolder::Write(shared / name.substr(0, name.find(',')), "the room's own file");
+    }
+    TestFolder::Write(shared / "honest.txt", "honest");
+    // The teacher's program registers each file with the room (218) under the board it
+    // shares into, as it shares any.
+    for (const std::string& name : hostile) {
+        const std::wstring text = L"7\x01Text\x01" + platform::FromUtf8(name) + L"\x01" + platform::FromUtf8(name) +
+                                  L"\x01tch01\x02";
+        WORD command = 0, sub = 0;
+        int chars = 0;
+        ASSERT_EQ(QUOServer_SendPacket(218, 1, text.c_str(), static_cast<int>(text.size()), command, sub, nullptr,
+                                       chars, 1, 10000),
+                  1);
+        ASSERT_EQ(sub, 2);
+    }
+    {
+        const std::wstring text = L"7\x01Text\x01honest\x01honest.txt\x01tch01\x02";
+        WORD command = 0, sub = 0;
+        int chars = 0;
+        ASSERT_EQ(QUOServer_SendPacket(218, 1, text.c_str(), static_cast<int>(text.size()), command, sub, nullptr,
+                                       chars, 1, 10000),
+                  1);
+    }
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    // The list is taken in order: once the last (honest) file is on the board, every
+    // name before it was dealt with.
+    const fs::path board(platform::ToUtf8(GetBoardFolder()));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(board / "honest.txt"); }, 30s)) << "the honest file never came";
+    EXPECT_EQ(room.Count("481"), 1);
+
+    EXPECT_EQ(TestFolder::Read(home / ".profile"), "the student's own");
+    std::set<std::string> inHome;
+    for (const auto& entry : fs::recursive_directory_iterator(home.Path()))
+        inHome.insert(fs::relative(entry.path(), home.Path()).string());
+    EXPECT_EQ(inHome, (std::set<std::string>{".profile", "target", "Desktop"}));
+    std::set<std::string> onBoard;
+    for (const auto& entry : fs::directory_iterator(board))
+        if (entry.is_regular_file())
+            onBoard.insert(entry.path().filename().string());
+    EXPECT_EQ(onBoard.count("honest.txt"), 1u);
+    for (const std::string& name : hostile) {
+        EXPECT_EQ(onBoard.count(name), 0u) << name;
+        EXPECT_EQ(onBoard.count(name.substr(0, name.find(','))), 0u) << name;
+    }
 }
 
 // The file server refuses the room's uploads for a while (their folder is missing): the

@@ -84,7 +84,7 @@ TEST(FileServerRules, NamesFromOutsideStayInTheDownloadFolder)
     EXPECT_EQ(DownloadTargetPath(L"/b/Slatehall/7", L"a.pdf"), L"/b/Slatehall/7/a.pdf");
     EXPECT_EQ(DownloadTargetPath(L"/b/Slatehall\\7", L"a b.pdf"), L"/b/Slatehall/7/a b.pdf");
     for (const wchar_t* bad : {L"", L"..", L" .. ", L".", L"../x.pdf", L"..\\x.pdf", L"a/b.pdf", L"/etc/passwd",
-                               L"x\n.pdf"})
+                               L"x\n.pdf", L"note.txt,target", L"page.txt,.", L".profile,.", L"lesson.desktop,Desktop"})
         EXPECT_EQ(DownloadTargetPath(L"/b", bad), L"") << bad;
     EXPECT_EQ(DownloadTargetPath(L"", L"a.pdf"), L"");
 }

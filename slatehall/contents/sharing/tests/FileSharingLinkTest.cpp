@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "net/hallgate/Hallgate.h"
 #include "slatehall/BoardSessionPort.h"
@@ -136,7 +137,15 @@ protected:
     FtpServer ftp;
     FileServerAccount account{ftp};
     ClassroomServer& room = ClassroomServer::Shared();
-    TestFolder local;
+    // The board's folder, where downloads go: "<base>/Slatehall/7".
+    struct BoardFolder {
+        TestFolder base;
+        std::filesystem::path Path() const
+        {
+            std::filesystem::create_directories(base.Path() / "Slatehall/7");
+            return base.Path() / "Slatehall/7";
+        }
+    } local;
     TestOwner owner{ftp, 7};
 };
 
@@ -221,6 +230,79 @@ TEST_F(FileSharingLink, DownloadReachesTheOwnerAs1174)
               L"\\DocFiles\\sharedata\\7\\Temp1\\shared_2.jpg," + local.Path().wstring() + L"/,");
     EXPECT_EQ(TestFolder::Read(local.Path() / "shared_2.jpg"), "picture bytes");
     EXPECT_EQ(owner.counts[1], 0);
+}
+
+// The program takes a transfer only as a line of its own form and writes only into a
+// board's folder: a name that became two fields, a folder relative to where the program
+// runs or outside the boards' folders are refused, and nothing is written anywhere.
+TEST_F(FileSharingLink, TheProgramTakesOnlyALineOfItsFormIntoABoardsFolder)
+{
+    const std::filesystem::path shared = ftp.Root() / "DocFiles/sharedata/7/Temp1";
+    for (const char* name : {"note.txt", "note.txt,target", "page.txt", ".profile"})
+        TestFolder::Write(shared / name, "the room's file");
+    auto link = StartLink(CMngrFileSharing::kRoleDownload);
+    const HWND program = CMngrFileSharing::ProgramWindow(CMngrFileSharing::kRoleDownload);
+    ASSERT_TRUE(program);
+    TestFolder home;
+    TestFolder::Write(home / ".profile", "the student's own");
+    const std::wstring server = L"\\DocFiles\\sharedata\\7\\Temp1\\";
+    const std::wstring board = local.Path().wstring() + L"/";
+    const std::wstring elsewhere = home.Path().wstring() + L"/";
+    const std::wstring refused[] = {
+        L"0," + server + L"note.txt,target," + board + L",0,",
+        L"0," + server + L"note.txt,target,0,",
+        L"0," + server + L"page.txt,.,0,",
+        L"0," + server + L".profile," + elsewhere + L",0,",
+        L"0," + server + L"note.txt,Desktop,0,",
+        L"0," + server + L"note.txt," + board + L"../../,0,",
+        L"0," + server + L"note.txt," + board + L",0,extra,",
+        L"0," + server + L"note.txt," + board + L",0",
+        L"0," + server + L"..," + board + L",0,",
+    };
+    for (const std::wstring& line : refused)
+        EXPECT_EQ(SendFSharingBlock(program, owner.GetSafeHwnd(), MakeFSharingBlock(fscmd::Download, line), 10000), 0)
+            << platform::ToUtf8(line);
+    // The line of its form is taken: the program was listening all along.
+    const std::wstring honest = L"0," + server + L"note.txt," + board + L",0,";
+    EXPECT_EQ(SendFSharingBlock(program, owner.GetSafeHwnd(), MakeFSharingBlock(fscmd::Download, honest), 10000), 1);
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(local.Path() / "note.txt"); }, 20s));
+    EXPECT_EQ(TestFolder::Read(home / ".profile"), "the student's own");
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(local.base.Path()))
+        written.insert(std::filesystem::relative(entry.path(), local.base.Path()).string());
+    EXPECT_EQ(written, (std::set<std::string>{"Slatehall", "Slatehall/7", "Slatehall/7/note.txt"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path()), {}), 1);
+    for (const char* outside : {"target", "page.txt", "Desktop", "note.txt"})
+        EXPECT_FALSE(std::filesystem::exists(outside)) << outside << " was written where the program runs";
+
+    // An upload line with a field more is refused as well.
+    auto uploads = StartLink(CMngrFileSharing::kRoleUpload);
+    const HWND uploader = CMngrFileSharing::ProgramWindow(CMngrFileSharing::kRoleUpload);
+    const std::wstring file = board + L"note.txt";
+    EXPECT_EQ(SendFSharingBlock(uploader, owner.GetSafeHwnd(),
+                                MakeFSharingBlock(fscmd::Upload, file + L",x," + file + L"," + server + L",1,"), 10000),
+              0);
+    EXPECT_EQ(SendFSharingBlock(uploader, owner.GetSafeHwnd(),
+                                MakeFSharingBlock(fscmd::Upload, L"note.txt,note.txt," + server + L",1,"), 10000),
+              0);
+}
+
+// A file whose path holds a comma cannot be named to the program: the link refuses it
+// rather than hand the program a line whose fields mean something else.
+TEST_F(FileSharingLink, AFileWhosePathHoldsACommaIsRefusedByTheLink)
+{
+    auto downloads = StartLink(CMngrFileSharing::kRoleDownload);
+    auto entry = Entry(L"Image", L"note.txt,target", (local.Path() / "note.txt,target").wstring(), 1);
+    EXPECT_EQ(downloads->AddDownload(entry), 0);
+    EXPECT_TRUE(downloads->QueueSnapshot().empty());
+    auto uploads = StartLink(CMngrFileSharing::kRoleUpload);
+    TestFolder::Write(local.Path() / "map,europe.jpg", "picture");
+    auto upload = Entry(L"Image", L"map,europe.jpg", (local.Path() / "map,europe.jpg").wstring(), 0);
+    EXPECT_EQ(uploads->AddTransfer(upload), 0);
+    std::vector<std::unique_ptr<stTRANSFILE_LIST>> several;
+    several.push_back(Entry(L"Image", L"map,europe.jpg", (local.Path() / "map,europe.jpg").wstring(), 0));
+    EXPECT_EQ(uploads->AddTransfers(several), 1);
+    EXPECT_TRUE(uploads->QueueSnapshot().empty());
 }
 
 // A transfer that keeps failing is asked for again with growing delays on the retry

@@ -609,6 +609,13 @@ TEST_F(TransferTest, UploadsIntoContentsAndConvertedNotes)
         d.OnUpload();
         EXPECT_EQ(answers.openFilterIndex, kOpenDocumentFilterIndex);  // "Supported Files"
         ASSERT_TRUE(PumpUntil([&] { return Settled(d) && FindRow(d, L"worksheet.pdf") >= 0; }));
+        // A name holding a comma is stored under that name.
+        const fs::path commas = local.Path() / "map,europe.pdf";
+        Put(commas, "a map");
+        answers.openFiles = {W(commas)};
+        d.OnUpload();
+        ASSERT_TRUE(PumpUntil([&] { return Settled(d) && FindRow(d, L"map,europe.pdf") >= 0; }));
+        answers.openFiles = {W(doc)};
         // The same name again is refused with its message.
         answers.boxes.clear();
         d.OnUpload();
@@ -623,8 +630,9 @@ TEST_F(TransferTest, UploadsIntoContentsAndConvertedNotes)
         EXPECT_TRUE(d.m_arrUploads.empty());
     });
     EXPECT_TRUE(ReadAll(Server("DocFiles/Contents/tch01/worksheet.pdf_tch01")) == ReadAll(doc));
+    EXPECT_EQ(ReadAll(Server("DocFiles/Contents/tch01/map,europe.pdf_tch01")), "a map");
     EXPECT_FALSE(fs::exists(work.Path() / "worksheet.pdf_tch01"));  // the copy is gone
-    EXPECT_EQ(dlg.Count(kits::fcevent::OnUploadDone), 1);
+    EXPECT_EQ(dlg.Count(kits::fcevent::OnUploadDone), 2);
 
     // A member's notes: a document becomes page pictures, each sent under the
     // document's title with -001, -002.

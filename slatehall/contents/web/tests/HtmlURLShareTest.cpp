@@ -22,6 +22,7 @@
 #include <thread>
 #include <atomic>
 
+#include "platform/Format.h"
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -158,6 +159,11 @@ protected:
         WriteFile(*site / "longest.html",
                   "<!DOCTYPE html><html><head><title>Longest</title></head><body style=\"margin:0\">"
                   "<div style=\"height:70000px;background:repeating-linear-gradient(#e00000 0 500px,"
+                  "#0000e0 500px 1000px)\"></div></body></html>");
+        // 20,000 x 20,000 pixels in the same bands.
+        WriteFile(*site / "huge.html",
+                  "<!DOCTYPE html><html><head><title>Huge</title></head><body style=\"margin:0\">"
+                  "<div style=\"width:20000px;height:20000px;background:repeating-linear-gradient(#e00000 0 500px,"
                   "#0000e0 500px 1000px)\"></div></body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
@@ -768,19 +774,91 @@ TEST_F(SharedWebView, APageTallerThanAJpegHoldsIsCapturedDownToTheLongestJpeg)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Evaluate(QStringLiteral("window.innerHeight")).toInt() >= 2400; }, kLoadMs));
     ASSERT_GE(Evaluate(QStringLiteral("document.documentElement.scrollHeight")).toInt(), 70000);
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
 
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty() && !boxes.empty(); }, 60000));
     QImageReader reader(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG");
     const QSize size = reader.size();
     EXPECT_EQ(size.height(), CHtmlURLShare::kMaxCaptureSide);
     ASSERT_TRUE(size.isValid()) << "the picture cannot be read";
+    // The person is told that the board holds only the page's top.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(std::to_wstring(CHtmlURLShare::kMaxCaptureSide) + L" pixels"), std::wstring::npos)
+        << platform::ToUtf8(boxes[0].text);
     // Read at a quarter of its size: bands of 500 px, red then blue, from the top down.
     constexpr int kScale = 4;
     reader.setScaledSize(size / kScale);
     QImage picture;
     ASSERT_TRUE(reader.read(&picture)) << reader.errorString().toStdString();
     for (const int y : {250, 750, 32250, 32750, 64250, 64750, 65250, CHtmlURLShare::kMaxCaptureSide - 20}) {
+        const QColor c = picture.pixelColor(100 / kScale, y / kScale);
+        const bool red = y % 1000 < 500;
+        EXPECT_GT(red ? c.red() : c.blue(), 180) << "at " << y << ": " << c.name().toStdString();
+        EXPECT_LT(red ? c.blue() : c.red(), 80) << "at " << y << ": " << c.name().toStdString();
+    }
+}
+
+namespace {
+
+// The most memory this process has held at once, in KiB, since PeakMemoryReset.
+long PeakMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+void PeakMemoryReset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+// A page of 20,000 x 20,000 pixels is captured down to what a capture may hold, from its
+// top, within that memory, and the person is told that the board holds only its top.
+TEST_F(SharedWebView, APageLargerThanACaptureMayHoldIsCutToItsTopAndSaysSo)
+{
+    container->resize(1600, 1200);
+    view->setGeometry(0, 0, 1600, 1200);
+    ASSERT_TRUE(NavigateAndWait(Url("huge.html")));
+    const QVariantList scroll =
+        Evaluate(QStringLiteral("[document.body.scrollWidth, document.documentElement.scrollHeight]")).toList();
+    ASSERT_EQ(scroll.size(), 2);
+    ASSERT_GE(scroll[1].toInt(), 20000);
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    PeakMemoryReset();
+    const long before = PeakMemoryKb();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty() && !boxes.empty(); }, 120000));
+    const long grownMb = (PeakMemoryKb() - before) / 1024;
+    // The whole page would take 1.6 GB; the picture the capture may make takes 256 MB.
+    EXPECT_LT(grownMb, 800) << "the capture took " << grownMb << " MB";
+
+    QImageReader reader(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG");
+    const QSize size = reader.size();
+    ASSERT_TRUE(size.isValid()) << "the picture cannot be read";
+    EXPECT_EQ(size.width(), scroll[0].toInt() + 200);
+    EXPECT_LE(static_cast<qint64>(size.width()) * size.height(), CHtmlURLShare::kMaxCapturePixels);
+    EXPECT_GT(static_cast<qint64>(size.width()) * (size.height() + 1), CHtmlURLShare::kMaxCapturePixels);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, platform::FormatW(LangText(1984).c_str(), size.width(), scroll[1].toInt() + 10,
+                                               size.width(), size.height()));
+    EXPECT_EQ(boxes[0].caption, LangText(1006));
+    // The top of the page, drawn to the picture's last rows: bands of 500 px, red then blue.
+    constexpr int kScale = 4;
+    reader.setScaledSize(size / kScale);
+    QImage picture;
+    ASSERT_TRUE(reader.read(&picture)) << reader.errorString().toStdString();
+    for (const int y : {250, 750, 1250, size.height() - 20}) {
         const QColor c = picture.pixelColor(100 / kScale, y / kScale);
         const bool red = y % 1000 < 500;
         EXPECT_GT(red ? c.red() : c.blue(), 180) << "at " << y << ": " << c.name().toStdString();
