@@ -96,6 +96,23 @@ TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
     EXPECT_TRUE(PollUntil([] { return !platform::NamedMutexExists(kMainProgramMutexName); }, 10s));
 }
 
+// Where no folder of its own can hold the lock (here a file has the folder's name), the
+// program does not start without it: it says why and ends.
+TEST_F(ProcessTest, WithoutAFolderForItsLockTheProgramSaysWhyAndDoesNotStart)
+{
+    TestFolder::Write(m_folder / "run", "not a folder");
+    ProgramChild child("Inkvale", {"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"},
+                       m_folder / "child.err", true);
+    ASSERT_TRUE(child.Spawned());
+    ASSERT_NE(child.Wait(60s), -1) << "the program did not end";
+    const std::string said = TestFolder::Read(m_folder / "child.err");
+    EXPECT_NE(said.find("The program cannot start: it has no single-instance lock. The folder " +
+                        (m_folder / "run").string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("modal dialog"), std::string::npos) << "a window opened: " << said;
+}
+
 // Each way of dying leaves one line, and the process still ends by its signal.
 TEST_F(ProcessTest, ACrashingProcessLeavesItsLineInTheShellLog)
 {

@@ -214,6 +214,28 @@ TEST(SendwellProgram, ASecondInstanceAndALineWithoutRbnEndAtOnce)
     EXPECT_FALSE(fs::exists(folders.Documents() / "VELQUOR")) << "silently: not even a log line";
 }
 
+// Where no folder of its own can hold its lock (here a file has the folder's name), the
+// uploader does not run without it: it says why and ends.
+TEST(SendwellProgram, WithoutAFolderForItsLockItSaysWhyAndEnds)
+{
+    UploaderTestFolders folders;
+    const fs::path blocked = folders.Local() / "run";
+    TestFolder::Write(blocked, "not a folder");
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + "/Uploader/Sendwell");
+    process.setArguments({"/UID:kim", "/SSI:127.0.0.1", "/SSP:10445", "/RBN:ZEPHA"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VARSK_RUNTIME_DIR"), QString::fromStdString(blocked.string()));
+    process.setProcessEnvironment(environment);
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const std::string said = process.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("The uploader cannot start: it has no lock of its own. The folder " + blocked.string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
+}
+
 TEST(SendwellRules, AQuestionPutsItsFileInTheListAndTakesNoOtherFiles)
 {
     UploaderTestFolders folders;
