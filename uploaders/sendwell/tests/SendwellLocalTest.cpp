@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
@@ -250,6 +251,8 @@ TEST(SendwellProgram, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStar
     const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
     const fs::path shared = "/tmp/varsk-" + std::to_string(person);
     fs::create_directory(shared);
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &shared, [](const fs::path* folder) { fs::remove_all(*folder); });
     ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
     fs::permissions(folders.Local().parent_path(), fs::perms(0755));
     for (const fs::path& folder : {folders.Documents(), folders.Common(), folders.Local(), folders.Program()})
@@ -293,7 +296,6 @@ TEST(SendwellProgram, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStar
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     first.waitForFinished(5000);
-    fs::remove_all(shared);
 }
 
 TEST(SendwellRules, AQuestionPutsItsFileInTheListAndTakesNoOtherFiles)
