@@ -227,6 +227,7 @@ TEST_F(WebLoginTest, APersonsOwnLoginPageIsNeverAsked)
                               "<input id=varsk_qvstat value=2><button id=varsk_qvlogin></button>"
                               "<script>document.getElementById('varsk_qvlogin').click();</script>";
     const std::wstring fileUrl = L"file://" + platform::FromUtf8(ownPage.string());
+    StderrCapture log;
     for (const std::wstring& own : {fileUrl, std::wstring(L"http://192.0.2.7/login")}) {
         SCOPED_TRACE(platform::ToUtf8(own));
         ASSERT_TRUE(platform::WritePrivateProfileStringW(L"OPTION", L"general.login.webUrl", own.c_str(),
@@ -241,6 +242,11 @@ TEST_F(WebLoginTest, APersonsOwnLoginPageIsNeverAsked)
         EXPECT_EQ(out.result, IDCANCEL);
         EXPECT_TRUE(config.m_szUserId.empty());
     }
+    // The person's own entry is said once, not at every load.
+    const std::string said = log.Stop();
+    const std::string ignored = "general.login.webUrl in " + platform::ToUtf8(config.m_szConfigFile.str()) + " is ignored";
+    EXPECT_NE(said.find(ignored), std::string::npos) << said;
+    EXPECT_EQ(said.find(ignored), said.rfind(ignored)) << said;
 
     const std::wstring kNotAsked[] = {fileUrl, L"http://192.0.2.7/login", L"ftp://127.0.0.1/login", L""};
     for (const std::wstring& installed : kNotAsked) {
