@@ -160,6 +160,13 @@ int CVarskLoader::Box(const std::wstring& text, UINT style)
 
 bool CVarskLoader::ProductRunning()
 {
+    // Without the folder of the locks no lock can be seen: "not running" would be a guess,
+    // and an update could replace the files of a product that runs. Said, and not run.
+    if (const std::wstring why = platform::NamedMutexFolderProblem(); !why.empty()) {
+        platform::LogWriteln(FALSE, L"CVarskLoader::ProductRunning => no lock can be seen: %s", why.c_str());
+        ShowBox(L"Whether the program is running cannot be seen, so nothing is started. " + why);
+        return true;
+    }
     // The product's own lock and the lock the main program takes at its start.
     if (!platform::NamedMutexExists(kProductMutexName) && !platform::NamedMutexExists(kMainProgramMutexName))
         return false;

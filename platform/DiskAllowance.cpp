@@ -379,6 +379,7 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
             ledger.open = true;
             ledger.disk = share->m_disk;
             ledger.bound = measure(AvailableBytes(folder));
+            share->m_openMost = ledger.bound;
         }
         for (int slot = 0; slot < DiskLedger::kMostShares; ++slot) {
             // An entry the ledger lost (started afresh) may still be held by its share.
@@ -504,20 +505,59 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
         // A share whose lock is free ended without closing: its bytes come back.
         std::erase_if(ledger->shares,
                       [this](const auto& entry) { return entry.first != m_slot && !SlotLive(entry.first); });
-        // The bound is what the disk allows, not what the file says: one lower than this
-        // share's measure of the disk now (written so by anyone) is raised to it.
+        // The bound is what the disk allows, not what the file says (any account may
+        // write it): measured again at each change by a share that measures the disk.
+        // What is left is never more than the disk's measure now, and never less than
+        // that measure less what the live shares hold (they may still write it): bytes
+        // that closed shares kept lie on the disk and count through its measure, so a
+        // figure written too high refuses no one's honest work.
         if (ledger->open && m_measure) {
             const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
-            if (ledger->bound < measured) {
-                LogWriteln(TRUE, L"DiskAllowance: the ledger %hs holds a bound of %llu bytes; the disk allows %llu",
+            std::uint64_t live = 0;
+            for (const auto& [slot, bytes] : ledger->shares)
+                live += bytes;
+            const std::uint64_t used = ledger->Used();
+            // The most: what is used and what the disk allows now, or what this share
+            // found at its opening. Files the shares do not count (a program's own
+            // files, the file system's blocks) lower the measure after the allowance
+            // opened: a sixteenth of the measure is left for them, so that an honest
+            // bound is not cut, while a bound written higher still is.
+            if (m_openMost == 0) {
+                const std::uint64_t slack = measured / 16;
+                m_openMost = measured + live + slack < measured ? UINT64_MAX : measured + live + slack;
+            }
+            const std::uint64_t most =
+                std::max(used + measured < used ? UINT64_MAX : used + measured, m_openMost);
+            // Kept bytes this share saw come from shares that closed while it watched
+            // count at the least as well; any others only as the disk's measure shows them.
+            if (m_seen) {
+                std::uint64_t closed = 0;
+                for (const auto& [slot, bytes] : m_seenShares)
+                    if (!ledger->shares.count(slot))
+                        closed += bytes;
+                if (ledger->kept > m_seenKept)
+                    m_seenClosedKept += std::min(ledger->kept - m_seenKept, closed);
+            }
+            m_seenClosedKept = std::min(m_seenClosedKept, ledger->kept);
+            const std::uint64_t counted = live + m_seenClosedKept;
+            const std::uint64_t least = measured > counted ? used + (measured - counted) : used;
+            const std::uint64_t bound = std::clamp(ledger->bound, least, most);
+            if (bound != ledger->bound) {
+                LogWriteln(TRUE,
+                           L"DiskAllowance: the ledger %hs holds a bound of %llu bytes for %llu used; the disk "
+                           L"allows %llu more, live shares hold %llu: the bound is %llu",
                            m_path.c_str(), static_cast<unsigned long long>(ledger->bound),
-                           static_cast<unsigned long long>(measured));
-                ledger->bound = measured;
+                           static_cast<unsigned long long>(used), static_cast<unsigned long long>(measured),
+                           static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
+                ledger->bound = bound;
             }
         }
         done = change(*ledger);
         if (ledger->open)
             m_bound = ledger->bound;
+        m_seen = ledger->open;
+        m_seenShares = ledger->shares;
+        m_seenKept = ledger->kept;
         written = WriteLedger(m_ledger, ledger->Text());
         if (!written)
             m_trouble = {m_path, "cannot be written: " + ErrorText(errno)};

@@ -12,8 +12,8 @@
 // back. Nothing is ever told apart by a name or a process number.
 //
 // The allowance opens with the first live share, measured then, and closes with the last
-// one. Bytes a share took and did not give back when it closed (files kept) stay counted
-// while the allowance is open; the next allowance measures the disk again.
+// one. Bytes a share took and did not give back when it closed (files kept) are noted as
+// kept while the allowance is open; the next allowance measures the disk again.
 //
 // The ledger is read as outside input: a file that is not a plain file of one name is not
 // used, and one that does not read as a ledger (or names another disk) is started afresh
@@ -22,8 +22,14 @@
 // remove or replace a ledger). Whatever keeps a share from the ledger is told
 // (LedgerTrouble): the file or folder and what is wrong with it.
 //
-// The bound in the ledger is not taken on trust: a share that measures the disk (Open)
-// raises a bound lower than its own measure of the disk's free space now.
+// Nothing of the ledger's figures is taken on trust (any account may rewrite the file): a
+// share that measures the disk (Open) measures it again at each change and sets the bound
+// so that what is left is at most its measure now (or at its opening, with a sixteenth
+// of it for files the shares do not count), and at least that measure less what the
+// live shares hold and the kept bytes it saw come from shares that closed while it
+// watched. So a bound written higher gives no share more than the disk allows, and kept
+// bytes or a bound written lower refuse no honest share: other kept files lie on the
+// disk and count through its measure.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
 // them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
@@ -136,6 +142,15 @@ private:
     LedgerTrouble m_trouble;  // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};
+    // The most the bound can be by this share's own measure when it opened: the disk's
+    // measure then and what live shares held (m_mutex).
+    std::uint64_t m_openMost = 0;
+    // The ledger as this share left it at its last change, and the kept bytes it saw
+    // come from shares that closed meanwhile (m_mutex).
+    bool m_seen = false;
+    std::map<int, std::uint64_t> m_seenShares;
+    std::uint64_t m_seenKept = 0;
+    std::uint64_t m_seenClosedKept = 0;
     mutable std::mutex m_mutex;  // one change at a time from this object (its lock is its description's)
 };
 

@@ -5,35 +5,80 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
 
 namespace {
 
-// A folder of our own: created 0700, or an existing one owned by us and not a link.
-std::string PrivateFolder(const std::string& path)
+std::string OwnFolder(const std::string& path) { return CreatePrivateFolder(path) ? path : std::string(); }
+
+// The folder used when the shared temporary folder's name is not ours: in the account's
+// own data folder, which no other account can make first, named for this computer (a
+// home shared between computers must not share locks between them).
+std::string HomeRuntimeFolder()
 {
-    mkdir(path.c_str(), 0700);
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    const std::string local = SpecialFolder(Folder::LocalAppData);
+    if (local.empty())
         return {};
-    return path;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || !*host)
+        std::strcpy(host, "local");
+    std::string name = "varsk-run-";
+    for (const char* c = host; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.' ? *c : '_';
+    return local + "/" + name;
 }
+
+std::string SharedRuntimeFolder() { return "/tmp/varsk-" + std::to_string(geteuid()); }
 
 }  // namespace
 
 std::string NamedMutexFolder()
 {
     if (const char* v = std::getenv("VARSK_RUNTIME_DIR"); v && *v)
-        return PrivateFolder(v);
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
-        return PrivateFolder(std::string(xdg) + "/varsk");
-    return PrivateFolder("/tmp/varsk-" + std::to_string(geteuid()));
+        return OwnFolder(v);
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+        if (std::string folder = OwnFolder(std::string(xdg) + "/varsk"); !folder.empty())
+            return folder;
+    }
+    // Any account can make a name in /tmp first. Once this account had to go to its own
+    // folder, its programs stay there, so that a name freed later in /tmp does not split
+    // them between two folders that do not see each other's locks.
+    const std::string home = HomeRuntimeFolder();
+    struct stat st {};
+    if (!home.empty() && lstat(home.c_str(), &st) == 0)
+        return OwnFolder(home);
+    const std::string shared = SharedRuntimeFolder();
+    if (std::string folder = OwnFolder(shared); !folder.empty())
+        return folder;
+    static std::once_flag logged;
+    std::call_once(logged, [&] {
+        LogWriteln(FALSE, L"NamedMutexFolder => %s is not this account's; the locks go to %s",
+                   FromUtf8(shared).c_str(), FromUtf8(home).c_str());
+    });
+    return home.empty() ? std::string() : OwnFolder(home);
+}
+
+std::wstring NamedMutexFolderProblem()
+{
+    if (!NamedMutexFolder().empty())
+        return {};
+    if (const char* v = std::getenv("VARSK_RUNTIME_DIR"); v && *v)
+        return FormatW(L"The folder %s cannot be made this account's alone.", FromUtf8(v).c_str());
+    return FormatW(L"Neither %s nor %s can be made this account's alone.", FromUtf8(SharedRuntimeFolder()).c_str(),
+                   FromUtf8(HomeRuntimeFolder()).c_str());
 }
 
 NamedMutex::~NamedMutex() { Close(); }

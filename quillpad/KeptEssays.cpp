@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/FileOps.h"
+#include "platform/ModuleLog.h"
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -65,6 +68,16 @@ bool WriteList(const std::wstring& work, const std::vector<KeptEssay>& kept)
     return file.commit() && platform::MakeFilePrivate(platform::ToUtf8(work + L"/" + kListName));
 }
 
+// Whether `path` names a file below `folder` (no step out of it) that is no link.
+bool LiesIn(const std::wstring& folder, const std::wstring& path)
+{
+    const std::wstring prefix = folder + L"/";
+    std::error_code error;
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+           platform::IsContainedPath(std::wstring_view(path).substr(prefix.size())) &&
+           std::filesystem::symlink_status(platform::ToUtf8(path), error).type() != std::filesystem::file_type::symlink;
+}
+
 template <typename Change>
 bool ChangeList(const std::wstring& work, Change change)
 {
@@ -97,9 +110,17 @@ std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work)
         return std::nullopt;
     for (const QString& line : QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if ((fields.size() == 2 || fields.size() == 3) && !fields[1].isEmpty())
-            kept.push_back({fields[0].toStdWString(), fields[1].toStdWString(),
-                            fields.size() == 3 ? fields[2].toStdString() : std::string()});
+        if ((fields.size() != 2 && fields.size() != 3) || fields[1].isEmpty())
+            continue;
+        // The list names only the board's own copies in its work folder: an entry of
+        // any other file (a hand-edited or old list) is never stored, kept or deleted.
+        const std::wstring path = fields[1].toStdWString();
+        if (!LiesIn(work, path)) {
+            platform::LogWriteln(FALSE, L"ReadKeptEssays => dropped, not in the work folder %s: %s", work.c_str(),
+                                 path.c_str());
+            continue;
+        }
+        kept.push_back({fields[0].toStdWString(), path, fields.size() == 3 ? fields[2].toStdString() : std::string()});
     }
     return kept;
 }

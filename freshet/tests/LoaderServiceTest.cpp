@@ -239,6 +239,34 @@ TEST_F(LoaderService, RunningProductGives213AndStartsNothing)
     EXPECT_FALSE(fs::exists(install.ArgsFile()));
 }
 
+// Without a folder for the locks (here a file has its name) the loader cannot see
+// whether the product runs: it says so and starts nothing.
+TEST_F(LoaderService, NoFolderForTheLocksIsSaidAndStartsNothing)
+{
+    install.InstallProduct();
+    const fs::path blocked = install.folder / "run-taken";
+    TestFolder::Write(blocked, "not a folder");
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusInterface dbus(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus"), bus.Connection());
+    const QDBusReply<void> set = dbus.call(QStringLiteral("UpdateActivationEnvironment"),
+                                           QVariant::fromValue(QMap<QString, QString>{
+                                               {QStringLiteral("VARSK_RUNTIME_DIR"), QString::fromStdString(blocked)}}));
+    ASSERT_TRUE(set.isValid()) << set.error().message().toStdString();
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    SetValues(loader, 0);
+    const auto before = bus.Log().size();
+    EXPECT_EQ(RunEx(loader), 1);
+    EXPECT_TRUE(WaitFor([&] {
+        return bus.Log().find("Whether the program is running cannot be seen, so nothing is started. The folder " +
+                                  blocked.string(),
+                              before) != std::string::npos;
+    })) << bus.Log();
+    EXPECT_EQ(std::stoi(server.Control("connections")), 0);
+    EXPECT_FALSE(fs::exists(install.ArgsFile()));
+}
+
 TEST_F(LoaderService, RunTypesWithoutADialog)
 {
     install.InstallProduct();

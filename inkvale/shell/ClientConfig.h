@@ -86,8 +86,6 @@ struct CClientConfig {
     FixedText<40> m_szUserId;
     FixedText<60> m_szPassword;
     FixedText<40> m_szOwnerId;
-    // The address of the web site's login page ("general.login.webUrl"); empty: no web login.
-    FixedText<260> m_szWebLoginUrl;
     FixedText<260> m_szUserDataDir;
     FixedText<260> m_szCommonDataDir;
     FixedText<260> m_szBoardFilesDir;

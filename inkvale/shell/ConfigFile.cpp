@@ -31,6 +31,9 @@ constexpr const wchar_t* kConfigFileName = L"client.yol";
 // Longest value read from the file; a text member then keeps what fits its width.
 constexpr std::size_t kMaxValueChars = 499;
 constexpr std::size_t kLogFontBytes = 92;
+// The web login page was once a key of this file. It is the install's now: whoever
+// names the page decides who is logged in, so a person's own entry is never read.
+constexpr const wchar_t* kOwnWebLoginKey = L"general.login.webUrl";
 
 using IntMember = int CClientConfig::*;
 using WordMember = WORD CClientConfig::*;
@@ -65,7 +68,6 @@ const OptionKey kOptionKeys[] = {
     {L"general.login.autoLogin", &CClientConfig::m_bAutoLogin, Saved::Flag},
     // The password is not kept here in the clear; the login keeps it elsewhere.
     {L"general.login.autoPass", &CClientConfig::m_szPassword, Saved::Removed},
-    {L"general.login.webUrl", &CClientConfig::m_szWebLoginUrl, Saved::Text},
     {L"option.general.layout.content_list_pos", &CClientConfig::m_wContentListPos, Saved::Number},
     {L"record.path", &CClientConfig::m_szRecordPath, Saved::Text, true},
     {L"record.auto_save", &CClientConfig::m_nRecAutoSave, Saved::Number},
@@ -320,6 +322,12 @@ void LoadConfig(CClientConfig& config)
     const CClientConfig defaults;
     for (const OptionKey& key : kOptionKeys)
         LoadOption(config, defaults, key);
+    static bool ownWebLoginLogged = false;
+    if (!ownWebLoginLogged && !platform::ReadProfileString(file, kOptionSection, kOwnWebLoginKey).empty()) {
+        ownWebLoginLogged = true;
+        platform::LogWriteln(FALSE, L"LoadConfig => %s in %s is ignored: the web login page is the install's",
+                             kOwnWebLoginKey, file);
+    }
     if (config.m_nRecQualityMp4 == kOldMp4Quality)
         config.m_nRecQualityMp4 = kMp4Quality;
 }

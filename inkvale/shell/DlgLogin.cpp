@@ -5,6 +5,7 @@
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DialogPlacement.h"
+#include "inkvale/shell/InstallSettings.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/LoginSecrets.h"
 #include "inkvale/shell/MonitorList.h"
@@ -126,7 +127,7 @@ void CLoginDlg::CreateControls()
 
     CreateImageButton(m_ok, kOkButton, LangQString(kLoginText), client);
     CreateImageButton(m_cancel, kCancelButton, LangQString(kLoginCancelText), client);
-    if (!m_config.m_szWebLoginUrl.empty()) {
+    if (!WebLoginAddress().empty()) {
         CreateImageButton(m_webLogin, kWebLoginButton, LangQString(kWebLoginText), client);
         m_webLogin.move((client.right - m_webLogin.width()) / 2, kWebLoginTop);
     }

@@ -52,7 +52,18 @@ BOOL CInkvaleApp::InitInstance()
     StartConsoleLog();
     // The box of a second start comes before the switch line, the language and the
     // skin pictures: it speaks the system's language and has no pictures yet.
-    if (!TakeInstanceLock()) {
+    bool existed = false;
+    if (!m_instanceLock.Create(kInkvaleInstanceLock, existed)) {
+        // Without its lock a second copy could run beside this one: it does not start,
+        // and says why.
+        const std::wstring why =
+            L"The program cannot start: it has no single-instance lock. " + platform::NamedMutexFolderProblem();
+        platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
+        CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);
+        box.DoModal();
+        return FALSE;
+    }
+    if (existed) {
         CCustMessageBox box(nullptr, kAlreadyRunningText, kAlreadyRunningCaption, MB_ICONSTOP);
         box.DoModal();
         return FALSE;
@@ -96,14 +107,6 @@ void CInkvaleApp::EndOnSignal()
         platform::EndModalsUnanswered();
         QApplication::quit();
     }
-}
-
-bool CInkvaleApp::TakeInstanceLock()
-{
-    bool existed = false;
-    if (!m_instanceLock.Create(kInkvaleInstanceLock, existed))
-        platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => no single-instance lock, starting without one");
-    return !existed;
 }
 
 int CInkvaleApp::Run()

@@ -43,7 +43,6 @@ public:
     CInkvaleWnd& MainWindow() { return m_mainWnd; }
 
 private:
-    bool TakeInstanceLock();
     // Ends the run on a signal to end: the main dialog finishes what it must keep.
     void EndOnSignal();
 

@@ -18,16 +18,8 @@ namespace {
 
 constexpr int kDefaultSitePort = 10446;
 constexpr int kHighestPort = 65535;
-constexpr const wchar_t* kSettingsName = L"/Inkvale.ini";
 
 }  // namespace
-
-std::wstring ShippedInkvaleSettingsFile() { return platform::FromUtf8(platform::ProgramFolder()) + kSettingsName; }
-
-std::wstring InkvaleSettingsFile()
-{
-    return platform::SpecialFolderW(platform::Folder::CommonAppData) + kSettingsName;
-}
 
 int SiteServerPort()
 {

@@ -3,14 +3,11 @@
 // the main program's shipped settings file "Inkvale.ini".
 #include <string>
 
+#include "inkvale/shell/InstallSettings.h"
 #include "platform/ui/WindowHandle.h"
 
 class ShellContext;
 
-// The settings files: the shipped one in the program folder, and the one in the folder
-// of data shared by all users whose keys take precedence.
-std::wstring ShippedInkvaleSettingsFile();
-std::wstring InkvaleSettingsFile();
 // The site server's port (section "SERVER", key "SitePort"); 10446 when neither file
 // holds a port from 1 to 65535.
 int SiteServerPort();

@@ -5,6 +5,7 @@
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DialogPlacement.h"
+#include "inkvale/shell/InstallSettings.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/LoginSecrets.h"
 #include "inkvale/shell/ReplyRecords.h"
@@ -174,7 +175,7 @@ void CSocialLoginExDlg::PreInitDialog()
     resize(kWidth, kHeight);
     CreateSkinButton(m_close, this, kCloseButton, kCloseButton, QString(), RECT{0, 0, kWidth, kHeight});
     m_close.SetToolTipText(LangQString(kWebCloseTip));
-    m_back = std::make_unique<CSocialLogingBackDlg>(m_config.m_szWebLoginUrl.str(), this);
+    m_back = std::make_unique<CSocialLogingBackDlg>(WebLoginAddress(), this);
     m_back->show();
     CCommonPopup::PreInitDialog();
 }

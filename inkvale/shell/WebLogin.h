@@ -2,13 +2,13 @@
 // The web login: members of the service's web site log in with their web account. A
 // frame (CSocialLoginExDlg, 470 x 800, a close button) holds a plain child panel
 // (CSocialLogingBackDlg) that holds the browser (CSocialLoginDlg) on the site's login
-// page, whose address is the setting "general.login.webUrl".
+// page, whose address is the install's (WebLoginAddress, never a person's own setting).
 //
 // The page reports its login in the elements "varsk_qvid" (member id) and "varsk_qvstat"
 // (status, "0" for no login) and clicks the element "varsk_qvlogin". The click is
 // heard by a script of the program's own, in a script world the page cannot reach,
 // which hands both values over a web channel; a report from a page of any other origin
-// than the setting's is refused. Enter in the page calls the page's validate_login('').
+// than the install's address is refused. Enter in the page calls the page's validate_login('').
 //
 // On a login the frame looks the member up through the server gate (without a password:
 // the page of the configured origin vouches for the member), loads a teacher member's

@@ -146,8 +146,8 @@ using Strings = std::vector<std::string>;
 
 // Programs that write on one disk take from one allowance: a share that would pass it is
 // refused and takes nothing; a killed program's share comes back to the others; what a
-// share that closed normally kept stays counted until the last share closes, and the
-// next allowance is measured anew.
+// share that closed normally kept counts as the disk's measure shows it, and the next
+// allowance is measured anew.
 TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
 {
     auto own = Share(1000);
@@ -168,16 +168,20 @@ TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
     auto third = Program({"take:300"}, -1, {}, 1000);
     EXPECT_EQ(Lines(*third, 2), (Strings{"bound 1000", "took 300 1"}));
     ASSERT_TRUE(Ends(*third)) << "the program did not end after its steps";
-    EXPECT_EQ(own->Left(), 300u) << "what a share kept when it closed stays counted";
+    // What a share kept when it closed stays counted for the shares that saw it close;
+    // this one never saw the third (it came and went between two of its changes), so
+    // for it those bytes count as the disk's measure shows them (the same figure here,
+    // whatever is written): nothing the ledger says alone keeps it from the disk.
+    EXPECT_EQ(own->Left(), 600u);
 
     second->Stop(std::chrono::milliseconds(0));
-    EXPECT_EQ(own->Left(), 700u);
+    EXPECT_EQ(own->Left(), 1000u);
     ASSERT_TRUE(own->Take(700));
     own->GiveBack(200);
     EXPECT_EQ(own->Held(), 500u);
     own->GiveBack(1000);
     EXPECT_EQ(own->Held(), 0u) << "no more than a share holds comes back";
-    EXPECT_EQ(own->Left(), 700u);
+    EXPECT_EQ(own->Left(), 1000u);
     own.reset();
 
     auto next = Share(2000);
@@ -536,6 +540,50 @@ TEST_F(DiskAllowanceTest, ABoundWrittenLowerThanTheDiskAllowsIsMeasuredAgain)
     TestFolder::Write(LedgerFile(), planted->Text());
     EXPECT_TRUE(share->Take(2000));
     EXPECT_EQ(share->Bound(), 5000u);
+}
+
+// Another account rewrites the ledger while shares are live: a bound raised to what 64
+// bits hold, kept bytes raised to the bound, an entry of a holder that is gone. A share
+// still takes what fits the disk's measure and never more than that measure.
+TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAndGivesNoMoreThanTheDisk)
+{
+    auto holding = Program({"take:100", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*holding, 3), (Strings{"bound 1000", "took 100 1", "holding"}));
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    const auto rewrite = [&](const std::function<void(DiskLedger&)>& edit) {
+        std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+        ASSERT_TRUE(ledger && ledger->open);
+        edit(*ledger);
+        ASSERT_TRUE(DiskLedger::Parse(ledger->Text())) << "not a ledger: " << ledger->Text();
+        TestFolder::Write(LedgerFile(), ledger->Text());
+    };
+    const auto others = [](const DiskLedger& ledger) {
+        std::uint64_t held = 0;
+        for (const auto& [slot, bytes] : ledger.shares)
+            held += bytes;
+        return held;
+    };
+    const struct {
+        const char* what;
+        std::function<void(DiskLedger&)> edit;
+    } rewrites[] = {
+        {"a bound raised", [](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }},
+        {"kept raised to the bound", [&](DiskLedger& ledger) { ledger.kept = ledger.bound - others(ledger); }},
+        {"a gone holder's share",
+         [&](DiskLedger& ledger) { ledger.shares[DiskLedger::kMostShares - 1] = ledger.bound - ledger.Used(); }},
+    };
+    for (const auto& rewritten : rewrites) {
+        SCOPED_TRACE(rewritten.what);
+        ASSERT_NO_FATAL_FAILURE(rewrite(rewritten.edit));
+        // The disk's measure, and a sixteenth of it for files the shares do not count.
+        constexpr std::uint64_t kMost = 1000 + 1000 / 16;
+        EXPECT_FALSE(share->Take(std::uint64_t{1} << 40));
+        EXPECT_FALSE(share->Take(kMost + 1)) << "more than the disk allows";
+        EXPECT_LE(share->Left(), kMost);
+        EXPECT_TRUE(share->Take(100)) << "an honest share refused";
+        share->GiveBack(100);
+    }
 }
 
 // Shares that start together and do not all fit take turns. One that does not fit while

@@ -2,8 +2,8 @@
 // The copy-data channel: WM_COPYDATA between processes of the same user.
 //
 // Each process that issues window handles listens on a local socket in a folder that
-// only its user can enter (VARSK_RUNTIME_DIR, else $XDG_RUNTIME_DIR/varsk, else
-// /tmp/varsk-<uid>; created with mode 0700 and refused when another user owns it).
+// only its user can enter: the named locks' runtime folder (NamedMutexFolder, with its
+// own folder in the account's data when another account made /tmp/varsk-<uid> first).
 // The socket is named from the upper half of the process's handle numbers, which the
 // process holds by a lock on a file beside it, so a handle number alone tells which
 // socket to reach. Connections from another user are closed unanswered.

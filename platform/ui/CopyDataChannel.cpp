@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 
+#include "platform/NamedMutex.h"
 #include "platform/ui/CopyData.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -57,22 +58,6 @@ bool PeerIsSameUser(qintptr fd)
     socklen_t length = sizeof cred;
     return fd >= 0 && getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
            cred.uid == geteuid();
-}
-
-// The private folder: created 0700; an existing one must be a real folder of ours,
-// and loses any group or other permissions.
-std::string MakePrivateFolder(const std::string& path)
-{
-    if (path.empty())
-        return {};
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat st{};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return {};
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        return {};
-    return path;
 }
 
 std::string SocketPath(const std::string& folder, std::uint32_t prefix)
@@ -229,13 +214,8 @@ CopyDataChannel& CopyDataChannel::Instance()
 const std::string& CopyDataChannel::Folder()
 {
     std::call_once(m_folderOnce, [this] {
-        if (const char* v = std::getenv("VARSK_RUNTIME_DIR"); v && *v) {
-            m_folder = MakePrivateFolder(v);
-        } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
-            m_folder = MakePrivateFolder(std::string(xdg) + "/varsk");
-        } else {
-            m_folder = MakePrivateFolder("/tmp/varsk-" + std::to_string(geteuid()));
-        }
+        // The locks' folder: the handle locks beside the sockets are among them.
+        m_folder = NamedMutexFolder();
     });
     return m_folder;
 }

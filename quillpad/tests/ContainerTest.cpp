@@ -579,6 +579,38 @@ TEST_F(ContainerTest, AKeptListThatCannotBeReadDeletesNothing)
     EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Kept_1.rtf"))), L"남겨 둘 글");
 }
 
+// A kept list edited by hand (or put back from an old copy) may name any file: an entry
+// outside the work folder, or one that steps out of it, is not offered, leaves the list,
+// and its file stays as it was; the board's own kept essay is offered as before.
+TEST_F(ContainerTest, AKeptEntryNamingAFileOutsideTheWorkFolderIsNotOffered)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Kept", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("남겨 둘 글"));
+    QUILLPAD_Finalize();
+    OpenDocuments().Clear();
+    const fs::path list = settings.WorkFolder() / "unsent-essays.txt";
+    const std::string listed = TestFolder::Read(list);
+    ASSERT_FALSE(listed.empty());
+    const std::string user = listed.substr(0, listed.find('\t'));
+    const fs::path outside = settings.WorkFolder().parent_path() / "Outside_1.rtf";
+    TestFolder::Write(outside, "{\\rtf1 another file}");
+    const std::string way = (settings.WorkFolder() / "WritingTemp" / ".." / ".." / "Outside_1.rtf").string();
+    TestFolder::Write(list, listed + user + "\t" + outside.string() + "\n" + user + "\t" + way + "\n");
+
+    ASSERT_EQ(host.Initialize(), 1);
+    CDlgContentsList* contents = TheBoardContainer()->ContentsList();
+    std::vector<QString> offered;
+    for (int row = 0; row < contents->List()->GetItemCount(); ++row)
+        offered.push_back(contents->List()->GetItemText(row, 0));
+    EXPECT_EQ(offered, std::vector<QString>{QStringLiteral("Kept_1.rtf")});
+    QUILLPAD_Finalize();
+    EXPECT_EQ(TestFolder::Read(outside), "{\\rtf1 another file}");
+    EXPECT_EQ(TestFolder::Read(list).find("Outside"), std::string::npos) << TestFolder::Read(list);
+    EXPECT_TRUE(fs::exists(EssayFile("Kept_1.rtf")));
+}
+
 TEST_F(ContainerTest, FinalizeDeletesTheWorkFolder)
 {
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/PathText.h"
+#include "platform/ui/ModalService.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "uploaders/common/UploadLog.h"
@@ -29,7 +30,15 @@ void MakeDocumentsFolder(const std::wstring& caption)
 BOOL CSendwellApp::InitInstance(const std::vector<std::wstring>& arguments)
 {
     bool existed = false;
-    if (!m_mutex.Create(kSendwellMutexName, existed) || existed)
+    if (!m_mutex.Create(kSendwellMutexName, existed)) {
+        // Without its lock a second copy could run beside this one: it does not start,
+        // and says why.
+        const std::wstring why = platform::NamedMutexFolderProblem();
+        platform::MessageBox(nullptr, L"The uploader cannot start: it has no lock of its own. " + why, L"Sendwell",
+                             MB_ICONSTOP);
+        return FALSE;
+    }
+    if (existed)
         return FALSE;
     SetUploadLogWriter(&WriteUploadLog);
     ReadSendwellSettings(ProductConfigFile(), m_config);

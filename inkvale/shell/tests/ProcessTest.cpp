@@ -3,13 +3,20 @@
 // in the shell's daily log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +101,83 @@ TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
     EXPECT_TRUE(platform::NamedMutexExists(kMainProgramMutexName));
     first.Terminate();
     EXPECT_TRUE(PollUntil([] { return !platform::NamedMutexExists(kMainProgramMutexName); }, 10s));
+}
+
+// Where no folder of its own can hold the lock (here a file has the folder's name), the
+// program does not start without it: it says why and ends.
+TEST_F(ProcessTest, WithoutAFolderForItsLockTheProgramSaysWhyAndDoesNotStart)
+{
+    TestFolder::Write(m_folder / "run", "not a folder");
+    ProgramChild child("Inkvale", {"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"},
+                       m_folder / "child.err", true);
+    ASSERT_TRUE(child.Spawned());
+    ASSERT_NE(child.Wait(60s), -1) << "the program did not end";
+    const std::string said = TestFolder::Read(m_folder / "child.err");
+    EXPECT_NE(said.find("The program cannot start: it has no single-instance lock. The folder " +
+                        (m_folder / "run").string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("modal dialog"), std::string::npos) << "a window opened: " << said;
+}
+
+// Another account made /tmp/varsk-<uid> first (run as root: the program runs as a second
+// account): the program keeps its lock in the account's own data folder, and a second
+// start still finds it there and says the program is already running.
+TEST_F(ProcessTest, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStartIsStillRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two accounts";
+    const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
+    const fs::path shared = "/tmp/varsk-" + std::to_string(person);
+    fs::create_directory(shared);
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &shared, [](const fs::path* folder) { fs::remove_all(*folder); });
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    fs::permissions(m_folders.Root(), fs::perms(0755));
+    for (const fs::path& folder : {m_folders.Documents(), m_folders.Common(), m_folders.Local()})
+        ASSERT_EQ(::chown(folder.c_str(), person, person), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VARSK_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(m_folders.Local().string()));
+    const auto start = [&](QProcess& process) {
+        process.setProgram(QString::fromStdString(platform::ProgramFolder() + "/Inkvale"));
+        process.setArguments({"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"});
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([person] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(person, person, person) != 0 ||
+                ::setresuid(person, person, person) != 0)
+                ::_exit(100);
+        });
+        process.start();
+    };
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const fs::path lock = m_folders.Local() / ("varsk-run-" + std::string(host)) / (std::string(kMainProgramMutexName) + ".lock");
+    const auto held = [&] {
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy;
+    };
+
+    QProcess first;
+    start(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(PollUntil([&] { return held() || first.state() != QProcess::Running; }, 60s))
+        << first.readAllStandardError().toStdString();
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second start did not end";
+    const std::string said = second.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("The program is already running."), std::string::npos) << said;
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    first.waitForFinished(10000);
 }
 
 // Each way of dying leaves one line, and the process still ends by its signal.

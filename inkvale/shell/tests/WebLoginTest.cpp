@@ -6,9 +6,11 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/DlgLogin.h"
+#include "inkvale/shell/InstallSettings.h"
 #include "inkvale/shell/WebLogin.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/LoginConfig.h"
@@ -16,6 +18,7 @@
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/ModuleLog.h"
+#include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "testing/ClassroomServer.h"
@@ -71,7 +74,16 @@ protected:
     {
         Server().Clear();
         Portreeve_SetServerInfo(L"127.0.0.1", static_cast<int>(Server().Port()), L"VELQUOR");
-        config.m_szWebLoginUrl = LoginUrl();
+        InstallWebLogin(LoginUrl());
+    }
+
+    // The install's shared settings name the web login page.
+    void InstallWebLogin(const std::wstring& address)
+    {
+        const fs::path file = folders.Common() / "Inkvale.ini";
+        std::ofstream(file) << "[SERVER]\nWebLoginUrl=" << platform::ToUtf8(address) << "\n";
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
     }
 
     static std::wstring LoginUrl() { return L"http://127.0.0.1:" + std::to_wstring(Server().WebPort()) + L"/login"; }
@@ -204,6 +216,81 @@ TEST_F(WebLoginTest, AReportFromAnotherOriginIsRefused)
     EXPECT_TRUE(config.m_szUserId.empty());
 }
 
+// A person's own client.yol names a page of their own (a file: page that reports the
+// teacher, an http page of another host): the frame loads the install's page and nothing
+// else. Where the install names no page that may be asked, the login dialog offers no
+// web login at all, whatever the person's file says.
+TEST_F(WebLoginTest, APersonsOwnLoginPageIsNeverAsked)
+{
+    const fs::path ownPage = folders.Documents() / "login.html";
+    std::ofstream(ownPage) << "<input id=varsk_qvid value=teacher.kim@hanbit.example>"
+                              "<input id=varsk_qvstat value=2><button id=varsk_qvlogin></button>"
+                              "<script>document.getElementById('varsk_qvlogin').click();</script>";
+    const std::wstring fileUrl = L"file://" + platform::FromUtf8(ownPage.string());
+    StderrCapture log;
+    for (const std::wstring& own : {fileUrl, std::wstring(L"http://192.0.2.7/login")}) {
+        SCOPED_TRACE(platform::ToUtf8(own));
+        ASSERT_TRUE(platform::WritePrivateProfileStringW(L"OPTION", L"general.login.webUrl", own.c_str(),
+                                                         config.m_szConfigFile.c_str()));
+        LoadConfig(config);
+        QUrl shown;
+        const WebOutcome out = Run([&](CSocialLoginExDlg& frame) {
+            shown = frame.HtmlDlg()->Browser()->Url();
+            frame.CloseButton().click();
+        });
+        EXPECT_EQ(shown.toString().toStdWString(), LoginUrl());
+        EXPECT_EQ(out.result, IDCANCEL);
+        EXPECT_TRUE(config.m_szUserId.empty());
+    }
+    // The person's own entry is said once, not at every load.
+    const std::string said = log.Stop();
+    const std::string ignored = "general.login.webUrl in " + platform::ToUtf8(config.m_szConfigFile.str()) + " is ignored";
+    EXPECT_NE(said.find(ignored), std::string::npos) << said;
+    EXPECT_EQ(said.find(ignored), said.rfind(ignored)) << said;
+
+    const std::wstring kNotAsked[] = {fileUrl, L"http://192.0.2.7/login", L"ftp://127.0.0.1/login", L""};
+    for (const std::wstring& installed : kNotAsked) {
+        SCOPED_TRACE(platform::ToUtf8(installed));
+        InstallWebLogin(installed);
+        EXPECT_EQ(WebLoginAddress(), L"");
+        bool offered = true;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (auto* login = dynamic_cast<CLoginDlg*>(request.dialog))
+                offered = login->Button(CLoginDlg::kWebLoginButton).isVisible();
+            return IDCANCEL;
+        });
+        CLoginDlg login(config, nullptr);
+        EXPECT_EQ(login.DoModal(), IDCANCEL);
+        EXPECT_FALSE(offered);
+    }
+
+    // A settings file another account could have written is not the install's.
+    InstallWebLogin(LoginUrl());
+    EXPECT_EQ(WebLoginAddress(), LoginUrl());
+    fs::permissions(folders.Common() / "Inkvale.ini", fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(WebLoginAddress(), L"");
+}
+
+TEST(WebLoginAddressTest, OnlyHttpsOrThisComputersHttpIsAsked)
+{
+    const std::pair<const wchar_t*, bool> kCases[] = {
+        {L"https://www.hanbit.example/login", true},
+        {L"http://127.0.0.1:8080/login", true},
+        {L"http://[::1]:8080/login", true},
+        {L"http://www.hanbit.example/login", false},
+        {L"http://localhost/login", false},
+        {L"http://127.0.0.1.hanbit.example/login", false},
+        {L"https://kim@www.hanbit.example/login", false},
+        {L"file:///home/kim/login.html", false},
+        {L"javascript:alert(1)", false},
+        {L"data:text/html,<b>x</b>", false},
+        {L"/login", false},
+        {L"", false},
+    };
+    for (const auto& [address, asked] : kCases)
+        EXPECT_EQ(IsWebLoginAddress(address), asked) << platform::ToUtf8(address);
+}
+
 TEST_F(WebLoginTest, TheFrameKeepsABorderAndTheTitleArea)
 {
     Run([](CSocialLoginExDlg& frame) {
@@ -261,10 +348,9 @@ TEST_F(WebLoginTest, TheMainProgramGoesOnAfterAWebLogin)
     const std::vector<std::wstring> switches{L"Inkvale", L"/SIP:127.0.0.1",
                                              L"/MSP:" + std::to_wstring(Server().Port()), L"/PID:VELQUOR",
                                              L"/CAP:Inkvale", L"/LID:1033"};
-    InkvaleRun run(switches, [](const PrivateFolders&) {
-        LoadedConfig start;
-        start.config.m_szWebLoginUrl = LoginUrl();
-        ASSERT_TRUE(SaveConfig(start.config));
+    InkvaleRun run(switches, [](const PrivateFolders& runFolders) {
+        std::ofstream(runFolders.Common() / "Inkvale.ini")
+            << "[SERVER]\nWebLoginUrl=" << platform::ToUtf8(LoginUrl()) << "\n";
     });
     const std::string logged = log.Stop();
     ASSERT_NE(run.Dialog(), nullptr);
@@ -273,7 +359,6 @@ TEST_F(WebLoginTest, TheMainProgramGoesOnAfterAWebLogin)
     EXPECT_EQ(started.m_szUserId.str(), L"teacher.park@hanbit.example");
     EXPECT_EQ(started.m_szOwnerId.str(), L"teacher.park@hanbit.example");
     EXPECT_EQ(started.m_szUserName.str(), L"Grace Park");
-    EXPECT_EQ(started.m_szWebLoginUrl.str(), LoginUrl());
     EXPECT_EQ(TestFolder::Read(started.m_szConfigFile.str()).find("park-pass"), std::string::npos);
     EXPECT_EQ(logged.find("park-pass"), std::string::npos);
 }

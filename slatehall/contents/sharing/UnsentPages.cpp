@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -85,6 +86,37 @@ std::wstring CopyFolderName(const std::wstring& identity)
         hash *= 1099511628211ull;
     }
     return platform::FormatW(L"%016llx", static_cast<unsigned long long>(hash));
+}
+
+// Whether `page.file` is the copy its entry would have made: the file of its own name in
+// the folder named by what names the page, inside the unsent folder, a plain file reached
+// through no link. The list can be edited by hand or put back from an old copy: a File
+// naming anything else is not this list's to store, nor to delete.
+bool IsOwnCopy(const std::wstring& folder, const UnsentPage& page)
+{
+    if (!platform::IsSafeName(page.serverName) ||
+        page.file != folder + L"/" + CopyFolderName(PageIdentity(page)) + L"/" + page.serverName)
+        return false;
+    std::error_code error;
+    const std::filesystem::path copy(platform::ToUtf8(page.file));
+    return std::filesystem::symlink_status(copy.parent_path(), error).type() ==
+               std::filesystem::file_type::directory &&
+           std::filesystem::symlink_status(copy, error).type() == std::filesystem::file_type::regular;
+}
+
+// Whether a board page may go to `serverFolder`: the note and writing trees of the file
+// server, where the board's pages come from, and no step out of them.
+bool IsPageFolder(const std::wstring& serverFolder)
+{
+    std::wstring folder = serverFolder;
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    for (const std::wstring_view tree : {std::wstring_view(L"\\DocFiles\\_NOTE_\\"),
+                                         std::wstring_view(L"\\DocFiles\\_WRITING_\\")}) {
+        if (folder.size() > tree.size() && folder.back() == L'\\' &&
+            platform::EqualNoCase(std::wstring_view(folder).substr(0, tree.size()), tree))
+            return platform::IsContainedPath(std::wstring_view(folder).substr(tree.size()));
+    }
+    return false;
 }
 
 // Copies `from` to `to`: written beside it and put in its place only when whole.
@@ -196,6 +228,10 @@ void ForgetUnsentPage(const UnsentPage& page)
     // copy is dropped unasked.
     if (!DropUnsentEntry(page))
         return;
+    // Only this list's own copy and its folder are ever deleted.
+    const std::wstring folder = GetUnsentPagesFolder();
+    if (folder.empty() || !IsOwnCopy(folder, page))
+        return;
     std::error_code error;
     const std::filesystem::path copy(platform::ToUtf8(page.file));
     std::filesystem::remove(copy, error);
@@ -227,6 +263,12 @@ std::vector<UnsentPage> UnsentPages()
         if (page.file.empty() || page.serverName.empty() ||
             !std::filesystem::is_regular_file(std::filesystem::path(platform::ToUtf8(page.file)), error)) {
             platform::LogWriteln(FALSE, L"UnsentPages => dropped, its copy is gone: %s", page.file.c_str());
+            ChangeList(list, {{section, std::nullopt, std::nullopt}});
+            continue;
+        }
+        if (!IsOwnCopy(folder, page) || !IsPageFolder(page.serverFolder)) {
+            platform::LogWriteln(FALSE, L"UnsentPages => dropped, not a page kept here: %s for %s", page.file.c_str(),
+                                 page.serverFolder.c_str());
             ChangeList(list, {{section, std::nullopt, std::nullopt}});
             continue;
         }

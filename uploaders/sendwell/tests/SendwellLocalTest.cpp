@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
@@ -212,6 +216,86 @@ TEST(SendwellProgram, ASecondInstanceAndALineWithoutRbnEndAtOnce)
     EXPECT_TRUE(noRbn.ended);
     EXPECT_FALSE(platform::NamedMutexExists(kSendwellMutexName));
     EXPECT_FALSE(fs::exists(folders.Documents() / "VELQUOR")) << "silently: not even a log line";
+}
+
+// Where no folder of its own can hold its lock (here a file has the folder's name), the
+// uploader does not run without it: it says why and ends.
+TEST(SendwellProgram, WithoutAFolderForItsLockItSaysWhyAndEnds)
+{
+    UploaderTestFolders folders;
+    const fs::path blocked = folders.Local() / "run";
+    TestFolder::Write(blocked, "not a folder");
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + "/Uploader/Sendwell");
+    process.setArguments({"/UID:kim", "/SSI:127.0.0.1", "/SSP:10445", "/RBN:ZEPHA"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VARSK_RUNTIME_DIR"), QString::fromStdString(blocked.string()));
+    process.setProcessEnvironment(environment);
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const std::string said = process.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("The uploader cannot start: it has no lock of its own. The folder " + blocked.string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
+}
+
+// Another account made /tmp/varsk-<uid> first (run as root: the uploader runs as a second
+// account): the uploader keeps its lock in the account's own data folder, and a second
+// start still finds it there and ends at once.
+TEST(SendwellProgram, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStartStillEnds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two accounts";
+    UploaderTestFolders folders;
+    const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
+    const fs::path shared = "/tmp/varsk-" + std::to_string(person);
+    fs::create_directory(shared);
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &shared, [](const fs::path* folder) { fs::remove_all(*folder); });
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    fs::permissions(folders.Local().parent_path(), fs::perms(0755));
+    for (const fs::path& folder : {folders.Documents(), folders.Common(), folders.Local(), folders.Program()})
+        ASSERT_EQ(::chown(folder.c_str(), person, person), 0);
+    const std::string host = FreeLoopbackHost({10445});
+    ASSERT_FALSE(host.empty());
+    const QStringList line = {"/UID:kim", "/ALS:김 선생", QString::fromStdString("/SSI:" + host), "/SSP:10445",
+                              "/RBN:ZEPHA"};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VARSK_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const auto asPerson = [&](QProcess& process) {
+        process.setProgram(QCoreApplication::applicationDirPath() + "/Uploader/Sendwell");
+        process.setArguments(line);
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([person] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(person, person, person) != 0 ||
+                ::setresuid(person, person, person) != 0)
+                ::_exit(100);
+        });
+        process.start();
+    };
+
+    QProcess first;
+    asPerson(first);
+    ASSERT_TRUE(first.waitForStarted(5000));
+    QByteArray said;
+    EXPECT_TRUE(PumpUntil([&] {
+        first.waitForReadyRead(10);
+        said += first.readAllStandardError();
+        return said.contains("파일서버 연결실패");
+    })) << said.toStdString();
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    const fs::path lock = folders.Local() / ("varsk-run-" + std::string(name)) / (std::string(kSendwellMutexName) + ".lock");
+    EXPECT_TRUE(fs::exists(lock)) << lock;
+
+    QProcess second;
+    asPerson(second);
+    EXPECT_TRUE(second.waitForFinished(10000)) << "a second instance must end at once";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    first.waitForFinished(5000);
 }
 
 TEST(SendwellRules, AQuestionPutsItsFileInTheListAndTakesNoOtherFiles)

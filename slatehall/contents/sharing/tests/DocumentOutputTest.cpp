@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -567,6 +568,82 @@ TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
     fs::permissions(folder, open);
     EXPECT_FALSE(GetUnsentPagesFolder().empty());
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// The kept-pages list may be edited by hand or put back from an old copy. An entry whose
+// File is not its own copy in the unsent folder (a file elsewhere, a way out through
+// "..", a link in the copy's place), or whose server Folder is not in the note or writing
+// trees, is not offered and leaves the list; the file it names is neither stored nor
+// deleted, and a forget of such an entry deletes nothing either.
+TEST_F(DocumentOutput, AKeptPageEntryNamingAnotherFileIsNotOffered)
+{
+    const std::wstring page = SaveImage("kim.jpg", QSize(40, 30), Qt::green);
+    const fs::path outside = base.filePath("outside/report.jpg").toStdString();
+    fs::create_directories(outside.parent_path());
+    TestFolder::Write(outside, "another file");
+    BoardSettings& board = GetBoardSettings();
+    board.userId = L"HANBIT-T01";
+    board.fileServer = L"127.0.0.1:2121";
+    const std::wstring list = GetUnsentPagesFolder() + L"/unsent.ini";
+    const std::wstring outsideFile = platform::FromUtf8(outside.string());
+
+    std::vector<std::wstring> uploaded;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) {
+        uploaded.push_back(file);
+        return 1;
+    };
+    int asked = 0;
+    platform::ScopedModalAnswerer answerer([&](platform::ModalRequest&) {
+        ++asked;
+        return IDYES;
+    });
+    const struct {
+        const char* what;
+        const wchar_t* serverFolder;
+        std::function<void(const UnsentPage&)> edit;
+    } cases[] = {
+        {"a file outside the folder", L"\\DocFiles\\_NOTE_\\HANBIT-T01\\",
+         [&](const UnsentPage&) {
+             const std::wstring section = platform::ReadProfileSections(list).at(0);
+             platform::WritePrivateProfileStringW(section.c_str(), L"File", outsideFile.c_str(), list.c_str());
+         }},
+        {"a way out of the folder", L"\\DocFiles\\_NOTE_\\HANBIT-T01\\",
+         [&](const UnsentPage& kept) {
+             const std::wstring section = platform::ReadProfileSections(list).at(0);
+             const std::wstring out = kept.file + L"/../../../outside/report.jpg";
+             platform::WritePrivateProfileStringW(section.c_str(), L"File", out.c_str(), list.c_str());
+         }},
+        {"a link in the copy's place", L"\\DocFiles\\_NOTE_\\HANBIT-T01\\",
+         [&](const UnsentPage& kept) {
+             fs::remove(platform::ToUtf8(kept.file));
+             fs::create_symlink(outside, platform::ToUtf8(kept.file));
+         }},
+        {"a server folder outside the note trees", L"\\DocFiles\\Contents\\HANBIT-T01\\",
+         [](const UnsentPage&) {}},
+        {"a server folder that steps out", L"\\DocFiles\\_NOTE_\\..\\Contents\\", [](const UnsentPage&) {}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        const std::optional<UnsentPage> kept = KeepUnsentPage(page, entry.serverFolder);
+        ASSERT_TRUE(kept);
+        entry.edit(*kept);
+        asked = 0;
+        uploaded.clear();
+        EXPECT_TRUE(UnsentPages().empty());
+        EXPECT_EQ(OfferUnsentPages(&view, upload), 0);
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(uploaded.empty());
+        EXPECT_TRUE(platform::ReadProfileSections(list).empty()) << "the entry stays listed";
+        EXPECT_EQ(TestFolder::Read(outside), "another file");
+        fs::remove(platform::ToUtf8(kept->file));
+    }
+
+    // Forgetting an entry that names a file of another place deletes nothing.
+    UnsentPage forged{board.userId, board.fileServer, outsideFile, L"\\DocFiles\\_NOTE_\\HANBIT-T01\\",
+                      L"report.jpg"};
+    ForgetUnsentPage(forged);
+    EXPECT_EQ(TestFolder::Read(outside), "another file");
 }
 
 // Save all says what it could not store, in one box: the note pages that could not be
