@@ -521,7 +521,7 @@ TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
         {"another teacher", L"HANBIT-T02", L"127.0.0.1:2121", 0},
         {"no user", L"", L"127.0.0.1:2121", 0},
         {"the teacher on another server", L"HANBIT-T01", L"10.0.0.9:2121", 0},
-        {"the teacher on the page's server", L"HANBIT-T01", L"127.0.0.1:2121", 1},
+        {"the teacher on the page's server, the id in another case", L"hanbit-t01", L"127.0.0.1:2121", 1},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.who);
