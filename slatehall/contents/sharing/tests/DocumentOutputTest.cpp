@@ -164,7 +164,11 @@ TEST_F(DocumentOutput, GradingNamesPagesByRowAndCallsTheSheetInOrder)
         EXPECT_GE(page.width(), 2000);  // an image page is at least a whiteboard page
         EXPECT_GT(qRed(page.pixel(100, 100)), 200);
         EXPECT_LT(qBlue(page.pixel(100, 100)), 60);
+        EXPECT_EQ(fs::status(platform::ToUtf8(folder + L"/kim_12_3_" + n + L".jpg")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << "the answers are readable beyond this account";
     }
+    EXPECT_EQ(fs::status(platform::ToUtf8(GetBoardFolder())).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(folder + L"/kim_12_3_000.jpg")));
     // Rows never opened hold no pictures afterwards.
     for (int row = 0; row < 4; ++row)
