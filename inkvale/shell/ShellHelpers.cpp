@@ -114,12 +114,22 @@ std::wstring GetLangText(UINT id)
 
 std::wstring GetShellTempFolder()
 {
-    const std::wstring folder = platform::SpecialFolderW(platform::Folder::LocalAppData) + L"/Inkvale/Temp";
-    platform::CreateFolderChain(platform::ToUtf8(folder));
+    // It holds what the shell keeps about the person's uploads (their local paths and
+    // results): this account's alone.
+    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    const std::wstring folder = local + L"/Inkvale/Temp";
+    if (local.empty() || !platform::CreatePrivateFolder(platform::ToUtf8(folder))) {
+        platform::LogWriteln(FALSE, L"GetShellTempFolder => %s cannot be this account's alone", folder.c_str());
+        return {};
+    }
     return folder;
 }
 
-std::wstring GetUploadResultFile() { return GetShellTempFolder() + L"/fu_result.ini"; }
+std::wstring GetUploadResultFile()
+{
+    const std::wstring folder = GetShellTempFolder();
+    return folder.empty() ? folder : folder + L"/fu_result.ini";
+}
 
 namespace {
 
@@ -182,8 +192,13 @@ bool KeyOfAnEarlierVersionIsOwn(const std::wstring& file)
 
 BOOL MarkUploadPending(const std::wstring& file)
 {
-    return platform::WritePrivateProfileStringW(kInfoSection, platform::ProfileKeyOf(file).c_str(), kPendingValue,
-                                                GetUploadResultFile().c_str());
+    const std::wstring resultFile = GetUploadResultFile();
+    return !resultFile.empty() &&
+                   platform::WritePrivateProfileStringW(kInfoSection, platform::ProfileKeyOf(file).c_str(),
+                                                        kPendingValue, resultFile.c_str()) &&
+                   platform::MakeFilePrivate(platform::ToUtf8(resultFile))
+               ? TRUE
+               : FALSE;
 }
 
 int ReadUploadResult(const std::wstring& file)

@@ -142,6 +142,15 @@ TEST(KeptHandIns, AreKeptForTheirUserAndTaskAndGoOnceOffered)
     ASSERT_EQ(KeptHandInsFor(siteLecture).size(), 1u);
     EXPECT_EQ(KeptHandInsFor(siteLecture)[0].title, L"Unit 3");
 
+    // The list names the person's recordings: this account's alone, also after a person's
+    // hand widened it.
+    const std::filesystem::path list = local.Path() / "Inkvale" / "handins.ini";
+    const auto own = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    EXPECT_EQ(std::filesystem::status(list).permissions() & std::filesystem::perms::all, own);
+    std::filesystem::permissions(list, std::filesystem::perms::all);
+    ASSERT_TRUE(KeepHandIn({L"/tmp/third.mp4", L"stu03", L"assignment", L""}));
+    EXPECT_EQ(std::filesystem::status(list).permissions() & std::filesystem::perms::all, own);
+
     ForgetHandIn(first);
     EXPECT_TRUE(files(assignment).empty());
     EXPECT_EQ(files(question), std::vector<std::wstring>{second});
