@@ -1,6 +1,7 @@
 // The folder chain of wide paths, on real folders.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,5 +98,28 @@ TEST(CreatePrivateFolder, RefusesForeignFoldersAndLinksAndNarrowsOwnFolder)
         ASSERT_EQ(stat((folder / "foreign").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0777u) << "another account's folder is left as it was";
         EXPECT_EQ(st.st_uid, 65534u);
+    }
+}
+
+// Whatever a program later makes in a folder given the default access list is its
+// owner's alone, however wide the mode the program asks for.
+TEST(MakeNewEntriesPrivate, NewFilesAndFoldersAreTheOwnersAlone)
+{
+    TestFolder folder;
+    if (!platform::MakeNewEntriesPrivate(folder.Path().string()))
+        GTEST_SKIP() << "this file system keeps no access lists";
+    const int fd = ::open((folder / "page.jpg").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::mkdir((folder / "WritingTemp").c_str(), 0777), 0);
+    TestFolder::Write(folder / "WritingTemp" / "answer.jpg", "ink");
+    struct stat st{};
+    const struct {
+        const char* name;
+        unsigned mode;
+    } made[] = {{"page.jpg", 0600}, {"WritingTemp", 0700}, {"WritingTemp/answer.jpg", 0600}};
+    for (const auto& m : made) {
+        ASSERT_EQ(stat((folder / m.name).c_str(), &st), 0) << m.name;
+        EXPECT_EQ(st.st_mode & 07777, m.mode) << m.name;
     }
 }

@@ -140,6 +140,10 @@ bool TakeRoomFolder(const std::wstring& path)
         ClearLeftRooms(root);
     if (!platform::CreatePrivateFolder(narrow))
         return false;
+    // Whatever writes in the folder (a download, a converter, the renderer of a lesson's
+    // pages) makes its files 0600 there; where the file system keeps no access lists the
+    // folder's own mode still keeps them from others.
+    platform::MakeNewEntriesPrivate(narrow);
     auto& held = HeldFolders();
     if (auto it = held.find(narrow); it != held.end()) {
         struct stat now{};

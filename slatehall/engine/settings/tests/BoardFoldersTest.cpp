@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "testing/TestFolder.h"
@@ -94,6 +95,10 @@ TEST_F(BoardFolders, RoomFolderIsThisAccountsAloneWhereverTheBaseIs)
     fs::permissions(hostRoom, fs::perms::all);
     EXPECT_EQ(fs::path(GetBoardFolder()), hostRoom);
     EXPECT_EQ(Mode(hostRoom), fs::perms::owner_all) << "the room folder is narrowed to this account";
+    TestFolder::Write(fs::path(GetNoteFolder()) / "page.jpg", "page");
+    if (platform::MakeNewEntriesPrivate((folder / "local").string()))  // access lists kept here
+        EXPECT_EQ(Mode(hostRoom / "NoteTemp" / "page.jpg"), fs::perms::owner_read | fs::perms::owner_write)
+            << "a file written in the room folder is readable beyond this account";
     EXPECT_TRUE(DeleteBoardFolder());
     EXPECT_FALSE(fs::exists(hostRoom));
 
