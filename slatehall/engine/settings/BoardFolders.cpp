@@ -127,6 +127,17 @@ void ClearLeftRooms(const std::string& root)
         platform::LogWriteln(FALSE, L"ClearLeftRooms => %s cannot be listed", platform::FromUtf8(root).c_str());
 }
 
+// The first time a run looks at the "Slatehall" folder holding `room`: the rooms an
+// earlier run left there go. Called with the folder mutex held.
+void ClearOnce(const std::wstring& room)
+{
+    if (room.empty())
+        return;
+    const std::string root = std::filesystem::path(platform::ToUtf8(room)).parent_path().string();
+    if (ClearedRoots().insert(root).second)
+        ClearLeftRooms(root);
+}
+
 // The room folder at `path`, this account's alone, locked for this run; false when the
 // name is not a folder this account can have alone.
 bool TakeRoomFolder(const std::wstring& path)
@@ -134,10 +145,7 @@ bool TakeRoomFolder(const std::wstring& path)
     if (path.empty())
         return false;
     const std::string narrow = platform::ToUtf8(path);
-    const std::string root = std::filesystem::path(narrow).parent_path().string();
     std::lock_guard lock(FolderMutex());
-    if (ClearedRoots().insert(root).second)
-        ClearLeftRooms(root);
     if (!platform::CreatePrivateFolder(narrow))
         return false;
     // Whatever writes in the folder (a download, a converter, the renderer of a lesson's
@@ -180,9 +188,16 @@ std::wstring BoardFolderPath()
     const std::wstring host = HostBoardFolderPath();
     if (host.empty())
         return {};
+    // Both places a room folder of this account may be in: an earlier run may have used
+    // the other one.
+    const std::wstring own = OwnBoardFolderPath();
+    {
+        std::lock_guard lock(FolderMutex());
+        ClearOnce(host);
+        ClearOnce(own);
+    }
     if (TakeRoomFolder(host))
         return host;
-    const std::wstring own = OwnBoardFolderPath();
     platform::LogWriteln(FALSE, L"GetBoardFolder => %s is not this account's alone, %s serves", host.c_str(),
                          own.c_str());
     return own != host && TakeRoomFolder(own) ? own : std::wstring();

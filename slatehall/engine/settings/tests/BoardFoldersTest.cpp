@@ -139,7 +139,18 @@ TEST_F(BoardFolders, FirstUseClearsWhatAnEarlierRunLeftButNotALiveRunsFolder)
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_SH), 0);
 
+    // A run whose host named the common folder left a room there; the next run's host
+    // names this account's data folder: both go.
+    const fs::path common = folder / "common" / "Slatehall";
+    fs::create_directories(common / "2");
+    TestFolder::Write(common / "2" / "lesson.pdf", "left");
+    GetBoardSettings().storageBase = (folder / "common").wstring() + L"/";
     GetBoardSettings().roomId = 9;
+    EXPECT_EQ(fs::path(GetBoardFolder()), common / "9");
+    EXPECT_FALSE(fs::exists(common / "2")) << "the common folder's leftover stays";
+    EXPECT_FALSE(fs::exists(rooms / "3")) << "the leftover in this account's data folder stays";
+    EXPECT_TRUE(DeleteBoardFolder());
+    GetBoardSettings().storageBase.clear();
     EXPECT_EQ(fs::path(GetBoardFolder()), rooms / "9");
     EXPECT_FALSE(fs::exists(rooms / "3")) << "a killed run's room folder stays";
     EXPECT_TRUE(fs::exists(rooms / "4" / "WritingTemp" / "kim_7_1_000.jpg")) << "a live run's folder went";
