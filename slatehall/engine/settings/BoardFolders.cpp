@@ -151,7 +151,8 @@ bool TakeRoomFolder(const std::wstring& path)
     // Whatever writes in the folder (a download, a converter, the renderer of a lesson's
     // pages) makes its files 0600 there; where the file system keeps no access lists the
     // folder's own mode still keeps them from others.
-    platform::MakeNewEntriesPrivate(narrow);
+    if (!platform::MakeNewEntriesPrivate(narrow) && errno != ENOTSUP)
+        platform::LogWriteln(FALSE, L"TakeRoomFolder => %s keeps no access list for new files (%d)", path.c_str(), errno);
     auto& held = HeldFolders();
     if (auto it = held.find(narrow); it != held.end()) {
         struct stat now{};
