@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,9 +35,14 @@ bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text, s
     const std::string folder = platform::ToUtf8(platform::FormatW(L"%s/%04d", logFolder.c_str(), now.year));
     platform::CreateFolderChain(folder);
     const std::string file = folder + platform::ToUtf8(platform::FormatW(L"/%02d%02d%s.log", now.month, now.day, std::wstring(fileSuffix).c_str()));
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // What a program logs about a person's work is that account's alone; a file an
+    // earlier version made readable to all is narrowed at its next line.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
     const std::wstring line = platform::FormatW(L"[%04d-%02d-%02d %02d:%02d:%02d] %s\r\n", now.year, now.month,
                                                 now.day, now.hour, now.minute, now.second,
                                                 std::wstring(text).c_str());

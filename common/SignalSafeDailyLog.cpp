@@ -179,9 +179,13 @@ bool SignalSafeDailyLog::Append() const noexcept
         units.Add('\0');
     }
 
-    const int fd = ::open(path.Data(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // This account's alone, as the other writers of the layout make it.
+    const int fd = ::open(path.Data(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
     // Writers take turns on the file, as the other writers of the layout do.
     const bool ok = ::flock(fd, LOCK_EX) == 0 && platform::WriteAll(fd, units.Data(), units.Length());
     ::close(fd);

@@ -26,6 +26,15 @@ constexpr std::size_t kPathChars = 260;  // including the terminator
 // so the terminal that started the program keeps only what a person must read.
 constexpr char kConsoleFolderVariable[] = "VARSK_LOG_DIR";
 
+// A log names the person's files and what they did with them: it is the account's alone.
+// A file an earlier version made readable to all is narrowed when it is opened.
+void NarrowToOwner(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+}
+
 // The console's descriptor: the program's file in the folder that kConsoleFolderVariable
 // names, made when missing; the standard error when none is named or the file cannot be
 // opened, so no line is lost.
@@ -42,9 +51,12 @@ int OpenConsole()
     const std::string path = std::string(folder) + "/" + name + ".log";
     int fd = -1;
     do
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     while (fd < 0 && errno == EINTR);
-    return fd >= 0 ? fd : STDERR_FILENO;
+    if (fd < 0)
+        return STDERR_FILENO;
+    NarrowToOwner(fd);
+    return fd;
 }
 
 struct Day {
@@ -129,8 +141,10 @@ private:
         const std::string folder = platform::ToUtf8(LogFolder());
         ::mkdir(folder.c_str(), 0755);  // an existing folder or a failure is ignored
         const std::string path = folder + "/logger.log";
-        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         m_fileOpen = m_fd >= 0;
+        if (m_fileOpen)
+            NarrowToOwner(m_fd);
     }
 
     void CloseConsole()

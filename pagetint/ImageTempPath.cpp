@@ -24,6 +24,8 @@ std::wstring MakeImageTempPath(const std::wstring& folder, DWORD tick)
     for (int probe = 0; probe < kMaxProbes; ++probe) {
         const int number = static_cast<int>(tick + static_cast<DWORD>(probe));
         std::wstring path = platform::FormatW(L"%s/%d.jpg", folder.c_str(), number);
+        // The umask's mode: an edited picture is copied over the person's own file, which
+        // keeps the mode a document of theirs has. The folder keeps it from other accounts.
         const int fd = ::open(platform::ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);

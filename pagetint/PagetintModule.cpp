@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 #include "uikit/FileRoutines.h"
@@ -27,9 +28,10 @@ std::wstring ImageTempFolderPath()
 
 std::wstring GetImageTempFolder()
 {
+    // The pictures being edited are of the person's board: this account's alone.
     std::wstring folder = ImageTempFolderPath();
-    if (!folder.empty())
-        CreateDirectoryChain(folder.c_str());
+    if (!folder.empty() && !platform::CreatePrivateFolder(platform::ToUtf8(folder)))
+        return {};
     return folder;
 }
 

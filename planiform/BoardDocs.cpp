@@ -18,6 +18,8 @@
 
 #include "planiform/ReplaceFile.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
@@ -829,8 +831,12 @@ std::wstring GetBoardFilesFolder()
     const std::wstring localData = platform::SpecialFolderW(platform::Folder::LocalAppData);
     if (localData.empty())
         return {};
+    // The geometry board's documents and captures of the person's board: this account's alone.
     std::wstring folder = platform::FormatW(L"%s/VarskGGBBoard/BoardFiles", localData.c_str());
-    CreateDirectoryChain(folder.c_str());
+    if (!platform::CreatePrivateFolder(platform::ToUtf8(folder))) {
+        platform::LogWriteln(FALSE, L"GetBoardFilesFolder => %s cannot be this account's alone", folder.c_str());
+        return {};
+    }
     return folder;
 }
 

@@ -19,8 +19,10 @@
 #include "planiform/ServerNames.h"
 #include "pagetint/Pagetint.h"
 #include "platform/Format.h"
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
 #include "platform/Sync.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
 
@@ -531,7 +533,7 @@ void CGGBViewerDlg::CaptureToHost(int mode)
     if (!m_pageHost || folder.empty())
         return;
     const std::wstring picture = platform::FormatW(L"%s/GGB_%d.bmp", folder.c_str(), platform::GetTickCount());
-    if (!m_pageHost->CaptureViewToBitmap(picture))
+    if (!m_pageHost->CaptureViewToBitmap(picture) || !platform::MakeFilePrivate(platform::ToUtf8(picture)))
         return;
     wchar_t edited[MAX_PATH] = {};
     if (!Pagetint_Convert(picture.c_str(), edited))

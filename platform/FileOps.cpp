@@ -1,9 +1,11 @@
 #include "platform/FileOps.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +89,31 @@ bool CreatePrivateFolder(const std::string& full)
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;
     return (st.st_mode & 07777) == 0700 || chmod(path.c_str(), 0700) == 0;
+}
+
+bool MakeNewEntriesPrivate(const std::string& path)
+{
+    // The POSIX default access list as the kernel reads it: version 2, then the owner's,
+    // the group's and the others' entries (tag, permissions, id), little-endian.
+    constexpr std::uint32_t kVersion = 2;
+    constexpr std::uint16_t kUserObj = 0x01, kGroupObj = 0x04, kOther = 0x20;
+    constexpr std::uint32_t kUndefinedId = 0xFFFFFFFF;
+    const struct {
+        std::uint16_t tag;
+        std::uint16_t perm;
+    } entries[] = {{kUserObj, 07}, {kGroupObj, 0}, {kOther, 0}};
+    std::vector<unsigned char> list;
+    const auto put = [&list](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            list.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    put(kVersion, 4);
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(kUndefinedId, 4);
+    }
+    return ::setxattr(path.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) == 0;
 }
 
 bool MakeFilePrivate(const std::string& path) { return chmod(path.c_str(), 0600) == 0; }

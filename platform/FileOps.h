@@ -32,6 +32,12 @@ SUITE_EXPORT BOOL CreateDirectoryChain(const wchar_t* path);
 // this account (another account's, or a symbolic link: what lies in it may be read by
 // others) or its mode cannot be set.
 SUITE_EXPORT bool CreatePrivateFolder(const std::string& path);
+// Gives the folder `path` a default access list that lets only its owner at what is made
+// in it later: new files get at most mode 0600 and new folders 0700, whatever the umask
+// of the program that makes them (a library writing with 0644 too). False where the file
+// system keeps no access lists (the folder's own mode is then the only guard) or the
+// list cannot be set.
+SUITE_EXPORT bool MakeNewEntriesPrivate(const std::string& path);
 // Narrows the file `path` to mode 0600 (this account alone reads it). False when it
 // cannot be done.
 SUITE_EXPORT bool MakeFilePrivate(const std::string& path);

@@ -32,3 +32,19 @@ inline std::optional<bool> OtherAccountReads(const std::filesystem::path& file)
         return std::nullopt;
     return WEXITSTATUS(status) == 1;
 }
+
+// Opens `folder` and every folder above it up to and with `top` to every account (0755),
+// as a home is on a computer whose homes any account may enter; what lies below `folder`
+// keeps its modes. A test folder is 0700, which would hide every file from another account
+// whatever the program under test does.
+inline void OpenToOtherAccounts(const std::filesystem::path& top, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    for (fs::path at = folder;; at = at.parent_path()) {
+        fs::permissions(at, open);
+        if (at == top || at == at.parent_path())
+            break;
+    }
+}

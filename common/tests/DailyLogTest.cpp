@@ -180,3 +180,28 @@ TEST_F(DailyLogTest, TheSignalSafeWriterWithoutAUsableFolderWritesNothing)
 }
 
 }  // namespace
+
+// A log says what a person did and with which files: it is that account's alone, from its
+// first line, by either writer; a file an earlier version left readable to all is narrowed.
+TEST_F(DailyLogTest, LogFilesAreThisAccountsAlone)
+{
+    namespace fs = std::filesystem;
+    const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+    At(2026, 3, 9, 8, 5, 7);
+    ASSERT_TRUE(AppendDailyLogLine(Folder(), L"first", L"AA"));
+    const fs::path file = dir.Path() / "Log" / "2026" / "0309AA.log";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, own);
+
+    const fs::path older = dir.Path() / "Log" / "2026" / "0310.log";
+    TestFolder::Write(older, "");
+    fs::permissions(older, own | fs::perms::group_read | fs::perms::others_read);
+    At(2026, 3, 10, 8, 0, 0);
+    ASSERT_TRUE(AppendDailyLogLine(Folder(), L"next"));
+    EXPECT_EQ(fs::status(older).permissions() & fs::perms::all, own);
+
+    At(2026, 3, 11, 8, 0, 0);
+    SignalSafeDailyLog writer;
+    writer.Prepare(Folder(), "Application Unhandled Exception");
+    ASSERT_TRUE(writer.Append());
+    EXPECT_EQ(fs::status(dir.Path() / "Log" / "2026" / "0311.log").permissions() & fs::perms::all, own);
+}

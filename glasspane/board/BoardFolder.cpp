@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
@@ -64,7 +65,8 @@ std::wstring GetBoardTempFolder()
         platform::LogWriteln(TRUE, L"GetBoardTempFolder: %hs is a link, not used", link.c_str());
         return {};
     }
-    if (!CreateDirectoryChain(path.c_str()) || !LinkOnTheWay().empty())
+    // The captures of the person's desktop are this account's alone.
+    if (!platform::CreatePrivateFolder(platform::ToUtf8(path)) || !LinkOnTheWay().empty())
         return {};
     return path;
 }
@@ -97,7 +99,7 @@ std::wstring NewDeskCaptureFile()
     for (int n = 0; n < kMostCaptureNames; ++n) {
         const std::wstring file = n == 0 ? platform::FormatW(L"%s/Cap_%d.jpg", folder.c_str(), tick)
                                          : platform::FormatW(L"%s/Cap_%d_%d.jpg", folder.c_str(), tick, n);
-        const int fd = ::open(platform::ToUtf8(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(platform::ToUtf8(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return file;

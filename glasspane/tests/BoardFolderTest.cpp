@@ -80,8 +80,12 @@ TEST_F(BoardFolder, EveryCaptureGetsItsOwnFile)
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(fs::path(platform::ToUtf8(file)).parent_path(), Work());
         EXPECT_TRUE(fs::is_regular_file(platform::ToUtf8(file)));
+        if (i == 0)  // a capture of the person's desktop: this account's alone
+            EXPECT_EQ(fs::status(platform::ToUtf8(file)).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
         names.insert(file);
     }
     EXPECT_EQ(names.size(), 1000u);
+    EXPECT_EQ(fs::status(Work()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(std::distance(fs::directory_iterator(Work()), fs::directory_iterator()), 1000);
 }

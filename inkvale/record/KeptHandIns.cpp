@@ -51,13 +51,17 @@ BOOL KeepHandIn(const KeptHandIn& handIn)
     platform::CreateFolderChain(platform::ToUtf8(KeptHandInsFolder()));
     const std::wstring file = KeptHandInsFile();
     const std::wstring section = platform::ProfileKeyOf(handIn.file);
+    // The list names the person's recordings and tasks: this account's alone.
     return platform::WriteProfileChanges(file, {
                                                    {section, std::nullopt, std::nullopt},
                                                    {section, kFileKey, handIn.file},
                                                    {section, kUserKey, handIn.userId},
                                                    {section, kTaskKey, handIn.task},
                                                    {section, kTitleKey, handIn.title},
-                                               });
+                                               }) &&
+                   platform::MakeFilePrivate(platform::ToUtf8(file))
+               ? TRUE
+               : FALSE;
 }
 
 std::vector<KeptHandIn> KeptHandInsFor(const CClientConfig& config)

@@ -14,6 +14,7 @@
 #include "inkvale/shell/UploaderLines.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "kits/fileclient/FileClient.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -110,6 +111,8 @@ std::wstring UploadableName(std::wstring name)
 std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name,
                          const std::optional<std::wstring>& studentId, std::uint64_t number)
 {
+    if (TempUploadFolder().empty())
+        return {};
     const std::wstring folder = TempUploadFolder() + L"/";
     const std::wstring tail = L"-" + std::to_wstring(number) + L"." + GetFileExtension(source);
     std::wstring base = UploadableName(name);
@@ -132,14 +135,16 @@ std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name,
     return folder + base + tail;
 }
 
-// The copy of `source` at `copy`, made with its folder; false when it could not be made.
+// The copy of `source` at `copy`, made with its folder, this account's alone (the
+// recording is the person's); false when it could not be made so.
 bool CopyForUpload(const std::wstring& source, const std::wstring& copy)
 {
-    CreateDirectoryChain(TempUploadFolder().c_str());
+    if (GetPersonalTempFolder(L"TempUpload").empty())
+        return false;
     std::error_code error;
     std::filesystem::copy_file(platform::ToUtf8(source), platform::ToUtf8(copy),
                                std::filesystem::copy_options::overwrite_existing, error);
-    return std::filesystem::exists(platform::ToUtf8(copy));
+    return std::filesystem::exists(platform::ToUtf8(copy)) && platform::MakeFilePrivate(platform::ToUtf8(copy));
 }
 
 // The hand-in cannot be made, or did not come about: the person is told why and where
@@ -175,10 +180,7 @@ void RemoveCopy(const std::wstring& copy)
 
 }  // namespace
 
-std::wstring TempUploadFolder()
-{
-    return GetSpecialFolderPath(platform::Folder::CommonAppData) + L"/VARSK_ZEPHA/TempUpload";
-}
+std::wstring TempUploadFolder() { return PersonalTempPath(L"TempUpload"); }
 
 std::optional<std::wstring> BuildSendwellLine(const CClientConfig& config)
 {

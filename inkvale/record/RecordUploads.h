@@ -54,5 +54,6 @@ BOOL LaunchSendwell(const CClientConfig& config);
 // from then on the hand-in no longer depends on this program.
 void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver = {});
 
-// <common application data>/VARSK_ZEPHA/TempUpload.
+// The person's own "VARSK_ZEPHA/TempUpload" (PersonalTempPath), where the copies are
+// made; empty without a local data folder.
 std::wstring TempUploadFolder();

@@ -55,8 +55,6 @@ constexpr UINT kStartingText = 1579;
 constexpr UINT kMaximizeTip = 291;
 constexpr UINT kRestoreTip = 292;
 
-// The shared temporary folder under the common application data folder, removed at the end.
-constexpr const wchar_t* kSharedTempFolder = L"VARSK_ZEPHA";
 
 constexpr UINT kFirstTitleCommand = ID_TITLE_MENU;
 constexpr UINT kLastTitleCommand = ID_TITLE_SUPPORT_CORPUS;
@@ -166,6 +164,8 @@ void CInkvaleDlg::RegisterBoardCallbacks()
 BOOL CInkvaleDlg::OnInitDialog()
 {
     CBaseDlg::OnInitDialog();
+    // Copies and pictures a killed run left on their way: this run takes none of them up.
+    RemovePersonalTempFolder();
     setWindowIcon(GetSkinIcon());
     setWindowTitle(QString::fromStdWString(MainDialogTitle(m_context.Config())));
     ConfigureServerGate();
@@ -451,9 +451,7 @@ void CInkvaleDlg::OnDestroy()
     LogDestroyStep(3);
     Lensreel_Release();
     LogDestroyStep(4);
-    const std::wstring common = platform::SpecialFolderW(platform::Folder::CommonAppData);
-    if (!common.empty())
-        DeleteFolderTree(platform::FormatW(L"%s/%s", common.c_str(), kSharedTempFolder).c_str());
+    RemovePersonalTempFolder();
     LogDestroyStep(5);
 }
 

@@ -29,9 +29,7 @@ constexpr const wchar_t* kAnswerFolder = L"/resources/upload/data/answers/";
 
 std::wstring QuestionImageFolder()
 {
-    const std::wstring folder = GetSpecialFolderPath(platform::Folder::CommonAppData) + L"/VARSK_ZEPHA/TempUpload";
-    CreateDirectoryChain(folder.c_str());
-    return folder;
+    return GetPersonalTempFolder(L"TempUpload");
 }
 
 int RunFtpTransfer(int kind, const std::wstring& localPath, const std::wstring& serverPath, bool* nameTaken)
@@ -47,9 +45,10 @@ BOOL DownloadSiteQuestionImage(ShellContext& context)
 {
     CQVSiteQuestionInfo& site = context.siteQuestion;
     const std::wstring name = GetFileNameFromServerPath(site.imagePath);
-    if (!platform::IsSafeName(name))
+    const std::wstring folder = QuestionImageFolder();
+    if (folder.empty() || !platform::IsSafeName(name))
         return FALSE;
-    const std::wstring local = QuestionImageFolder() + L"/" + name;
+    const std::wstring local = folder + L"/" + name;
     if (RunFtpTransfer(kFtpSiteDownload, local, site.imagePath.str()) != IDOK)
         return FALSE;
     site.downloadedImage = local;

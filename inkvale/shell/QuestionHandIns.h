@@ -9,8 +9,8 @@
 
 class ShellContext;
 
-// "<common data>/VARSK_ZEPHA/TempUpload", created with its parents; where question
-// images are downloaded.
+// The person's own "VARSK_ZEPHA/TempUpload" (GetPersonalTempFolder); where question
+// images are downloaded. Empty when it cannot be this account's alone.
 std::wstring QuestionImageFolder();
 
 // Runs the FTP transfer popup for one file; IDOK or IDCANCEL.

@@ -70,10 +70,11 @@ void CQuestionStart::StartOwnQuestion()
         OpenTextQuestion(question.text.str());
         break;
     case kQuestionImage: {
-        const std::wstring local = QuestionImageFolder() + L"/" + GetFileNameFromServerPath(question.imagePath);
+        const std::wstring folder = QuestionImageFolder();
+        const std::wstring local = folder + L"/" + GetFileNameFromServerPath(question.imagePath);
         const std::wstring server = GetSiteWebRoot(kBrandSiteCode) + question.imagePath.str();
         // The server names the file; only a plain name becomes a local file.
-        if (platform::IsSafeName(GetFileNameFromServerPath(question.imagePath)) &&
+        if (!folder.empty() && platform::IsSafeName(GetFileNameFromServerPath(question.imagePath)) &&
             RunFtpTransfer(kFtpBrandDownload, local, server) == IDOK) {
             m_pages.OpenImageForEdit(local);
         } else {

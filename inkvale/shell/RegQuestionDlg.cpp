@@ -23,6 +23,7 @@
 #include "inkvale/ui/MessageBoxes.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "net/portreeve/Portreeve.h"
+#include "platform/FileOps.h"
 #include "platform/Sync.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
@@ -157,11 +158,13 @@ BOOL CRegQuestionDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CRegQuestionDlg::CaptureBoardImage()
 {
-    const std::wstring folder = GetSpecialFolderPath(platform::Folder::CommonAppData) + L"/VARSK_ZEPHA/Images";
-    CreateDirectoryChain(folder.c_str());
-    const std::wstring file = folder + L"/temp_" + std::to_wstring(platform::GetTickCount()) + L".jpg";
+    // The picture of the person's board stays theirs until the question is sent.
+    const std::wstring folder = GetPersonalTempFolder(L"Images");
     m_imagePath.clear();
-    if (!m_context.BoardPages().SaveCurrentPage(file))
+    if (folder.empty())
+        return;
+    const std::wstring file = folder + L"/temp_" + std::to_wstring(platform::GetTickCount()) + L".jpg";
+    if (!m_context.BoardPages().SaveCurrentPage(file) || !platform::MakeFilePrivate(platform::ToUtf8(file)))
         return;
     m_preview = QImage(QString::fromStdWString(file));
     if (!m_preview.isNull())

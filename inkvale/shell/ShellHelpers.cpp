@@ -1,12 +1,15 @@
 #include "inkvale/shell/ShellHelpers.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "platform/FileOps.h"
 #include "platform/Locale.h"
 #include "platform/Module.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
@@ -111,12 +114,67 @@ std::wstring GetLangText(UINT id)
 
 std::wstring GetShellTempFolder()
 {
-    const std::wstring folder = platform::SpecialFolderW(platform::Folder::LocalAppData) + L"/Inkvale/Temp";
-    platform::CreateFolderChain(platform::ToUtf8(folder));
+    // It holds what the shell keeps about the person's uploads (their local paths and
+    // results): this account's alone.
+    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    const std::wstring folder = local + L"/Inkvale/Temp";
+    if (local.empty() || !platform::CreatePrivateFolder(platform::ToUtf8(folder))) {
+        platform::LogWriteln(FALSE, L"GetShellTempFolder => %s cannot be this account's alone", folder.c_str());
+        return {};
+    }
     return folder;
 }
 
-std::wstring GetUploadResultFile() { return GetShellTempFolder() + L"/fu_result.ini"; }
+std::wstring GetUploadResultFile()
+{
+    const std::wstring folder = GetShellTempFolder();
+    return folder.empty() ? folder : folder + L"/fu_result.ini";
+}
+
+namespace {
+
+std::wstring PersonalTempRoot()
+{
+    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    return local.empty() ? std::wstring() : local + L"/VARSK_ZEPHA";
+}
+
+}  // namespace
+
+std::wstring PersonalTempPath(const wchar_t* sub)
+{
+    const std::wstring root = PersonalTempRoot();
+    return root.empty() ? root : root + L"/" + sub;
+}
+
+std::wstring GetPersonalTempFolder(const wchar_t* sub)
+{
+    const std::wstring root = PersonalTempRoot();
+    if (root.empty() || !platform::CreatePrivateFolder(platform::ToUtf8(root))) {
+        platform::LogWriteln(FALSE, L"GetPersonalTempFolder => %s cannot be this account's alone", root.c_str());
+        return {};
+    }
+    const std::wstring folder = root + L"/" + sub;
+    if (!platform::CreatePrivateFolder(platform::ToUtf8(folder))) {
+        platform::LogWriteln(FALSE, L"GetPersonalTempFolder => %s cannot be made", folder.c_str());
+        return {};
+    }
+    return folder;
+}
+
+BOOL RemovePersonalTempFolder()
+{
+    const std::wstring root = PersonalTempRoot();
+    if (root.empty())
+        return TRUE;
+    // Links inside, and one in the folder's place, are removed themselves, never followed.
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(platform::ToUtf8(root)), error);
+    const bool gone = !error;
+    if (!gone)
+        platform::LogWriteln(FALSE, L"RemovePersonalTempFolder => %s is left", root.c_str());
+    return gone ? TRUE : FALSE;
+}
 
 namespace {
 
@@ -134,8 +192,13 @@ bool KeyOfAnEarlierVersionIsOwn(const std::wstring& file)
 
 BOOL MarkUploadPending(const std::wstring& file)
 {
-    return platform::WritePrivateProfileStringW(kInfoSection, platform::ProfileKeyOf(file).c_str(), kPendingValue,
-                                                GetUploadResultFile().c_str());
+    const std::wstring resultFile = GetUploadResultFile();
+    return !resultFile.empty() &&
+                   platform::WritePrivateProfileStringW(kInfoSection, platform::ProfileKeyOf(file).c_str(),
+                                                        kPendingValue, resultFile.c_str()) &&
+                   platform::MakeFilePrivate(platform::ToUtf8(resultFile))
+               ? TRUE
+               : FALSE;
 }
 
 int ReadUploadResult(const std::wstring& file)

@@ -36,6 +36,18 @@ std::wstring GetLangText(UINT id);
 // <local application data>/Inkvale/Temp, the shell's temporary folder; created.
 std::wstring GetShellTempFolder();
 
+// <local application data>/VARSK_ZEPHA: the copies on their way to a server and the
+// pictures made for a question, this account's alone (0700; the common data folder is
+// every account's). Made with `sub` ("TempUpload", "Images") below it; empty when it
+// cannot be this account's alone. A run removes it when it ends and when it starts
+// (what a killed run left).
+std::wstring GetPersonalTempFolder(const wchar_t* sub);
+// The path of that folder's `sub`, made or not; empty without a local data folder.
+std::wstring PersonalTempPath(const wchar_t* sub);
+// Removes the folder with everything in it; a link in its place is removed itself.
+// FALSE when something of it is left.
+BOOL RemovePersonalTempFolder();
+
 // The upload result file: the uploaders write, under the uploaded file's local path in
 // section "INFO", "OK" (or any other text) after success, "FAIL" after a failure and
 // "NOANSWER" when the file was uploaded but the conversion request that followed got no

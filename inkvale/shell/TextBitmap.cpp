@@ -44,7 +44,9 @@ std::wstring RenderTextToBitmap(std::wstring_view text)
         DrawQuestionText(painter, QRect(QPoint(kTextMargin, kTextMargin), QPoint(kBitmapWidth - 1, kBitmapHeight - 1)),
                          lines);
     }
-    const std::wstring path =
-        platform::FormatW(L"%s/%u.bmp", GetShellTempFolder().c_str(), static_cast<unsigned>(platform::GetTickCount()));
+    const std::wstring folder = GetShellTempFolder();
+    if (folder.empty())
+        return {};
+    const std::wstring path = platform::FormatW(L"%s/%u.bmp", folder.c_str(), static_cast<unsigned>(platform::GetTickCount()));
     return image.save(QString::fromStdWString(path), "BMP") ? path : std::wstring();
 }

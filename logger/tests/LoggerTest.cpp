@@ -83,6 +83,30 @@ TEST_F(LoggerTest, WritesItsLinesInUtf8WithCrLf)
                             "[09:05:07]: next\r\n");
 }
 
+// A log names the person's files: the account's alone, and one an earlier version left
+// readable to all is narrowed when it is opened again; the console's file too.
+TEST_F(LoggerTest, LogFilesAreTheAccountsAlone)
+{
+    namespace fs = std::filesystem;
+    const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+    TestFolder dir;
+    OpenFileIn(dir);
+    writeln(1, L"first");
+    EXPECT_EQ(fs::status(dir.Path() / "log" / "logger.log").permissions() & fs::perms::all, own);
+    useFile(0, nullptr);
+    fs::permissions(dir.Path() / "log" / "logger.log", own | fs::perms::group_read | fs::perms::others_read);
+    OpenFileIn(dir);
+    writeln(1, L"again");
+    EXPECT_EQ(fs::status(dir.Path() / "log" / "logger.log").permissions() & fs::perms::all, own);
+
+    ::setenv("VARSK_LOG_DIR", (dir.Path() / "console").c_str(), 1);
+    useConsole(1, 150, 4000);
+    writeln(0, L"to console");
+    useConsole(0, 0, 0);
+    ::unsetenv("VARSK_LOG_DIR");
+    EXPECT_EQ(fs::status(dir.Path() / "console" / "logger_tests.log").permissions() & fs::perms::all, own);
+}
+
 TEST_F(LoggerTest, NothingHappensWithoutOutputs)
 {
     TestFolder dir;

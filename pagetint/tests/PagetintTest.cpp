@@ -110,6 +110,8 @@ TEST_F(PagetintExports, OkWithoutEditsGivesACopyOfTheSourceBytes)
         ASSERT_EQ(Convert(source, buffer, kOk), 1);
         const fs::path result = P(buffer);
         EXPECT_EQ(result.parent_path(), TempFolder());
+        EXPECT_EQ(fs::status(TempFolder()).permissions() & fs::perms::all, fs::perms::owner_all)
+            << "the person's pictures are readable beyond this account";
         EXPECT_EQ(result.extension(), ".jpg");
         const std::string stem = result.stem().string();
         EXPECT_FALSE(stem.empty());

@@ -203,6 +203,17 @@ TEST(GeometryOnTheBoard, NewDocumentsAndACaptureMadeIntoABoardPage)
     const QImage picture(QString::fromStdString(saved.string()));
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(DarkPixels(picture), 100) << "the circle is on the new page";
+    // The capture of the person's board and the board's documents are this account's alone.
+    EXPECT_EQ(fs::status(boardFiles).permissions() & fs::perms::all, fs::perms::owner_all);
+    int captures = 0;
+    for (const auto& entry : fs::directory_iterator(boardFiles)) {
+        if (entry.path().filename().string().rfind("GGB_", 0) != 0)
+            continue;
+        ++captures;
+        EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_EQ(captures, 1);
 
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     EXPECT_EQ(FindViewer(), nullptr) << "the viewer goes with the board";

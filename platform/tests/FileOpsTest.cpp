@@ -1,10 +1,12 @@
 // The folder chain of wide paths, on real folders.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
@@ -53,5 +55,71 @@ TEST(CreateDirectoryChain, MakesMissingParentsWithinTenAttempts)
         chmod((folder / "locked").c_str(), 0500);
         EXPECT_FALSE(CreateDirectoryChain(WidePath(folder / "locked/x/y").c_str())) << "access denied";
         chmod((folder / "locked").c_str(), 0700);
+    }
+}
+
+// A private folder is one this account owns and nobody else enters. A name another
+// account holds first (its own folder, or a link planted to a folder it reads) is
+// refused, so the caller's work never lands where that account can read it; a folder of
+// this account with a wide mode is narrowed.
+TEST(CreatePrivateFolder, RefusesForeignFoldersAndLinksAndNarrowsOwnFolder)
+{
+    TestFolder folder;
+    const fs::path lure = folder / "lure";  // the other account's folder a link points to
+    fs::create_directory(lure);
+    chmod(lure.c_str(), 0777);
+    fs::create_directory_symlink(lure, folder / "link");
+    fs::create_directory(folder / "own");
+    chmod((folder / "own").c_str(), 0777);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        fs::create_directory(folder / "foreign");
+        chmod((folder / "foreign").c_str(), 0777);
+        ASSERT_EQ(chown((folder / "foreign").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(lure.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* name;
+        bool made;
+    } cases[] = {
+        {"own", true}, {"own/", true}, {"link", false}, {"link/", false}, {"foreign", false},
+    };
+    for (const auto& c : cases) {
+        if (!asRoot && std::string_view(c.name) == "foreign")
+            continue;  // only root can make a folder of another account
+        EXPECT_EQ(platform::CreatePrivateFolder((folder / c.name).string()), c.made) << c.name;
+    }
+    struct stat st{};
+    ASSERT_EQ(stat((folder / "own").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "one's own wide folder is made private";
+    ASSERT_EQ(stat(lure.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u) << "the folder behind a link is left as it was";
+    if (asRoot) {
+        ASSERT_EQ(stat((folder / "foreign").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0777u) << "another account's folder is left as it was";
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+}
+
+// Whatever a program later makes in a folder given the default access list is its
+// owner's alone, however wide the mode the program asks for.
+TEST(MakeNewEntriesPrivate, NewFilesAndFoldersAreTheOwnersAlone)
+{
+    TestFolder folder;
+    if (!platform::MakeNewEntriesPrivate(folder.Path().string()))
+        GTEST_SKIP() << "this file system keeps no access lists";
+    const int fd = ::open((folder / "page.jpg").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::mkdir((folder / "WritingTemp").c_str(), 0777), 0);
+    TestFolder::Write(folder / "WritingTemp" / "answer.jpg", "ink");
+    struct stat st{};
+    const struct {
+        const char* name;
+        unsigned mode;
+    } made[] = {{"page.jpg", 0600}, {"WritingTemp", 0700}, {"WritingTemp/answer.jpg", 0600}};
+    for (const auto& m : made) {
+        ASSERT_EQ(stat((folder / m.name).c_str(), &st), 0) << m.name;
+        EXPECT_EQ(st.st_mode & 07777, m.mode) << m.name;
     }
 }

@@ -186,6 +186,15 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         std::string path;
         std::getline(in >> std::ws, path);
         result("save-page", SLATEHALL_SavePageEx(Wide(path).c_str()));
+    } else if (command == "exam-pages") {
+        std::string user;
+        int estimate = 0;
+        int task = 0;
+        if (!(in >> user >> estimate >> task)) {
+            error = "exam-pages needs a user, an exam and a task";
+            return false;
+        }
+        result("exam-pages", SLATEHALL_SaveEstimateDocumentAll(Wide(user).c_str(), estimate, task));
     } else if (command == "contents") {
         int count = 0;
         int current = 0;

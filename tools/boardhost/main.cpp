@@ -12,7 +12,8 @@
 // letting its conversion dialog run to its end and answering a box with its first
 // button, as a person who wants the file on the board does.
 // F9 shows the geometry board, or hides it (script line "ggb 1"); the script line
-// "file-server HOST PORT TOPROOM ROOM USER NAME" gives the board its file server.
+// "file-server HOST PORT TOPROOM ROOM USER NAME" gives the board its file server;
+// "exam-pages USER EXAM TASK" writes the board's pages for grading, as an exam's hand-in does.
 //
 //   boardhost
 //   boardhost --script demo.txt --screenshot board.png

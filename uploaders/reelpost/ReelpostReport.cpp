@@ -54,9 +54,12 @@ void CountError(const ReelpostConfig& config)
 
 std::wstring UploadResultFile()
 {
-    const std::wstring folder = platform::FormatW(
-        L"%s/%s", platform::SpecialFolderW(platform::Folder::LocalAppData).c_str(), L"Inkvale/Temp");
-    platform::CreateFolderChain(platform::ToUtf8(folder));
+    // The shell's temporary folder, this account's alone as the shell makes it: the
+    // results name the person's files by their local paths.
+    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    const std::wstring folder = platform::FormatW(L"%s/%s", local.c_str(), L"Inkvale/Temp");
+    if (local.empty() || !platform::CreatePrivateFolder(platform::ToUtf8(folder)))
+        return {};
     return platform::FormatW(L"%s/fu_result.ini", folder.c_str());
 }
 
@@ -68,7 +71,9 @@ bool WriteUploadResult(const ReelpostConfig& config, UploadResult result)
     const wchar_t* value = result == UploadResult::Uploaded ? L"OK"
                            : result == UploadResult::Failed ? L"FAIL"
                                                             : L"NOANSWER";
-    if (platform::WritePrivateProfileStringW(kInfoSection, key.c_str(), value, UploadResultFile().c_str()))
+    const std::wstring resultFile = UploadResultFile();
+    if (!resultFile.empty() && platform::WritePrivateProfileStringW(kInfoSection, key.c_str(), value, resultFile.c_str()) &&
+        platform::MakeFilePrivate(platform::ToUtf8(resultFile)))
         return true;
     platform::LogWriteln(TRUE, L"WriteUploadResult => not written : %s", config.contentFile.c_str());
     return false;

@@ -34,6 +34,7 @@
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/HttpServer.h"
+#include "testing/OtherAccount.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
@@ -140,6 +141,15 @@ TEST(KeptHandIns, AreKeptForTheirUserAndTaskAndGoOnceOffered)
     EXPECT_TRUE(files(exam).empty());
     ASSERT_EQ(KeptHandInsFor(siteLecture).size(), 1u);
     EXPECT_EQ(KeptHandInsFor(siteLecture)[0].title, L"Unit 3");
+
+    // The list names the person's recordings: this account's alone, also after a person's
+    // hand widened it.
+    const std::filesystem::path list = local.Path() / "Inkvale" / "handins.ini";
+    const auto own = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    EXPECT_EQ(std::filesystem::status(list).permissions() & std::filesystem::perms::all, own);
+    std::filesystem::permissions(list, std::filesystem::perms::all);
+    ASSERT_TRUE(KeepHandIn({L"/tmp/third.mp4", L"stu03", L"assignment", L""}));
+    EXPECT_EQ(std::filesystem::status(list).permissions() & std::filesystem::perms::all, own);
 
     ForgetHandIn(first);
     EXPECT_TRUE(files(assignment).empty());
@@ -574,7 +584,7 @@ protected:
     // The copy the upload hands to the uploader.
     static fs::path Copy()
     {
-        return fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
+        return fs::path(std::getenv("VARSK_LOCAL_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     }
 
     // The real lecture uploader beside this program in place of the test one.
@@ -603,6 +613,18 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
     ASSERT_EQ(boxes.size(), 1u) << "a box after a good upload: " << platform::ToUtf8(boxes.back());
     const fs::path copy = Copy();
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
+    // The copy on its way is the person's alone, in their own data folder, whoever may
+    // enter that; nothing of it lies in the common data folder every account reads.
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(copy.parent_path().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA"));
+    OpenToOtherAccounts(program.Path(), program / "local");
+    TestFolder::Write(program / "local" / "open.txt", "open");
+    fs::permissions(program / "local" / "open.txt", fs::perms::owner_read | fs::perms::others_read);
+    if (const std::optional<bool> reads = OtherAccountReads(program / "local" / "open.txt")) {
+        EXPECT_TRUE(*reads) << "the check cannot see another account read";
+        EXPECT_EQ(OtherAccountReads(copy), false) << "another account reads the copy";
+    }
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
                                      "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
                                      "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n"
@@ -932,7 +954,7 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
     ASSERT_TRUE(http.Running()) << http.Error();
     const GateSettings gate(http);
     config.m_szStorageAddr = L"127.0.0.1";
-    const fs::path copies = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload";
+    const fs::path copies = fs::path(std::getenv("VARSK_LOCAL_APPDATA")) / "VARSK_ZEPHA" / "TempUpload";
     const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
     const struct {
         std::wstring name;
@@ -1034,16 +1056,14 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
 // result, so the person is told at once, and nothing is started.
 TEST_F(UploadTest, AnUploadFolderTheUploaderRefusesIsToldAndStartsNothing)
 {
-    const std::string common = std::getenv("VARSK_COMMON_APPDATA");
+    const std::string local = std::getenv("VARSK_LOCAL_APPDATA");
     TestFolder shared;
     const fs::path refused = shared / "O'Neil's data";
-    // The file-sharing kit's account comes along: its settings lie in the same folder.
-    fs::create_directories(refused / "FileClient");
-    fs::copy_file(fs::path(common) / "FileClient" / "fileclient.ini", refused / "FileClient" / "fileclient.ini");
-    ::setenv("VARSK_COMMON_APPDATA", refused.c_str(), 1);
+    fs::create_directories(refused);
+    ::setenv("VARSK_LOCAL_APPDATA", refused.c_str(), 1);
     ::setenv("REELPOST_MODE", "OK", 1);
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(20));
-    ::setenv("VARSK_COMMON_APPDATA", common.c_str(), 1);
+    ::setenv("VARSK_LOCAL_APPDATA", local.c_str(), 1);
     const fs::path copy = refused / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), platform::FromUtf8(copy.string()).c_str(),

@@ -174,7 +174,7 @@ TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
     ASSERT_NE(run.Dialog(), nullptr);
     ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
     recorder.recording = true;
-    const fs::path shared = run.Folders().Common() / "VARSK_ZEPHA";
+    const fs::path shared = run.Folders().Local() / "VARSK_ZEPHA";
     fs::create_directories(shared / "board");
     TestFolder::Write(shared / "board" / "page.jpg", "jpeg");
 
@@ -206,6 +206,28 @@ TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
         ASSERT_NE(found, std::string::npos) << line << log;
         at = found + line.size();
     }
+}
+
+// A run that was killed left a copy on its way to the server and a question's picture
+// in the person's own temporary folder: the next start removes them before anything
+// else, and the common data folder, which every account reads, is left as it was.
+TEST_F(MainDialogTest, AStartClearsTheCopiesAKilledRunLeft)
+{
+    fs::path left;
+    fs::path common;
+    InkvaleRun run(TutorSwitches(Server().Port()), [&](const PrivateFolders& folders) {
+        left = folders.Local() / "VARSK_ZEPHA";
+        common = folders.Common() / "VARSK_ZEPHA";
+        for (const fs::path& file : {left / "TempUpload" / "Kim(stu01)-13.mp4", left / "Images" / "temp_1234.jpg",
+                                     common / "TempUpload" / "another account's.mp4"}) {
+            fs::create_directories(file.parent_path());
+            TestFolder::Write(file, "left");
+        }
+    });
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_FALSE(fs::exists(left / "TempUpload" / "Kim(stu01)-13.mp4"));
+    EXPECT_FALSE(fs::exists(left / "Images" / "temp_1234.jpg"));
+    EXPECT_TRUE(fs::exists(common / "TempUpload" / "another account's.mp4"));
 }
 
 // A stop whose recording lacks something (its sound stopped for a while, the disk

@@ -41,6 +41,7 @@
 #include "platform/ui/Window.h"
 #include "testing/FtpServer.h"
 #include "testing/MediaProbe.h"
+#include "testing/OtherAccount.h"
 #include "testing/RecordingRig.h"
 #include "testing/ReviewPictures.h"
 #include "testing/ShortSessionPauses.h"
@@ -504,6 +505,19 @@ TEST_F(RegistrationTest, ImageQuestionUploadsTheCapture)
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(answers.boxes.empty());
     ASSERT_FALSE(captured.empty());
+    // The picture of the board is the person's alone until it is sent, in their own data
+    // folder, whoever may enter that.
+    const fs::path picture = platform::ToUtf8(captured);
+    const fs::path local = run->Folders().Local();
+    EXPECT_EQ(picture.parent_path().parent_path(), local / "VARSK_ZEPHA");
+    EXPECT_EQ(fs::status(picture).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    OpenToOtherAccounts(local.parent_path(), local);
+    TestFolder::Write(local / "open.txt", "open");
+    fs::permissions(local / "open.txt", fs::perms::owner_read | fs::perms::others_read);
+    if (const std::optional<bool> reads = OtherAccountReads(local / "open.txt")) {
+        EXPECT_TRUE(*reads) << "the check cannot see another account read";
+        EXPECT_EQ(OtherAccountReads(picture), false) << "another account reads the question's picture";
+    }
     // The question folder is the whole site's: the picture's name carries who stored it.
     const std::string name = "HANBIT-S02_" + platform::ToUtf8(std::wstring(platform::FileNameOf(captured)));
     EXPECT_TRUE(fs::exists(s_ftp->Root() / "resources/upload/data/question" / name));

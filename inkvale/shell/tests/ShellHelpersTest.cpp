@@ -114,6 +114,28 @@ TEST(ShellHelpers, UploadResultsWrittenUnderThePathAsItStandsAreRead)
     EXPECT_EQ(ReadUploadResult(done), kUploadPending) << "a new mark is read before the old result";
 }
 
+// The result file names the person's files by their local paths: it is this account's
+// alone, in a folder that is too; a link planted in the folder's place takes nothing.
+TEST(ShellHelpers, UploadResultsAreThisAccountsAlone)
+{
+    namespace fs = std::filesystem;
+    PrivateFolders folders;
+    const fs::path temp = folders.Local() / "Inkvale" / "Temp";
+    fs::create_directories(temp);
+    fs::permissions(temp, fs::perms::all);
+    ASSERT_TRUE(MarkUploadPending(L"/home/kim/Documents/lesson.mp4"));
+    EXPECT_EQ(fs::status(temp).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(temp / "fu_result.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::remove_all(temp);
+    const fs::path lure = folders.Root() / "lure";
+    fs::create_directories(lure);
+    fs::create_directory_symlink(lure, temp);
+    EXPECT_FALSE(MarkUploadPending(L"/home/kim/Documents/lesson.mp4"));
+    EXPECT_TRUE(fs::is_empty(lure));
+}
+
 // The real uploader writes its results while the shell marks other uploads pending:
 // every result and every mark that was answered TRUE is in the file afterwards.
 TEST(ShellHelpers, ReelpostResultsAndPendingMarksWrittenAtOnceAreAllKept)

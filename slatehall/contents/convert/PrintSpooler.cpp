@@ -3,9 +3,11 @@
 
 #include <QImage>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cwchar>
 #include <filesystem>
@@ -149,13 +151,30 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     fs::create_directories(outFolder, ec);
     if (!fs::is_directory(outFolder, ec))
         return false;
+    // The job's files (the document's PDF, its pages, the report) show the person's
+    // document, and the output folder is the computer's: they are made in a folder of the
+    // job's own that only this account can enter, removed once the report was taken.
+    std::string jobPath = (outFolder / ".job-XXXXXX").string();
+    if (!::mkdtemp(jobPath.data())) {
+        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot make its job folder in %hs (%d)",
+                             outFolder.c_str(), errno);
+        return false;
+    }
+    const struct JobFolder {
+        fs::path path;
+        ~JobFolder()
+        {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
+    } jobFolder{jobPath};
     const std::string job = platform::ToUtf8(JobName());
     const fs::path source = platform::ToUtf8(document);
 
     // The printer receives PDF pages: documents go through LibreOffice first. Its PDF
     // counts against what the conversion may write, with the pages drawn from it.
     fs::path pdf = source;
-    const fs::path spool = outFolder / (job + ".pdf");
+    const fs::path spool = jobFolder.path / (job + ".pdf");
     std::shared_ptr<docrender::ConversionShare> share;
     if (!EqualsExt(source, ".pdf")) {
         docrender::OfficeOptions office;
@@ -163,7 +182,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         if (options.firstSheetOnly)
             office.target = kFirstSheetTarget;
         const docrender::OfficePdf made =
-            docrender::ConvertToPdfWithin(source.string(), spool.string(), outFolder.string(), office);
+            docrender::ConvertToPdfWithin(source.string(), spool.string(), jobFolder.path.string(), office);
         if (made.overLimit && options.overLimit)
             options.overLimit(made.limitBytes);
         if (!made.ledgerTrouble.empty() && options.noAllowance)
@@ -178,7 +197,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     // this process.
     CPdfPages::Request request;
     request.pdf = platform::FromUtf8(pdf.string());
-    request.parent = platform::FromUtf8(outFolder.string());
+    request.parent = platform::FromUtf8(jobFolder.path.string());
     request.deadline = std::chrono::steady_clock::now() +
                        docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
     request.cancelled = options.cancelled;
@@ -194,7 +213,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     std::vector<std::string> files;
     std::vector<int> leftOut = drawn.leftOut;
     for (std::size_t i = 0; i < drawn.files.size(); ++i) {
-        const fs::path file = outFolder / (job + "-" + std::to_string(i + 1) + ".jpg");
+        const fs::path file = jobFolder.path / (job + "-" + std::to_string(i + 1) + ".jpg");
         if (drawn.MovePage(i, platform::FromUtf8(file.string())))
             files.push_back(file.string());
         else if (!drawn.files[i].empty())
@@ -204,7 +223,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     if (drawn.end != CPdfPages::End::Drawn || files.empty())
         return false;
 
-    const std::wstring report = platform::FromUtf8((outFolder / (job + ".ini")).string());
+    const std::wstring report = platform::FromUtf8((jobFolder.path / (job + ".ini")).string());
     platform::WritePrivateProfileStringW(L"Output", L"FileCount", std::to_wstring(files.size()).c_str(),
                                          report.c_str());
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -16,9 +16,11 @@
 
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/Sync.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/engine/model/ContentItem.h"
@@ -512,7 +514,8 @@ int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estim
             return 0;
         const std::wstring file = platform::FormatW(L"%s/%s_%d_%d_%03d.%s", folder.c_str(), userId.c_str(), estimateId,
                                                     task, 2 * row, L"jpg");
-        if (!SaveDCImageToJpeg(file.c_str(), layer, nullptr))
+        // The page carries the student's answers: it is this account's alone until it is handed in.
+        if (!SaveDCImageToJpeg(file.c_str(), layer, nullptr) || !platform::MakeFilePrivate(platform::ToUtf8(file)))
             return 0;
         sheet.AddContentFilePath(file);
     }

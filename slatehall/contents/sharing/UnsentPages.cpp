@@ -257,7 +257,9 @@ std::vector<UnsentPage> UnsentPages()
                         NumberOf(platform::ReadProfileString(list, section, kSizeKey), -1),
                         NumberOf(platform::ReadProfileString(list, section, kTimeKey), 0)};
         // Another user's page, or one for another server, is theirs: it stays as it is.
-        if (page.user != board.userId || page.server != board.fileServer)
+        // Ids match without regard to case, as the classroom server matches them: the
+        // login dialog upper-cases the id, a portal start keeps the case it was given.
+        if (!platform::EqualNoCase(page.user, board.userId) || page.server != board.fileServer)
             continue;
         std::error_code error;
         if (page.file.empty() || page.serverName.empty() ||

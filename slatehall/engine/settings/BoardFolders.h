@@ -3,8 +3,11 @@
 // room lives in "<storage base>Slatehall/<room id>", with "NoteTemp" and
 // "WritingTemp" below it. The storage base is the host's (used as given, no separator
 // added) or, when empty, the user's local data folder followed by a separator; the
-// folders are created at every call. The board folder is deleted with everything in it
-// when the board container goes; symbolic links inside are removed, never followed.
+// folders are created at every call. The room folder is this account's alone (0700):
+// where the host's is another account's or a link, the one in the user's local data
+// folder serves. The first call of a run removes the room folders a killed run of this
+// account left (those no live run holds). The board folder is deleted with everything
+// in it when the board container goes; symbolic links inside are removed, never followed.
 #include <string>
 
 // The board folder (created); empty when no base can be found or it cannot be made.

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
+#include "testing/OtherAccount.h"
 #include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
 #include "testing/ReviewPictures.h"
@@ -342,4 +345,119 @@ TEST(BoardHost, FileSharingHelpersEndWithTheirHost)
     for (int pid : HelpersFor(server.Port()))
         ::kill(pid, SIGKILL);
     EXPECT_TRUE(ended) << "helpers outlived their host";
+}
+
+namespace {
+
+// A one-page PDF: a lesson to open.
+constexpr char kLessonPdf[] =
+    "%PDF-1.4\n"
+    "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+    "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R >>\nendobj\n"
+    "4 0 obj\n<< /Length 26 >>\nstream\n0 0 1 rg 20 20 100 80 re f\nendstream\nendobj\n"
+    "trailer\n<< /Size 5 /Root 1 0 R >>\n%%EOF\n";
+
+// Every file below `folder` (none when it is gone).
+std::vector<fs::path> FilesBelow(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(it->path());
+    return files;
+}
+
+// Reads the host's lines until one is `wanted`; false when the host ends or goes quiet first.
+bool WaitForLine(ChildProcess& host, const std::string& wanted, std::string& said)
+{
+    for (;;) {
+        const std::string line = host.ReadLine(std::chrono::seconds(60));
+        said += line + "\n";
+        if (line == wanted)
+            return true;
+        if (line.empty())
+            return false;
+    }
+}
+
+}  // namespace
+
+// A board run as one account keeps the lesson it opened and the exam's pages with the
+// student's ink in its room folder: another account of the computer reads none of it,
+// while the board is open and after it was ended by SIGTERM or killed. The next start of
+// the same account clears what the killed run left.
+TEST(BoardHost, RoomFolderIsTheAccountsAloneAndAKilledRunsFilesGoAtTheNextStart)
+{
+    TestFolder folder;
+    const fs::path local = folder / "local";
+    fs::create_directories(local);
+    // A computer whose homes any account may enter.
+    fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(local, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    TestFolder::Write(local / "open.txt", "open");
+    fs::permissions(local / "open.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::optional<bool> control = OtherAccountReads(local / "open.txt");
+    if (!control)
+        GTEST_SKIP() << "only root can try as another account";
+    ASSERT_TRUE(*control) << "the check cannot see another account read";
+
+    const fs::path lesson = folder / "lesson.pdf";
+    TestFolder::Write(lesson, kLessonPdf);
+    const fs::path lessonScript = folder / "lesson.txt";
+    std::ofstream(lessonScript) << "init\nauthority 3\nview 1\nopen " << lesson.string() << "\n";
+    const fs::path examScript = folder / "exam.txt";
+    std::ofstream(examScript) << "exam-pages kim 7 1\n";
+    const fs::path rooms = local / "Slatehall";
+    const auto start = [&](bool exam) {
+        ::setenv("VARSK_LOCAL_APPDATA", local.c_str(), 1);
+        std::vector<std::string> args{(fs::current_path() / "boardhost").string(), "--script", lessonScript.string()};
+        if (exam)
+            args.insert(args.end(), {"--script", examScript.string()});
+        args.push_back("--stay");
+        auto host = std::make_unique<ChildProcess>(args);
+        ::unsetenv("VARSK_LOCAL_APPDATA");
+        return host;
+    };
+    const auto unread = [&](const char* when) {
+        for (const fs::path& file : FilesBelow(rooms))
+            EXPECT_EQ(OtherAccountReads(file), false) << when << ": another account reads " << file;
+    };
+
+    fs::path examPage;
+    for (const int end : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(end == SIGTERM ? "ended by SIGTERM" : "killed");
+        auto host = start(true);
+        std::string said;
+        ASSERT_TRUE(WaitForLine(*host, "exam-pages -> 1", said)) << said;
+        const std::vector<fs::path> files = FilesBelow(rooms);
+        const auto named = [&](const std::string& part) {
+            return std::find_if(files.begin(), files.end(), [&](const fs::path& f) {
+                return f.filename().string().find(part) != std::string::npos;
+            });
+        };
+        ASSERT_NE(named("lesson.pdf"), files.end()) << "the lesson is not in the room folder";
+        ASSERT_NE(named("kim_7_1_"), files.end()) << "no exam page in the room folder";
+        examPage = *named("kim_7_1_");
+        unread("while open");
+        ::kill(host->Pid(), end);
+        ASSERT_TRUE(WaitUntil([&] { return host->Ended(); }, std::chrono::seconds(30)));
+        unread("after the end");
+        host->Stop();
+    }
+    ASSERT_TRUE(fs::exists(examPage)) << "a killed run leaves its files";
+
+    // The next start of the same account: the killed run's files go, the new run's stay.
+    auto host = start(false);
+    std::string said;
+    ASSERT_TRUE(WaitForLine(*host, "open -> 1", said)) << said;
+    EXPECT_FALSE(fs::exists(examPage)) << "the killed run's exam page is still there";
+    const std::vector<fs::path> files = FilesBelow(rooms);
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const fs::path& f) { return f.filename() == "lesson.pdf"; }))
+        << "the new run's lesson went too";
+    unread("the next run");
 }

@@ -111,6 +111,20 @@ TEST_F(ReelpostRunTest, AnOrdinaryLineUploadsIntoTheContentFolderAndWritesOk)
     EXPECT_EQ(fs::file_size(Uploaded()), 300000u);
     EXPECT_EQ(Result(ContentW()), L"OK");
     EXPECT_NE(run.console.find("CReelpostDlg::UploadNextFile =>  104"), std::string::npos) << run.console;
+
+    // What the uploader keeps about the person's files, its result and its log, is this
+    // account's alone.
+    const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(folders.Local() / "Inkvale/Temp").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folders.Local() / "Inkvale/Temp/fu_result.ini").permissions() & fs::perms::all, own);
+    int logs = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folders.Documents() / "VELQUOR" / "Reelpost" / "Log")) {
+        if (!entry.is_regular_file())
+            continue;
+        ++logs;
+        EXPECT_EQ(entry.status().permissions() & fs::perms::all, own) << entry.path();
+    }
+    EXPECT_GT(logs, 0) << "the uploader logged nothing";
 }
 
 // A folder that holds a file of the name (the student's earlier hand-in, or one stored

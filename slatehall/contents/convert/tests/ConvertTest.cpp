@@ -1132,6 +1132,7 @@ class ReportWindow : public QWidget, public platform::MessageWindow {
 public:
     ReportWindow() : MessageWindow(this) {}
     std::vector<std::string> reports;
+    std::vector<fs::perms> reportFolderModes;  // the mode of each report's folder as it came
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
@@ -1140,6 +1141,7 @@ protected:
             return 0;
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         reports.emplace_back(static_cast<const char*>(data->lpData));
+        reportFolderModes.push_back(fs::status(fs::path(reports.back()).parent_path()).permissions() & fs::perms::all);
         return 1;
     }
 };
@@ -1163,7 +1165,7 @@ TEST_F(ConvertTest, ThePrintersReportWaitsForABusyWindow)
     // longer than the printer's wait after it.
     const auto reportWritten = [] {
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(Utf8(DefaultPrinterOutputFolder()), ec))
+        for (const auto& entry : fs::recursive_directory_iterator(Utf8(DefaultPrinterOutputFolder()), ec))
             if (entry.path().extension() == ".ini")
                 return true;
         return false;
@@ -1178,6 +1180,11 @@ TEST_F(ConvertTest, ThePrintersReportWaitsForABusyWindow)
     EXPECT_EQ(printed, 1);
     ASSERT_EQ(window.reports.size(), 1u);
     EXPECT_EQ(fs::path(window.reports[0]).extension(), ".ini");
+    // The job's pages and report lay in a folder of this account's alone, in the output
+    // folder every account shares, and went with the job.
+    EXPECT_EQ(fs::path(window.reports[0]).parent_path().parent_path(), Utf8(DefaultPrinterOutputFolder()));
+    EXPECT_EQ(window.reportFolderModes[0], fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(Utf8(DefaultPrinterOutputFolder())));
 }
 
 TEST_F(ConvertTest, HwpPacketsInOrderThenResult)

@@ -165,7 +165,11 @@ TEST_F(DocumentOutput, GradingNamesPagesByRowAndCallsTheSheetInOrder)
         EXPECT_GE(page.width(), 2000);  // an image page is at least a whiteboard page
         EXPECT_GT(qRed(page.pixel(100, 100)), 200);
         EXPECT_LT(qBlue(page.pixel(100, 100)), 60);
+        EXPECT_EQ(fs::status(platform::ToUtf8(folder + L"/kim_12_3_" + n + L".jpg")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << "the answers are readable beyond this account";
     }
+    EXPECT_EQ(fs::status(platform::ToUtf8(GetBoardFolder())).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(folder + L"/kim_12_3_000.jpg")));
     // Rows never opened hold no pictures afterwards.
     for (int row = 0; row < 4; ++row)
@@ -522,7 +526,7 @@ TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
         {"another teacher", L"HANBIT-T02", L"127.0.0.1:2121", 0},
         {"no user", L"", L"127.0.0.1:2121", 0},
         {"the teacher on another server", L"HANBIT-T01", L"10.0.0.9:2121", 0},
-        {"the teacher on the page's server", L"HANBIT-T01", L"127.0.0.1:2121", 1},
+        {"the teacher on the page's server, the id in another case", L"hanbit-t01", L"127.0.0.1:2121", 1},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.who);
