@@ -183,6 +183,14 @@ bool PermissionRefusal(const std::string& reply)
     return false;
 }
 
+// Whether the server will not do a command for this account at all: a refusal of its
+// rights, or a command it does not offer (500, 502, 504).
+bool Refusal(const std::string& reply)
+{
+    return PermissionRefusal(reply) || reply.rfind("500", 0) == 0 || reply.rfind("502", 0) == 0 ||
+           reply.rfind("504", 0) == 0;
+}
+
 // SHA-256 of bytes given in pieces.
 class Digest {
 public:
@@ -235,8 +243,64 @@ struct TextSink {
     bool tooLong = false;
 };
 
+// The mark inside a lock: "<token> <bound ms> <count>", then spaces up to a size that
+// the token alone sets (64 to 255 bytes), so that an account that may not read files
+// back tells its own mark from another's by the size the server names for it.
+std::size_t MarkSize(const std::string& token) { return 64 + Fnv1a(token) % 192; }
+
+std::string MarkText(const std::string& token, std::chrono::milliseconds bound, std::uint64_t count)
+{
+    std::string text = token + " " + std::to_string(bound.count()) + " " + std::to_string(count);
+    if (text.size() + 1 < MarkSize(token))
+        text.append(MarkSize(token) - 1 - text.size(), ' ');
+    return text + "\n";
+}
+
+// A lock's mark as an account sees it (see FtpClient::Impl::ViewMark).
+struct MarkView {
+    enum class Kind { Text, SizeOnly, Absent, Unknown } kind = Kind::Unknown;
+    std::string text;           // Text
+    std::int64_t size = -1;     // SizeOnly
+    std::int64_t modified = 0;  // SizeOnly: the time the server names, 0 when none
+    std::string refusal;        // SizeOnly: how the server refused to send it
+    // What a waiter compares between two looks: a renewal changes the text, or the
+    // size or time; nothing when there is no mark to see.
+    std::optional<std::string> Seen() const
+    {
+        if (kind == Kind::Text)
+            return text;
+        if (kind == Kind::SizeOnly)
+            return "size " + std::to_string(size) + " time " + std::to_string(modified);
+        return std::nullopt;
+    }
+};
+
 }  // namespace
 
+// What a store (PutFile, ReplaceFile, RenameRemoteFile) sends, the right each command
+// needs (pyftpdlib's letters), and what the store does when the server refuses it for
+// the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
+// row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
+//
+//   command  what for                          right  refused (550 or 502)
+//   SIZE     look the name up; confirm sizes   l      the name is looked up by MDTM and a
+//                                                      listing; sizes come from the listing
+//   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
+//   LIST     look the name up; listed sizes    l      MLSD instead
+//   MLSD     as LIST                           l      LIST alone
+//   STOR     the part file; the lock's mark    w      the store fails and says so
+//   MKD      take the name's lock              m      stored without the lock, noted
+//   CWD      look into a lock held by another  e      a held lock is not told from no lock:
+//                                                      the store fails, said (free names store)
+//   RETR     read a lock's mark; read the      r      the mark is known by its size, which
+//            stored file back                          its token sets; the file by its size;
+//                                                      both noted
+//   DELE     remove the mark, the part file    d      stored without the lock (its mark
+//            (asked first of a name not there)         could not be removed), noted; a part
+//                                                      that cannot go stays, noted
+//   RMD      remove the lock (asked first)     d      stored without the lock, noted
+//   RNFR     give the part file its name       f      stored under the name directly, noted
+//   RNTO     as RNFR                           f      as RNFR
 class FtpClient::Impl {
 public:
     Impl() = default;
@@ -651,7 +715,7 @@ public:
                     m_impl.m_lock = this;
                     return true;
                 }
-                if (const std::string reply = m_impl.ReplyTo("MKD " + AbsolutePath(m_path)); PermissionRefusal(reply)) {
+                if (const std::string reply = m_impl.ReplyTo("MKD " + AbsolutePath(m_path)); Refusal(reply)) {
                     m_refusedByPermission = true;
                     return m_impl.Fail("the account may not make the lock folder: MKD answered " + reply);
                 }
@@ -669,12 +733,14 @@ public:
                 refusedWithoutLock = false;
                 if (m_impl.cancelCheck && m_impl.cancelCheck())
                     return m_impl.Fail("cancelled");
-                // The mark as it is now; nothing when there is none or it cannot be read.
-                const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+                // The mark as this account can see it now; nothing when there is none or
+                // the server tells nothing of it.
+                const MarkView view = m_impl.ViewMark(m_mark);
                 if (!m_impl.m_connected)
                     return false;
+                const std::optional<std::string> mark = view.Seen();
                 const auto now = std::chrono::steady_clock::now();
-                if (m_impl.MarkOfEnded(mark)) {
+                if (view.kind == MarkView::Kind::Text && m_impl.MarkOfEnded(mark)) {
                     // Its holder certainly ended: the lock is taken back at once.
                     if (!m_impl.RemoveLock(m_path, m_name))
                         return false;
@@ -697,20 +763,24 @@ public:
         }
 
         // Writes the mark anew when a reply time-out has gone by since it was last
-        // written, once it is read as still this holder's: a holder held up past its
-        // bound whose lock was taken over meanwhile finds another's mark and lets go.
+        // written, once it is seen as still this holder's: a holder held up past its
+        // bound whose lock was taken over (or removed) meanwhile finds another's mark, or
+        // none, and lets go. A mark the server tells nothing of is not written over: it
+        // may be another's.
         void RenewIfDue()
         {
             if (!m_held || std::chrono::steady_clock::now() - m_renewed < m_impl.replyTimeout)
                 return;
-            m_impl.m_lock = nullptr;  // the read and the write renew nothing themselves
+            m_impl.m_lock = nullptr;  // the look and the write renew nothing themselves
             const std::wstring error = m_impl.lastError;
-            const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+            const std::optional<bool> mine = Mine(m_impl.ViewMark(m_mark));
             m_impl.lastError = error;
-            if (mark && mark->rfind(m_token + " ", 0) != 0)
+            if (mine == false)
                 Lose();
-            else
+            else if (mine == true)
                 Renew();
+            else if (m_held)
+                m_impl.m_lock = this;
         }
 
         // True while the mark is still this holder's; otherwise the lock is another's
@@ -718,8 +788,7 @@ public:
         bool StillHeld()
         {
             if (m_held) {
-                const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
-                if (mark && mark->rfind(m_token + " ", 0) == 0)
+                if (Mine(m_impl.ViewMark(m_mark)) == true)
                     return true;
                 if (!m_impl.m_connected)
                     return false;
@@ -732,18 +801,31 @@ public:
                                "the name");
         }
 
+        // Removes the lock only while its mark is still this holder's: a holder whose
+        // lock was taken over during its last request (held up past its bound) leaves
+        // the taker's lock as it is.
         void Release()
         {
-            if (m_held) {
-                const std::wstring error = m_impl.lastError;  // the outcome's reason stays
-                Drop();
+            if (!m_held)
+                return;
+            const std::wstring error = m_impl.lastError;  // the outcome's reason stays
+            Drop();
+            const MarkView view = m_impl.ViewMark(m_mark);
+            const std::optional<bool> mine = Mine(view);
+            if (mine == true) {
                 m_impl.Ask("DELE", m_mark);
                 const std::optional<int> removed = m_impl.Ask("RMD", m_path);
-                m_impl.lastError = error;
                 if (removed && *removed / 100 != 2)
                     m_impl.Note("the lock of " + m_name + " stays on the server: RMD " + AbsolutePath(m_path) +
-                               " answered " + std::to_string(*removed));
+                                " answered " + std::to_string(*removed));
+            } else if (mine == false && view.kind != MarkView::Kind::Absent) {
+                m_impl.Note("the lock of " + m_name + " was taken over by another store while this one was held "
+                            "up; it is that store's now and stays");
+            } else if (mine != false) {
+                m_impl.Note("the lock of " + m_name + " stays on the server: the server did not say whether it "
+                            "is still this store's (" + ToUtf8(m_impl.lastError) + ")");
             }
+            m_impl.lastError = error;
         }
 
         bool Held() const { return m_held; }
@@ -751,6 +833,27 @@ public:
         bool RefusedByPermission() const { return m_refusedByPermission; }
 
     private:
+        // Whether the mark seen is this holder's: by its text, or where the account may
+        // not read it, by its size, which is the holder's own (see MarkText); nothing
+        // when the server did not tell.
+        std::optional<bool> Mine(const MarkView& view)
+        {
+            switch (view.kind) {
+            case MarkView::Kind::Text: return view.text.rfind(m_token + " ", 0) == 0;
+            case MarkView::Kind::Absent: return false;
+            case MarkView::Kind::Unknown: return std::nullopt;
+            case MarkView::Kind::SizeOnly: break;
+            }
+            if (view.size != static_cast<std::int64_t>(MarkSize(m_token)))
+                return false;
+            if (!m_toldBySize) {
+                m_toldBySize = true;
+                m_impl.Note("the lock of " + m_name + " was told to be this store's by its mark's size alone: this "
+                            "account may not read files back (" + view.refusal + ")");
+            }
+            return true;
+        }
+
         void Lose()
         {
             m_lost = true;
@@ -780,8 +883,7 @@ public:
         {
             m_impl.m_lock = nullptr;  // the write itself renews nothing
             const std::wstring error = m_impl.lastError;
-            m_impl.WriteSmallFile(m_mark, m_token + " " + std::to_string(Bound().count()) + " " +
-                                              std::to_string(++m_count) + "\n");
+            m_impl.WriteSmallFile(m_mark, MarkText(m_token, Bound(), ++m_count));
             m_impl.lastError = error;
             m_renewed = std::chrono::steady_clock::now();
             if (m_held)
@@ -804,7 +906,35 @@ public:
         bool m_held = false;
         bool m_refusedByPermission = false;
         bool m_lost = false;
+        bool m_toldBySize = false;
     };
+
+    // A lock's mark as this account can see it: its text when it may read it; its size
+    // (and time) when the server refuses to send it but names its size; that it is
+    // not there; or nothing, when the server tells neither.
+    MarkView ViewMark(const Segments& mark)
+    {
+        MarkView view;
+        if (std::optional<std::string> text = ReadSmallFile(mark)) {
+            view.kind = MarkView::Kind::Text;
+            view.text = std::move(*text);
+            return view;
+        }
+        if (!m_connected)
+            return view;
+        const std::wstring error = lastError;
+        if (const std::optional<std::int64_t> size = StoredSize(mark)) {
+            view.kind = MarkView::Kind::SizeOnly;
+            view.size = *size;
+            view.refusal = "RETR answered " + ReplyTo("RETR " + AbsolutePath(mark));
+            if (Ask("MDTM", mark) == 213)
+                view.modified = ReadMdtm(ReplyTo("MDTM " + AbsolutePath(mark)));
+        } else if (m_connected && Lookup(mark) == Presence::Absent) {
+            view.kind = MarkView::Kind::Absent;
+        }
+        lastError = error;
+        return view;
+    }
 
     NameLock* m_lock = nullptr;  // the lock this client holds now, renewed before each request
     std::string lockToken;                 // the token of this client's locks; empty: one per lock
@@ -872,6 +1002,9 @@ public:
         Prepare(FileUrl(file));
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        // RETR alone: a server that refuses SIZE (550) still sends the file, and the
+        // reply to RETR itself says whether the account may read.
+        m_lib->easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         if (!Perform("RETR"))
             return std::nullopt;
         return std::move(sink.text);
@@ -964,7 +1097,7 @@ public:
     {
         const std::wstring error = lastError;
         bool gone = Command({{"DELE", AbsolutePath(part)}});
-        refused = !gone && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(part)));
+        refused = !gone && m_connected && Refusal(ReplyTo("DELE " + AbsolutePath(part)));
         if (!gone && !refused && m_connected)
             gone = Lookup(part) == Presence::Absent;
         lastError = error;
@@ -1097,7 +1230,8 @@ public:
                 result = FtpStore::Failed;
             if (result == FtpStore::Stored) {
                 renamed = Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
-                if (!renamed && m_connected && PermissionRefusal(ReplyTo("RNFR " + AbsolutePath(temp)))) {
+                if (!renamed && m_connected &&
+                    (Refusal(ReplyTo("RNFR " + AbsolutePath(temp))) || Refusal(ReplyTo("RNTO " + AbsolutePath(remote))))) {
                     // An account that may not rename stores under the name itself.
                     Note("the file could not be given its name by a rename (" + ToUtf8(lastError) +
                          "): it was stored under " + AbsolutePath(remote) + " directly, so a store cut short there "
@@ -1129,10 +1263,17 @@ public:
         // which such a server refuses by permission before it looks.
         Segments probe(name.begin(), name.end() - 1);
         probe.push_back(TemporaryName());
+        // RMD too: the lock is a folder, and some servers take the two rights apart.
         const std::optional<int> removed = Ask("DELE", probe);
         if (!removed)
             return false;
-        if (PermissionRefusal(ReplyTo("DELE " + AbsolutePath(probe)))) {
+        bool mayNotRemove = Refusal(ReplyTo("DELE " + AbsolutePath(probe)));
+        if (!mayNotRemove) {
+            if (!Ask("RMD", probe))
+                return false;
+            mayNotRemove = Refusal(ReplyTo("RMD " + AbsolutePath(probe)));
+        }
+        if (mayNotRemove) {
             Note("no lock was taken for " + AbsolutePath(name) + ": this account may not remove what it makes on "
                  "the server, so its lock would stay; the name was looked up free right before the rename instead");
             return true;
@@ -1226,6 +1367,11 @@ public:
         if (!mine)
             return Failed("cannot read " + local + ": " + ErrnoText(errno));
         const std::optional<std::string> theirs = RemoteDigest(remote, size);
+        if (!theirs && m_connected && ReadRefused(remote)) {
+            Note("the store of " + AbsolutePath(remote) + " was confirmed by its size alone: this account may not "
+                 "read files back (RETR answered " + ReplyTo("RETR " + AbsolutePath(remote)) + ")");
+            return FtpStore::Stored;
+        }
         if (!theirs)
             return Failed("the file under " + AbsolutePath(remote) + " could not be read back, so the store could "
                           "not be confirmed (" + ToUtf8(lastError) + ")");
@@ -1233,6 +1379,10 @@ public:
             return Failed("the name " + AbsolutePath(remote) + " was taken while it was stored", FtpStore::NameTaken);
         return FtpStore::Stored;
     }
+
+    // Whether the last RETR of `file` was refused outright (an account without the right
+    // to read, a server without the command), not cut short.
+    bool ReadRefused(const Segments& file) const { return Refusal(ReplyTo("RETR " + AbsolutePath(file))); }
 
     // The SHA-256 of a local file's bytes, read from its start.
     static std::optional<std::string> LocalDigest(int fd)
@@ -1278,7 +1428,16 @@ public:
             case Presence::Unknown: return FtpStore::Failed;
             }
         }
-        const std::optional<FtpStamp> now = Stamp(remote);
+        std::optional<FtpStamp> now = Stamp(remote);
+        if (!now && m_connected && ReadRefused(remote)) {
+            // An account that may not read: the file is known by its size and time.
+            now = Stamp(remote, false);
+            if (now) {
+                Note("the file under " + AbsolutePath(remote) + " was known as the one fetched by its size and time "
+                     "alone: this account may not read files back");
+                now->digest = seen->digest;
+            }
+        }
         if (!now) {
             if (Lookup(remote) == Presence::Absent)
                 return Failed("the file is gone: " + AbsolutePath(remote), FtpStore::NameTaken);

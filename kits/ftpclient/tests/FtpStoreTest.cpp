@@ -445,45 +445,86 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
     EXPECT_FALSE(kits::IsFtpStoreEntryName(platform::FromUtf8(near)));
 }
 
-// Accounts that may not make folders, may not rename, or may make neither folders nor
-// remove anything still store: the name is looked up free right before, the size and
-// bytes checked after, a second store of the name is refused, and the store notes which
-// guard it could not take; whatever stays on the server that the account cannot remove
-// is said.
-TEST(FtpStoreTest, AnAccountWithoutSomePermissionsStillStores)
+// Every command a store sends, refused for the account (550, as a missing right) or not
+// on offer at the server (502), and accounts without some of the server's rights: the
+// store ends as the table in FtpClient.cpp says, in words that say what could not be
+// guarded or confirmed; a stored file is whole and a second store of the name is
+// refused at once; no lock stays, and a part file stays only where the account may not
+// remove it.
+TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
 {
     const struct {
-        const char* perm;
-        const char* noted;  // words of the note
+        std::string perm;    // the account's rights
+        std::string refuse;  // commands the server refuses ("RETR=550")
+        FtpStore result;
+        const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
         std::vector<std::string> left;  // beside the file, what the account could not remove
-    } cases[] = {
-        {"elradfwMT", "no lock could be taken", {}},                 // no m: no folders
-        {"elradmwMT", "could not be given its name by a rename", {}},  // no f: no renames
-        {"elrafwMT", "no lock was taken", {}},                       // no m, no d
-        {"elramwMT", "stays on the server", {"part"}},              // no d, no f: the part stays
+    } rows[] = {
+        {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
+        {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
+        {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
+        {"elramwMT", "", FtpStore::Stored, "stays on the server", {"part"}},              // no d, no f: the part stays
+        {"eladfmwMT", "", FtpStore::Stored, "may not read files back", {}},              // no r: a drop box
+        {"elradfmwMT", "SIZE=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "SIZE", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MDTM=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MDTM", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "LIST=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "LIST", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MLSD=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
+        {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
+        {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
+        {"elradfmwMT", "STOR", FtpStore::Failed, "STOR", {}},
+        {"elradfmwMT", "MKD=550", FtpStore::Stored, "no lock could be taken", {}},
+        {"elradfmwMT", "MKD", FtpStore::Stored, "no lock could be taken", {}},
+        {"elradfmwMT", "DELE=550", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "DELE", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RMD=550", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RMD", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RNFR=550", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNFR", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNTO=550", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNTO", FtpStore::Stored, "could not be given its name by a rename", {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.perm);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.perm + " refusing " + row.refuse);
         FtpServer::Options options;
-        options.perm = c.perm;
+        options.perm = row.perm;
+        options.refuse = row.refuse;
         FtpServer server(options);
         ASSERT_TRUE(server.Running()) << server.Error();
         TestFolder local;
         TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
-        EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::Stored) << Error(client);
-        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
+        ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
         std::string notes;
         for (const std::wstring& note : client.StoreNotes())
             notes += platform::ToUtf8(note) + "\n";
-        EXPECT_NE(notes.find(c.noted), std::string::npos) << notes;
+        if (row.result != FtpStore::Stored) {
+            EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
+            EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{});
+            continue;
+        }
+        if (*row.words)
+            EXPECT_NE(notes.find(row.words), std::string::npos) << notes;
+        else
+            EXPECT_EQ(notes, "");
+        EXPECT_EQ(notes.find("taken over"), std::string::npos) << notes;
+        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
         std::size_t parts = 0;
         for (const std::string& n : NamesIn(server.Root()))
             parts += kits::IsFtpStoreEntryName(platform::FromUtf8(n)) ? 1 : 0;
-        EXPECT_EQ(parts, c.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
-        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + c.left.size());
+        EXPECT_EQ(parts, row.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
+        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + row.left.size());
+        // Refused at once: no lock of the first store is waited on.
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 
