@@ -262,6 +262,91 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
 }
 
+// The lock of `name` as a store that took it over holds it now.
+void TakeOverLock(const fs::path& folder, const std::string& name)
+{
+    fs::remove_all(folder / LockOf(name));
+    HoldLock(folder, name, 600000);
+    TestFolder::Write(folder / LockOf(name) / "mark", "fedcba9876543210 600000 1\n");
+}
+
+// A store held up while it holds its name's lock, for longer than its bound: in the
+// middle of a listing that moves slowly (a request that times out on no reply), another
+// store takes the lock over, stores its own file and lets go, and a third holds the
+// lock now. Let go on, the held store finds the mark another's before it would renew
+// it (never writing its own over it), stores nothing and says so. Held in its last request instead (the file read back
+// after the rename) while its lock was taken over, it leaves the taker's lock as it is
+// when it ends. The taker's file and lock stay untouched.
+TEST(FtpStoreTest, AHolderHeldPastItsBoundLeavesTheTakersFileAndLock)
+{
+    TestFolder logs;
+    TestFolder local;
+    const std::string held = Bytes(4000, 1), other = Bytes(4000, 2);
+    TestFolder::Write(local / "held.bin", held);
+    TestFolder::Write(local / "other.bin", other);
+    {
+        SCOPED_TRACE("held past its bound in a listing");
+        FtpServer::Options fastOptions;
+        fastOptions.commandLog = logs / "fast.log";
+        FtpServer fast(fastOptions);
+        ASSERT_TRUE(fast.Running()) << fast.Error();
+        // Listings of the root that take seconds to arrive.
+        for (int i = 0; i < 300; ++i)
+            TestFolder::Write(fast.Root() / ("listed-file-" + std::to_string(i) + ".txt"), "x");
+        FtpServer::Options slowOptions;
+        slowOptions.commandLog = logs / "slow.log";
+        slowOptions.root = fast.Root();
+        slowOptions.rateBytesPerSecond = 8 * 1024;
+        FtpServer slow(slowOptions);
+        ASSERT_TRUE(slow.Running()) << slow.Error();
+        // A reply time-out of a second: the store declares a bound of 10 s in its mark.
+        const pid_t child = StoreInChild(slow, std::chrono::seconds(1), local / "held.bin", L"/h.bin", logs / "held.txt");
+        ASSERT_GT(child, 0);
+        const bool listing = PollUntil(
+            [&] { return slow.CommandsSeen("MKD /" + LockOf("h.bin")) >= 1 && slow.CommandsSeen("LIST") >= 2; },
+            std::chrono::seconds(60), std::chrono::milliseconds(2));
+        if (listing)
+            ::kill(child, SIGSTOP);
+        ASSERT_TRUE(listing) << TestFolder::Read(logs / "slow.log");
+        kits::FtpClient taker;
+        ASSERT_TRUE(Connect(taker, fast));
+        EXPECT_EQ(taker.PutFile(W(local / "other.bin"), L"/h.bin"), FtpStore::Stored) << Error(taker);
+        TakeOverLock(fast.Root(), "h.bin");
+        ::kill(child, SIGCONT);
+        // Whether it finds its lock lost or the name taken first, it says which.
+        const int result = ExitCode(child);
+        const std::string words = TestFolder::Read(logs / "held.txt");
+        EXPECT_TRUE(result == static_cast<int>(FtpStore::Failed) || result == static_cast<int>(FtpStore::NameTaken))
+            << result;
+        EXPECT_TRUE(words.find("taken over by another store") != std::string::npos ||
+                    words.find("the name is taken: /h.bin") != std::string::npos)
+            << words;
+        EXPECT_TRUE(TestFolder::Read(fast.Root() / "h.bin") == other) << "the taker's file was replaced";
+        EXPECT_EQ(TestFolder::Read(fast.Root() / LockOf("h.bin") / "mark"), "fedcba9876543210 600000 1\n");
+    }
+    {
+        SCOPED_TRACE("held in its last request");
+        FtpServer::Options lateOptions;
+        lateOptions.commandLog = logs / "late.log";
+        lateOptions.replyDelayMs = 1000;
+        lateOptions.slowCommands = "RETR";
+        FtpServer late(lateOptions);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        const pid_t child = StoreInChild(late, std::chrono::seconds(30), local / "held.bin", L"/r.bin", logs / "r.txt");
+        ASSERT_GT(child, 0);
+        const bool readingBack = PollUntil([&] { return late.CommandsSeen("RETR /r.bin") >= 1; },
+                                           std::chrono::seconds(60), std::chrono::milliseconds(2));
+        if (readingBack)
+            ::kill(child, SIGSTOP);
+        ASSERT_TRUE(readingBack) << TestFolder::Read(logs / "late.log");
+        TakeOverLock(late.Root(), "r.bin");
+        ::kill(child, SIGCONT);
+        EXPECT_EQ(ExitCode(child), static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "r.txt");
+        EXPECT_TRUE(TestFolder::Read(late.Root() / "r.bin") == held);
+        EXPECT_EQ(TestFolder::Read(late.Root() / LockOf("r.bin") / "mark"), "fedcba9876543210 600000 1\n");
+    }
+}
+
 // A caller that recorded the token of its locks knows a lock left by a cut step of its
 // own: a store takes such a lock back at once, however long its bound, and the lock
 // alone can be removed. A lock of any other token, or without a mark, is another's:
