@@ -22,6 +22,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "kits/ftpclient/CurlLibrary.h"
 
@@ -686,7 +687,13 @@ public:
     class NameLock {
     public:
         explicit NameLock(Impl& impl) : m_impl(impl) {}
-        ~NameLock() { Release(); }
+        ~NameLock()
+        {
+            Release();
+            // The record stays (for the next sweep) only while this holder's lock may
+            // still be on the server.
+            EndRecord(m_record, m_recordPath, !m_mayStay);
+        }
         NameLock(const NameLock&) = delete;
         NameLock& operator=(const NameLock&) = delete;
 
@@ -698,6 +705,14 @@ public:
             m_mark = m_path;
             m_mark.push_back(std::string(kLockMark));
             m_token = m_impl.lockToken.empty() ? Hex(Random(), 16) : m_impl.lockToken;
+            // On record before the lock is made, so that a kill at any step after leaves
+            // a record that names the lock as this holder's.
+            if (!m_impl.partRecords.empty()) {
+                m_record = m_impl.WriteRecord(m_impl.LockRecordText(file, m_token), kLockRecordSuffix, "the lock",
+                                              m_recordPath);
+                if (m_record < 0)
+                    return false;
+            }
             // A holder may let go between the refused MKD and the CWD that looks for its
             // lock: only a refusal with no lock folder twice in a row means the folder
             // takes no lock.
@@ -815,6 +830,7 @@ public:
             if (mine == true) {
                 m_impl.Ask("DELE", m_mark);
                 const std::optional<int> removed = m_impl.Ask("RMD", m_path);
+                m_mayStay = !removed || *removed / 100 != 2;
                 if (removed && *removed / 100 != 2)
                     m_impl.Note("the lock of " + m_name + " stays on the server: RMD " + AbsolutePath(m_path) +
                                 " answered " + std::to_string(*removed));
@@ -822,6 +838,7 @@ public:
                 m_impl.Note("the lock of " + m_name + " was taken over by another store while this one was held "
                             "up; it is that store's now and stays");
             } else if (mine != false) {
+                m_mayStay = true;
                 m_impl.Note("the lock of " + m_name + " stays on the server: the server did not say whether it "
                             "is still this store's (" + ToUtf8(m_impl.lastError) + ")");
             }
@@ -907,6 +924,9 @@ public:
         bool m_refusedByPermission = false;
         bool m_lost = false;
         bool m_toldBySize = false;
+        bool m_mayStay = false;  // this holder's lock may be on the server still
+        int m_record = -1;       // the lock's record on this computer, held while it runs
+        std::string m_recordPath;
     };
 
     // A lock's mark as this account can see it: its text when it may read it; its size
@@ -943,9 +963,9 @@ public:
     // Whether a lock's mark carries the token of a holder that certainly ended.
     bool MarkOfEnded(const std::optional<std::string>& mark) const
     {
-        return mark && std::any_of(endedTokens.begin(), endedTokens.end(), [&](const std::string& token) {
-                   return !token.empty() && mark->rfind(token + " ", 0) == 0;
-               });
+        const auto ended = [&](const std::string& token) { return !token.empty() && mark->rfind(token + " ", 0) == 0; };
+        return mark && (std::any_of(endedTokens.begin(), endedTokens.end(), ended) ||
+                        std::any_of(sweptTokens.begin(), sweptTokens.end(), ended));
     }
 
     // Removes a lock folder whose holder is gone (`name`: what it locks, for the text).
@@ -1052,16 +1072,43 @@ public:
     // The record of a part file, locked; -1 with the failure said when it cannot be made.
     int RecordPart(const Segments& part, std::string& path)
     {
+        return WriteRecord(RecordText(part), kRecordSuffix, "the part file", path);
+    }
+
+    // Locks on record: each lock a store takes is recorded the same way before its MKD
+    // ("<random>.lock-record": the server, the account, the token its mark carries and
+    // the name it locks) and the record goes once the lock is removed or known to be
+    // another's. A record whose lock can be taken is of a holder that certainly ended (a
+    // killed program): its token is an ended token from then on, and its lock is taken
+    // back at once by the next sweep or store, not after its bound.
+    static constexpr char kLockRecordSuffix[] = ".lock-record";
+    static constexpr char kLockRecordHead[] = "lock record 1";
+    std::vector<std::string> sweptTokens;  // tokens of this account's records whose holder ended
+
+    std::string LockRecordText(const Segments& name, const std::string& token) const
+    {
+        return std::string(kLockRecordHead) + "\nserver " + m_baseUrl + "\nuser " + m_user + "\ntoken " + token +
+               "\nname " + AbsolutePath(name) + "\n";
+    }
+
+    // A record of `text` in the records folder, locked; -1 with the failure said.
+    int WriteRecord(const std::string& text, const char* suffix, const char* what, std::string& path)
+    {
         static thread_local std::mt19937_64 random{std::random_device{}()};
-        path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + kRecordSuffix;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = -1;
+        // A name drawn again (a forked process draws what its parent would) is drawn anew.
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + suffix;
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
         if (fd < 0) {
-            Fail("cannot record the part file of the store in " + path + ": " + ErrnoText(errno));
+            Fail("cannot record " + std::string(what) + " of the store in " + path + ": " + ErrnoText(errno));
             return -1;
         }
         // A sweep may hold the lock for a moment while it finds the record empty (it
         // then removes it): the store waits for it, and finds out below.
-        const std::string text = RecordText(part);
         int error = 0;
         struct stat st{};
         if (::flock(fd, LOCK_EX) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &error) ||
@@ -1069,7 +1116,7 @@ public:
             const int why = error != 0 ? error : errno;
             ::close(fd);
             ::unlink(path.c_str());
-            Fail("cannot record the part file of the store in " + path + ": " +
+            Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
                  (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
             return -1;
         }
@@ -1109,34 +1156,19 @@ public:
     {
         if (partRecords.empty() || !RequireConnection())
             return 0;
+        SweepLockRecords();
+        if (!m_connected)
+            return 0;
         int removed = 0;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
             const std::string path = entry.path().string();
             if (!path.ends_with(kRecordSuffix))
                 continue;
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno != ENOENT)
-                    platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
-                                         ErrnoText(errno).c_str());
+            std::string text;
+            const int fd = OpenEndedRecord(path, text);
+            if (fd < 0)
                 continue;
-            }
-            // A lock that cannot be taken is a store that still runs.
-            struct stat held{}, named{};
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
-                ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-                ::close(fd);
-                continue;
-            }
-            if (held.st_size == 0) {
-                ::unlink(path.c_str());  // a store killed before it wrote a word: it sent nothing
-                ::close(fd);
-                continue;
-            }
-            std::string text(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
-            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
-            text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
             const std::optional<Segments> part = RecordedPart(text);
             if (!part) {
                 platform::LogWriteln(TRUE, L"file server store: the record %hs cannot be read; it is left as it is",
@@ -1165,6 +1197,74 @@ public:
             }
         }
         return removed;
+    }
+
+    // A record whose store ended (its lock taken here, -1 otherwise) and its text; an
+    // empty record (a store killed before it wrote a word, which sent nothing) is removed.
+    static int OpenEndedRecord(const std::string& path, std::string& text)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
+                                     ErrnoText(errno).c_str());
+            return -1;
+        }
+        // A lock that cannot be taken is a store that still runs.
+        struct stat held{}, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            ::close(fd);
+            return -1;
+        }
+        if (held.st_size == 0) {
+            ::unlink(path.c_str());
+            ::close(fd);
+            return -1;
+        }
+        text.assign(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
+        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return fd;
+    }
+
+    // The locks that holders of this account on this computer left when they ended:
+    // their tokens count as ended from now on, and each such lock still marked with its
+    // token is removed; a record goes once its lock is gone or another's.
+    void SweepLockRecords()
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
+            const std::string path = entry.path().string();
+            if (!path.ends_with(kLockRecordSuffix))
+                continue;
+            std::string text;
+            const int fd = OpenEndedRecord(path, text);
+            if (fd < 0)
+                continue;
+            const std::size_t tokenAt = text.find("\ntoken ");
+            const std::size_t nameAt = text.find("\nname /");
+            std::optional<Segments> name;
+            std::string token;
+            if (text.rfind(std::string(kLockRecordHead) + "\n", 0) == 0 && tokenAt != std::string::npos &&
+                nameAt != std::string::npos && text.back() == '\n') {
+                token = text.substr(tokenAt + 7, 16);
+                name = Resolve(platform::FromUtf8(text.substr(nameAt + 6, text.size() - 1 - nameAt - 6)));
+            }
+            if (!name || name->empty() || text != LockRecordText(*name, token)) {
+                ::close(fd);  // of another server or account, or not a record this kit writes
+                continue;
+            }
+            if (std::find(sweptTokens.begin(), sweptTokens.end(), token) == sweptTokens.end())
+                sweptTokens.push_back(token);
+            const FtpStore cleared = ClearEndedLock(*name);
+            if (cleared == FtpStore::Failed)
+                platform::LogWriteln(TRUE, L"file server store: the lock of %hs left by an ended store could not be "
+                                     L"removed now: %ls", AbsolutePath(*name).c_str(), lastError.c_str());
+            EndRecord(fd, path, cleared != FtpStore::Failed);
+            if (!m_connected)
+                break;
+        }
     }
 
     // The part file a record names; nothing when the record is not one a store writes
@@ -1939,6 +2039,23 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
 void FtpClient::SetPartRecords(std::string folder) { m_impl->partRecords = std::move(folder); }
 
 int FtpClient::SweepPartRecords() { return m_impl->SweepPartRecords(); }
+
+bool FtpClient::KeepRecordsInAccountFolder()
+{
+    const std::string folder =
+        platform::ToUtf8(platform::SpecialFolderW(platform::Folder::LocalAppData)) + "/FileClient/parts";
+    if (!platform::CreatePrivateFolder(folder)) {
+        // The stores still keep their names whole; only what a cut one leaves stays.
+        platform::LogWriteln(TRUE, L"file server store: the folder of records %hs is not this account's own or "
+                             L"cannot be made: no part file or lock is recorded", folder.c_str());
+        SetPartRecords({});
+        return false;
+    }
+    SetPartRecords(folder);
+    if (const int removed = SweepPartRecords(); removed > 0)
+        platform::LogWriteln(TRUE, L"file server store: %d part file(s) of cut stores removed", removed);
+    return true;
+}
 
 void FtpClient::SetLockTokens(std::string token, std::vector<std::string> ended)
 {

@@ -806,6 +806,62 @@ TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
     }
 }
 
+// A store and a rename killed (kill -9) while they hold their name's lock, on a server
+// whose replies may take 10 s (a bound of 82 s): the next session of the same account on
+// this computer finds the locks on record as its own ended holders', removes them, and
+// the same store and rename go through within seconds; no lock stays.
+TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
+{
+    TestFolder logs, local, records;
+    FtpServer::Options options;
+    options.commandLog = logs / "commands.log";
+    options.replyDelayMs = 1500;
+    options.slowCommands = "RNFR";
+    FtpServer late(options);
+    ASSERT_TRUE(late.Running()) << late.Error();
+    TestFolder::Write(local / "page.bin", Bytes(3000, 4));
+    TestFolder::Write(late.Root() / "a.bin", "a file to rename");
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "a rename" : "a store");
+        const std::wstring target = rename ? L"/b.bin" : L"/page.bin";
+        const int renamesBefore = late.CommandsSeen("RNFR");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kits::FtpClient own;
+            own.SetPartRecords(records.Path().string());
+            Connect(own, late);
+            if (rename)
+                own.RenameRemoteFile(L"/a.bin", target);
+            else
+                own.PutFile(W(local / "page.bin"), target);
+            ::_exit(0);
+        }
+        const bool locked = PollUntil([&] { return late.CommandsSeen("RNFR") > renamesBefore; },
+                                      std::chrono::seconds(30), std::chrono::milliseconds(5));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(locked);
+        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
+        ASSERT_TRUE(fs::exists(late.Root() / lock));
+
+        kits::FtpClient next;
+        next.SetPartRecords(records.Path().string());
+        ASSERT_TRUE(Connect(next, late));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        next.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
+        next.SweepPartRecords();
+        EXPECT_FALSE(fs::exists(late.Root() / lock));
+        const auto start = std::chrono::steady_clock::now();
+        const FtpStore result =
+            rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
+        EXPECT_EQ(result, FtpStore::Stored) << Error(next);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(NamesIn(records.Path()).empty()) << ::testing::PrintToString(NamesIn(records.Path()));
+    }
+    EXPECT_EQ(NamesIn(late.Root()), (std::vector<std::string>{"b.bin", "page.bin"}));
+}
+
 // A file written back replaces the one the caller fetched, whole, and only while
 // the server still holds that one: not another of the same size stored within the
 // same second either.
