@@ -201,8 +201,19 @@ std::wstring CDlgBoardContainer::WorkFolder()
     // The board uses the work folder from its first use on (the host names the storage
     // folder after the board starts): no other board clears it meanwhile.
     const std::wstring work = GetBoardTempFolder();
-    if (!work.empty() && m_presence.Folder() != work)
-        m_presence.Enter(work);
+    if (!work.empty() && m_presence.Folder() != work) {
+        // Waited on once, up to its bound; later looks do not wait. A board that holds the
+        // folder alone for that long hung while it cleared it: the person is told what it is.
+        const bool said = m_presenceRefusedIn == work;
+        if (!m_presence.Enter(work, said ? std::chrono::milliseconds(0) : BoardPresence::WaitBound()) && !said &&
+            !m_presence.HeldBy().empty()) {
+            m_presenceRefusedIn = work;
+            ShowQuillpadBox(this, L"논술판 작업 폴더(" + work + L")를 " + m_presence.HeldBy() + L"이(가) 혼자 쥐고 " +
+                                      std::to_wstring(BoardPresence::WaitBound().count() / 1000) +
+                                      L"초 동안 놓지 않습니다. 닫히던 다른 논술판이 멈췄을 수 있습니다. 이 논술판은 그대로 "
+                                      L"시작합니다. 그 프로그램을 닫거나 끝내면 폴더를 다시 함께 씁니다.");
+        }
+    }
     return work;
 }
 

@@ -132,6 +132,7 @@ private:
     // (downloaded or uploaded); empty when the server is known to have none.
     std::map<std::wstring, std::string> m_serverDigest;
     BoardPresence m_presence;
+    std::wstring m_presenceRefusedIn;  // the work folder whose lock was held past its bound, said once
 };
 
 // The library's container (made by QUILLPAD_Initialize); null without one.

@@ -3,7 +3,10 @@
 #include <QImage>
 
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -824,4 +827,28 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
         for (const auto& entry : fs::recursive_directory_iterator(folder.Path(), ec))
             EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
     }
+}
+
+// Another program holds the board's work folder alone (a board that hung while it
+// cleared the folder): a start waits for it only up to its bound, then starts and says
+// in its box which process holds the folder.
+TEST(QuillpadHost, AStartSaysWhatHoldsTheWorkFolderWithinItsBound)
+{
+    TestFolder folder;
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    fs::create_directories(work);
+    fs::permissions(work, fs::perms::owner_all);
+    const int held = ::open((work / "board.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = RunHost(folder, "init\nlist\n", "", status, "VARSK_BOARD_LOCK_WAIT_MS=1500", 60);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
+    EXPECT_NE(output.find("box: "), std::string::npos) << output;
+    EXPECT_NE(output.find("프로세스 " + std::to_string(::getpid())), std::string::npos) << output;
+    EXPECT_LT(took, std::chrono::seconds(30));
 }
