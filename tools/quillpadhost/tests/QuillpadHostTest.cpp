@@ -638,6 +638,8 @@ TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
 // and the new ones under hidden names. The next hand-in of the essay, on that server,
 // first puts the earlier one back under its name and removes the hidden folders, then
 // replaces it: the submission is whole at every step, and nothing hidden is left.
+// Before that, the board's bare next start (no list opened) already puts the earlier one
+// back under its name as soon as the server answers.
 TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext)
 {
     for (const bool kill : {true, false}) {
@@ -684,6 +686,15 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
             else
                 slow->Stop();
             EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+            if (!kill) {
+                // The box of the failed hand-in says where the earlier one is and that it comes back.
+                std::string said;
+                for (std::string line; !(line = host->ReadLine(std::chrono::seconds(5))).empty();)
+                    said += line + "\n";
+                EXPECT_NE(said.find("box: 논술자료 제출 실패"), std::string::npos) << said;
+                EXPECT_NE(said.find(earlierName), std::string::npos) << said;
+                EXPECT_NE(said.find("돌아옵니다"), std::string::npos) << said;
+            }
         }
         ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
 
@@ -693,6 +704,12 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
         const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
         FtpServer& again = *back;
         ASSERT_TRUE(again.Running()) << again.Error();
+        // A bare start, which opens no list: the earlier hand-in is back under its name
+        // at once, and nothing hidden stays.
+        output = RunHost(folder, "init\n", ServerArguments(again), status, {}, 90);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_TRUE(FilesIn(handIn) == first) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
+        EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
         output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(again), status);
         ASSERT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
