@@ -124,8 +124,24 @@ BOOL CContentUploadDlg::OnInitDialog()
 
 void CContentUploadDlg::OnCancel() { Finish(1); }
 
+namespace {
+// The earlier hand-in the last failed hand-in left set aside, and the name it comes back to.
+std::pair<std::wstring, std::wstring> g_leftAside;
+}  // namespace
+
+std::optional<std::pair<std::wstring, std::wstring>> LastHandInLeftEarlierAside()
+{
+    if (g_leftAside.first.empty())
+        return std::nullopt;
+    return g_leftAside;
+}
+
 void CContentUploadDlg::OnDestroy()
 {
+    // A hand-in that failed after its earlier one stepped aside (the server gone): the
+    // box of its failure says where the earlier one is.
+    g_leftAside = m_earlierAside ? std::make_pair(m_earlierFolder, m_sRemoteFolder)
+                                 : std::pair<std::wstring, std::wstring>();
     for (UINT_PTR timer : {kTimerOpen, kTimerConvert, kTimerWatch})
         platform::KillTimer(GetSafeHwnd(), timer);
     if (m_converter) {
@@ -283,6 +299,7 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
 {
     switch (m_step) {
     case Step::kSettingAside:
+        m_earlierAside = code == fcerror::Success;
         if (code == fcerror::Success)
             PutInPlace();
         else
@@ -290,6 +307,7 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
         break;
     case Step::kPuttingInPlace:
         if (code == fcerror::Success) {
+            m_earlierAside = false;  // replaced: it only goes now
             m_step = Step::kClearing;
             if (!m_earlierThere)
                 DropJournal();
@@ -306,7 +324,7 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
         break;
     case Step::kRestoring:
         if (code == fcerror::Success)
-            m_swapOpen = false;  // the earlier hand-in is back under its name
+            m_swapOpen = m_earlierAside = false;  // the earlier hand-in is back under its name
         Abandon();
         break;
     default: break;
@@ -511,6 +529,7 @@ void CContentUploadDlg::UploadNextFile()
 
 int UploadEssayFile(QWidget* parent, const std::wstring& path)
 {
+    g_leftAside = {};
     const std::wstring title = FileTitle(path);
     const std::wstring folder = EssaySubmissionFolder(title);
     const std::wstring work = GetBoardTempFolder();
@@ -532,6 +551,7 @@ int UploadEssayFile(QWidget* parent, const std::wstring& path)
 
 int UploadEssayPages(QWidget* parent, const std::wstring& essayPath, const std::vector<std::wstring>& pages)
 {
+    g_leftAside = {};
     const std::wstring title = FileTitle(essayPath);
     const std::wstring folder = EssaySubmissionFolder(title);
     if (folder.empty() || !platform::IsSafeName(Quillpad().userId))

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,6 +107,7 @@ private:
     std::string m_journalPath;
     int m_journalFd = -1;
     bool m_swapOpen = false;  // the journal says "swap" and the earlier one is not back
+    bool m_earlierAside = false;  // the earlier hand-in is under its hidden name now
     std::string m_lockToken;  // the token of this hand-in's name locks, in its journal
     // Before this hand-in starts, the cut hand-ins of this user and server are put right.
     CutHandInRepair m_repair{*this};
@@ -115,3 +118,6 @@ private:
 int UploadEssayFile(QWidget* parent, const std::wstring& path);
 // Submits the exported pages of a paper essay. The dialog's result.
 int UploadEssayPages(QWidget* parent, const std::wstring& essayPath, const std::vector<std::wstring>& pages);
+// After a failed hand-in that had set its earlier hand-in aside (the server gone right
+// after): the earlier one's hidden folder and the submission folder it comes back to.
+std::optional<std::pair<std::wstring, std::wstring>> LastHandInLeftEarlierAside();

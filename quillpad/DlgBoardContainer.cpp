@@ -23,6 +23,7 @@
 #include "quillpad/CreatePaperDlg.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/DraftStoreDlg.h"
+#include "quillpad/HandInRepairDlg.h"
 #include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
 #include "quillpad/QuillpadModule.h"
@@ -66,6 +67,9 @@ constexpr wchar_t kSubmitAllOnPaperUnsaved[] =
     L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
     L"열린 논술(%s)은 서버에 임시 저장하지도 못했습니다. 제출하려면 [제출]을 누르십시오.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kSubmitFailedEarlierAside[] =
+    L"논술자료 제출 실패\n이전에 제출한 논술자료는 파일 서버의 %s 에 잠시 옮겨져 있습니다. 논술판을 다시 시작하여 "
+    L"파일 서버가 응답하면 %s (으)로 돌아옵니다.";
 constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
 constexpr wchar_t kNoTemplate[] = L"문서 양식 파일이 없습니다.\n%s\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kOpenFailed[] = L"문서를 열 수 없습니다.\n%s";
@@ -201,8 +205,19 @@ std::wstring CDlgBoardContainer::WorkFolder()
     // The board uses the work folder from its first use on (the host names the storage
     // folder after the board starts): no other board clears it meanwhile.
     const std::wstring work = GetBoardTempFolder();
-    if (!work.empty() && m_presence.Folder() != work)
-        m_presence.Enter(work);
+    if (!work.empty() && m_presence.Folder() != work) {
+        // Waited on once, up to its bound; later looks do not wait. A board that holds the
+        // folder alone for that long hung while it cleared it: the person is told what it is.
+        const bool said = m_presenceRefusedIn == work;
+        if (!m_presence.Enter(work, said ? std::chrono::milliseconds(0) : BoardPresence::WaitBound()) && !said &&
+            !m_presence.HeldBy().empty()) {
+            m_presenceRefusedIn = work;
+            ShowQuillpadBox(this, L"논술판 작업 폴더(" + work + L")를 " + m_presence.HeldBy() + L"이(가) 혼자 쥐고 " +
+                                      std::to_wstring(BoardPresence::WaitBound().count() / 1000) +
+                                      L"초 동안 놓지 않습니다. 닫히던 다른 논술판이 멈췄을 수 있습니다. 이 논술판은 그대로 "
+                                      L"시작합니다. 그 프로그램을 닫거나 끝내면 폴더를 다시 함께 씁니다.");
+        }
+    }
     return work;
 }
 
@@ -376,7 +391,21 @@ void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
     }
     if (rect)
         m_list->setGeometry(platform::ToQRect(*rect));
+    RepairCutHandIns();
     ListKeptEssays();
+}
+
+void CDlgBoardContainer::RepairCutHandIns()
+{
+    // Once a run, at the start: a hand-in cut on this computer is put right as soon as the
+    // server answers, not at the next list, draft or hand-in. A server that does not answer
+    // leaves it on record for the first session that opens.
+    if (m_repairAsked || CutHandInRepair::RanThisRun() || Quillpad().fileServerAddress.empty())
+        return;
+    m_repairAsked = true;
+    CHandInRepairDlg dialog(this, {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
+    if (CutHandInRepair::Pending(dialog))
+        dialog.Run();
 }
 
 RECT CDlgBoardContainer::ScreenRect() const
@@ -711,7 +740,17 @@ void CDlgBoardContainer::OpenLocalEssay()
     AddEssayDocument(*path, kDocLocal);
 }
 
-void CDlgBoardContainer::SubmissionFailed() { ShowQuillpadBox(this, kSubmitFailed); }
+void CDlgBoardContainer::SubmissionFailed()
+{
+    // The earlier hand-in that stepped aside is not lost: the box says where it is and
+    // that the board's next start (or the next hand-in) puts it back once the server answers.
+    if (const auto aside = LastHandInLeftEarlierAside()) {
+        ShowQuillpadBox(this, platform::FormatW(kSubmitFailedEarlierAside, aside->first.c_str(),
+                                                aside->second.c_str()));
+        return;
+    }
+    ShowQuillpadBox(this, kSubmitFailed);
+}
 
 bool CDlgBoardContainer::SubmitEssay()
 {

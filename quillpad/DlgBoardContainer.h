@@ -109,6 +109,8 @@ private:
     // Lists (without opening) the user's essays kept unsent by earlier runs; once per
     // user.
     void ListKeptEssays();
+    // Puts right the hand-ins this user cut on this computer, once a run, when the server answers.
+    void RepairCutHandIns();
     // Adds the document's row and record; false (after a message unless `quiet`) when
     // it is listed already or cannot be added.
     bool ListDocument(const std::wstring& path, int documentType, bool quiet);
@@ -132,6 +134,8 @@ private:
     // (downloaded or uploaded); empty when the server is known to have none.
     std::map<std::wstring, std::string> m_serverDigest;
     BoardPresence m_presence;
+    bool m_repairAsked = false;  // the start's repair of cut hand-ins was asked for
+    std::wstring m_presenceRefusedIn;  // the work folder whose lock was held past its bound, said once
 };
 
 // The library's container (made by QUILLPAD_Initialize); null without one.

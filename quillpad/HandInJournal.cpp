@@ -322,3 +322,10 @@ void CutHandInRepair::Close()
 }
 
 bool CutHandInRepair::RanThisRun() { return g_repairRan; }
+
+bool CutHandInRepair::Pending(CFileTransferAgent& agent)
+{
+    CutHandInRepair probe(agent);
+    probe.Find();
+    return !probe.m_cut.empty();  // the probe lets go of the journals as it ends
+}

@@ -12,8 +12,8 @@
 // The journal is written whole under another name, synced and renamed into place, and
 // the running hand-in holds flock on it: a journal whose lock can be taken belongs to a
 // hand-in that ended without finishing (a killed program, a dropped link). The next
-// file-server session of that user on that server (a hand-in, or the first session of
-// the writing board's run) puts its earlier hand-in back (or leaves the new one where
+// file-server session of that user on that server (the writing board's start, once its
+// server answers, or else a hand-in or the run's first session) puts its earlier hand-in back (or leaves the new one where
 // it took the name) and removes its hidden folders and its locks.
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +66,8 @@ public:
     void Close();
     // Whether a repair ran to its end in this run of the program.
     static bool RanThisRun();
+    // Whether a cut hand-in of this user and server is on record (its journal's lock free).
+    static bool Pending(CFileTransferAgent& agent);
 
 private:
     // The steps that put a cut hand-in right, in their order.

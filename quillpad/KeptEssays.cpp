@@ -9,9 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
@@ -153,18 +161,71 @@ std::string FileDigest(const std::wstring& path)
 
 BoardPresence::~BoardPresence() { Leave(); }
 
-bool BoardPresence::Enter(const std::wstring& work)
+std::chrono::milliseconds BoardPresence::WaitBound()
+{
+    const char* value = std::getenv("VARSK_BOARD_LOCK_WAIT_MS");
+    char* end = nullptr;
+    const unsigned long long ms = value && *value ? std::strtoull(value, &end, 10) : 0;
+    if (!value || !*value || !end || *end != '\0')
+        return std::chrono::seconds(10);
+    return std::chrono::milliseconds(std::min<unsigned long long>(ms, 600000));
+}
+
+namespace {
+
+// The processes that hold a flock on the file open as `fd`, as /proc/locks names them:
+// "프로세스 4242 (quillpadhost)"; empty when none can be named.
+std::wstring FlockHolders(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    std::ifstream locks("/proc/locks");
+    std::string text;
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid, file;
+        if (!(words >> number >> kind >> mode >> access >> pid >> file) || kind != "FLOCK")
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 || inode != st.st_ino ||
+            major != ::major(st.st_dev) || minor != ::minor(st.st_dev))
+            continue;
+        std::string name;
+        std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+        text += (text.empty() ? "" : ", ") + std::string("프로세스 ") + pid + (name.empty() ? "" : " (" + name + ")");
+    }
+    return platform::FromUtf8(text);
+}
+
+}  // namespace
+
+bool BoardPresence::Enter(const std::wstring& work, std::chrono::milliseconds bound)
 {
     Leave();
+    m_heldBy.clear();
     m_path = work + L"/" + kPresenceName;
     const std::string path = platform::ToUtf8(m_path);
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
     // A board that clears the folder removes the lock file while it holds it alone: the
     // lock taken on a file that is gone is taken again on the new one.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
-        if (::flock(fd, LOCK_SH) != 0) {
+        // Waited on in short steps up to the bound: one that clears lets go in moments.
+        int locked = -1;
+        while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (locked != 0) {
+            if (errno == EWOULDBLOCK) {
+                m_heldBy = FlockHolders(fd);
+                if (m_heldBy.empty())
+                    m_heldBy = L"다른 프로그램";
+            }
             ::close(fd);
             return false;
         }

@@ -13,6 +13,7 @@
 // BoardPresence: each running board holds a shared lock on "board.lock" in the work
 // folder. A board that ends clears the folder only when it can take that lock alone,
 // so no file another running board has open is ever deleted.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +43,17 @@ public:
     BoardPresence(const BoardPresence&) = delete;
     BoardPresence& operator=(const BoardPresence&) = delete;
 
-    // Takes the shared lock in `work` (waiting while another board clears the folder).
-    // False when the lock file cannot be opened or locked.
-    bool Enter(const std::wstring& work);
+    // Takes the shared lock in `work`, waiting while another board clears the folder, but
+    // at most `bound`: a board that hung while it clears keeps no other from starting.
+    // False when the lock file cannot be opened or locked, or another holds it alone past
+    // the bound; HeldBy() then says what holds it.
+    bool Enter(const std::wstring& work, std::chrono::milliseconds bound = WaitBound());
+    // What held the lock alone when Enter gave up ("프로세스 4242 (quillpadhost)"); empty
+    // when it did not give up for that.
+    const std::wstring& HeldBy() const { return m_heldBy; }
+    // How long a start waits for a board that clears the folder: 10 s, or
+    // VARSK_BOARD_LOCK_WAIT_MS.
+    static std::chrono::milliseconds WaitBound();
     // True when no other board holds the folder: the caller holds it alone until
     // Leave, and may clear it. False when another board runs there (or the lock
     // cannot be had).
@@ -59,4 +68,5 @@ private:
     int m_fd = -1;
     bool m_alone = false;
     std::wstring m_path;
+    std::wstring m_heldBy;
 };

@@ -34,7 +34,8 @@ public:
         std::string host = "127.0.0.1";   // the address it listens on
         int port = 0;                     // 0: a free port
         int rateBytesPerSecond = 0;       // what each data connection moves per second (0: no limit)
-        // A server that misbehaves: the commands it answers with 502 ("SIZE,LIST,MLSD"),
+        // A server that misbehaves: the commands it answers with 502 ("SIZE,LIST,MLSD"; "RETR=550":
+        // answered 550 as for a right the account lacks),
         // how long it sits on each command before answering it, how much of an upload it
         // keeps while confirming it whole (0: no file; -1: all), and how much of a file a
         // download sends before it reports success (-1: all).

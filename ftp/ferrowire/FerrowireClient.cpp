@@ -54,6 +54,7 @@ int CFTPClient::ConnectEx(const std::wstring& host, int port, const std::wstring
         return 0;
     }
     SetPassive(false);
+    KeepRecordsInAccountFolder();
     platform::LogWriteln(FALSE, L"CFTPClient::ConnectEx() => SUCCESS");
     return 1;
 }

@@ -64,7 +64,10 @@ int Ferrylink_Login(const wchar_t* host, int port, const wchar_t* user, const wc
 {
     if (Connected() || !host)
         return 0;
-    return Client().Connect(host, port, Text(user), Text(password)) ? 1 : 0;
+    if (!Client().Connect(host, port, Text(user), Text(password)))
+        return 0;
+    Client().KeepRecordsInAccountFolder();
+    return 1;
 }
 
 void Ferrylink_Logout()

@@ -494,25 +494,10 @@ private:
         Post(fcevent::OnSessionRejected, {std::int64_t{code}});
     }
 
-    // Every store of the session records its part file in this account's own data
-    // folder, and the part files that stores of this account cut short left on this
-    // server (a killed program, a lost connection) are removed before the session's
-    // work begins: their records say they are certainly abandoned.
-    void KeepPartRecords()
-    {
-        const std::string folder =
-            platform::ToUtf8(platform::SpecialFolderW(platform::Folder::LocalAppData)) + "/FileClient/parts";
-        if (!platform::CreatePrivateFolder(folder)) {
-            // The stores still keep their names whole; only what a cut one leaves stays.
-            platform::LogWriteln(TRUE, L"file client: the folder of part records %hs is not this account's own or "
-                                 L"cannot be made: no part file is recorded", folder.c_str());
-            m_ftp.SetPartRecords({});
-            return;
-        }
-        m_ftp.SetPartRecords(folder);
-        if (const int removed = m_ftp.SweepPartRecords(); removed > 0)
-            platform::LogWriteln(TRUE, L"file client: %d part file(s) of cut stores removed", removed);
-    }
+    // Every store of the session records its part file and lock in this account's own
+    // data folder, and what stores of this account cut short left on this server (a
+    // killed program, a lost connection) is removed before the session's work begins.
+    void KeepPartRecords() { m_ftp.KeepRecordsInAccountFolder(); }
 
     // After a failed command: true when the control connection is gone for good.
     bool ConnectionLost()

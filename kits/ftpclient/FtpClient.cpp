@@ -22,6 +22,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "kits/ftpclient/CurlLibrary.h"
 
@@ -183,6 +184,14 @@ bool PermissionRefusal(const std::string& reply)
     return false;
 }
 
+// Whether the server will not do a command for this account at all: a refusal of its
+// rights, or a command it does not offer (500, 502, 504).
+bool Refusal(const std::string& reply)
+{
+    return PermissionRefusal(reply) || reply.rfind("500", 0) == 0 || reply.rfind("502", 0) == 0 ||
+           reply.rfind("504", 0) == 0;
+}
+
 // SHA-256 of bytes given in pieces.
 class Digest {
 public:
@@ -235,8 +244,64 @@ struct TextSink {
     bool tooLong = false;
 };
 
+// The mark inside a lock: "<token> <bound ms> <count>", then spaces up to a size that
+// the token alone sets (64 to 255 bytes), so that an account that may not read files
+// back tells its own mark from another's by the size the server names for it.
+std::size_t MarkSize(const std::string& token) { return 64 + Fnv1a(token) % 192; }
+
+std::string MarkText(const std::string& token, std::chrono::milliseconds bound, std::uint64_t count)
+{
+    std::string text = token + " " + std::to_string(bound.count()) + " " + std::to_string(count);
+    if (text.size() + 1 < MarkSize(token))
+        text.append(MarkSize(token) - 1 - text.size(), ' ');
+    return text + "\n";
+}
+
+// A lock's mark as an account sees it (see FtpClient::Impl::ViewMark).
+struct MarkView {
+    enum class Kind { Text, SizeOnly, Absent, Unknown } kind = Kind::Unknown;
+    std::string text;           // Text
+    std::int64_t size = -1;     // SizeOnly
+    std::int64_t modified = 0;  // SizeOnly: the time the server names, 0 when none
+    std::string refusal;        // SizeOnly: how the server refused to send it
+    // What a waiter compares between two looks: a renewal changes the text, or the
+    // size or time; nothing when there is no mark to see.
+    std::optional<std::string> Seen() const
+    {
+        if (kind == Kind::Text)
+            return text;
+        if (kind == Kind::SizeOnly)
+            return "size " + std::to_string(size) + " time " + std::to_string(modified);
+        return std::nullopt;
+    }
+};
+
 }  // namespace
 
+// What a store (PutFile, ReplaceFile, RenameRemoteFile) sends, the right each command
+// needs (pyftpdlib's letters), and what the store does when the server refuses it for
+// the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
+// row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
+//
+//   command  what for                          right  refused (550 or 502)
+//   SIZE     look the name up; confirm sizes   l      the name is looked up by MDTM and a
+//                                                      listing; sizes come from the listing
+//   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
+//   LIST     look the name up; listed sizes    l      MLSD instead
+//   MLSD     as LIST                           l      LIST alone
+//   STOR     the part file; the lock's mark    w      the store fails and says so
+//   MKD      take the name's lock              m      stored without the lock, noted
+//   CWD      look into a lock held by another  e      a held lock is not told from no lock:
+//                                                      the store fails, said (free names store)
+//   RETR     read a lock's mark; read the      r      the mark is known by its size, which
+//            stored file back                          its token sets; the file by its size;
+//                                                      both noted
+//   DELE     remove the mark, the part file    d      stored without the lock (its mark
+//            (asked first of a name not there)         could not be removed), noted; a part
+//                                                      that cannot go stays, noted
+//   RMD      remove the lock (asked first)     d      stored without the lock, noted
+//   RNFR     give the part file its name       f      stored under the name directly, noted
+//   RNTO     as RNFR                           f      as RNFR
 class FtpClient::Impl {
 public:
     Impl() = default;
@@ -622,7 +687,13 @@ public:
     class NameLock {
     public:
         explicit NameLock(Impl& impl) : m_impl(impl) {}
-        ~NameLock() { Release(); }
+        ~NameLock()
+        {
+            Release();
+            // The record stays (for the next sweep) only while this holder's lock may
+            // still be on the server.
+            EndRecord(m_record, m_recordPath, !m_mayStay);
+        }
         NameLock(const NameLock&) = delete;
         NameLock& operator=(const NameLock&) = delete;
 
@@ -634,6 +705,14 @@ public:
             m_mark = m_path;
             m_mark.push_back(std::string(kLockMark));
             m_token = m_impl.lockToken.empty() ? Hex(Random(), 16) : m_impl.lockToken;
+            // On record before the lock is made, so that a kill at any step after leaves
+            // a record that names the lock as this holder's.
+            if (!m_impl.partRecords.empty()) {
+                m_record = m_impl.WriteRecord(m_impl.LockRecordText(file, m_token), kLockRecordSuffix, "the lock",
+                                              m_recordPath);
+                if (m_record < 0)
+                    return false;
+            }
             // A holder may let go between the refused MKD and the CWD that looks for its
             // lock: only a refusal with no lock folder twice in a row means the folder
             // takes no lock.
@@ -651,7 +730,7 @@ public:
                     m_impl.m_lock = this;
                     return true;
                 }
-                if (const std::string reply = m_impl.ReplyTo("MKD " + AbsolutePath(m_path)); PermissionRefusal(reply)) {
+                if (const std::string reply = m_impl.ReplyTo("MKD " + AbsolutePath(m_path)); Refusal(reply)) {
                     m_refusedByPermission = true;
                     return m_impl.Fail("the account may not make the lock folder: MKD answered " + reply);
                 }
@@ -669,12 +748,14 @@ public:
                 refusedWithoutLock = false;
                 if (m_impl.cancelCheck && m_impl.cancelCheck())
                     return m_impl.Fail("cancelled");
-                // The mark as it is now; nothing when there is none or it cannot be read.
-                const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+                // The mark as this account can see it now; nothing when there is none or
+                // the server tells nothing of it.
+                const MarkView view = m_impl.ViewMark(m_mark);
                 if (!m_impl.m_connected)
                     return false;
+                const std::optional<std::string> mark = view.Seen();
                 const auto now = std::chrono::steady_clock::now();
-                if (m_impl.MarkOfEnded(mark)) {
+                if (view.kind == MarkView::Kind::Text && m_impl.MarkOfEnded(mark)) {
                     // Its holder certainly ended: the lock is taken back at once.
                     if (!m_impl.RemoveLock(m_path, m_name))
                         return false;
@@ -697,20 +778,24 @@ public:
         }
 
         // Writes the mark anew when a reply time-out has gone by since it was last
-        // written, once it is read as still this holder's: a holder held up past its
-        // bound whose lock was taken over meanwhile finds another's mark and lets go.
+        // written, once it is seen as still this holder's: a holder held up past its
+        // bound whose lock was taken over (or removed) meanwhile finds another's mark, or
+        // none, and lets go. A mark the server tells nothing of is not written over: it
+        // may be another's.
         void RenewIfDue()
         {
             if (!m_held || std::chrono::steady_clock::now() - m_renewed < m_impl.replyTimeout)
                 return;
-            m_impl.m_lock = nullptr;  // the read and the write renew nothing themselves
+            m_impl.m_lock = nullptr;  // the look and the write renew nothing themselves
             const std::wstring error = m_impl.lastError;
-            const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
+            const std::optional<bool> mine = Mine(m_impl.ViewMark(m_mark));
             m_impl.lastError = error;
-            if (mark && mark->rfind(m_token + " ", 0) != 0)
+            if (mine == false)
                 Lose();
-            else
+            else if (mine == true)
                 Renew();
+            else if (m_held)
+                m_impl.m_lock = this;
         }
 
         // True while the mark is still this holder's; otherwise the lock is another's
@@ -718,8 +803,7 @@ public:
         bool StillHeld()
         {
             if (m_held) {
-                const std::optional<std::string> mark = m_impl.ReadSmallFile(m_mark);
-                if (mark && mark->rfind(m_token + " ", 0) == 0)
+                if (Mine(m_impl.ViewMark(m_mark)) == true)
                     return true;
                 if (!m_impl.m_connected)
                     return false;
@@ -732,18 +816,33 @@ public:
                                "the name");
         }
 
+        // Removes the lock only while its mark is still this holder's: a holder whose
+        // lock was taken over during its last request (held up past its bound) leaves
+        // the taker's lock as it is.
         void Release()
         {
-            if (m_held) {
-                const std::wstring error = m_impl.lastError;  // the outcome's reason stays
-                Drop();
+            if (!m_held)
+                return;
+            const std::wstring error = m_impl.lastError;  // the outcome's reason stays
+            Drop();
+            const MarkView view = m_impl.ViewMark(m_mark);
+            const std::optional<bool> mine = Mine(view);
+            if (mine == true) {
                 m_impl.Ask("DELE", m_mark);
                 const std::optional<int> removed = m_impl.Ask("RMD", m_path);
-                m_impl.lastError = error;
+                m_mayStay = !removed || *removed / 100 != 2;
                 if (removed && *removed / 100 != 2)
                     m_impl.Note("the lock of " + m_name + " stays on the server: RMD " + AbsolutePath(m_path) +
-                               " answered " + std::to_string(*removed));
+                                " answered " + std::to_string(*removed));
+            } else if (mine == false && view.kind != MarkView::Kind::Absent) {
+                m_impl.Note("the lock of " + m_name + " was taken over by another store while this one was held "
+                            "up; it is that store's now and stays");
+            } else if (mine != false) {
+                m_mayStay = true;
+                m_impl.Note("the lock of " + m_name + " stays on the server: the server did not say whether it "
+                            "is still this store's (" + ToUtf8(m_impl.lastError) + ")");
             }
+            m_impl.lastError = error;
         }
 
         bool Held() const { return m_held; }
@@ -751,6 +850,27 @@ public:
         bool RefusedByPermission() const { return m_refusedByPermission; }
 
     private:
+        // Whether the mark seen is this holder's: by its text, or where the account may
+        // not read it, by its size, which is the holder's own (see MarkText); nothing
+        // when the server did not tell.
+        std::optional<bool> Mine(const MarkView& view)
+        {
+            switch (view.kind) {
+            case MarkView::Kind::Text: return view.text.rfind(m_token + " ", 0) == 0;
+            case MarkView::Kind::Absent: return false;
+            case MarkView::Kind::Unknown: return std::nullopt;
+            case MarkView::Kind::SizeOnly: break;
+            }
+            if (view.size != static_cast<std::int64_t>(MarkSize(m_token)))
+                return false;
+            if (!m_toldBySize) {
+                m_toldBySize = true;
+                m_impl.Note("the lock of " + m_name + " was told to be this store's by its mark's size alone: this "
+                            "account may not read files back (" + view.refusal + ")");
+            }
+            return true;
+        }
+
         void Lose()
         {
             m_lost = true;
@@ -780,8 +900,7 @@ public:
         {
             m_impl.m_lock = nullptr;  // the write itself renews nothing
             const std::wstring error = m_impl.lastError;
-            m_impl.WriteSmallFile(m_mark, m_token + " " + std::to_string(Bound().count()) + " " +
-                                              std::to_string(++m_count) + "\n");
+            m_impl.WriteSmallFile(m_mark, MarkText(m_token, Bound(), ++m_count));
             m_impl.lastError = error;
             m_renewed = std::chrono::steady_clock::now();
             if (m_held)
@@ -804,7 +923,38 @@ public:
         bool m_held = false;
         bool m_refusedByPermission = false;
         bool m_lost = false;
+        bool m_toldBySize = false;
+        bool m_mayStay = false;  // this holder's lock may be on the server still
+        int m_record = -1;       // the lock's record on this computer, held while it runs
+        std::string m_recordPath;
     };
+
+    // A lock's mark as this account can see it: its text when it may read it; its size
+    // (and time) when the server refuses to send it but names its size; that it is
+    // not there; or nothing, when the server tells neither.
+    MarkView ViewMark(const Segments& mark)
+    {
+        MarkView view;
+        if (std::optional<std::string> text = ReadSmallFile(mark)) {
+            view.kind = MarkView::Kind::Text;
+            view.text = std::move(*text);
+            return view;
+        }
+        if (!m_connected)
+            return view;
+        const std::wstring error = lastError;
+        if (const std::optional<std::int64_t> size = StoredSize(mark)) {
+            view.kind = MarkView::Kind::SizeOnly;
+            view.size = *size;
+            view.refusal = "RETR answered " + ReplyTo("RETR " + AbsolutePath(mark));
+            if (Ask("MDTM", mark) == 213)
+                view.modified = ReadMdtm(ReplyTo("MDTM " + AbsolutePath(mark)));
+        } else if (m_connected && Lookup(mark) == Presence::Absent) {
+            view.kind = MarkView::Kind::Absent;
+        }
+        lastError = error;
+        return view;
+    }
 
     NameLock* m_lock = nullptr;  // the lock this client holds now, renewed before each request
     std::string lockToken;                 // the token of this client's locks; empty: one per lock
@@ -813,9 +963,9 @@ public:
     // Whether a lock's mark carries the token of a holder that certainly ended.
     bool MarkOfEnded(const std::optional<std::string>& mark) const
     {
-        return mark && std::any_of(endedTokens.begin(), endedTokens.end(), [&](const std::string& token) {
-                   return !token.empty() && mark->rfind(token + " ", 0) == 0;
-               });
+        const auto ended = [&](const std::string& token) { return !token.empty() && mark->rfind(token + " ", 0) == 0; };
+        return mark && (std::any_of(endedTokens.begin(), endedTokens.end(), ended) ||
+                        std::any_of(sweptTokens.begin(), sweptTokens.end(), ended));
     }
 
     // Removes a lock folder whose holder is gone (`name`: what it locks, for the text).
@@ -872,6 +1022,9 @@ public:
         Prepare(FileUrl(file));
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        // RETR alone: a server that refuses SIZE (550) still sends the file, and the
+        // reply to RETR itself says whether the account may read.
+        m_lib->easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         if (!Perform("RETR"))
             return std::nullopt;
         return std::move(sink.text);
@@ -919,16 +1072,43 @@ public:
     // The record of a part file, locked; -1 with the failure said when it cannot be made.
     int RecordPart(const Segments& part, std::string& path)
     {
+        return WriteRecord(RecordText(part), kRecordSuffix, "the part file", path);
+    }
+
+    // Locks on record: each lock a store takes is recorded the same way before its MKD
+    // ("<random>.lock-record": the server, the account, the token its mark carries and
+    // the name it locks) and the record goes once the lock is removed or known to be
+    // another's. A record whose lock can be taken is of a holder that certainly ended (a
+    // killed program): its token is an ended token from then on, and its lock is taken
+    // back at once by the next sweep or store, not after its bound.
+    static constexpr char kLockRecordSuffix[] = ".lock-record";
+    static constexpr char kLockRecordHead[] = "lock record 1";
+    std::vector<std::string> sweptTokens;  // tokens of this account's records whose holder ended
+
+    std::string LockRecordText(const Segments& name, const std::string& token) const
+    {
+        return std::string(kLockRecordHead) + "\nserver " + m_baseUrl + "\nuser " + m_user + "\ntoken " + token +
+               "\nname " + AbsolutePath(name) + "\n";
+    }
+
+    // A record of `text` in the records folder, locked; -1 with the failure said.
+    int WriteRecord(const std::string& text, const char* suffix, const char* what, std::string& path)
+    {
         static thread_local std::mt19937_64 random{std::random_device{}()};
-        path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + kRecordSuffix;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = -1;
+        // A name drawn again (a forked process draws what its parent would) is drawn anew.
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + suffix;
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
         if (fd < 0) {
-            Fail("cannot record the part file of the store in " + path + ": " + ErrnoText(errno));
+            Fail("cannot record " + std::string(what) + " of the store in " + path + ": " + ErrnoText(errno));
             return -1;
         }
         // A sweep may hold the lock for a moment while it finds the record empty (it
         // then removes it): the store waits for it, and finds out below.
-        const std::string text = RecordText(part);
         int error = 0;
         struct stat st{};
         if (::flock(fd, LOCK_EX) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &error) ||
@@ -936,7 +1116,7 @@ public:
             const int why = error != 0 ? error : errno;
             ::close(fd);
             ::unlink(path.c_str());
-            Fail("cannot record the part file of the store in " + path + ": " +
+            Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
                  (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
             return -1;
         }
@@ -964,7 +1144,7 @@ public:
     {
         const std::wstring error = lastError;
         bool gone = Command({{"DELE", AbsolutePath(part)}});
-        refused = !gone && m_connected && PermissionRefusal(ReplyTo("DELE " + AbsolutePath(part)));
+        refused = !gone && m_connected && Refusal(ReplyTo("DELE " + AbsolutePath(part)));
         if (!gone && !refused && m_connected)
             gone = Lookup(part) == Presence::Absent;
         lastError = error;
@@ -976,34 +1156,19 @@ public:
     {
         if (partRecords.empty() || !RequireConnection())
             return 0;
+        SweepLockRecords();
+        if (!m_connected)
+            return 0;
         int removed = 0;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
             const std::string path = entry.path().string();
             if (!path.ends_with(kRecordSuffix))
                 continue;
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno != ENOENT)
-                    platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
-                                         ErrnoText(errno).c_str());
+            std::string text;
+            const int fd = OpenEndedRecord(path, text);
+            if (fd < 0)
                 continue;
-            }
-            // A lock that cannot be taken is a store that still runs.
-            struct stat held{}, named{};
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
-                ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-                ::close(fd);
-                continue;
-            }
-            if (held.st_size == 0) {
-                ::unlink(path.c_str());  // a store killed before it wrote a word: it sent nothing
-                ::close(fd);
-                continue;
-            }
-            std::string text(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
-            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
-            text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
             const std::optional<Segments> part = RecordedPart(text);
             if (!part) {
                 platform::LogWriteln(TRUE, L"file server store: the record %hs cannot be read; it is left as it is",
@@ -1032,6 +1197,74 @@ public:
             }
         }
         return removed;
+    }
+
+    // A record whose store ended (its lock taken here, -1 otherwise) and its text; an
+    // empty record (a store killed before it wrote a word, which sent nothing) is removed.
+    static int OpenEndedRecord(const std::string& path, std::string& text)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
+                                     ErrnoText(errno).c_str());
+            return -1;
+        }
+        // A lock that cannot be taken is a store that still runs.
+        struct stat held{}, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            ::close(fd);
+            return -1;
+        }
+        if (held.st_size == 0) {
+            ::unlink(path.c_str());
+            ::close(fd);
+            return -1;
+        }
+        text.assign(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
+        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return fd;
+    }
+
+    // The locks that holders of this account on this computer left when they ended:
+    // their tokens count as ended from now on, and each such lock still marked with its
+    // token is removed; a record goes once its lock is gone or another's.
+    void SweepLockRecords()
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
+            const std::string path = entry.path().string();
+            if (!path.ends_with(kLockRecordSuffix))
+                continue;
+            std::string text;
+            const int fd = OpenEndedRecord(path, text);
+            if (fd < 0)
+                continue;
+            const std::size_t tokenAt = text.find("\ntoken ");
+            const std::size_t nameAt = text.find("\nname /");
+            std::optional<Segments> name;
+            std::string token;
+            if (text.rfind(std::string(kLockRecordHead) + "\n", 0) == 0 && tokenAt != std::string::npos &&
+                nameAt != std::string::npos && text.back() == '\n') {
+                token = text.substr(tokenAt + 7, 16);
+                name = Resolve(platform::FromUtf8(text.substr(nameAt + 6, text.size() - 1 - nameAt - 6)));
+            }
+            if (!name || name->empty() || text != LockRecordText(*name, token)) {
+                ::close(fd);  // of another server or account, or not a record this kit writes
+                continue;
+            }
+            if (std::find(sweptTokens.begin(), sweptTokens.end(), token) == sweptTokens.end())
+                sweptTokens.push_back(token);
+            const FtpStore cleared = ClearEndedLock(*name);
+            if (cleared == FtpStore::Failed)
+                platform::LogWriteln(TRUE, L"file server store: the lock of %hs left by an ended store could not be "
+                                     L"removed now: %ls", AbsolutePath(*name).c_str(), lastError.c_str());
+            EndRecord(fd, path, cleared != FtpStore::Failed);
+            if (!m_connected)
+                break;
+        }
     }
 
     // The part file a record names; nothing when the record is not one a store writes
@@ -1097,7 +1330,8 @@ public:
                 result = FtpStore::Failed;
             if (result == FtpStore::Stored) {
                 renamed = Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
-                if (!renamed && m_connected && PermissionRefusal(ReplyTo("RNFR " + AbsolutePath(temp)))) {
+                if (!renamed && m_connected &&
+                    (Refusal(ReplyTo("RNFR " + AbsolutePath(temp))) || Refusal(ReplyTo("RNTO " + AbsolutePath(remote))))) {
                     // An account that may not rename stores under the name itself.
                     Note("the file could not be given its name by a rename (" + ToUtf8(lastError) +
                          "): it was stored under " + AbsolutePath(remote) + " directly, so a store cut short there "
@@ -1129,10 +1363,17 @@ public:
         // which such a server refuses by permission before it looks.
         Segments probe(name.begin(), name.end() - 1);
         probe.push_back(TemporaryName());
+        // RMD too: the lock is a folder, and some servers take the two rights apart.
         const std::optional<int> removed = Ask("DELE", probe);
         if (!removed)
             return false;
-        if (PermissionRefusal(ReplyTo("DELE " + AbsolutePath(probe)))) {
+        bool mayNotRemove = Refusal(ReplyTo("DELE " + AbsolutePath(probe)));
+        if (!mayNotRemove) {
+            if (!Ask("RMD", probe))
+                return false;
+            mayNotRemove = Refusal(ReplyTo("RMD " + AbsolutePath(probe)));
+        }
+        if (mayNotRemove) {
             Note("no lock was taken for " + AbsolutePath(name) + ": this account may not remove what it makes on "
                  "the server, so its lock would stay; the name was looked up free right before the rename instead");
             return true;
@@ -1226,6 +1467,11 @@ public:
         if (!mine)
             return Failed("cannot read " + local + ": " + ErrnoText(errno));
         const std::optional<std::string> theirs = RemoteDigest(remote, size);
+        if (!theirs && m_connected && ReadRefused(remote)) {
+            Note("the store of " + AbsolutePath(remote) + " was confirmed by its size alone: this account may not "
+                 "read files back (RETR answered " + ReplyTo("RETR " + AbsolutePath(remote)) + ")");
+            return FtpStore::Stored;
+        }
         if (!theirs)
             return Failed("the file under " + AbsolutePath(remote) + " could not be read back, so the store could "
                           "not be confirmed (" + ToUtf8(lastError) + ")");
@@ -1233,6 +1479,10 @@ public:
             return Failed("the name " + AbsolutePath(remote) + " was taken while it was stored", FtpStore::NameTaken);
         return FtpStore::Stored;
     }
+
+    // Whether the last RETR of `file` was refused outright (an account without the right
+    // to read, a server without the command), not cut short.
+    bool ReadRefused(const Segments& file) const { return Refusal(ReplyTo("RETR " + AbsolutePath(file))); }
 
     // The SHA-256 of a local file's bytes, read from its start.
     static std::optional<std::string> LocalDigest(int fd)
@@ -1278,7 +1528,16 @@ public:
             case Presence::Unknown: return FtpStore::Failed;
             }
         }
-        const std::optional<FtpStamp> now = Stamp(remote);
+        std::optional<FtpStamp> now = Stamp(remote);
+        if (!now && m_connected && ReadRefused(remote)) {
+            // An account that may not read: the file is known by its size and time.
+            now = Stamp(remote, false);
+            if (now) {
+                Note("the file under " + AbsolutePath(remote) + " was known as the one fetched by its size and time "
+                     "alone: this account may not read files back");
+                now->digest = seen->digest;
+            }
+        }
         if (!now) {
             if (Lookup(remote) == Presence::Absent)
                 return Failed("the file is gone: " + AbsolutePath(remote), FtpStore::NameTaken);
@@ -1780,6 +2039,23 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
 void FtpClient::SetPartRecords(std::string folder) { m_impl->partRecords = std::move(folder); }
 
 int FtpClient::SweepPartRecords() { return m_impl->SweepPartRecords(); }
+
+bool FtpClient::KeepRecordsInAccountFolder()
+{
+    const std::string folder =
+        platform::ToUtf8(platform::SpecialFolderW(platform::Folder::LocalAppData)) + "/FileClient/parts";
+    if (!platform::CreatePrivateFolder(folder)) {
+        // The stores still keep their names whole; only what a cut one leaves stays.
+        platform::LogWriteln(TRUE, L"file server store: the folder of records %hs is not this account's own or "
+                             L"cannot be made: no part file or lock is recorded", folder.c_str());
+        SetPartRecords({});
+        return false;
+    }
+    SetPartRecords(folder);
+    if (const int removed = SweepPartRecords(); removed > 0)
+        platform::LogWriteln(TRUE, L"file server store: %d part file(s) of cut stores removed", removed);
+    return true;
+}
 
 void FtpClient::SetLockTokens(std::string token, std::vector<std::string> ended)
 {

@@ -149,6 +149,13 @@ public:
     // each record goes once its part is gone, and one that cannot be read or whose
     // part could not be removed now stays (logged). How many part files were removed.
     int SweepPartRecords();
+    // Keeps this client's records (part files and locks) in the account's own data folder
+    // on this computer (<LocalAppData>/FileClient/parts), made private when missing, and
+    // sweeps what cut stores of this account left on the connected server: a lock of
+    // this program's own that a kill left is taken back at once, not after its bound.
+    // Every caller that stores calls it once connected. False (logged) when the folder
+    // is not the account's own: stores then keep no records.
+    bool KeepRecordsInAccountFolder();
 
     // The token the marks of this client's locks carry from now on (16 hex digits, see
     // NewFtpLockToken; empty or of another form: a token of its own for each lock), and the tokens of

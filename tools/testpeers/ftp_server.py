@@ -108,7 +108,8 @@ def main():
     parser.add_argument("--rate", type=int, default=0,
                         help="bytes per second each data connection sends and receives (0: no limit)")
     parser.add_argument("--refuse", default="",
-                        help="commands answered with 502, separated by commas (SIZE,LIST,MLSD)")
+                        help="commands answered with 502, separated by commas (SIZE,LIST,MLSD); "
+                             "COMMAND=550 answers that one as an account's missing right does")
     parser.add_argument("--reply-delay", type=int, default=0,
                         help="milliseconds before each command is answered")
     parser.add_argument("--slow-commands", default="",
@@ -159,9 +160,14 @@ def main():
     if args.keep_bytes >= 0 or args.send_bytes >= 0 or args.quota_bytes >= 0:
         Handler.abstracted_fs = ShortFilesFS(args.keep_bytes, args.send_bytes, args.quota_bytes)
         Handler.use_sendfile = False  # the bytes go through the file object
-    for command in filter(None, (c.strip().upper() for c in args.refuse.split(","))):
-        def refuse_command(self, *ignored, command=command):
-            self.respond("502 Command %s not implemented." % command)
+    for entry in filter(None, (c.strip().upper() for c in args.refuse.split(","))):
+        command, _, code = entry.partition("=")
+
+        def refuse_command(self, *ignored, command=command, code=code):
+            if code == "550":
+                self.respond("550 Not enough privileges.")
+            else:
+                self.respond("502 Command %s not implemented." % command)
 
         setattr(Handler, "ftp_" + command, refuse_command)
     if args.write_after_rename:

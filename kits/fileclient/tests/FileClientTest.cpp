@@ -5,15 +5,21 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kits/fileclient/FileClient.h"
+#include "kits/ftpclient/FtpClient.h"
 #include "platform/TextCodec.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
+#include "testing/PollUntil.h"
 #include "testing/PumpEvents.h"
 #include "testing/ThreadStates.h"
 #include "testing/TestFolder.h"
@@ -493,3 +499,58 @@ TEST(FileClientCreateTest, OnlyTheKitsNameCreatesIt)
 }
 
 }  // namespace
+
+// A program of this account killed while its store held the name's lock on a server whose
+// replies may take a minute (a bound of 482 s): the kit's next session finds the lock on
+// record in the account's own data folder as an ended holder's and takes it back, so the
+// same upload (a draft, a page written back) goes through within seconds.
+TEST(FileClientRecordsTest, ALockAKilledProgramLeftIsTakenBackWhenTheNextSessionOpens)
+{
+    TestFolder appData, local, logs;
+    ::setenv("VARSK_LOCAL_APPDATA", appData.Path().c_str(), 1);
+    FtpServer::Options options;
+    options.commandLog = logs / "commands.log";
+    options.replyDelayMs = 1500;
+    options.slowCommands = "RNFR";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    fs::create_directories(server.Root() / "docs");
+    TestFolder::Write(local / "page.png", Bytes(3000));
+    // Forked before any kit thread runs in this process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kits::FtpClient own;
+        own.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(60), std::chrono::seconds(60));
+        if (own.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()) &&
+            own.KeepRecordsInAccountFolder())
+            own.PutFile(W(local / "page.png"), L"/docs/page.png");
+        ::_exit(0);
+    }
+    const bool locked = PollUntil([&] { return server.CommandsSeen("RNFR") > 0; }, std::chrono::seconds(30),
+                                  std::chrono::milliseconds(5));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(locked);
+    const fs::path lock = server.Root() / "docs" / platform::ToUtf8(FtpLockName(L"page.png"));
+    ASSERT_TRUE(fs::exists(lock));
+
+    std::shared_ptr<IFileClient> client = CreateFileClient(kFileClientProgId);
+    ASSERT_TRUE(client);
+    auto sink = std::make_shared<Recorder>();
+    ASSERT_NE(client->Advise(sink), 0u);
+    client->SetSecurityMode(0);
+    client->OpenSession(L"127.0.0.1", server.Port(), L"", L"");
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionOpen) || sink->Has(fcevent::OnSessionRejected); }));
+    ASSERT_EQ(sink->Count(fcevent::OnSessionOpen), 1);
+    EXPECT_FALSE(fs::exists(lock));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client->Upload(W(local / "page.png"), L"/docs", FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnUploadDone); }, std::chrono::seconds(30)));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnUploadDone), fcerror::Success);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(TestFolder::Read(server.Root() / "docs" / "page.png"), Bytes(3000));
+    client.reset();
+    ::unsetenv("VARSK_LOCAL_APPDATA");
+}

@@ -262,6 +262,91 @@ TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
     EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
 }
 
+// The lock of `name` as a store that took it over holds it now.
+void TakeOverLock(const fs::path& folder, const std::string& name)
+{
+    fs::remove_all(folder / LockOf(name));
+    HoldLock(folder, name, 600000);
+    TestFolder::Write(folder / LockOf(name) / "mark", "fedcba9876543210 600000 1\n");
+}
+
+// A store held up while it holds its name's lock, for longer than its bound: in the
+// middle of a listing that moves slowly (a request that times out on no reply), another
+// store takes the lock over, stores its own file and lets go, and a third holds the
+// lock now. Let go on, the held store finds the mark another's before it would renew
+// it (never writing its own over it), stores nothing and says so. Held in its last request instead (the file read back
+// after the rename) while its lock was taken over, it leaves the taker's lock as it is
+// when it ends. The taker's file and lock stay untouched.
+TEST(FtpStoreTest, AHolderHeldPastItsBoundLeavesTheTakersFileAndLock)
+{
+    TestFolder logs;
+    TestFolder local;
+    const std::string held = Bytes(4000, 1), other = Bytes(4000, 2);
+    TestFolder::Write(local / "held.bin", held);
+    TestFolder::Write(local / "other.bin", other);
+    {
+        SCOPED_TRACE("held past its bound in a listing");
+        FtpServer::Options fastOptions;
+        fastOptions.commandLog = logs / "fast.log";
+        FtpServer fast(fastOptions);
+        ASSERT_TRUE(fast.Running()) << fast.Error();
+        // Listings of the root that take seconds to arrive.
+        for (int i = 0; i < 300; ++i)
+            TestFolder::Write(fast.Root() / ("listed-file-" + std::to_string(i) + ".txt"), "x");
+        FtpServer::Options slowOptions;
+        slowOptions.commandLog = logs / "slow.log";
+        slowOptions.root = fast.Root();
+        slowOptions.rateBytesPerSecond = 8 * 1024;
+        FtpServer slow(slowOptions);
+        ASSERT_TRUE(slow.Running()) << slow.Error();
+        // A reply time-out of a second: the store declares a bound of 10 s in its mark.
+        const pid_t child = StoreInChild(slow, std::chrono::seconds(1), local / "held.bin", L"/h.bin", logs / "held.txt");
+        ASSERT_GT(child, 0);
+        const bool listing = PollUntil(
+            [&] { return slow.CommandsSeen("MKD /" + LockOf("h.bin")) >= 1 && slow.CommandsSeen("LIST") >= 2; },
+            std::chrono::seconds(60), std::chrono::milliseconds(2));
+        if (listing)
+            ::kill(child, SIGSTOP);
+        ASSERT_TRUE(listing) << TestFolder::Read(logs / "slow.log");
+        kits::FtpClient taker;
+        ASSERT_TRUE(Connect(taker, fast));
+        EXPECT_EQ(taker.PutFile(W(local / "other.bin"), L"/h.bin"), FtpStore::Stored) << Error(taker);
+        TakeOverLock(fast.Root(), "h.bin");
+        ::kill(child, SIGCONT);
+        // Whether it finds its lock lost or the name taken first, it says which.
+        const int result = ExitCode(child);
+        const std::string words = TestFolder::Read(logs / "held.txt");
+        EXPECT_TRUE(result == static_cast<int>(FtpStore::Failed) || result == static_cast<int>(FtpStore::NameTaken))
+            << result;
+        EXPECT_TRUE(words.find("taken over by another store") != std::string::npos ||
+                    words.find("the name is taken: /h.bin") != std::string::npos)
+            << words;
+        EXPECT_TRUE(TestFolder::Read(fast.Root() / "h.bin") == other) << "the taker's file was replaced";
+        EXPECT_EQ(TestFolder::Read(fast.Root() / LockOf("h.bin") / "mark"), "fedcba9876543210 600000 1\n");
+    }
+    {
+        SCOPED_TRACE("held in its last request");
+        FtpServer::Options lateOptions;
+        lateOptions.commandLog = logs / "late.log";
+        lateOptions.replyDelayMs = 1000;
+        lateOptions.slowCommands = "RETR";
+        FtpServer late(lateOptions);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        const pid_t child = StoreInChild(late, std::chrono::seconds(30), local / "held.bin", L"/r.bin", logs / "r.txt");
+        ASSERT_GT(child, 0);
+        const bool readingBack = PollUntil([&] { return late.CommandsSeen("RETR /r.bin") >= 1; },
+                                           std::chrono::seconds(60), std::chrono::milliseconds(2));
+        if (readingBack)
+            ::kill(child, SIGSTOP);
+        ASSERT_TRUE(readingBack) << TestFolder::Read(logs / "late.log");
+        TakeOverLock(late.Root(), "r.bin");
+        ::kill(child, SIGCONT);
+        EXPECT_EQ(ExitCode(child), static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "r.txt");
+        EXPECT_TRUE(TestFolder::Read(late.Root() / "r.bin") == held);
+        EXPECT_EQ(TestFolder::Read(late.Root() / LockOf("r.bin") / "mark"), "fedcba9876543210 600000 1\n");
+    }
+}
+
 // A caller that recorded the token of its locks knows a lock left by a cut step of its
 // own: a store takes such a lock back at once, however long its bound, and the lock
 // alone can be removed. A lock of any other token, or without a mark, is another's:
@@ -445,45 +530,86 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
     EXPECT_FALSE(kits::IsFtpStoreEntryName(platform::FromUtf8(near)));
 }
 
-// Accounts that may not make folders, may not rename, or may make neither folders nor
-// remove anything still store: the name is looked up free right before, the size and
-// bytes checked after, a second store of the name is refused, and the store notes which
-// guard it could not take; whatever stays on the server that the account cannot remove
-// is said.
-TEST(FtpStoreTest, AnAccountWithoutSomePermissionsStillStores)
+// Every command a store sends, refused for the account (550, as a missing right) or not
+// on offer at the server (502), and accounts without some of the server's rights: the
+// store ends as the table in FtpClient.cpp says, in words that say what could not be
+// guarded or confirmed; a stored file is whole and a second store of the name is
+// refused at once; no lock stays, and a part file stays only where the account may not
+// remove it.
+TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
 {
     const struct {
-        const char* perm;
-        const char* noted;  // words of the note
+        std::string perm;    // the account's rights
+        std::string refuse;  // commands the server refuses ("RETR=550")
+        FtpStore result;
+        const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
         std::vector<std::string> left;  // beside the file, what the account could not remove
-    } cases[] = {
-        {"elradfwMT", "no lock could be taken", {}},                 // no m: no folders
-        {"elradmwMT", "could not be given its name by a rename", {}},  // no f: no renames
-        {"elrafwMT", "no lock was taken", {}},                       // no m, no d
-        {"elramwMT", "stays on the server", {"part"}},              // no d, no f: the part stays
+    } rows[] = {
+        {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
+        {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
+        {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
+        {"elramwMT", "", FtpStore::Stored, "stays on the server", {"part"}},              // no d, no f: the part stays
+        {"eladfmwMT", "", FtpStore::Stored, "may not read files back", {}},              // no r: a drop box
+        {"elradfmwMT", "SIZE=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "SIZE", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MDTM=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MDTM", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "LIST=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "LIST", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MLSD=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
+        {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
+        {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
+        {"elradfmwMT", "STOR", FtpStore::Failed, "STOR", {}},
+        {"elradfmwMT", "MKD=550", FtpStore::Stored, "no lock could be taken", {}},
+        {"elradfmwMT", "MKD", FtpStore::Stored, "no lock could be taken", {}},
+        {"elradfmwMT", "DELE=550", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "DELE", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RMD=550", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RMD", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RNFR=550", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNFR", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNTO=550", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNTO", FtpStore::Stored, "could not be given its name by a rename", {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.perm);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.perm + " refusing " + row.refuse);
         FtpServer::Options options;
-        options.perm = c.perm;
+        options.perm = row.perm;
+        options.refuse = row.refuse;
         FtpServer server(options);
         ASSERT_TRUE(server.Running()) << server.Error();
         TestFolder local;
         TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
-        EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::Stored) << Error(client);
-        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
+        ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
         std::string notes;
         for (const std::wstring& note : client.StoreNotes())
             notes += platform::ToUtf8(note) + "\n";
-        EXPECT_NE(notes.find(c.noted), std::string::npos) << notes;
+        if (row.result != FtpStore::Stored) {
+            EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
+            EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{});
+            continue;
+        }
+        if (*row.words)
+            EXPECT_NE(notes.find(row.words), std::string::npos) << notes;
+        else
+            EXPECT_EQ(notes, "");
+        EXPECT_EQ(notes.find("taken over"), std::string::npos) << notes;
+        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
         std::size_t parts = 0;
         for (const std::string& n : NamesIn(server.Root()))
             parts += kits::IsFtpStoreEntryName(platform::FromUtf8(n)) ? 1 : 0;
-        EXPECT_EQ(parts, c.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
-        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + c.left.size());
+        EXPECT_EQ(parts, row.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
+        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + row.left.size());
+        // Refused at once: no lock of the first store is waited on.
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 
@@ -678,6 +804,62 @@ TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
         EXPECT_EQ(next.PutFile(W(local / "small.jpg"), L"/whole.jpg"), FtpStore::Stored) << Error(next);
         EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
     }
+}
+
+// A store and a rename killed (kill -9) while they hold their name's lock, on a server
+// whose replies may take 10 s (a bound of 82 s): the next session of the same account on
+// this computer finds the locks on record as its own ended holders', removes them, and
+// the same store and rename go through within seconds; no lock stays.
+TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
+{
+    TestFolder logs, local, records;
+    FtpServer::Options options;
+    options.commandLog = logs / "commands.log";
+    options.replyDelayMs = 1500;
+    options.slowCommands = "RNFR";
+    FtpServer late(options);
+    ASSERT_TRUE(late.Running()) << late.Error();
+    TestFolder::Write(local / "page.bin", Bytes(3000, 4));
+    TestFolder::Write(late.Root() / "a.bin", "a file to rename");
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "a rename" : "a store");
+        const std::wstring target = rename ? L"/b.bin" : L"/page.bin";
+        const int renamesBefore = late.CommandsSeen("RNFR");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kits::FtpClient own;
+            own.SetPartRecords(records.Path().string());
+            Connect(own, late);
+            if (rename)
+                own.RenameRemoteFile(L"/a.bin", target);
+            else
+                own.PutFile(W(local / "page.bin"), target);
+            ::_exit(0);
+        }
+        const bool locked = PollUntil([&] { return late.CommandsSeen("RNFR") > renamesBefore; },
+                                      std::chrono::seconds(30), std::chrono::milliseconds(5));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(locked);
+        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
+        ASSERT_TRUE(fs::exists(late.Root() / lock));
+
+        kits::FtpClient next;
+        next.SetPartRecords(records.Path().string());
+        ASSERT_TRUE(Connect(next, late));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        next.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
+        next.SweepPartRecords();
+        EXPECT_FALSE(fs::exists(late.Root() / lock));
+        const auto start = std::chrono::steady_clock::now();
+        const FtpStore result =
+            rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
+        EXPECT_EQ(result, FtpStore::Stored) << Error(next);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(NamesIn(records.Path()).empty()) << ::testing::PrintToString(NamesIn(records.Path()));
+    }
+    EXPECT_EQ(NamesIn(late.Root()), (std::vector<std::string>{"b.bin", "page.bin"}));
 }
 
 // A file written back replaces the one the caller fetched, whole, and only while

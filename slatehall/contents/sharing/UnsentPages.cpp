@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -239,12 +242,82 @@ void ForgetUnsentPage(const UnsentPage& page)
         std::filesystem::remove(copy.parent_path(), error);  // only when nothing else is in it
 }
 
+namespace {
+
+// Pages an earlier version kept in the common data folder ("<storage base>Slatehall/Unsent",
+// which every account of the computer reads) are taken over once: each listed page whose
+// copy is a plain file of this system account inside that folder, listed by this account,
+// moves into this account's own folder, listed for the board's user and server (the earlier
+// version named neither), and leaves the old list. Other accounts' pages and entries that
+// name anything else stay where they are, untouched.
+void TakeOverOldUnsentPages(const std::wstring& folder)
+{
+    const std::wstring& base = GetBoardSettings().storageBase;
+    if (base.empty() || GetBoardSettings().userId.empty() || GetBoardSettings().fileServer.empty())
+        return;  // no one to keep them for yet
+    namespace fs = std::filesystem;
+    const std::wstring old = platform::ToLocalSeparators(base + L"Slatehall/Unsent");
+    const std::wstring oldList = ListFile(old);
+    struct stat st{};
+    if (::lstat(platform::ToUtf8(oldList).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;  // none there, or not this account's list
+    std::error_code error;
+    const fs::path oldFolder = fs::canonical(platform::ToUtf8(old), error);
+    if (error)
+        return;
+    const BoardSettings& board = GetBoardSettings();
+    for (const std::wstring& section : platform::ReadProfileSections(oldList)) {
+        const std::wstring file = platform::ReadProfileString(oldList, section, kFileKey);
+        UnsentPage page{board.userId,
+                        board.fileServer,
+                        {},
+                        platform::ReadProfileString(oldList, section, kFolderKey),
+                        platform::ReadProfileString(oldList, section, kNameKey),
+                        static_cast<int>(NumberOf(platform::ReadProfileString(oldList, section, kKindKey), 0)),
+                        NumberOf(platform::ReadProfileString(oldList, section, kSizeKey), -1),
+                        NumberOf(platform::ReadProfileString(oldList, section, kTimeKey), 0)};
+        const fs::path copy = platform::ToUtf8(file);
+        const fs::path within = fs::canonical(copy.parent_path(), error);
+        const bool inside = !error && copy.is_absolute() &&
+                            std::mismatch(oldFolder.begin(), oldFolder.end(), within.begin(), within.end()).first ==
+                                oldFolder.end();
+        if (!inside || page.serverName.empty() || page.serverName.find(L'/') != std::wstring::npos ||
+            ::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const std::wstring copyFolder = folder + L"/" + CopyFolderName(PageIdentity(page));
+        page.file = copyFolder + L"/" + page.serverName;
+        const std::wstring moved = SectionOf(page);
+        if (!platform::CreateFolderChain(platform::ToUtf8(copyFolder)) || !CopyWhole(file, page.file) ||
+            !ChangeList(ListFile(folder), {{moved, std::nullopt, std::nullopt},
+                                           {moved, kUserKey, page.user},
+                                           {moved, kServerKey, page.server},
+                                           {moved, kFileKey, page.file},
+                                           {moved, kFolderKey, page.serverFolder},
+                                           {moved, kNameKey, page.serverName},
+                                           {moved, kKindKey, std::to_wstring(page.kind)},
+                                           {moved, kSizeKey, std::to_wstring(page.serverSize)},
+                                           {moved, kTimeKey, std::to_wstring(page.serverTime)}})) {
+            platform::LogWriteln(FALSE, L"TakeOverOldUnsentPages => %s stays in the old place", file.c_str());
+            continue;
+        }
+        // Listed in the new place first: a cut here leaves the page in both, never in none.
+        if (ChangeList(oldList, {{section, std::nullopt, std::nullopt}})) {
+            fs::remove(copy, error);
+            fs::remove(copy.parent_path(), error);  // only when nothing else is in it
+        }
+        platform::LogWriteln(FALSE, L"TakeOverOldUnsentPages => %s kept for %s", page.file.c_str(), page.user.c_str());
+    }
+}
+
+}  // namespace
+
 std::vector<UnsentPage> UnsentPages()
 {
     std::vector<UnsentPage> pages;
     const std::wstring folder = GetUnsentPagesFolder();
     if (folder.empty())
         return pages;
+    TakeOverOldUnsentPages(folder);
     const std::wstring list = ListFile(folder);
     const BoardSettings& board = GetBoardSettings();
     for (const std::wstring& section : platform::ReadProfileSections(list)) {

@@ -3,7 +3,10 @@
 #include <QImage>
 
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -635,6 +638,8 @@ TEST(QuillpadHost, AHandInIsWholeOrNotThereAndReplacesAllEarlierPages)
 // and the new ones under hidden names. The next hand-in of the essay, on that server,
 // first puts the earlier one back under its name and removes the hidden folders, then
 // replaces it: the submission is whole at every step, and nothing hidden is left.
+// Before that, the board's bare next start (no list opened) already puts the earlier one
+// back under its name as soon as the server answers.
 TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext)
 {
     for (const bool kill : {true, false}) {
@@ -681,6 +686,15 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
             else
                 slow->Stop();
             EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+            if (!kill) {
+                // The box of the failed hand-in says where the earlier one is and that it comes back.
+                std::string said;
+                for (std::string line; !(line = host->ReadLine(std::chrono::seconds(5))).empty();)
+                    said += line + "\n";
+                EXPECT_NE(said.find("box: 논술자료 제출 실패"), std::string::npos) << said;
+                EXPECT_NE(said.find(earlierName), std::string::npos) << said;
+                EXPECT_NE(said.find("돌아옵니다"), std::string::npos) << said;
+            }
         }
         ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
 
@@ -690,6 +704,12 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
         const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
         FtpServer& again = *back;
         ASSERT_TRUE(again.Running()) << again.Error();
+        // A bare start, which opens no list: the earlier hand-in is back under its name
+        // at once, and nothing hidden stays.
+        output = RunHost(folder, "init\n", ServerArguments(again), status, {}, 90);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_TRUE(FilesIn(handIn) == first) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
+        EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
         output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(again), status);
         ASSERT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
@@ -824,4 +844,28 @@ TEST(QuillpadHost, ALockLeftByAKilledHandInIsTakenBackAtOnceByTheNext)
         for (const auto& entry : fs::recursive_directory_iterator(folder.Path(), ec))
             EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
     }
+}
+
+// Another program holds the board's work folder alone (a board that hung while it
+// cleared the folder): a start waits for it only up to its bound, then starts and says
+// in its box which process holds the folder.
+TEST(QuillpadHost, AStartSaysWhatHoldsTheWorkFolderWithinItsBound)
+{
+    TestFolder folder;
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    fs::create_directories(work);
+    fs::permissions(work, fs::perms::owner_all);
+    const int held = ::open((work / "board.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = RunHost(folder, "init\nlist\n", "", status, "VARSK_BOARD_LOCK_WAIT_MS=1500", 60);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
+    EXPECT_NE(output.find("box: "), std::string::npos) << output;
+    EXPECT_NE(output.find("프로세스 " + std::to_string(::getpid())), std::string::npos) << output;
+    EXPECT_LT(took, std::chrono::seconds(30));
 }

@@ -650,6 +650,49 @@ TEST_F(DocumentOutput, AKeptPageEntryNamingAnotherFileIsNotOffered)
     EXPECT_EQ(TestFolder::Read(outside), "another file");
 }
 
+// Pages an earlier version kept in the common data folder: the first start of a user
+// of this account takes over, once, each page that is this account's own file in that
+// folder (listed for that user and server, the old entry and copy gone); an entry that
+// names a file outside that folder or a link stays as it is, and a later start of
+// another user finds nothing more to take.
+TEST_F(DocumentOutput, PagesKeptInTheOldPlaceAreTakenOverOnceForTheirOwnUser)
+{
+    const fs::path old = fs::path(platform::ToUtf8(GetBoardSettings().storageBase)) / "Slatehall" / "Unsent";
+    fs::create_directories(old / "a");
+    TestFolder::Write(old / "a" / "kim.jpg", "kim's page");
+    TestFolder::Write(old / "a" / "secret.txt", "not a page");
+    fs::create_symlink(old / "a" / "secret.txt", old / "a" / "linked.jpg");
+    const fs::path outside = fs::path(platform::ToUtf8(GetBoardSettings().storageBase)) / "outside.jpg";
+    TestFolder::Write(outside, "outside the old place");
+    const auto entry = [](const std::string& section, const fs::path& file, const std::string& name) {
+        return "[" + section + "]\nFile=" + file.string() + "\nFolder=\\DocFiles\\_NOTE_\\T01\\\nName=" + name +
+               "\nKind=0\nSize=-1\nTime=0\n";
+    };
+    TestFolder::Write(old / "unsent.ini", entry("one", old / "a" / "kim.jpg", "kim.jpg") +
+                                              entry("two", outside, "outside.jpg") +
+                                              entry("three", old / "a" / "linked.jpg", "linked.jpg"));
+    BoardSettings& board = GetBoardSettings();
+    board.userId = L"HANBIT-T01";
+    board.fileServer = L"127.0.0.1:2121";
+    const std::vector<UnsentPage> pages = UnsentPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].user, L"HANBIT-T01");
+    EXPECT_EQ(pages[0].serverFolder, L"\\DocFiles\\_NOTE_\\T01\\");
+    EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages[0].file)), "kim's page");
+    EXPECT_FALSE(fs::exists(old / "a" / "kim.jpg"));
+    const std::string left = TestFolder::Read(old / "unsent.ini");
+    EXPECT_EQ(left.find("[one]"), std::string::npos) << left;
+    EXPECT_NE(left.find("[two]"), std::string::npos) << left;
+    EXPECT_NE(left.find("[three]"), std::string::npos) << left;
+    EXPECT_EQ(TestFolder::Read(outside), "outside the old place");
+    EXPECT_EQ(TestFolder::Read(old / "a" / "secret.txt"), "not a page");
+    // Once: another user's start takes nothing more and is offered nothing.
+    board.userId = L"HANBIT-T02";
+    EXPECT_TRUE(UnsentPages().empty());
+    board.userId = L"HANBIT-T01";
+    EXPECT_EQ(UnsentPages().size(), 1u);
+}
+
 // Save all says what it could not store, in one box: the note pages that could not be
 // written on this computer (the disk full), each with its place and why; and, when the
 // person pressed it on a board without a note page, that there is nothing to store (a

@@ -1,0 +1,117 @@
+#include "quillpad/HandInRepairDlg.h"
+
+using namespace kits;
+
+namespace {
+
+constexpr UINT_PTR kTimerOpen = 1;
+constexpr UINT_PTR kTimerSessionWait = 2;
+constexpr UINT kSessionWaitStepMs = 500;
+constexpr UINT UM_REPAIR_DONE = WM_USER + 1014;
+constexpr wchar_t kCaption[] = L"논술 제출 정리";
+constexpr wchar_t kMessage[] = L"끊긴 제출을 되돌리는 중입니다. 잠시만 기다려 주세요...";
+
+}  // namespace
+
+CHandInRepairDlg::CHandInRepairDlg(QWidget* parent, TransferServer server, TransferLayout layout)
+    : CCommonPopup(IDD, parent), m_server(std::move(server)), m_layout(layout)
+{
+}
+
+CHandInRepairDlg::~CHandInRepairDlg()
+{
+    if (IsWindowCreated())
+        DestroyWindow();
+    ReleaseClient();
+}
+
+bool CHandInRepairDlg::Run()
+{
+    DoModal();
+    return m_ok;
+}
+
+void CHandInRepairDlg::PreInitDialog()
+{
+    LayOutTransferPopup(*this, m_message, m_layout, kCaption, kMessage);
+    CCommonPopup::PreInitDialog();
+}
+
+BOOL CHandInRepairDlg::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    if (!CreateClient()) {
+        Finish(false);
+        return TRUE;
+    }
+    platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
+    return TRUE;
+}
+
+void CHandInRepairDlg::OnDestroy()
+{
+    platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    m_repair.Close();
+    CCommonPopup::OnDestroy();
+    ReleaseClient();
+    m_message.DestroyWindow();
+}
+
+void CHandInRepairDlg::Finish(bool ok)
+{
+    if (!m_ended)
+        m_ok = ok;
+    m_ended = true;
+    platform::PostMessage(GetSafeHwnd(), UM_REPAIR_DONE, 0, 0);
+}
+
+LRESULT CHandInRepairDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kTimerOpen) {
+        platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+        OpenSession(m_server.address, m_server.port);
+        m_sessionWait.Start();
+        platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kTimerSessionWait) {
+        if (m_bConnected || !m_sessionWait.Waiting()) {
+            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+        } else if (m_sessionWait.Expired()) {
+            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+            m_sessionWait.Stop();
+            Finish(false);
+        }
+        return 0;
+    }
+    if (message == UM_REPAIR_DONE) {
+        EndDialog(m_ok ? IDOK : IDCANCEL);
+        return 0;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
+
+void CHandInRepairDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
+{
+    const std::int64_t code = ArgNumber(args, 0);
+    if (m_repair.OnTransferEvent(dispId, code)) {
+        m_bBusy = 0;
+        return;
+    }
+    switch (dispId) {
+    case fcevent::OnSessionOpen:
+        m_bConnected = 1;
+        m_sessionWait.Stop();
+        // What failed is logged, and its record stays for the next session.
+        m_repair.Start([this](bool ok, const std::string&) { Finish(ok); });
+        break;
+    case fcevent::OnSessionRejected:
+    case fcevent::OnSessionClosed:
+        m_bConnected = 0;
+        m_sessionWait.Stop();
+        Finish(false);
+        break;
+    default: break;
+    }
+}
