@@ -347,7 +347,9 @@ bool CAnswerBackDlg::ConfirmSubmit()
 
 int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
 {
-    if (!m_view || m_state.m_estimateMode != 0 || m_state.m_submittedCurTask)
+    // A sheet kept at an earlier start is written over only once it has been read back:
+    // before that (a signal while the paper is fetched) this sheet holds none of it.
+    if (!m_view || m_state.m_estimateMode != 0 || m_state.m_submittedCurTask || !m_keptSheetOffered)
         return 0;
     const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
     markscan::KeptSheetRecord sheet{m_view->AnswersOnSheet(), {}, m_paperInk};

@@ -99,7 +99,7 @@ protected:
         return {"/UID:HANBIT-S04", "/ALS:Kim", "/SIP:127.0.0.1", "/MSP:" + std::to_string(server.Port()),
                 "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033", "/EUI:HANBIT-S04", "/EUN:Kim", "/EAD:5",
                 "/EID:" + std::to_string(demo::kSiteEstimate), "/ETN:1", "/XSK:DORVAN", "/XSI:127.0.0.1",
-                "/XSP:" + std::to_string(m_ftp->Port())};
+                "/XSP:" + std::to_string((m_paperServer ? m_paperServer : m_ftp.get())->Port())};
     }
     // The kept answer sheets of this computer.
     std::vector<fs::path> KeptSheets() const
@@ -212,6 +212,7 @@ protected:
     PrivateFolders m_folders;
     TestFolder m_folder;
     std::unique_ptr<FtpServer> m_ftp;
+    FtpServer* m_paperServer = nullptr;  // the file server the next start fetches the paper from (m_ftp: null)
     std::unique_ptr<XDesk> person;
 };
 
@@ -507,6 +508,76 @@ TEST_F(ExamSignalRun, AKeptSheetWithAnAnswerOfMegabytesIsRefusedAndATermEndsTheS
     program->Signal(SIGTERM);
     EXPECT_NE(program->Wait(10s), -1) << "SIGTERM is not honoured:\n" << TestFolder::Read(m_folder / "again.err");
     EXPECT_EQ(TestFolder::Read(sheet), kept) << "the kept file is not left as it was";
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
+}
+
+// A logout's SIGTERM while the paper comes slowly (the partner's file server a few
+// hundred bytes a second, the fetch some seconds long): on a first start, and on a start
+// again after a kill -9 with an answer and the time kept. The signal comes while the
+// fetch runs the event loop under the wait popup; the program ends as on any signal once
+// the fetch returned (no crash), and the kept sheet is as the kill left it: the start
+// after gives its answer back, with the time it had.
+TEST_F(ExamSignalRun, ASigtermWhileThePaperComesSlowlyEndsWithoutACrashAndKeepsTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    FtpServer::Options slowOptions = demo::FtpOptions();
+    slowOptions.root = m_ftp->Root();
+    slowOptions.commandLog = m_folder / "slow-ftp.log";
+    // About six seconds for the paper.
+    slowOptions.rateBytesPerSecond =
+        std::max<int>(1, static_cast<int>(fs::file_size(m_ftp->Root() / demo::kSitePaper) / 6));
+    FtpServer slow(slowOptions);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+
+    std::unique_ptr<ProgramChild> program;
+    // The fetch runs once the slow server was asked for the paper.
+    const auto termWhileFetching = [&](const std::string& errors) {
+        const int before = slow.CommandsSeen("RETR");
+        m_paperServer = &slow;
+        program = std::make_unique<ProgramChild>("Inkvale", ExamSwitches(), m_folder / errors);
+        m_paperServer = nullptr;
+        ASSERT_TRUE(program->Spawned());
+        ASSERT_TRUE(PollUntil([&] { return slow.CommandsSeen("RETR") > before; }, 90s))
+            << "the paper was not asked for:\n" << TestFolder::Read(m_folder / errors);
+        program->Signal(SIGTERM);
+        ASSERT_NE(program->Wait(60s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / errors);
+        EXPECT_EQ(program->Ending(), "exit 0") << TestFolder::Read(m_folder / errors);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(termWhileFetching("first-slow.err"));
+
+    // Answered ("12" for question 3), then killed; the kept sheet as the kill left it.
+    std::optional<SheetRows> rows = StartExam(program, "answered.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:32:12"); }, 30s)) << "the sheet is not kept as it is answered";
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    const std::string kept = TestFolder::Read(sheet);
+    // When the attempt began: the field after "began".
+    const auto began = [](const std::string& text) {
+        const std::size_t at = text.find("5:began");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("3:ran", at) - at);
+    };
+    ASSERT_FALSE(began(kept).empty()) << "no time kept";
+
+    // The sheet kept again at the signal holds what the kill left: the answer, and the
+    // attempt's time (written over only once it was read back).
+    ASSERT_NO_FATAL_FAILURE(termWhileFetching("again-slow.err"));
+    EXPECT_TRUE(KeptHolds("1:32:12")) << TestFolder::Read(sheet);
+    EXPECT_EQ(began(TestFolder::Read(sheet)), began(kept)) << TestFolder::Read(sheet);
+
+    // The next start puts the answer back and says so.
+    rows = StartExam(program, "back.err");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(AnswerTheBox("back.err"));
+    EXPECT_TRUE(KeptHolds("1:32:12"));
+    program->Signal(SIGTERM);
+    ASSERT_NE(program->Wait(30s), -1);
     EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
     EndDesk();
 }
