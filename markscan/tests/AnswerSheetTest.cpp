@@ -759,3 +759,27 @@ TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
     EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}, {1, "last stroke"}}));
     EXPECT_TRUE(kept.time.over);
 }
+
+// A sheet kept at an earlier start is written over only once it was read back: a signal
+// while the paper is still fetched asks a sheet without its rows' answers to keep itself.
+TEST_F(AnswerSheet, AKeptSheetIsNotWrittenOverBeforeItWasReadBack)
+{
+    const std::string path = markscan::KeptSheetPath(markscan::AttemptOf(state, state.m_task));
+    {
+        Answers answers;
+        SetClockAt(5'000'000);
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        ClickCircle(Row(0), 2);
+        ASSERT_EQ(KeptAnswers().size(), 4u);
+        dialog.reset();
+    }
+    const std::string kept = TestFolder::Read(path);
+    Answers answers;
+    CAnswerBackDlg& sheet = Open(true);
+    EXPECT_EQ(sheet.KeepAnswers(), 0);
+    EXPECT_EQ(TestFolder::Read(path), kept);
+    sheet.CreateQuestions();
+    EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+    EXPECT_EQ(KeptAnswers(), (markscan::SheetAnswers{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}}));
+}
