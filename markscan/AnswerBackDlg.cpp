@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "markscan/AttemptClock.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/KeptSheets.h"
 #include "markscan/LiveWait.h"
@@ -301,15 +302,21 @@ void CAnswerBackDlg::CreateQuestions()
         return;
     if (!m_timed) {
         m_timed = true;
-        const std::int64_t now = NowSeconds();
         if (keptTime.began > 0) {
-            // The time that passed since the attempt began counts, also while the
-            // program was not running; what the program counted itself is the floor,
-            // so a wall clock set back gives no time.
+            // The time that passed since it was kept counts, also while the program was
+            // not running, by the clocks no one at this computer sets: the wall clock,
+            // set back or ahead meanwhile, neither gives time nor takes it.
             m_time = keptTime;
-            m_time.ran = std::max(keptTime.ran, now - keptTime.began);
+            const markscan::TimeBetween between =
+                markscan::TimeBetweenReadings(keptTime.at, markscan::ReadClocks(m_state.m_serverClock));
+            m_time.ran = keptTime.ran + between.seconds;
+            static constexpr const wchar_t* kBy[] = {L"no clock both starts read", L"the classroom server's clock",
+                                                     L"the time since this computer's start",
+                                                     L"the time since this computer's new start"};
+            platform::LogWriteln(FALSE, L"CAnswerBackDlg::CreateQuestions => %lld s between the starts by %s",
+                                 static_cast<long long>(between.seconds), kBy[static_cast<int>(between.by)]);
         } else {
-            m_time = markscan::SheetTime{now, 0, false};
+            m_time = markscan::SheetTime{NowSeconds(), 0, false, {}};
         }
         m_countFrom = SteadySeconds();
         // A sheet whose time ran out comes back closed, offered for submission only.
@@ -356,6 +363,7 @@ int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
     if (m_timed) {
         sheet.time = m_time;
         sheet.time.ran = AttemptElapsed();
+        sheet.time.at = markscan::ReadClocks(m_state.m_serverClock);
     }
     const std::string file = markscan::KeptSheetPath(attempt);
     if (path)

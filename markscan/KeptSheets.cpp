@@ -22,6 +22,11 @@ const AttemptFiles& Sheets()
 constexpr wchar_t kBegan[] = L"began";
 constexpr wchar_t kRan[] = L"ran";
 constexpr wchar_t kOver[] = L"over";
+// What the clocks read when `ran` was taken: the server's time, this computer's start
+// and the time since it.
+constexpr wchar_t kSeen[] = L"seen";
+constexpr wchar_t kBoot[] = L"boot";
+constexpr wchar_t kUp[] = L"up";
 // "ink:<row>" and the page's ink in hexadecimal.
 constexpr std::wstring_view kInk = L"ink:";
 
@@ -76,6 +81,11 @@ bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet)
     if (sheet.time != SheetTime{}) {
         fields.insert(fields.end(), {kBegan, std::to_wstring(sheet.time.began), kRan, std::to_wstring(sheet.time.ran),
                                      kOver, sheet.time.over ? L"1" : L"0"});
+        const ClockReading& at = sheet.time.at;
+        if (at.server > 0)
+            fields.insert(fields.end(), {kSeen, std::to_wstring(at.server)});
+        if (!at.boot.empty() && at.up >= 0)
+            fields.insert(fields.end(), {kBoot, platform::FromUtf8(at.boot), kUp, std::to_wstring(at.up)});
     }
     for (const auto& [row, png] : sheet.ink) {
         if (png.empty())
@@ -118,6 +128,12 @@ KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
             ok = ReadNumber(value, read.time.ran) && read.time.ran >= 0;
         else if (name == kOver)
             ok = ReadNumber(value, over) && (over == 0 || over == 1);
+        else if (name == kSeen)
+            ok = ReadNumber(value, read.time.at.server) && read.time.at.server > 0;
+        else if (name == kUp)
+            ok = ReadNumber(value, read.time.at.up) && read.time.at.up >= 0;
+        else if (name == kBoot)
+            ok = !value.empty() && value.size() <= 64 && (read.time.at.boot = platform::ToUtf8(value), true);
         else
             // An answer the sheet could not have written is not laid out on the sheet:
             // a text box holding megabytes takes minutes to lay out.
@@ -126,7 +142,7 @@ KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
             return KeptSheet::Unreadable;
         if (name == kOver)
             read.time.over = over == 1;
-        else if (name != kBegan && name != kRan)
+        else if (name != kBegan && name != kRan && name != kSeen && name != kBoot && name != kUp)
             read.answers.emplace_back(number, value);
     }
     sheet = std::move(read);

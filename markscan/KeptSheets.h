@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "markscan/AttemptClock.h"
 #include "markscan/OwedRollbacks.h"
 
 namespace markscan {
@@ -22,13 +23,16 @@ using SheetAnswers = std::vector<std::pair<int, std::wstring>>;
 // answer longer than that is no sheet of ours.
 constexpr std::size_t kMaxAnswerChars = 1023;
 
-// The time of a timed attempt: when it began on the wall clock (seconds since the epoch)
-// and how long it has run by the program's own count, which no clock setting moves
-// (seconds); `over` once the time ran out.
+// The time of a timed attempt: when it began on the wall clock (seconds since the epoch,
+// told but never counted), how long it has run by the program's own count and by the
+// clocks no one at the computer sets between its starts (seconds), `over` once the time
+// ran out, and what those clocks read when `ran` was taken (AttemptClock): the time to
+// the next start counts from there.
 struct SheetTime {
     std::int64_t began = 0;
     std::int64_t ran = 0;
     bool over = false;
+    ClockReading at;
     bool operator==(const SheetTime&) const = default;
 };
 

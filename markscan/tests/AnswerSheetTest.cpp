@@ -259,6 +259,17 @@ TEST_F(AnswerSheet, TheTimeLeftSurvivesRestartsAndClockSettings)
         dialog.reset();
     }
     {
+        // Set an hour ahead while the program was down (as the network puts a clock
+        // right after a crash): it takes no time either.
+        Answers answers;
+        SetClockAt(kBegan + 47);
+        SetWallClockAt(kBegan + 47 + 3600);
+        CAnswerBackDlg* sheet = start();
+        EXPECT_EQ(state.m_timeOver, 0);
+        EXPECT_EQ(tick(sheet), Text(1611, 1, 13));
+        dialog.reset();
+    }
+    {
         // Ten seconds down with the clock right: they count.
         Answers answers(IDNO);
         SetClockAt(kBegan + 57);
@@ -722,6 +733,7 @@ TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
     const std::string stroke("\x89PNG stroke", 11);
     {
         Answers answers;
+        SetClockAt(3'999'990);  // 10 s before the next start
         CAnswerBackDlg& sheet = Open();
         sheet.CreateQuestions();
         EXPECT_EQ(sheet.KeepAnswers(), 0);
