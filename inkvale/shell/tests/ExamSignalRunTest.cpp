@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>
@@ -576,6 +577,97 @@ TEST_F(ExamSignalRun, ASigtermWhileThePaperComesSlowlyEndsWithoutACrashAndKeepsT
     ASSERT_TRUE(rows);
     ASSERT_TRUE(AnswerTheBox("back.err"));
     EXPECT_TRUE(KeptHolds("1:32:12"));
+    program->Signal(SIGTERM);
+    ASSERT_NE(program->Wait(30s), -1);
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
+}
+
+// The fields of a kept sheet: each its length in decimal, ':' and its bytes.
+std::vector<std::string> SheetFields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t colon = text.find(':', at);
+        if (colon == std::string::npos || colon == at || text.find_first_not_of("0123456789", at) != colon)
+            break;
+        const std::size_t length = std::stoul(text.substr(at, colon - at));
+        fields.push_back(text.substr(colon + 1, length));
+        at = colon + 1 + length;
+    }
+    return fields;
+}
+
+// The value after the field `name` of a kept sheet; -1 without one.
+long long SheetNumber(const std::string& text, const std::string& name)
+{
+    const std::vector<std::string> fields = SheetFields(text);
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+        if (fields[i] == name && !fields[i + 1].empty() &&
+            fields[i + 1].find_first_not_of("0123456789") == std::string::npos)
+            return std::stoll(fields[i + 1]);
+    return -1;
+}
+
+// A ten-minute test killed with the student's answer, the computer down for a few
+// seconds, then started again with its wall clock an hour back, and after the next kill
+// an hour ahead (VARSK_WALL_CLOCK_OFFSET: the clock the program sees). Each start counts
+// what passed while the program was down by the classroom server's clock: the time used
+// is what it was at the kill plus the time down, within a few seconds, both ways; the
+// hour neither comes back nor goes, and the test stays open.
+TEST_F(ExamSignalRun, TheClockSetAnHourBackOrAheadBetweenAKillAndTheNextStartMovesNoTime)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    struct Limit {
+        const ClassroomServer& server;
+        std::string minutes;
+        ~Limit() { Database(server, "update estimate set limittime=" + minutes + " where id=31"); }
+    } limit{server, Database(server, "select limittime from estimate where id=31")};
+    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
+    Database(server, "update estimate set limittime=10 where id=31");
+
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:32:12"); }, 30s)) << "the sheet is not kept as it is answered";
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    using Steady = std::chrono::steady_clock;
+    const auto seconds = [](Steady::duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); };
+    int start = 0;
+    for (const int shift : {-3600, 3600}) {
+        SCOPED_TRACE(shift);
+        // The time as kept at its next keep (every few seconds), then killed at once.
+        const long long keptBefore = SheetNumber(TestFolder::Read(sheet), "ran");
+        ASSERT_TRUE(PollUntil([&] { return SheetNumber(TestFolder::Read(sheet), "ran") > keptBefore; }, 30s));
+        const Steady::time_point keptAt = Steady::now();
+        const std::string atKill = TestFolder::Read(sheet);
+        const long long ran = SheetNumber(atKill, "ran");
+        program->Signal(SIGKILL);
+        ASSERT_NE(program->Wait(10s), -1);
+        // The computer down for a while, then its clock moved.
+        std::this_thread::sleep_for(5s);
+        ::setenv("VARSK_WALL_CLOCK_OFFSET", std::to_string(shift).c_str(), 1);
+        const std::string errors = "again" + std::to_string(++start) + ".err";
+        const Steady::time_point spawned = Steady::now();
+        rows = StartExam(program, errors);
+        ::unsetenv("VARSK_WALL_CLOCK_OFFSET");
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(AnswerTheBox(errors));  // the answers are back
+        // The time is kept again as the start counted it.
+        ASSERT_TRUE(PollUntil([&] { return TestFolder::Read(sheet) != atKill; }, 30s));
+        const std::string counted = TestFolder::Read(sheet);
+        const long long ranNow = SheetNumber(counted, "ran");
+        const long long upTo = seconds(Steady::now() - keptAt);
+        const long long atLeast = seconds(spawned - keptAt);
+        EXPECT_GE(ranNow, ran + atLeast - 2) << "the time down was given back";
+        EXPECT_LE(ranNow, ran + upTo + 2) << "the time was taken away";
+        EXPECT_EQ(SheetNumber(counted, "over"), 0);
+        const std::string log = TestFolder::Read(m_folder / errors);
+        EXPECT_NE(log.find("between the starts by the classroom server's clock"), std::string::npos) << log;
+    }
     program->Signal(SIGTERM);
     ASSERT_NE(program->Wait(30s), -1);
     EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
