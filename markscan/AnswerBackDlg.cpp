@@ -51,6 +51,11 @@ constexpr UINT kSubmittedElsewhereText = 1960;  // the task was submitted alread
 constexpr UINT kRestoredText = 1921;
 // "The answers kept ... could not be read (%s)."
 constexpr UINT kKeptUnreadableText = 1922;
+// "The answers kept ... are not as this program kept them ... (%s). The test had begun,
+// so it is closed ..." and, for a test without a time, "... Only the answers this
+// program can vouch for are back ...".
+constexpr UINT kKeptAlteredClosedText = 1930;
+constexpr UINT kKeptAlteredText = 1931;
 // "The answers could not be kept on this computer (%s). ..."
 constexpr UINT kKeepFailedText = 1923;
 // "%s\n(the score could not be read)"
@@ -273,29 +278,39 @@ void CAnswerBackDlg::CreateQuestions()
     UpdateControlStates();
     UpdateTitle();
     markscan::SheetTime keptTime;
+    // A kept sheet not as this program wrote it is one of an attempt that began.
+    bool altered = false;
     if (m_view && m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && !m_keptSheetOffered) {
         m_keptSheetOffered = true;
         const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
+        const std::wstring path = platform::FromUtf8(markscan::KeptSheetPath(attempt));
         markscan::KeptSheetRecord kept;
         switch (markscan::ReadKeptSheet(attempt, kept)) {
         case markscan::KeptSheet::Found:
+            // Only what matched its seal was read: the answers the student gave.
             keptTime = kept.time;
             m_paperInk = std::move(kept.ink);
+            altered = !kept.whole || (counted && !kept.timed);
             if (markscan::HasAnswer(kept.answers) || markscan::HasInk(m_paperInk)) {
                 m_view->PutAnswers(kept.answers);
-                platform::MessageBox(this, LangText(kRestoredText), L"", MB_ICONINFORMATION | MB_TOPMOST);
+                if (!altered)
+                    platform::MessageBox(this, LangText(kRestoredText), L"", MB_ICONINFORMATION | MB_TOPMOST);
             }
             break;
         case markscan::KeptSheet::Unreadable:
-            // Left as it is for a person to look at; the sheet is kept again at the
-            // first answer.
+            // Left as it is for a person to look at; nothing of it is taken.
             m_keptUnreadable = true;
-            platform::MessageBox(this,
-                                 platform::FormatW(LangText(kKeptUnreadableText).c_str(),
-                                                   platform::FromUtf8(markscan::KeptSheetPath(attempt)).c_str()),
-                                 L"", MB_ICONWARNING | MB_TOPMOST);
+            altered = true;
             break;
         case markscan::KeptSheet::None: break;
+        }
+        if (altered) {
+            platform::LogWriteln(FALSE, L"CAnswerBackDlg::CreateQuestions => the kept sheet is not as it was kept : %s",
+                                 path.c_str());
+            platform::MessageBox(this,
+                                 platform::FormatW(LangText(counted ? kKeptAlteredClosedText : kKeptAlteredText).c_str(),
+                                                   path.c_str()),
+                                 L"", MB_ICONWARNING | MB_TOPMOST);
         }
     }
     if (!counted)
@@ -319,8 +334,9 @@ void CAnswerBackDlg::CreateQuestions()
             m_time = markscan::SheetTime{NowSeconds(), 0, false, {}};
         }
         m_countFrom = SteadySeconds();
-        // A sheet whose time ran out comes back closed, offered for submission only.
-        if (m_time.over || m_time.ran > LimitSeconds()) {
+        // A sheet whose time ran out comes back closed, offered for submission only; so
+        // does one that does not add up: the attempt began, and nothing tells how long ago.
+        if (altered || m_time.over || m_time.ran > LimitSeconds()) {
             m_time.over = true;
             m_state.m_timeOver = 1;
             UpdateControlStates();

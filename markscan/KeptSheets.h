@@ -44,6 +44,13 @@ struct KeptSheetRecord {
     SheetAnswers answers;
     SheetTime time;  // all zero for an attempt without a time limit
     PaperInk ink;
+    // As read back: whether a time was kept (for a timed attempt, always), and whether
+    // every field was as this program wrote it. Each answer, the time and each page's
+    // ink are kept with a seal (SheetSeal); read back, what does not match its seal (edited
+    // by hand, cut short, put in from elsewhere, or sealed by a key that is gone) is left
+    // out, and the sheet is not whole.
+    bool timed = false;
+    bool whole = true;
 };
 
 // False when the sheet could not be written (the file then is as it was).
@@ -51,7 +58,8 @@ bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet);
 // Removes the kept sheet; true when it is gone (also when there was none).
 bool DropKeptSheet(const AttemptKey& attempt);
 enum class KeptSheet { None, Found, Unreadable };
-// Unreadable also for a sheet with an answer longer than kMaxAnswerChars.
+// Unreadable for a file that is no list of fields, and for a sheet with an answer
+// longer than kMaxAnswerChars.
 KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet);
 // Where the sheet of the attempt is kept; empty without a local data folder.
 std::string KeptSheetPath(const AttemptKey& attempt);
