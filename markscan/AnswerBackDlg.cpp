@@ -47,6 +47,9 @@ constexpr int kTitleBand = 33;
 // "The answers are not submitted. ..." (No at the end of the time).
 constexpr UINT kNotSubmittedText = 1920;
 constexpr UINT kSubmittedElsewhereText = 1960;  // the task was submitted already: nothing stored
+// "This test is being submitted from another computer right now. ..." (its attempt lock
+// held by another session all the wait): nothing stored, the answers stay kept.
+constexpr UINT kBeingSubmittedElsewhereText = 1932;
 // "The answers you gave at an earlier start ... are back on the answer sheet ..."
 constexpr UINT kRestoredText = 1921;
 // "The answers kept ... could not be read (%s)."
@@ -557,6 +560,8 @@ SubmitOutcome RunSubmission(const QPointer<CAnswerBackDlg>& window, CMarkscanSta
             return {false, 1616};
         if (stored == markscan::StoreOutcome::StoredElsewhere)
             return {false, kSubmittedElsewhereText};
+        if (stored == markscan::StoreOutcome::HeldElsewhere)
+            return {false, kBeingSubmittedElsewhereText};
         if (stored != markscan::StoreOutcome::Stored)
             return {false, 1617};
         // The score shown is the one stored: the rows are read again.
