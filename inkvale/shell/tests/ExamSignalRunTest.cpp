@@ -674,4 +674,117 @@ TEST_F(ExamSignalRun, TheClockSetAnHourBackOrAheadBetweenAKillAndTheNextStartMov
     EndDesk();
 }
 
+std::string JoinSheetFields(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (const std::string& field : fields)
+        text += std::to_string(field.size()) + ":" + field;
+    return text;
+}
+
+// A one-minute test answered (choice 2 of question 1), its time run out, not submitted
+// (No), killed; then its kept sheet edited by hand before each next start: the time's
+// fields taken out, the start set to now or into the future, the file cut short or a
+// byte added, the answer changed to 3. Each start says in a box that the kept answers
+// are not as the program kept them, comes back closed (a choice clicked is not taken)
+// and offers the submission at once; the answer changed by hand is not on the sheet, and
+// the submission then stores the student's own answers only.
+TEST_F(ExamSignalRun, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    const auto forgetTheSubmission = [&] {
+        Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
+                         "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
+    };
+    forgetTheSubmission();
+    struct Limit {
+        const ClassroomServer& server;
+        std::string minutes;
+        ~Limit() { Database(server, "update estimate set limittime=" + minutes + " where id=31"); }
+    } limit{server, Database(server, "select limittime from estimate where id=31")};
+    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
+    Database(server, "update estimate set limittime=1 where id=31");
+
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(CircleX(*rows, 2), CircleY(*rows, 0));
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:11:2"); }, 30s)) << "the sheet is not kept as it is answered";
+    ASSERT_TRUE(AnswerTheBox("first.err", XK_Return, 120s));  // the time is over
+    ASSERT_TRUE(AnswerTheBox("first.err", XK_Escape));        // submit? No
+    ASSERT_TRUE(AnswerTheBox("first.err"));                   // not submitted, kept
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    const std::string bytes = TestFolder::Read(sheet);
+    const std::vector<std::string> fields = SheetFields(bytes);
+    ASSERT_GT(fields.size(), 3u);
+    // The value after the field `name`, changed.
+    const auto set = [&](std::vector<std::string> edited, const std::string& name, const std::string& value) {
+        const auto at = std::find(edited.begin() + 1, edited.end(), name);
+        EXPECT_NE(at, edited.end()) << name;
+        if (at != edited.end())
+            *(at + 1) = value;
+        return JoinSheetFields(edited);
+    };
+    std::vector<std::string> untimed;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == "began" || fields[i] == "ran" || fields[i] == "over") {
+            ++i;
+            continue;
+        }
+        untimed.push_back(fields[i]);
+    }
+    const std::string now = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const struct {
+        const char* name;
+        std::string text;
+        bool answerBack;  // question 1's 2 on the sheet
+    } cases[] = {
+        {"the time's fields removed", JoinSheetFields(untimed), true},
+        {"began set to now", set(fields, "began", now), true},
+        {"began a day ahead", set(fields, "began", std::to_string(std::stoll(now) + 86400)), true},
+        {"cut short", bytes.substr(0, bytes.size() - 20), false},
+        {"a byte appended", bytes + "\n", false},
+        {"question 1 changed to 3", set(fields, "2", "3"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder::Write(sheet, c.text);
+        const std::string errors = std::string("edited-") + std::to_string(&c - cases) + ".err";
+        rows = StartExam(program, errors);
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(AnswerTheBox(errors));  // not as kept: closed
+        const std::string log = TestFolder::Read(m_folder / errors);
+        EXPECT_NE(log.find("the kept sheet is not as it was kept"), std::string::npos) << log;
+        ASSERT_TRUE(AnswerTheBox(errors));             // the time is over
+        ASSERT_TRUE(AnswerTheBox(errors, XK_Escape));  // submit? No
+        ASSERT_TRUE(AnswerTheBox(errors));             // not submitted, kept
+        person->XTestInput::Click(CircleX(*rows, 4), CircleY(*rows, 1));
+        EXPECT_FALSE(PollUntil([&] { return Selected(*rows, 1, 4); }, 2s)) << "an answer given on a closed sheet";
+        EXPECT_FALSE(Selected(*rows, 0, 3)) << "the answer changed by hand is on the sheet";
+        EXPECT_EQ(Selected(*rows, 0, 2), c.answerBack);
+        if (&c != &cases[std::size(cases) - 1]) {
+            program->Signal(SIGTERM);
+            ASSERT_NE(program->Wait(30s), -1);
+            continue;
+        }
+        // Submitted: question 1 is not stored as 3.
+        const auto submit = SubmitButton(*rows);
+        ASSERT_TRUE(submit) << "no submit button";
+        person->XTestInput::Click(submit->first, submit->second);
+        ASSERT_TRUE(AnswerTheBox(errors));  // submit? Yes
+        ASSERT_TRUE(AnswerTheBox(errors));  // saved: the program ends
+        ASSERT_NE(program->Wait(60s), -1);
+        const std::string stored = Database(server, "select answertext from estimate_member_result where "
+                                                    "estimateid=31 and userid='HANBIT-S04' and estimatedetailid=1");
+        EXPECT_EQ(stored, "\n") << "question 1 stored as " << stored;  // a blank answer
+    }
+    EXPECT_GT(server.Count("623"), 0) << "nothing was submitted";
+    forgetTheSubmission();
+    EndDesk();
+}
+
 }  // namespace
