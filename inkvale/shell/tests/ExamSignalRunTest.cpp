@@ -572,14 +572,27 @@ TEST_F(ExamSignalRun, ASigtermWhileThePaperComesSlowlyEndsWithoutACrashAndKeepsT
     EXPECT_TRUE(KeptHolds("1:32:12")) << TestFolder::Read(sheet);
     EXPECT_EQ(began(TestFolder::Read(sheet)), began(kept)) << TestFolder::Read(sheet);
 
-    // The next start puts the answer back and says so.
+    // The next start puts the answer back and says so. Submitted, its page going up
+    // slowly under the submission's wait popup: SIGTERM then ends the program as on any
+    // signal once the submission returned, without a crash.
+    m_paperServer = &slow;
     rows = StartExam(program, "back.err");
+    m_paperServer = nullptr;
     ASSERT_TRUE(rows);
     ASSERT_TRUE(AnswerTheBox("back.err"));
     EXPECT_TRUE(KeptHolds("1:32:12"));
+    const auto submit = SubmitButton(*rows);
+    ASSERT_TRUE(submit) << "no submit button";
+    const int stored = slow.CommandsSeen("STOR");
+    person->XTestInput::Click(submit->first, submit->second);
+    ASSERT_TRUE(AnswerTheBox("back.err"));  // submit? Yes
+    ASSERT_TRUE(PollUntil([&] { return slow.CommandsSeen("STOR") > stored; }, 60s))
+        << "no page went up:\n" << TestFolder::Read(m_folder / "back.err");
     program->Signal(SIGTERM);
-    ASSERT_NE(program->Wait(30s), -1);
-    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    ASSERT_NE(program->Wait(120s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / "back.err");
+    EXPECT_EQ(program->Ending(), "exit 0") << TestFolder::Read(m_folder / "back.err");
+    Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
+                     "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
     EndDesk();
 }
 
