@@ -52,8 +52,6 @@ constexpr UINT kSubmittedElsewhereText = 1960;  // the task was submitted alread
 constexpr UINT kBeingSubmittedElsewhereText = 1932;
 // "The answers you gave at an earlier start ... are back on the answer sheet ..."
 constexpr UINT kRestoredText = 1921;
-// "The answers kept ... could not be read (%s)."
-constexpr UINT kKeptUnreadableText = 1922;
 // "The answers kept ... are not as this program kept them ... (%s). The test had begun,
 // so it is closed ..." and, for a test without a time, "... Only the answers this
 // program can vouch for are back ...".
