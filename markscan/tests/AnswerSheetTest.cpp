@@ -842,6 +842,7 @@ TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
         CAnswerBackDlg& sheet = Open();
         sheet.CreateQuestions();
         ClickCircle(Row(0), 2);
+        EXPECT_EQ(sheet.KeepPaperInk(0, "\x89PNG stroke"), 1);
         SetClockAt(6'000'121);
         sheet.OnCountdownTick();
         dialog.reset();
@@ -876,6 +877,8 @@ TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
         {"ran set back", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ran", L"3")); }, kept},
         {"answer 1 changed to 3", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"1", L"3")); },
          none},
+        {"the page's ink replaced",
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ink:0", L"89504e47")); }, kept},
         {"cut short", [&] { TestFolder::Write(path, bytes.substr(0, bytes.size() / 2)); }, none},
         {"a byte appended", [&] { TestFolder::Write(path, bytes + "\n"); }, none},
         {"the key gone",
@@ -897,6 +900,12 @@ TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
         EXPECT_EQ(state.m_timeOver, 1);
         EXPECT_FALSE(RowsOpen());
         EXPECT_EQ(sheet.GetView()->AnswersOnSheet(), c.onSheet);
+        // The ink, whole as kept, only where nothing of the sheet was touched.
+        const bool inkTouched = std::string_view(c.name) == "the page's ink replaced" ||
+                                std::string_view(c.name) == "cut short" || std::string_view(c.name) == "a byte appended" ||
+                                std::string_view(c.name) == "the key gone";
+        const markscan::PaperInk ink = inkTouched ? markscan::PaperInk{} : markscan::PaperInk{{0, "\x89PNG stroke"}};
+        EXPECT_EQ(sheet.PaperInk(), ink);
         dialog.reset();
     }
 }
