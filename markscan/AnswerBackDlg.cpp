@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "markscan/AttemptClock.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/KeptSheets.h"
 #include "markscan/LiveWait.h"
@@ -46,10 +47,16 @@ constexpr int kTitleBand = 33;
 // "The answers are not submitted. ..." (No at the end of the time).
 constexpr UINT kNotSubmittedText = 1920;
 constexpr UINT kSubmittedElsewhereText = 1960;  // the task was submitted already: nothing stored
+// "This test is being submitted from another computer right now. ..." (its attempt lock
+// held by another session all the wait): nothing stored, the answers stay kept.
+constexpr UINT kBeingSubmittedElsewhereText = 1932;
 // "The answers you gave at an earlier start ... are back on the answer sheet ..."
 constexpr UINT kRestoredText = 1921;
-// "The answers kept ... could not be read (%s)."
-constexpr UINT kKeptUnreadableText = 1922;
+// "The answers kept ... are not as this program kept them ... (%s). The test had begun,
+// so it is closed ..." and, for a test without a time, "... Only the answers this
+// program can vouch for are back ...".
+constexpr UINT kKeptAlteredClosedText = 1930;
+constexpr UINT kKeptAlteredText = 1931;
 // "The answers could not be kept on this computer (%s). ..."
 constexpr UINT kKeepFailedText = 1923;
 // "%s\n(the score could not be read)"
@@ -272,48 +279,65 @@ void CAnswerBackDlg::CreateQuestions()
     UpdateControlStates();
     UpdateTitle();
     markscan::SheetTime keptTime;
+    // A kept sheet not as this program wrote it is one of an attempt that began.
+    bool altered = false;
     if (m_view && m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && !m_keptSheetOffered) {
         m_keptSheetOffered = true;
         const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
+        const std::wstring path = platform::FromUtf8(markscan::KeptSheetPath(attempt));
         markscan::KeptSheetRecord kept;
         switch (markscan::ReadKeptSheet(attempt, kept)) {
         case markscan::KeptSheet::Found:
+            // Only what matched its seal was read: the answers the student gave.
             keptTime = kept.time;
             m_paperInk = std::move(kept.ink);
+            altered = !kept.whole || (counted && !kept.timed);
             if (markscan::HasAnswer(kept.answers) || markscan::HasInk(m_paperInk)) {
                 m_view->PutAnswers(kept.answers);
-                platform::MessageBox(this, LangText(kRestoredText), L"", MB_ICONINFORMATION | MB_TOPMOST);
+                if (!altered)
+                    platform::MessageBox(this, LangText(kRestoredText), L"", MB_ICONINFORMATION | MB_TOPMOST);
             }
             break;
         case markscan::KeptSheet::Unreadable:
-            // Left as it is for a person to look at; the sheet is kept again at the
-            // first answer.
+            // Left as it is for a person to look at; nothing of it is taken.
             m_keptUnreadable = true;
-            platform::MessageBox(this,
-                                 platform::FormatW(LangText(kKeptUnreadableText).c_str(),
-                                                   platform::FromUtf8(markscan::KeptSheetPath(attempt)).c_str()),
-                                 L"", MB_ICONWARNING | MB_TOPMOST);
+            altered = true;
             break;
         case markscan::KeptSheet::None: break;
+        }
+        if (altered) {
+            platform::LogWriteln(FALSE, L"CAnswerBackDlg::CreateQuestions => the kept sheet is not as it was kept : %s",
+                                 path.c_str());
+            platform::MessageBox(this,
+                                 platform::FormatW(LangText(counted ? kKeptAlteredClosedText : kKeptAlteredText).c_str(),
+                                                   path.c_str()),
+                                 L"", MB_ICONWARNING | MB_TOPMOST);
         }
     }
     if (!counted)
         return;
     if (!m_timed) {
         m_timed = true;
-        const std::int64_t now = NowSeconds();
         if (keptTime.began > 0) {
-            // The time that passed since the attempt began counts, also while the
-            // program was not running; what the program counted itself is the floor,
-            // so a wall clock set back gives no time.
+            // The time that passed since it was kept counts, also while the program was
+            // not running, by the clocks no one at this computer sets: the wall clock,
+            // set back or ahead meanwhile, neither gives time nor takes it.
             m_time = keptTime;
-            m_time.ran = std::max(keptTime.ran, now - keptTime.began);
+            const markscan::TimeBetween between =
+                markscan::TimeBetweenReadings(keptTime.at, markscan::ReadClocks(m_state.m_serverClock));
+            m_time.ran = keptTime.ran + between.seconds;
+            static constexpr const wchar_t* kBy[] = {L"no clock both starts read", L"the classroom server's clock",
+                                                     L"the time since this computer's start",
+                                                     L"the time since this computer's new start"};
+            platform::LogWriteln(FALSE, L"CAnswerBackDlg::CreateQuestions => %lld s between the starts by %s",
+                                 static_cast<long long>(between.seconds), kBy[static_cast<int>(between.by)]);
         } else {
-            m_time = markscan::SheetTime{now, 0, false};
+            m_time = markscan::SheetTime{NowSeconds(), 0, false, {}};
         }
         m_countFrom = SteadySeconds();
-        // A sheet whose time ran out comes back closed, offered for submission only.
-        if (m_time.over || m_time.ran > LimitSeconds()) {
+        // A sheet whose time ran out comes back closed, offered for submission only; so
+        // does one that does not add up: the attempt began, and nothing tells how long ago.
+        if (altered || m_time.over || m_time.ran > LimitSeconds()) {
             m_time.over = true;
             m_state.m_timeOver = 1;
             UpdateControlStates();
@@ -347,13 +371,16 @@ bool CAnswerBackDlg::ConfirmSubmit()
 
 int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
 {
-    if (!m_view || m_state.m_estimateMode != 0 || m_state.m_submittedCurTask)
+    // A sheet kept at an earlier start is written over only once it has been read back:
+    // before that (a signal while the paper is fetched) this sheet holds none of it.
+    if (!m_view || m_state.m_estimateMode != 0 || m_state.m_submittedCurTask || !m_keptSheetOffered)
         return 0;
     const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
     markscan::KeptSheetRecord sheet{m_view->AnswersOnSheet(), {}, m_paperInk};
     if (m_timed) {
         sheet.time = m_time;
         sheet.time.ran = AttemptElapsed();
+        sheet.time.at = markscan::ReadClocks(m_state.m_serverClock);
     }
     const std::string file = markscan::KeptSheetPath(attempt);
     if (path)
@@ -531,6 +558,8 @@ SubmitOutcome RunSubmission(const QPointer<CAnswerBackDlg>& window, CMarkscanSta
             return {false, 1616};
         if (stored == markscan::StoreOutcome::StoredElsewhere)
             return {false, kSubmittedElsewhereText};
+        if (stored == markscan::StoreOutcome::HeldElsewhere)
+            return {false, kBeingSubmittedElsewhereText};
         if (stored != markscan::StoreOutcome::Stored)
             return {false, 1617};
         // The score shown is the one stored: the rows are read again.

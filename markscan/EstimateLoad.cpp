@@ -28,6 +28,7 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
     m_state.m_allResults.clear();
     m_state.m_taskResults.clear();  // the rows an earlier sheet showed are no rows of this load
     m_state.m_submittedCurTask = 0;  // nor is its task submitted: the host says so for this one
+    m_state.m_serverClock.reset();
 
     const CServerHandler server(m_state);
     const auto info = server.GetEstimateInfo(estimateId);
@@ -45,6 +46,10 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
     SetEstimateDetailInfo(*details);
     if (m_state.Schema() == EstimateSchema::Brand && m_state.m_questions.empty())
         return FALSE;
+    // The student's own timed task counts its time between starts by the server's
+    // clock; a server that cannot tell leaves the time since this computer's start.
+    if (mode == 0 && task == 1 && m_state.m_info.limitTime > 0)
+        m_state.m_serverClock = server.ReadServerClock();
     // An attempt of this task whose outcome is not known is settled before the rows
     // are read: kept when it is stored whole, its part removed when it is not; while
     // the server cannot tell, its rows are not counted (IsSubmitted).

@@ -189,6 +189,8 @@ std::wstring CEstimateSql::AttemptLockName(int estimateId, int task, std::wstrin
                              SqlQuoted(memberId).c_str());
 }
 
+Statement CEstimateSql::ServerTime() { return CheckedStatement(L"select now()"); }
+
 Statement CEstimateSql::TakeAttemptLock(int estimateId, int task, std::wstring_view memberId, int waitSeconds) const
 {
     return CheckedStatement(platform::FormatW(L"select ifnull(get_lock(%s,%d),0)",

@@ -35,6 +35,8 @@ public:
     EstimateSchema Schema() const { return m_schema; }
 
     Statement EstimateInfo(int estimateId) const;
+    // The site database's time now (one column, "YYYY-MM-DD HH:MM:SS").
+    static Statement ServerTime();
     Statement EstimateDetails(int estimateId) const;
     // How many question rows the estimate has (one column), so that a question list
     // cut short by the size of one reply is told from a whole one.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "markscan/AttemptFiles.h"
+#include "markscan/SheetSeal.h"
 #include "platform/TextCodec.h"
 
 namespace markscan {
@@ -22,6 +23,13 @@ const AttemptFiles& Sheets()
 constexpr wchar_t kBegan[] = L"began";
 constexpr wchar_t kRan[] = L"ran";
 constexpr wchar_t kOver[] = L"over";
+// What the clocks read when `ran` was taken: the server's time, this computer's start
+// and the time since it.
+constexpr wchar_t kSeen[] = L"seen";
+constexpr wchar_t kBoot[] = L"boot";
+constexpr wchar_t kUp[] = L"up";
+// Ends each group of fields with the group's seal (SheetSeal).
+constexpr wchar_t kSeal[] = L"seal";
 // "ink:<row>" and the page's ink in hexadecimal.
 constexpr std::wstring_view kInk = L"ink:";
 
@@ -68,25 +76,92 @@ bool ReadNumber(const std::wstring& field, Int& number)
 
 bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet)
 {
+    const std::optional<SheetSeal> seal = SheetSeal::Load();
+    if (!seal)
+        return false;
     std::vector<std::wstring> fields;
-    for (const auto& [number, answer] : sheet.answers) {
-        fields.push_back(std::to_wstring(number));
-        fields.push_back(answer.substr(0, kMaxAnswerChars));
-    }
+    // Each group of fields, then its seal.
+    const auto add = [&](const std::vector<std::wstring>& group) {
+        fields.insert(fields.end(), group.begin(), group.end());
+        fields.insert(fields.end(), {kSeal, seal->Of(attempt, group)});
+    };
+    for (const auto& [number, answer] : sheet.answers)
+        add({std::to_wstring(number), answer.substr(0, kMaxAnswerChars)});
     if (sheet.time != SheetTime{}) {
-        fields.insert(fields.end(), {kBegan, std::to_wstring(sheet.time.began), kRan, std::to_wstring(sheet.time.ran),
-                                     kOver, sheet.time.over ? L"1" : L"0"});
+        std::vector<std::wstring> time{kBegan, std::to_wstring(sheet.time.began), kRan, std::to_wstring(sheet.time.ran),
+                                       kOver, sheet.time.over ? L"1" : L"0"};
+        const ClockReading& at = sheet.time.at;
+        if (at.server > 0)
+            time.insert(time.end(), {kSeen, std::to_wstring(at.server)});
+        if (!at.boot.empty() && at.up >= 0)
+            time.insert(time.end(), {kBoot, platform::FromUtf8(at.boot), kUp, std::to_wstring(at.up)});
+        add(time);
     }
     for (const auto& [row, png] : sheet.ink) {
-        if (png.empty())
-            continue;
-        fields.push_back(std::wstring(kInk) + std::to_wstring(row));
-        fields.push_back(ToHex(png));
+        if (!png.empty())
+            add({std::wstring(kInk) + std::to_wstring(row), ToHex(png)});
     }
     return Sheets().Write(attempt, fields);
 }
 
 bool DropKeptSheet(const AttemptKey& attempt) { return Sheets().Remove(attempt); }
+
+namespace {
+
+// Takes the fields of one sealed group into `read`. False for a value the sheet could
+// not have written, or a second answer to a question, a second time or a second ink of
+// a page: the group is then no group of this program's.
+bool TakeGroup(const std::vector<std::wstring>& group, KeptSheetRecord& read)
+{
+    KeptSheetRecord taken = read;
+    bool time = false;
+    for (std::size_t i = 0; i + 1 < group.size(); i += 2) {
+        const std::wstring& name = group[i];
+        const std::wstring& value = group[i + 1];
+        int number = 0;
+        if (name.starts_with(kInk)) {
+            std::optional<std::string> png = FromHex(value);
+            if (!ReadNumber(name.substr(kInk.size()), number) || !png || png->empty() || taken.ink.contains(number))
+                return false;
+            taken.ink[number] = std::move(*png);
+            continue;
+        }
+        int over = 0;
+        bool ok = true;
+        if (name == kBegan)
+            ok = ReadNumber(value, taken.time.began);
+        else if (name == kRan)
+            ok = ReadNumber(value, taken.time.ran) && taken.time.ran >= 0;
+        else if (name == kOver)
+            ok = ReadNumber(value, over) && (over == 0 || over == 1) && (taken.time.over = over == 1, true);
+        else if (name == kSeen)
+            ok = ReadNumber(value, taken.time.at.server) && taken.time.at.server > 0;
+        else if (name == kUp)
+            ok = ReadNumber(value, taken.time.at.up) && taken.time.at.up >= 0;
+        else if (name == kBoot)
+            ok = !value.empty() && value.size() <= 64 && (taken.time.at.boot = platform::ToUtf8(value), true);
+        else
+            ok = ReadNumber(name, number) && value.size() <= kMaxAnswerChars &&
+                 std::none_of(taken.answers.begin(), taken.answers.end(),
+                              [&](const auto& answer) { return answer.first == number; }) &&
+                 (taken.answers.emplace_back(number, value), true);
+        if (!ok)
+            return false;
+        time = time || name == kBegan || name == kRan || name == kOver;
+    }
+    if (time) {
+        // One time a sheet, whole: when it began, what it ran and whether it is over.
+        if (read.timed || std::count(group.begin(), group.end(), std::wstring(kBegan)) != 1 ||
+            std::count(group.begin(), group.end(), std::wstring(kRan)) != 1 ||
+            std::count(group.begin(), group.end(), std::wstring(kOver)) != 1 || taken.time.began <= 0)
+            return false;
+        taken.timed = true;
+    }
+    read = std::move(taken);
+    return true;
+}
+
+}  // namespace
 
 KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
 {
@@ -98,37 +173,28 @@ KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
     }
     if (fields.size() % 2 != 0)
         return KeptSheet::Unreadable;
-    KeptSheetRecord read;
+    // An answer the sheet could not have written is not laid out on the sheet (a text
+    // box holding megabytes takes minutes to lay out), nor is its seal reckoned.
     for (std::size_t i = 0; i < fields.size(); i += 2) {
         const std::wstring& name = fields[i];
-        const std::wstring& value = fields[i + 1];
-        int over = 0;
-        int number = 0;
-        bool ok = true;
-        if (name.starts_with(kInk)) {
-            std::optional<std::string> png = FromHex(value);
-            if (!ReadNumber(name.substr(kInk.size()), number) || !png || png->empty())
-                return KeptSheet::Unreadable;
-            read.ink[number] = std::move(*png);
+        if (name != kSeal && !name.starts_with(kInk) && fields[i + 1].size() > kMaxAnswerChars)
+            return KeptSheet::Unreadable;
+    }
+    const std::optional<SheetSeal> seal = SheetSeal::Load();
+    KeptSheetRecord read;
+    std::vector<std::wstring> group;
+    for (std::size_t i = 0; i < fields.size(); i += 2) {
+        if (fields[i] != kSeal) {
+            group.insert(group.end(), {fields[i], fields[i + 1]});
             continue;
         }
-        if (name == kBegan)
-            ok = ReadNumber(value, read.time.began);
-        else if (name == kRan)
-            ok = ReadNumber(value, read.time.ran) && read.time.ran >= 0;
-        else if (name == kOver)
-            ok = ReadNumber(value, over) && (over == 0 || over == 1);
-        else
-            // An answer the sheet could not have written is not laid out on the sheet:
-            // a text box holding megabytes takes minutes to lay out.
-            ok = ReadNumber(name, number) && value.size() <= kMaxAnswerChars;
-        if (!ok)
-            return KeptSheet::Unreadable;
-        if (name == kOver)
-            read.time.over = over == 1;
-        else if (name != kBegan && name != kRan)
-            read.answers.emplace_back(number, value);
+        // A group whose seal does not match is not taken: the program did not write it.
+        if (!seal || group.empty() || !seal->Matches(attempt, group, fields[i + 1]) || !TakeGroup(group, read))
+            read.whole = false;
+        group.clear();
     }
+    if (!group.empty())
+        read.whole = false;  // fields after the last seal: none the program wrote
     sheet = std::move(read);
     return KeptSheet::Found;
 }

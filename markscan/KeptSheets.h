@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "markscan/AttemptClock.h"
 #include "markscan/OwedRollbacks.h"
 
 namespace markscan {
@@ -22,13 +23,16 @@ using SheetAnswers = std::vector<std::pair<int, std::wstring>>;
 // answer longer than that is no sheet of ours.
 constexpr std::size_t kMaxAnswerChars = 1023;
 
-// The time of a timed attempt: when it began on the wall clock (seconds since the epoch)
-// and how long it has run by the program's own count, which no clock setting moves
-// (seconds); `over` once the time ran out.
+// The time of a timed attempt: when it began on the wall clock (seconds since the epoch,
+// told but never counted), how long it has run by the program's own count and by the
+// clocks no one at the computer sets between its starts (seconds), `over` once the time
+// ran out, and what those clocks read when `ran` was taken (AttemptClock): the time to
+// the next start counts from there.
 struct SheetTime {
     std::int64_t began = 0;
     std::int64_t ran = 0;
     bool over = false;
+    ClockReading at;
     bool operator==(const SheetTime&) const = default;
 };
 
@@ -40,6 +44,13 @@ struct KeptSheetRecord {
     SheetAnswers answers;
     SheetTime time;  // all zero for an attempt without a time limit
     PaperInk ink;
+    // As read back: whether a time was kept (for a timed attempt, always), and whether
+    // every field was as this program wrote it. Each answer, the time and each page's
+    // ink are kept with a seal (SheetSeal); read back, what does not match its seal (edited
+    // by hand, cut short, put in from elsewhere, or sealed by a key that is gone) is left
+    // out, and the sheet is not whole.
+    bool timed = false;
+    bool whole = true;
 };
 
 // False when the sheet could not be written (the file then is as it was).
@@ -47,7 +58,8 @@ bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet);
 // Removes the kept sheet; true when it is gone (also when there was none).
 bool DropKeptSheet(const AttemptKey& attempt);
 enum class KeptSheet { None, Found, Unreadable };
-// Unreadable also for a sheet with an answer longer than kMaxAnswerChars.
+// Unreadable for a file that is no list of fields, and for a sheet with an answer
+// longer than kMaxAnswerChars.
 KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet);
 // Where the sheet of the attempt is kept; empty without a local data folder.
 std::string KeptSheetPath(const AttemptKey& attempt);

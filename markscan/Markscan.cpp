@@ -167,6 +167,16 @@ int Markscan_GetPaperInk(int index, int* row, const unsigned char** png, int* si
     return 1;
 }
 
+int Markscan_GetKeptSheetPath(wchar_t* path)
+{
+    const CMarkscanState& state = TheMarkscanState();
+    const std::string file = markscan::KeptSheetPath(markscan::AttemptOf(state, state.m_task));
+    if (!path || file.empty())
+        return 0;
+    platform::CopyToBuffer(path, MAX_PATH, platform::FromUtf8(file));
+    return 1;
+}
+
 void Markscan_SetSubmittedCurTask(int flag) { TheMarkscanState().m_submittedCurTask = flag; }
 
 const wchar_t* Markscan_GetEstimateName() { return TheMarkscanState().m_info.title.c_str(); }

@@ -63,6 +63,9 @@ SUITE_EXPORT int Markscan_KeepPaperInk(int row, const unsigned char* png, int si
 // bytes, owned by the library until the ink next changes. 0 for an index out of range.
 SUITE_EXPORT int Markscan_GetPaperInkCount();
 SUITE_EXPORT int Markscan_GetPaperInk(int index, int* row, const unsigned char** png, int* size);
+// Where the answer sheet of the loaded attempt is kept on this computer (MAX_PATH
+// characters at most); 0 without a place for it.
+SUITE_EXPORT int Markscan_GetKeptSheetPath(wchar_t* path);
 // TRUE when the loaded answers hold a row of that task (no database access).
 SUITE_EXPORT int Markscan_IsSubmitted(int task);
 SUITE_EXPORT void Markscan_SetSubmittedCurTask(int flag);

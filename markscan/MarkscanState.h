@@ -1,9 +1,11 @@
 #pragma once
 // The answer-sheet library's state: one set per process, changed only by the
 // exports on the caller's thread (calls must not overlap).
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "markscan/AttemptClock.h"
 #include "markscan/EstimateContentMngr.h"
 #include "markscan/EstimateRecords.h"
 #include "markscan/TransferDeadline.h"
@@ -48,6 +50,10 @@ struct CMarkscanState {
     // The deadline of the exam transfer under way (the paper fetch, a submission);
     // its FTP connection and its statements wait no longer. Null between transfers.
     const markscan::Deadline* m_deadline = nullptr;
+
+    // The classroom server's clock, read when the student's own timed task loaded: what
+    // counts the time between two starts of the attempt. None when it could not be read.
+    std::optional<markscan::ServerClock> m_serverClock;
 };
 
 // The library's one state (defined with the exports).

@@ -8,6 +8,7 @@
 #include "common/PktParser.h"
 #include "markscan/EstimateReply.h"
 #include "net/sitesql/SiteSql.h"
+#include "platform/Clock.h"
 
 using markscan::CEstimateSql;
 
@@ -33,6 +34,21 @@ std::optional<std::wstring> CServerHandler::Query(const markscan::Statement& sta
     if (!ok)
         return std::nullopt;
     return std::wstring(reply.data());
+}
+
+std::optional<markscan::ServerClock> CServerHandler::ReadServerClock() const
+{
+    const std::optional<std::wstring> reply = Query(markscan::CEstimateSql::ServerTime(), 1);
+    if (!reply)
+        return std::nullopt;
+    const auto steady = platform::SteadyNow();
+    // The first field of the first record.
+    const std::wstring_view text(*reply);
+    const std::optional<std::int64_t> seconds =
+        markscan::ServerSecondsOf(text.substr(0, text.find_first_of(std::wstring{PKT_FIELD_SEP, PKT_RECORD_SEP})));
+    if (!seconds)
+        return std::nullopt;
+    return markscan::ServerClock{*seconds, steady};
 }
 
 std::optional<std::wstring> CServerHandler::GetEstimateInfo(int estimateId) const

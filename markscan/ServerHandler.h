@@ -41,6 +41,10 @@ public:
     std::optional<std::wstring> GetEstimateMemberImageList(int estimateId, int task,
                                                            std::wstring_view memberId) const;
 
+    // The site database's clock now, with the steady time of its reading; none when the
+    // query failed or its answer is no time.
+    std::optional<markscan::ServerClock> ReadServerClock() const;
+
     // Runs a statement on the open session; FALSE for a refused statement, and for
     // one whose reply did not come before the state's transfer deadline.
     BOOL Execute(const markscan::Statement& statement) const;

@@ -222,6 +222,7 @@ public:
     {
         const std::optional<bool> taken = server.TakeAttemptLock(task, waitSeconds);
         m_held = taken.value_or(false);
+        m_heldElsewhere = taken.has_value() && !*taken;
         if (!m_held)
             platform::LogWriteln(FALSE, L"markscan: the attempt lock of task %d was %s", task,
                                  taken ? L"held elsewhere past the wait" : L"not answered");
@@ -236,11 +237,14 @@ public:
     AttemptLock(const AttemptLock&) = delete;
     AttemptLock& operator=(const AttemptLock&) = delete;
     bool Held() const { return m_held; }
+    // The server answered that another session held it all the wait.
+    bool HeldElsewhere() const { return m_heldElsewhere; }
 
 private:
     const CServerHandler& m_server;
     int m_task;
     bool m_held = false;
+    bool m_heldElsewhere = false;
 };
 
 }  // namespace
@@ -304,7 +308,7 @@ StoreOutcome StoreAttempt(CMarkscanState& state, const std::function<bool()>& up
         // holder committed.
         AttemptLock lock(server, state.m_task, AttemptLockWaitSeconds(state));
         if (!lock.Held())
-            return StoreOutcome::NotStored;
+            return lock.HeldElsewhere() ? StoreOutcome::HeldElsewhere : StoreOutcome::NotStored;
         // A whole set stored: this attempt's own rows (a commit whose answer was lost,
         // tried again) are this attempt stored; any other is a submission made elsewhere.
         const auto storedWhole = [&](const SentRows& stored) {

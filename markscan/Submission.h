@@ -70,6 +70,7 @@ enum class StoreOutcome {
     NotStored,        // not stored (or not known yet: the attempt stays marked)
     StoredElsewhere,  // the task was submitted already (another computer, another start): nothing sent
     PagesNotUploaded,  // the pages did not go up: nothing was sent to the classroom server
+    HeldElsewhere,     // another session (another computer of the member) held the attempt lock past the wait
 };
 // The body of InsertAnswers. On the classroom session it holds, under the attempt
 // lock the database holds for this member's task (CEstimateSql::TakeAttemptLock) and

@@ -1,12 +1,35 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <charconv>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string_view>
+
+#include <time.h>
 
 namespace platform {
 namespace {
 
-std::atomic<std::int64_t> g_offsetMs{0};
+// A program started with VARSK_WALL_CLOCK_OFFSET (whole seconds, maybe negative) sees
+// its wall clock that far from the computer's: a clock set by hand, without changing
+// the computer's clock for every other program.
+std::int64_t StartingOffsetMs()
+{
+    const char* value = std::getenv("VARSK_WALL_CLOCK_OFFSET");
+    if (!value || !*value)
+        return 0;
+    const std::string_view text(value);
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds > 100LL * 365 * 86400 ||
+        seconds < -100LL * 365 * 86400)
+        return 0;
+    return seconds * 1000;
+}
+
+std::atomic<std::int64_t> g_offsetMs{StartingOffsetMs()};
 std::atomic<std::int64_t> g_steadyOffsetMs{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the offset is read in signal handlers");
 
@@ -23,6 +46,25 @@ std::chrono::steady_clock::time_point SteadyNow()
 }
 
 void SetSteadyOffset(std::chrono::milliseconds offset) { g_steadyOffsetMs.store(offset.count()); }
+
+std::optional<std::chrono::milliseconds> SinceBoot()
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return std::nullopt;
+    return std::chrono::seconds(now.tv_sec) +
+           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(now.tv_nsec)) +
+           std::chrono::milliseconds(g_steadyOffsetMs.load());
+}
+
+std::string BootId()
+{
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    if (!std::getline(in, id) || id.size() != 36)
+        return {};
+    return id;
+}
 
 LocalTime GetLocalTime()
 {

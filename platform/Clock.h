@@ -1,9 +1,12 @@
 #pragma once
 // Local wall-clock time for the whole process. Tests move it with SetClockOffset
-// (every module shares this one clock), so code under test never changes for it.
+// (every module shares this one clock), so code under test never changes for it; a
+// program started with VARSK_WALL_CLOCK_OFFSET (seconds) begins with that offset.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "platform/WinTypes.h"
 
@@ -39,5 +42,13 @@ SUITE_EXPORT void SetLocalClock(const LocalTime& when);
 // move it with SetSteadyOffset, apart from the wall clock's offset.
 SUITE_EXPORT std::chrono::steady_clock::time_point SteadyNow();
 SUITE_EXPORT void SetSteadyOffset(std::chrono::milliseconds offset);
+
+// Time since this computer started, time asleep included (CLOCK_BOOTTIME), moved by
+// SetSteadyOffset as SteadyNow is: no one at the computer sets it, and it goes on while
+// no program runs. None when the system cannot tell.
+SUITE_EXPORT std::optional<std::chrono::milliseconds> SinceBoot();
+// The id of this start of the computer (the kernel's boot id); empty when unknown.
+// SinceBoot readings compare only under the same id.
+SUITE_EXPORT std::string BootId();
 
 }  // namespace platform

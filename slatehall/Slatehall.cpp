@@ -558,9 +558,16 @@ int SLATEHALL_PutPageInk(int row, const unsigned char* png, int size)
 {
     CViewBoard* canvas = ActiveCanvas();
     CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
-    if (!list || !png || size <= 0)
+    if (!list)
         return 0;
-    return PutPageInk(*list, row, QByteArray(reinterpret_cast<const char*>(png), size)) ? 1 : 0;
+    if (!png || size <= 0)
+        return -1;
+    switch (PutPageInk(*list, row, QByteArray(reinterpret_cast<const char*>(png), size))) {
+    case InkPut::Put: return 1;
+    case InkPut::NotYet: return 0;
+    case InkPut::Refused: return -1;
+    }
+    return 0;
 }
 
 int SLATEHALL_SavePageEx(const wchar_t* path)

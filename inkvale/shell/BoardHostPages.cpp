@@ -58,9 +58,9 @@ BOOL CSlatehallBoardPages::GetPageInk(int& row, std::vector<unsigned char>& png)
     return SLATEHALL_GetPageInk(row, png) ? TRUE : FALSE;
 }
 
-BOOL CSlatehallBoardPages::PutPageInk(int row, const std::vector<unsigned char>& png)
+int CSlatehallBoardPages::PutPageInk(int row, const std::vector<unsigned char>& png)
 {
-    return SLATEHALL_PutPageInk(row, png.data(), static_cast<int>(png.size())) ? TRUE : FALSE;
+    return SLATEHALL_PutPageInk(row, png.data(), static_cast<int>(png.size()));
 }
 
 void CSlatehallBoardPages::ShowAnswerSheet()

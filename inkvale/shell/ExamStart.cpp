@@ -27,6 +27,8 @@ constexpr UINT kPreviousNotSubmitted = 1598;
 constexpr UINT kEarlierPagesFailed = 1599;
 constexpr UINT kPreparingText = 1579;
 constexpr UINT kSubmittingText = 1670;
+// "The answers kept on this computer from an earlier start of this test could not be read (%s)."
+constexpr UINT kKeptUnreadable = 1922;
 constexpr int kLocalPathChars = 260;
 
 }  // namespace
@@ -118,12 +120,26 @@ void CExamStart::PutBackPaperInk()
 
 bool CExamStart::PutWaitingInk()
 {
+    std::vector<int> refused;
     std::erase_if(m_context.paperInkWaiting, [&](const auto& page) {
-        const bool put = m_pages.PutPageInk(page.first, page.second) != FALSE;
-        if (put)
+        const int put = m_pages.PutPageInk(page.first, page.second);
+        if (put > 0)
             platform::LogWriteln(FALSE, L"CExamStart::PutWaitingInk => the ink kept of page %d is back on it", page.first);
-        return put;
+        if (put < 0) {
+            platform::LogWriteln(FALSE, L"CExamStart::PutWaitingInk => the ink kept of page %d cannot be put back on it",
+                                 page.first);
+            refused.push_back(page.first);
+        }
+        return put != 0;
     });
+    // Ink that no try puts back waits for nothing: the page keeps what is drawn on it
+    // from now on (which takes that ink's place), and the student is told, as of a
+    // kept answer that cannot be read.
+    if (!refused.empty()) {
+        wchar_t path[MAX_PATH] = {};
+        Markscan_GetKeptSheetPath(path);
+        ShellMessageBox(m_context, FillText(ShellText(kKeptUnreadable), {path}), MB_ICONWARNING);
+    }
     return m_context.paperInkWaiting.empty();
 }
 

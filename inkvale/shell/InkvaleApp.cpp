@@ -101,6 +101,15 @@ BOOL CInkvaleApp::InitInstance()
 
 void CInkvaleApp::EndOnSignal()
 {
+    // A wait that runs the event loop (the paper's fetch, a submission) holds windows
+    // and state on its stack: the end comes from the program's own loop once it has
+    // returned, and what it does then (the sheet kept) sees what the wait brought. Any
+    // box ends unanswered now, so the wait's caller goes on without asking.
+    if (platform::NestedWaitRuns()) {
+        platform::EndModalsUnanswered();
+        platform::AfterModals([this] { QTimer::singleShot(0, qApp, [this] { EndOnSignal(); }); });
+        return;
+    }
     if (CInkvaleDlg* dlg = m_mainWnd.MainDialog()) {
         dlg->CloseOnSignal();
     } else {

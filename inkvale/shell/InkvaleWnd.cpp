@@ -5,6 +5,8 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
 
 CInkvaleWnd::CInkvaleWnd(ShellContext& context) : MessageWindow(this), m_context(context)
 {
@@ -42,6 +44,13 @@ BOOL CInkvaleWnd::DestroyWindow()
 LRESULT CInkvaleWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE) {
+        // The main dialog goes with this window: never under a wait that runs the event
+        // loop with its windows on the stack; the close comes again once it returned.
+        if (platform::NestedWaitRuns()) {
+            const HWND self = GetSafeHwnd();
+            platform::AfterModals([self] { platform::PostMessage(self, WM_CLOSE, 0, 0); });
+            return 0;
+        }
         DestroyWindow();
         return 0;
     }

@@ -15,13 +15,18 @@ constexpr UINT kTextId = 0xFFFF;
 
 CWaitDlg::CWaitDlg(int textId, QWidget* mainWindow) : CCommonPopup(kTemplateId, mainWindow)
 {
+    m_waiting.emplace();
     Create();
     SetWaitText(textId);
     CenterWindow();
     show();
 }
 
-CWaitDlg::~CWaitDlg() { DestroyWindow(); }
+CWaitDlg::~CWaitDlg()
+{
+    DestroyWindow();
+    m_waiting.reset();
+}
 
 void CWaitDlg::PreInitDialog()
 {
@@ -47,11 +52,12 @@ void CWaitDlg::SetWaitText(int textId)
 
 void CWaitDlg::Close()
 {
-    if (!IsWindowCreated())
-        return;
-    if (QWidget* owner = parentWidget())
-        owner->window()->setEnabled(true);
-    DestroyWindow();
+    if (IsWindowCreated()) {
+        if (QWidget* owner = parentWidget())
+            owner->window()->setEnabled(true);
+        DestroyWindow();
+    }
+    m_waiting.reset();
 }
 
 int PumpMessages()

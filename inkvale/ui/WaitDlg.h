@@ -6,7 +6,15 @@
 //   CWaitDlg wait(136, mainWindow);
 //   PumpMessages();        // let it paint before the thread blocks
 //   ...the blocking job...
+//
+// While it shows, the program's end waits for it (a NestedWaitScope): a close or a
+// signal that comes while the job runs the event loop is carried out once the job has
+// returned, never under it (the popup is the main window's child on the caller's stack).
 #include <QPointer>
+
+#include <optional>
+
+#include "platform/ui/ModalService.h"
 
 #include "uikit/CommonPopup.h"
 #include "uikit/StaticColorEx.h"
@@ -30,6 +38,7 @@ protected:
 
 private:
     CStaticColorEx m_text;
+    std::optional<platform::NestedWaitScope> m_waiting;
 };
 
 // Runs what waits in the UI thread's event queue (paints included), then returns 1.

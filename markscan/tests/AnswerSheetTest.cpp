@@ -6,7 +6,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -15,6 +19,7 @@
 #include "markscan/AttemptFiles.h"
 #include "markscan/GetGradeDlg.h"
 #include "markscan/KeptSheets.h"
+#include "markscan/SheetSeal.h"
 #include "markscan/tests/SheetFixture.h"
 #include "platform/TextCodec.h"
 
@@ -259,6 +264,17 @@ TEST_F(AnswerSheet, TheTimeLeftSurvivesRestartsAndClockSettings)
         dialog.reset();
     }
     {
+        // Set an hour ahead while the program was down (as the network puts a clock
+        // right after a crash): it takes no time either.
+        Answers answers;
+        SetClockAt(kBegan + 47);
+        SetWallClockAt(kBegan + 47 + 3600);
+        CAnswerBackDlg* sheet = start();
+        EXPECT_EQ(state.m_timeOver, 0);
+        EXPECT_EQ(tick(sheet), Text(1611, 1, 13));
+        dialog.reset();
+    }
+    {
         // Ten seconds down with the clock right: they count.
         Answers answers(IDNO);
         SetClockAt(kBegan + 57);
@@ -302,7 +318,16 @@ TEST_F(AnswerSheet, AKeptAnswerLongerThanTheSheetWritesIsRefused)
     for (const std::size_t length : {markscan::kMaxAnswerChars, markscan::kMaxAnswerChars + 1, std::size_t{7} << 20}) {
         SCOPED_TRACE(length);
         const std::wstring answer(length, L'7');
-        ASSERT_TRUE(markscan::AttemptFiles("Sheets").Write(attempt, {L"3", answer}));
+        // As the program keeps it; longer than it keeps, by another hand.
+        if (length <= markscan::kMaxAnswerChars) {
+            markscan::KeptSheetRecord kept;
+            kept.answers = {{3, answer}};
+            kept.time = {std::chrono::duration_cast<std::chrono::seconds>(platform::Now().time_since_epoch()).count(), 0,
+                             false, markscan::ReadClocks(std::nullopt)};
+            ASSERT_TRUE(markscan::KeepSheet(attempt, kept));
+        } else {
+            ASSERT_TRUE(markscan::AttemptFiles("Sheets").Write(attempt, {L"3", answer}));
+        }
         const std::string written = TestFolder::Read(path);
         Answers answers;
         CAnswerBackDlg& sheet = Open(true);
@@ -311,7 +336,7 @@ TEST_F(AnswerSheet, AKeptAnswerLongerThanTheSheetWritesIsRefused)
             EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
             EXPECT_EQ(Row(2).AnswerBox()->toPlainText().size(), static_cast<qsizetype>(length));
         } else {
-            EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1922, platform::FromUtf8(path).c_str())});
+            EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1930, platform::FromUtf8(path).c_str())});
             EXPECT_TRUE(Row(2).AnswerBox()->toPlainText().isEmpty());
             EXPECT_EQ(TestFolder::Read(path), written) << "the file is left for a person";
         }
@@ -698,14 +723,17 @@ TEST_F(AnswerSheet, TheSheetIsKeptAsAnsweredAndTheNextStartPutsItBack)
     }
     EXPECT_EQ(KeptAnswers(), given);
 
-    // A kept file that is no sheet of this attempt's kind: said, and left for a person.
+    // A kept file that is no sheet of this attempt's kind: the attempt began, so the
+    // timed test comes back closed, said, with nothing taken; the file is left for a person.
     const std::string path = markscan::KeptSheetPath(markscan::AttemptOf(state, state.m_task));
     TestFolder::Write(path, "not a sheet");
     {
-        Answers answers;
+        Answers answers(IDNO);
         CAnswerBackDlg& sheet = Open(true);
         sheet.CreateQuestions();
-        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1922, platform::FromUtf8(path).c_str())});
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1930, platform::FromUtf8(path).c_str())});
+        EXPECT_EQ(state.m_timeOver, 1);
+        EXPECT_FALSE(RowsOpen());
         EXPECT_EQ(TestFolder::Read(path), "not a sheet");
         EXPECT_EQ(sheet.GetView()->AnswersOnSheet(),
                   (markscan::SheetAnswers{{1, L""}, {2, L""}, {3, L""}, {4, L""}}));
@@ -722,6 +750,7 @@ TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
     const std::string stroke("\x89PNG stroke", 11);
     {
         Answers answers;
+        SetClockAt(3'999'990);  // 10 s before the next start
         CAnswerBackDlg& sheet = Open();
         sheet.CreateQuestions();
         EXPECT_EQ(sheet.KeepAnswers(), 0);
@@ -758,4 +787,140 @@ TEST_F(AnswerSheet, TheInkOnThePaperIsKeptLikeTheAnswers)
     ASSERT_EQ(markscan::ReadKeptSheet(markscan::AttemptOf(state, state.m_task), kept), markscan::KeptSheet::Found);
     EXPECT_EQ(kept.ink, (markscan::PaperInk{{0, stroke}, {1, "last stroke"}}));
     EXPECT_TRUE(kept.time.over);
+}
+
+// A sheet kept at an earlier start is written over only once it was read back: a signal
+// while the paper is still fetched asks a sheet without its rows' answers to keep itself.
+TEST_F(AnswerSheet, AKeptSheetIsNotWrittenOverBeforeItWasReadBack)
+{
+    const std::string path = markscan::KeptSheetPath(markscan::AttemptOf(state, state.m_task));
+    {
+        Answers answers;
+        SetClockAt(5'000'000);
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        ClickCircle(Row(0), 2);
+        ASSERT_EQ(KeptAnswers().size(), 4u);
+        dialog.reset();
+    }
+    const std::string kept = TestFolder::Read(path);
+    Answers answers;
+    CAnswerBackDlg& sheet = Open(true);
+    EXPECT_EQ(sheet.KeepAnswers(), 0);
+    EXPECT_EQ(TestFolder::Read(path), kept);
+    sheet.CreateQuestions();
+    EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+    EXPECT_EQ(KeptAnswers(), (markscan::SheetAnswers{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}}));
+}
+
+// A kept sheet is checked against what the program wrote: each answer, the time and each
+// page's ink carry a seal made with a key kept apart from the sheets. A sheet of a timed
+// attempt whose time ran out, edited by hand before the next start, comes back closed
+// whatever was done to it, says so, and holds only the answers whose seal matches: an
+// answer changed by hand is not on the sheet, so it is never submitted as the student's.
+TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
+{
+    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
+    const std::string path = markscan::KeptSheetPath(attempt);
+    const auto fieldsOf = [&] {
+        std::vector<std::wstring> fields;
+        EXPECT_EQ(markscan::AttemptFiles("Sheets").Fields(attempt, fields), markscan::AttemptFiles::Read::Found);
+        return fields;
+    };
+    // The value after the field `name`, changed.
+    const auto set = [](std::vector<std::wstring> fields, const std::wstring& name, const std::wstring& value) {
+        const auto at = std::find(fields.begin(), fields.end(), name);
+        EXPECT_NE(at, fields.end()) << platform::ToUtf8(name);
+        if (at != fields.end())
+            *(at + 1) = value;
+        return fields;
+    };
+    {
+        // Question 1 answered 2; the time ran out, not submitted (No), then killed.
+        Answers answers(IDNO);
+        SetClockAt(6'000'000);
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        ClickCircle(Row(0), 2);
+        EXPECT_EQ(sheet.KeepPaperInk(0, "\x89PNG stroke"), 1);
+        SetClockAt(6'000'121);
+        sheet.OnCountdownTick();
+        dialog.reset();
+    }
+    const std::vector<std::wstring> fields = fieldsOf();
+    const std::string bytes = TestFolder::Read(path);
+    const std::wstring later = std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(
+                                                   platform::Now().time_since_epoch()).count());
+    const markscan::SheetAnswers kept{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}};
+    const markscan::SheetAnswers none{{1, L""}, {2, L""}, {3, L""}, {4, L""}};
+    // The time's fields with the seal after them taken out.
+    std::vector<std::wstring> untimed;
+    for (std::size_t i = 0; i < fields.size(); i += 2) {
+        if (fields[i] == L"began") {
+            while (fields[i] != L"seal")
+                i += 2;
+            continue;
+        }
+        untimed.insert(untimed.end(), {fields[i], fields[i + 1]});
+    }
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        markscan::SheetAnswers onSheet;
+    } cases[] = {
+        {"the time's fields removed", [&] { markscan::AttemptFiles("Sheets").Write(attempt, untimed); }, kept},
+        {"began set to now",
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(set(fields, L"began", later), L"over", L"0")); },
+         kept},
+        {"began in the future",
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"began", later + L"0")); }, kept},
+        {"ran set back", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ran", L"3")); }, kept},
+        {"answer 1 changed to 3", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"1", L"3")); },
+         none},
+        {"the page's ink replaced",
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ink:0", L"89504e47")); }, kept},
+        {"cut short", [&] { TestFolder::Write(path, bytes.substr(0, bytes.size() / 2)); }, none},
+        {"a byte appended", [&] { TestFolder::Write(path, bytes + "\n"); }, none},
+        {"the key gone",
+         [&] {
+             TestFolder::Write(path, bytes);
+             std::filesystem::remove(markscan::SheetSeal::KeyPath());
+         },
+         none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        Answers answers(IDNO);
+        SetClockAt(6'000'200);
+        CAnswerBackDlg& sheet = Open(true);
+        sheet.CreateQuestions();
+        ASSERT_FALSE(answers.BoxTexts().empty());
+        EXPECT_EQ(answers.BoxTexts().front(), Text(1930, platform::FromUtf8(path).c_str()));
+        EXPECT_EQ(state.m_timeOver, 1);
+        EXPECT_FALSE(RowsOpen());
+        EXPECT_EQ(sheet.GetView()->AnswersOnSheet(), c.onSheet);
+        // The ink, whole as kept, only where nothing of the sheet was touched.
+        const bool inkTouched = std::string_view(c.name) == "the page's ink replaced" ||
+                                std::string_view(c.name) == "cut short" || std::string_view(c.name) == "a byte appended" ||
+                                std::string_view(c.name) == "the key gone";
+        const markscan::PaperInk ink = inkTouched ? markscan::PaperInk{} : markscan::PaperInk{{0, "\x89PNG stroke"}};
+        EXPECT_EQ(sheet.PaperInk(), ink);
+        dialog.reset();
+    }
+}
+
+// The key is this account's alone: a key file others may read seals nothing, and no
+// sheet is kept with it.
+TEST_F(AnswerSheet, AKeyOthersMayReadSealsNothing)
+{
+    ASSERT_TRUE(markscan::SheetSeal::Load().has_value());
+    const std::string key = markscan::SheetSeal::KeyPath();
+    ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
+    EXPECT_FALSE(markscan::SheetSeal::Load().has_value());
+    markscan::KeptSheetRecord sheet;
+    sheet.answers = {{1, L"2"}};
+    EXPECT_FALSE(markscan::KeepSheet(markscan::AttemptOf(state, state.m_task), sheet));
+    ASSERT_EQ(::chmod(key.c_str(), 0600), 0);
+    EXPECT_TRUE(markscan::KeepSheet(markscan::AttemptOf(state, state.m_task), sheet));
 }

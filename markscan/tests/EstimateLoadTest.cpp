@@ -181,6 +181,22 @@ TEST_F(EstimateLoadTest, MemberTextsAreEscaped)
     EXPECT_TRUE(state.m_allResults.empty());
 }
 
+// The student's own timed task reads the classroom server's clock with its load: what
+// counts the time between two starts of the attempt. A teacher's view and a later task
+// count no time and do not ask.
+TEST_F(EstimateLoadTest, TheStudentsTimedTaskReadsTheServersClock)
+{
+    UseSite();
+    ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    ASSERT_GT(state.m_info.limitTime, 0);
+    ASSERT_TRUE(state.m_serverClock.has_value());
+    EXPECT_GT(state.m_serverClock->seconds, 1'700'000'000);
+    for (const auto& [task, mode] : {std::pair{1, 1}, std::pair{2, 0}}) {
+        ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, task, mode));
+        EXPECT_FALSE(state.m_serverClock.has_value()) << task << " " << mode;
+    }
+}
+
 TEST_F(EstimateLoadTest, FailuresStopTheLoad)
 {
     UseSite();

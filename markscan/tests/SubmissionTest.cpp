@@ -840,6 +840,30 @@ TEST_F(SubmissionTest, TheAttemptLockHoldsASecondSubmissionUntilTheFirstIsStored
     EXPECT_EQ(TestFolder::Read(otherPage), otherPageBytes) << "the stored submission's pages were replaced";
 }
 
+// The same student submits from another computer, which holds the attempt lock all the
+// while this one waits for it: this one says so in words, stores nothing, and keeps the
+// answers on this computer for another try.
+TEST_F(SubmissionTest, AnAttemptLockHeldByAnotherComputerIsSaidInWords)
+{
+    const std::string member = "HANBIT-S25";
+    SitTheSiteTest(platform::FromUtf8(member));
+    OtherComputer other(server);
+    other.Send("select get_lock(concat('exam:s:31:1:',md5('" + member + "')),0)");
+    ASSERT_TRUE(PollUntil([&] { return other.Output() == "1\n"; }, std::chrono::seconds(30))) << other.Output();
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings shortWait = saved;
+    shortWait.siteSqlReplyMs = 5000;  // the lock is waited for 3 s
+    platform::SetSessionTimings(shortWait);
+    int result = -1;
+    const std::vector<std::wstring> boxes = Boxes([&] { result = Markscan_OMRSubmit(); });
+    platform::SetSessionTimings(saved);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{
+                         L"이 평가는 지금 다른 컴퓨터에서 제출하고 있습니다. 답안은 제출되지 않았으며, 이 컴퓨터에 그대로 보관됩니다."});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_TRUE(AnswerRows(platform::FromUtf8(member), demo::kSiteEstimate).empty());
+    EXPECT_EQ(KeptFiles("Sheets", platform::FromUtf8(member)).size(), 1u) << "the answers are not kept";
+}
+
 // Without the classroom server the pages are uploaded but nothing is stored: 1617.
 TEST_F(SubmissionTest, UnreachableClassroomServerStoresNothing)
 {

@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -75,6 +77,7 @@ struct OpenRequest {
     ModalRequest::Kind kind;
     std::wstring text;
     int cancel;
+    bool wait = false;  // a nested wait (NestedWaitScope): nobody answers it
 };
 std::vector<OpenRequest*> g_open;
 std::vector<std::function<void()>> g_afterModals;
@@ -83,8 +86,9 @@ bool g_ended = false;
 // One running request on the GUI thread, from before it is shown until it has returned.
 class OpenScope {
 public:
-    OpenScope(const ModalRequest& request, QDialog* dialog)
-        : m_entry{dialog, request.kind, request.text.empty() ? request.caption : request.text, CancelAnswer(request)},
+    OpenScope(const ModalRequest& request, QDialog* dialog, bool wait = false)
+        : m_entry{dialog, request.kind, request.text.empty() ? request.caption : request.text, CancelAnswer(request),
+                  wait},
           m_listed(OnGuiThread())
     {
         if (m_listed)
@@ -201,6 +205,8 @@ void EndModalsUnanswered()
     const std::vector<OpenRequest*> open = g_open;
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         OpenRequest& request = **it;
+        if (request.wait)
+            continue;  // ends by itself, its work bounded
         TraceEnding(request.kind, request.text, L"ended unanswered", request.cancel);
         if (request.dialog)
             request.dialog->done(request.cancel);
@@ -213,6 +219,19 @@ void EndModalsUnanswered()
             break;
         popup->close();
     }
+}
+
+struct NestedWaitScope::Entry {
+    OpenScope scope{ModalRequest{}, nullptr, true};
+};
+
+NestedWaitScope::NestedWaitScope() : m_entry(std::make_unique<Entry>()) {}
+
+NestedWaitScope::~NestedWaitScope() = default;
+
+bool NestedWaitRuns()
+{
+    return OnGuiThread() && std::any_of(g_open.begin(), g_open.end(), [](const OpenRequest* r) { return r->wait; });
 }
 
 void AskModalsAgain()

@@ -16,6 +16,7 @@
 // thread, every request gets its cancel answer (below) and a line on stderr: nothing
 // ever waits for a person who is not there.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +143,26 @@ SUITE_EXPORT void AskModalsAgain();
 // that nothing is destroyed while a box's own loop still runs on it; the action itself
 // should only post. GUI thread only.
 SUITE_EXPORT void AfterModals(std::function<void()> action);
+
+// A wait of the GUI thread for work of its own (a transfer on another thread, a window
+// that shows while the thread is busy) that may run the event loop meanwhile. While it
+// lasts, AfterModals waits for it as for a box, so that nothing tears down the windows
+// under it (the close of the main window is posted only after it), and the end of a
+// program asked to end runs after it has returned (NestedWaitRuns). Nobody answers it:
+// EndModalsUnanswered leaves it to end by itself. Hold it on the GUI thread's stack.
+class SUITE_EXPORT NestedWaitScope {
+public:
+    NestedWaitScope();
+    ~NestedWaitScope();
+    NestedWaitScope(const NestedWaitScope&) = delete;
+    NestedWaitScope& operator=(const NestedWaitScope&) = delete;
+
+private:
+    struct Entry;
+    std::unique_ptr<Entry> m_entry;
+};
+// Whether a NestedWaitScope lasts on the GUI thread (false off it).
+SUITE_EXPORT bool NestedWaitRuns();
 
 // The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
 // file was chosen; its full path is then in request.fileName. With OFN_ALLOWMULTISELECT

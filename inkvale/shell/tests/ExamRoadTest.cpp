@@ -83,13 +83,15 @@ public:
         return TRUE;
     }
     // While `refusePut` is set the exam's page has not arrived: ink put back on it waits.
-    // Every other put is recorded and passed on.
-    BOOL PutPageInk(int row, const std::vector<unsigned char>& png) override
+    // Every other put is recorded and passed on, and counts as put, or with `inkRefused`
+    // as ink that cannot be put back on its page (a picture of another size).
+    int PutPageInk(int row, const std::vector<unsigned char>& png) override
     {
         if (refusePut)
-            return FALSE;
+            return 0;
         puts.emplace_back(row, png);
-        return CSlatehallBoardPages::PutPageInk(row, png);
+        CSlatehallBoardPages::PutPageInk(row, png);
+        return inkRefused ? -1 : 1;
     }
     // While `refuseSave` is set the save fails, as a board that cannot write its pages.
     // With `pageFolder` set, one exam page is saved there and registered with the
@@ -119,6 +121,7 @@ public:
     int saves = 0;
     bool refuseSave = false;
     bool refusePut = false;
+    bool inkRefused = false;
     std::vector<std::pair<int, std::vector<unsigned char>>> puts;
     fs::path pageFolder;
     std::optional<std::pair<int, std::vector<unsigned char>>> pageInk;
@@ -196,6 +199,7 @@ protected:
                 << "[SERVER]\nSitePort=" << (sitePort ? sitePort : server.Port()) << "\n";
             auto recording = std::make_unique<RecordingBoardPages>();
             recording->refusePut = pageArrivesLate;
+            recording->inkRefused = inkRefused;
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
         });
@@ -216,6 +220,8 @@ protected:
     RecordingBoardPages* pages = nullptr;
     // The next start's board gets the exam's page only when the test says so.
     bool pageArrivesLate = false;
+    // The next start's board cannot put the kept ink back on its page.
+    bool inkRefused = false;
     std::vector<std::wstring> boxes;
     std::function<void()> onBox;
     int boxAnswer = IDOK;
@@ -581,3 +587,44 @@ TEST_F(ExamRoadTest, ALandedSubmissionWhoseReplyWasLostIsKeptAtTheNextStart)
     EXPECT_EQ(boxes.at(0), Text(1596));  // already submitted
     EXPECT_EQ(server.Count("623"), 0) << "a statement removed or stored the rows again";
 }
+
+// Ink kept of a page that cannot be put back on it (a picture of another size than the
+// page) waits for nothing: the start says so with the box of a kept answer that cannot
+// be read, and the page keeps what is drawn on it from then on.
+TEST_F(ExamRoadTest, KeptInkThatCannotBePutBackIsRefusedAndTheNextStrokeIsKept)
+{
+    ASSERT_TRUE(WritePdfFixture((s_ftp->Root() / demo::kSitePaper).string(), 1));
+    const ExamLine line{L"HANBIT-S05", L"HANBIT-S05", demo::kSiteEstimate, 1};
+    const auto keptHolds = [&](const std::string& text) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(run->Folders().Local() / "MARKSCAN" / "Sheets", error))
+            if (TestFolder::Read(entry.path()).find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto draw = [&](const std::string& ink) {
+        pages->pageInk.emplace(1, std::vector<unsigned char>(ink.begin(), ink.end()));
+        CExamStart::BoardDrawingChanged(*ShellContext::Current());
+    };
+    Start(line);
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
+    inktest::DeliverPosted();
+    draw("first");
+    ASSERT_TRUE(inktest::WaitFor([&] { return keptHolds("6669727374"); }, inktest::kRoadWaitMs)) << "no stroke kept";
+
+    boxes.clear();
+    inkRefused = true;
+    Start(line, IDOK, true);
+    inkRefused = false;
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1 && !pages->puts.empty(); },
+                                 inktest::kRoadWaitMs));
+    inktest::DeliverPosted();
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_TRUE(Markscan_GetKeptSheetPath(path));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), FillText(Text(1922), {path})}));
+    draw("second");
+    EXPECT_TRUE(inktest::WaitFor([&] { return keptHolds("7365636f6e64"); }, inktest::kRoadWaitMs))
+        << "the next stroke on the page is not kept";
+    run.reset();
+}
+

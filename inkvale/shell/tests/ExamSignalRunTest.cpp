@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>
@@ -99,7 +100,7 @@ protected:
         return {"/UID:HANBIT-S04", "/ALS:Kim", "/SIP:127.0.0.1", "/MSP:" + std::to_string(server.Port()),
                 "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033", "/EUI:HANBIT-S04", "/EUN:Kim", "/EAD:5",
                 "/EID:" + std::to_string(demo::kSiteEstimate), "/ETN:1", "/XSK:DORVAN", "/XSI:127.0.0.1",
-                "/XSP:" + std::to_string(m_ftp->Port())};
+                "/XSP:" + std::to_string((m_paperServer ? m_paperServer : m_ftp.get())->Port())};
     }
     // The kept answer sheets of this computer.
     std::vector<fs::path> KeptSheets() const
@@ -212,6 +213,7 @@ protected:
     PrivateFolders m_folders;
     TestFolder m_folder;
     std::unique_ptr<FtpServer> m_ftp;
+    FtpServer* m_paperServer = nullptr;  // the file server the next start fetches the paper from (m_ftp: null)
     std::unique_ptr<XDesk> person;
 };
 
@@ -508,6 +510,293 @@ TEST_F(ExamSignalRun, AKeptSheetWithAnAnswerOfMegabytesIsRefusedAndATermEndsTheS
     EXPECT_NE(program->Wait(10s), -1) << "SIGTERM is not honoured:\n" << TestFolder::Read(m_folder / "again.err");
     EXPECT_EQ(TestFolder::Read(sheet), kept) << "the kept file is not left as it was";
     EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
+}
+
+// A logout's SIGTERM while the paper comes slowly (the partner's file server a few
+// hundred bytes a second, the fetch some seconds long): on a first start, and on a start
+// again after a kill -9 with an answer and the time kept. The signal comes while the
+// fetch runs the event loop under the wait popup; the program ends as on any signal once
+// the fetch returned (no crash), and the kept sheet is as the kill left it: the start
+// after gives its answer back, with the time it had.
+TEST_F(ExamSignalRun, ASigtermWhileThePaperComesSlowlyEndsWithoutACrashAndKeepsTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    FtpServer::Options slowOptions = demo::FtpOptions();
+    slowOptions.root = m_ftp->Root();
+    slowOptions.commandLog = m_folder / "slow-ftp.log";
+    // About six seconds for the paper.
+    slowOptions.rateBytesPerSecond =
+        std::max<int>(1, static_cast<int>(fs::file_size(m_ftp->Root() / demo::kSitePaper) / 6));
+    FtpServer slow(slowOptions);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+
+    std::unique_ptr<ProgramChild> program;
+    // The fetch runs once the slow server was asked for the paper.
+    const auto termWhileFetching = [&](const std::string& errors) {
+        const int before = slow.CommandsSeen("RETR");
+        m_paperServer = &slow;
+        program = std::make_unique<ProgramChild>("Inkvale", ExamSwitches(), m_folder / errors);
+        m_paperServer = nullptr;
+        ASSERT_TRUE(program->Spawned());
+        ASSERT_TRUE(PollUntil([&] { return slow.CommandsSeen("RETR") > before; }, 90s))
+            << "the paper was not asked for:\n" << TestFolder::Read(m_folder / errors);
+        program->Signal(SIGTERM);
+        ASSERT_NE(program->Wait(60s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / errors);
+        EXPECT_EQ(program->Ending(), "exit 0") << TestFolder::Read(m_folder / errors);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(termWhileFetching("first-slow.err"));
+
+    // Answered ("12" for question 3), then killed; the kept sheet as the kill left it.
+    std::optional<SheetRows> rows = StartExam(program, "answered.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:32:12"); }, 30s)) << "the sheet is not kept as it is answered";
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    const std::string kept = TestFolder::Read(sheet);
+    // When the attempt began: the field after "began".
+    const auto began = [](const std::string& text) {
+        const std::size_t at = text.find("5:began");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("3:ran", at) - at);
+    };
+    ASSERT_FALSE(began(kept).empty()) << "no time kept";
+
+    // The sheet kept again at the signal holds what the kill left: the answer, and the
+    // attempt's time (written over only once it was read back).
+    ASSERT_NO_FATAL_FAILURE(termWhileFetching("again-slow.err"));
+    EXPECT_TRUE(KeptHolds("1:32:12")) << TestFolder::Read(sheet);
+    EXPECT_EQ(began(TestFolder::Read(sheet)), began(kept)) << TestFolder::Read(sheet);
+
+    // The next start puts the answer back and says so. Submitted, its page going up
+    // slowly under the submission's wait popup: SIGTERM then ends the program as on any
+    // signal once the submission returned, without a crash.
+    m_paperServer = &slow;
+    rows = StartExam(program, "back.err");
+    m_paperServer = nullptr;
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(AnswerTheBox("back.err"));
+    EXPECT_TRUE(KeptHolds("1:32:12"));
+    const auto submit = SubmitButton(*rows);
+    ASSERT_TRUE(submit) << "no submit button";
+    const int stored = slow.CommandsSeen("STOR");
+    person->XTestInput::Click(submit->first, submit->second);
+    ASSERT_TRUE(AnswerTheBox("back.err"));  // submit? Yes
+    ASSERT_TRUE(PollUntil([&] { return slow.CommandsSeen("STOR") > stored; }, 60s))
+        << "no page went up:\n" << TestFolder::Read(m_folder / "back.err");
+    program->Signal(SIGTERM);
+    ASSERT_NE(program->Wait(120s), -1) << "the program did not end:\n" << TestFolder::Read(m_folder / "back.err");
+    EXPECT_EQ(program->Ending(), "exit 0") << TestFolder::Read(m_folder / "back.err");
+    Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
+                     "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
+    EndDesk();
+}
+
+// The fields of a kept sheet: each its length in decimal, ':' and its bytes.
+std::vector<std::string> SheetFields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t colon = text.find(':', at);
+        if (colon == std::string::npos || colon == at || text.find_first_not_of("0123456789", at) != colon)
+            break;
+        const std::size_t length = std::stoul(text.substr(at, colon - at));
+        fields.push_back(text.substr(colon + 1, length));
+        at = colon + 1 + length;
+    }
+    return fields;
+}
+
+// The value after the field `name` of a kept sheet; -1 without one.
+long long SheetNumber(const std::string& text, const std::string& name)
+{
+    const std::vector<std::string> fields = SheetFields(text);
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+        if (fields[i] == name && !fields[i + 1].empty() &&
+            fields[i + 1].find_first_not_of("0123456789") == std::string::npos)
+            return std::stoll(fields[i + 1]);
+    return -1;
+}
+
+// A ten-minute test killed with the student's answer, the computer down for a few
+// seconds, then started again with its wall clock an hour back, and after the next kill
+// an hour ahead (VARSK_WALL_CLOCK_OFFSET: the clock the program sees). Each start counts
+// what passed while the program was down by the classroom server's clock: the time used
+// is what it was at the kill plus the time down, within a few seconds, both ways; the
+// hour neither comes back nor goes, and the test stays open.
+TEST_F(ExamSignalRun, TheClockSetAnHourBackOrAheadBetweenAKillAndTheNextStartMovesNoTime)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    struct Limit {
+        const ClassroomServer& server;
+        std::string minutes;
+        ~Limit() { Database(server, "update estimate set limittime=" + minutes + " where id=31"); }
+    } limit{server, Database(server, "select limittime from estimate where id=31")};
+    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
+    Database(server, "update estimate set limittime=10 where id=31");
+
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(rows->left + 80, rows->tops.at(2) + 30);
+    person->Type("12");
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:32:12"); }, 30s)) << "the sheet is not kept as it is answered";
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    using Steady = std::chrono::steady_clock;
+    const auto seconds = [](Steady::duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); };
+    int start = 0;
+    for (const int shift : {-3600, 3600}) {
+        SCOPED_TRACE(shift);
+        // The time as kept at its next keep (every few seconds), then killed at once.
+        const long long keptBefore = SheetNumber(TestFolder::Read(sheet), "ran");
+        ASSERT_TRUE(PollUntil([&] { return SheetNumber(TestFolder::Read(sheet), "ran") > keptBefore; }, 30s));
+        const Steady::time_point keptAt = Steady::now();
+        const std::string atKill = TestFolder::Read(sheet);
+        const long long ran = SheetNumber(atKill, "ran");
+        program->Signal(SIGKILL);
+        ASSERT_NE(program->Wait(10s), -1);
+        // The computer down for a while, then its clock moved.
+        std::this_thread::sleep_for(5s);
+        ::setenv("VARSK_WALL_CLOCK_OFFSET", std::to_string(shift).c_str(), 1);
+        const std::string errors = "again" + std::to_string(++start) + ".err";
+        const Steady::time_point spawned = Steady::now();
+        rows = StartExam(program, errors);
+        ::unsetenv("VARSK_WALL_CLOCK_OFFSET");
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(AnswerTheBox(errors));  // the answers are back
+        // The time is kept again as the start counted it.
+        ASSERT_TRUE(PollUntil([&] { return TestFolder::Read(sheet) != atKill; }, 30s));
+        const std::string counted = TestFolder::Read(sheet);
+        const long long ranNow = SheetNumber(counted, "ran");
+        const long long upTo = seconds(Steady::now() - keptAt);
+        const long long atLeast = seconds(spawned - keptAt);
+        EXPECT_GE(ranNow, ran + atLeast - 2) << "the time down was given back";
+        EXPECT_LE(ranNow, ran + upTo + 2) << "the time was taken away";
+        EXPECT_EQ(SheetNumber(counted, "over"), 0);
+        const std::string log = TestFolder::Read(m_folder / errors);
+        EXPECT_NE(log.find("between the starts by the classroom server's clock"), std::string::npos) << log;
+    }
+    program->Signal(SIGTERM);
+    ASSERT_NE(program->Wait(30s), -1);
+    EXPECT_EQ(server.Count("623"), 0) << "a statement was sent";
+    EndDesk();
+}
+
+std::string JoinSheetFields(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (const std::string& field : fields)
+        text += std::to_string(field.size()) + ":" + field;
+    return text;
+}
+
+// A one-minute test answered (choice 2 of question 1), its time run out, not submitted
+// (No), killed; then its kept sheet edited by hand before each next start: the time's
+// fields taken out, the start set to now or into the future, the file cut short or a
+// byte added, the answer changed to 3. Each start says in a box that the kept answers
+// are not as the program kept them, comes back closed (a choice clicked is not taken)
+// and offers the submission at once; the answer changed by hand is not on the sheet, and
+// the submission then stores the student's own answers only.
+TEST_F(ExamSignalRun, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesk());
+    const auto forgetTheSubmission = [&] {
+        Database(server, "delete from estimate_member_result where estimateid=31 and userid='HANBIT-S04'; "
+                         "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
+    };
+    forgetTheSubmission();
+    struct Limit {
+        const ClassroomServer& server;
+        std::string minutes;
+        ~Limit() { Database(server, "update estimate set limittime=" + minutes + " where id=31"); }
+    } limit{server, Database(server, "select limittime from estimate where id=31")};
+    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
+    Database(server, "update estimate set limittime=1 where id=31");
+
+    std::unique_ptr<ProgramChild> program;
+    std::optional<SheetRows> rows = StartExam(program, "first.err");
+    ASSERT_TRUE(rows);
+    person->XTestInput::Click(CircleX(*rows, 2), CircleY(*rows, 0));
+    ASSERT_TRUE(PollUntil([&] { return KeptHolds("1:11:2"); }, 30s)) << "the sheet is not kept as it is answered";
+    ASSERT_TRUE(AnswerTheBox("first.err", XK_Return, 120s));  // the time is over
+    ASSERT_TRUE(AnswerTheBox("first.err", XK_Escape));        // submit? No
+    ASSERT_TRUE(AnswerTheBox("first.err"));                   // not submitted, kept
+    program->Signal(SIGKILL);
+    ASSERT_NE(program->Wait(10s), -1);
+    ASSERT_EQ(KeptSheets().size(), 1u);
+    const fs::path sheet = KeptSheets().front();
+    const std::string bytes = TestFolder::Read(sheet);
+    const std::vector<std::string> fields = SheetFields(bytes);
+    ASSERT_GT(fields.size(), 3u);
+    // The value after the field `name`, changed.
+    const auto set = [&](std::vector<std::string> edited, const std::string& name, const std::string& value) {
+        const auto at = std::find(edited.begin() + 1, edited.end(), name);
+        EXPECT_NE(at, edited.end()) << name;
+        if (at != edited.end())
+            *(at + 1) = value;
+        return JoinSheetFields(edited);
+    };
+    std::vector<std::string> untimed;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == "began" || fields[i] == "ran" || fields[i] == "over") {
+            ++i;
+            continue;
+        }
+        untimed.push_back(fields[i]);
+    }
+    const std::string now = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const struct {
+        const char* name;
+        std::string text;
+        bool answerBack;  // question 1's 2 on the sheet
+    } cases[] = {
+        {"the time's fields removed", JoinSheetFields(untimed), true},
+        {"began set to now", set(fields, "began", now), true},
+        {"began a day ahead", set(fields, "began", std::to_string(std::stoll(now) + 86400)), true},
+        {"cut short", bytes.substr(0, bytes.size() - 20), false},
+        {"a byte appended", bytes + "\n", false},
+        {"question 1 changed to 3", set(fields, "2", "3"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder::Write(sheet, c.text);
+        const std::string errors = std::string("edited-") + std::to_string(&c - cases) + ".err";
+        rows = StartExam(program, errors);
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(AnswerTheBox(errors));  // not as kept: closed
+        const std::string log = TestFolder::Read(m_folder / errors);
+        EXPECT_NE(log.find("the kept sheet is not as it was kept"), std::string::npos) << log;
+        ASSERT_TRUE(AnswerTheBox(errors));             // the time is over
+        ASSERT_TRUE(AnswerTheBox(errors, XK_Escape));  // submit? No
+        ASSERT_TRUE(AnswerTheBox(errors));             // not submitted, kept
+        person->XTestInput::Click(CircleX(*rows, 4), CircleY(*rows, 1));
+        EXPECT_FALSE(PollUntil([&] { return Selected(*rows, 1, 4); }, 2s)) << "an answer given on a closed sheet";
+        EXPECT_FALSE(Selected(*rows, 0, 3)) << "the answer changed by hand is on the sheet";
+        EXPECT_EQ(Selected(*rows, 0, 2), c.answerBack);
+        if (&c != &cases[std::size(cases) - 1]) {
+            program->Signal(SIGTERM);
+            ASSERT_NE(program->Wait(30s), -1);
+            continue;
+        }
+        // Submitted: question 1 is not stored as 3.
+        const auto submit = SubmitButton(*rows);
+        ASSERT_TRUE(submit) << "no submit button";
+        person->XTestInput::Click(submit->first, submit->second);
+        ASSERT_TRUE(AnswerTheBox(errors));  // submit? Yes
+        ASSERT_TRUE(AnswerTheBox(errors));  // saved: the program ends
+        ASSERT_NE(program->Wait(60s), -1);
+        const std::string stored = Database(server, "select answertext from estimate_member_result where "
+                                                    "estimateid=31 and userid='HANBIT-S04' and estimatedetailid=1");
+        EXPECT_EQ(stored, "\n") << "question 1 stored as " << stored;  // a blank answer
+    }
+    EXPECT_GT(server.Count("623"), 0) << "nothing was submitted";
+    forgetTheSubmission();
     EndDesk();
 }
 

@@ -9,6 +9,7 @@
 #include "inkvale/ui/TransBGWnd.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "platform/Profile.h"
+#include "platform/ui/ModalService.h"
 
 using namespace inktest;
 
@@ -138,6 +139,31 @@ TEST_F(CommonDialogsTest, TheWaitPopupShowsItsTextAtItsLayoutSize)
         wait.SetWaitText(136);  // nothing once the window is gone
         EXPECT_EQ(wait.GetWaitText(), LangQString(286));
     }
+}
+
+// While the wait popup shows, its owner's close waits for it: the popup lives on its
+// caller's stack as the main window's child, and the caller's job may run the event
+// loop. Once it is closed (or gone), a close goes out at once.
+TEST_F(CommonDialogsTest, TheWaitPopupHoldsTheOwnersCloseWhileItShows)
+{
+    QWidget main;
+    main.show();
+    int closes = 0;
+    {
+        CWaitDlg wait(136, &main);
+        EXPECT_TRUE(platform::NestedWaitRuns());
+        platform::AfterModals([&closes] { ++closes; });
+        EXPECT_EQ(closes, 0) << "closed under the popup";
+        wait.Close();
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(platform::NestedWaitRuns());
+    }
+    {
+        const CWaitDlg wait(136, &main);
+        platform::AfterModals([&closes] { ++closes; });
+    }
+    EXPECT_EQ(closes, 2);
+    EXPECT_FALSE(platform::NestedWaitRuns());
 }
 
 TEST_F(CommonDialogsTest, TheToolWindowBackground)

@@ -252,6 +252,32 @@ TEST(ModalService, AnActionAfterModalsWaitsForTheOutermostRequest)
     }
 }
 
+// A wait that runs the event loop holds what tears down the windows as a box does, also
+// when a box inside it is ended unanswered (which it itself is not); what runs after it
+// sees that no wait runs any more.
+TEST(ModalService, AnActionAfterModalsWaitsForANestedWait)
+{
+    std::vector<std::string> steps;
+    {
+        const NestedWaitScope outer;
+        {
+            const NestedWaitScope inner;
+            EXPECT_TRUE(NestedWaitRuns());
+            AfterModals([&steps] { steps.push_back(NestedWaitRuns() ? "action inside a wait" : "action"); });
+            ScopedModalAnswerer answer([&](ModalRequest&) {
+                EndModalsUnanswered();
+                return IDCANCEL;
+            });
+            MessageBox(nullptr, L"box in the wait", L"", MB_OKCANCEL);
+            AskModalsAgain();
+            steps.push_back("inner returned");
+        }
+        steps.push_back("outer returning");
+    }
+    EXPECT_FALSE(NestedWaitRuns());
+    EXPECT_EQ(steps, (std::vector<std::string>{"inner returned", "outer returning", "action"}));
+}
+
 TEST(ModalService, CancelTryContinueAndButtonsWithTheirOwnTexts)
 {
     // Clicking each button gives its own result.

@@ -754,6 +754,9 @@ int CMngrFileServer::UploadCapture(const std::wstring& path)
                             caption.c_str(), message.c_str(), BoardTransferServer(this), kBoardTransferLayout);
     dialog.Create();
     dialog.hide();
+    // The dialog lives on this stack with a parent: nothing closes the host's windows
+    // while the loop below runs (the close waits until it returned).
+    const platform::NestedWaitScope waiting;
     // The dialog always ends (a session that never opens ends it too).
     while (dialog.m_nResult < 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -474,17 +474,21 @@ std::optional<PageInk> CurrentPageInk(CDlgContentsList& list)
     return std::nullopt;
 }
 
-bool PutPageInk(CDlgContentsList& list, int row, const QByteArray& png)
+InkPut PutPageInk(CDlgContentsList& list, int row, const QByteArray& png)
 {
     stCONTENT_ITEM* item = row >= 0 && row < list.GetItemCount() ? list.GetItem(row) : nullptr;
+    if (!IsDocumentRow(item))
+        return InkPut::NotYet;
     QImage ink;
-    if (!IsDocumentRow(item) || !ink.loadFromData(png, "PNG"))
-        return false;
+    if (!ink.loadFromData(png, "PNG"))
+        return InkPut::Refused;
     TemporaryPage::BuildMissingPictures(list, *item);
     QImage* baked = item->BakedBuffer();
     QImage* layer = item->InkedLayer();  // the put ink goes over a stroke's ink taken in so far
-    if (!baked || !layer || baked->size() != ink.size() || layer->size() != ink.size())
-        return false;
+    if (!baked || !layer)
+        return InkPut::NotYet;
+    if (baked->size() != ink.size() || layer->size() != ink.size())
+        return InkPut::Refused;
     for (QImage* picture : {baked, layer}) {
         QPainter painter(picture);
         painter.drawImage(0, 0, ink);
@@ -492,7 +496,7 @@ bool PutPageInk(CDlgContentsList& list, int row, const QByteArray& png)
     // A drawn page keeps its pictures when another is shown.
     item->modified = 1;
     list.PagePicturesChanged(*item);
-    return true;
+    return InkPut::Put;
 }
 
 int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estimateId, int task,

@@ -90,9 +90,11 @@ struct PageInk {
 // page that cannot be rendered or encoded.
 std::optional<PageInk> CurrentPageInk(CDlgContentsList& list);
 // Draws ink of CurrentPageInk over the picture and the layer of a row (whose pictures
-// then stay with it, as a drawn page's do) and shows it. False when there is no such
-// row yet, the bytes are no picture or it is not of the page's size.
-bool PutPageInk(CDlgContentsList& list, int row, const QByteArray& png);
+// then stay with it, as a drawn page's do) and shows it. NotYet while there is no such
+// row (a page still arriving); Refused for bytes that are no picture or a picture not
+// of the page's size, which no later try puts back.
+enum class InkPut { Put, NotYet, Refused };
+InkPut PutPageInk(CDlgContentsList& list, int row, const QByteArray& png);
 
 // The document output a board canvas installs (CViewBoard::SetDocumentOutput) for its
 // contents list's group commands; the current page's save goes to `savePageAs`.

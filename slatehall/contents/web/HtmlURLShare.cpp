@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/Sync.h"
+#include "platform/ui/ModalService.h"
 #include "slatehall/contents/web/WebAddressRules.h"
 #include "slatehall/contents/web/WebBoardLink.h"
 #include "slatehall/contents/web/WebPageScripts.h"
@@ -93,6 +94,8 @@ int CHtmlURLShare::WebControlCommand(void* arg, int command)
         // still shows: the capture ends here (the person's input held back meanwhile)
         // unless it takes longer than its bound.
         const Self self(this);
+        // The host's windows are not closed under this loop: a close waits until it returned.
+        const platform::NestedWaitScope waiting;
         QElapsedTimer waited;
         waited.start();
         while (self && self->m_capturing && waited.elapsed() < kCaptureWaitMs)

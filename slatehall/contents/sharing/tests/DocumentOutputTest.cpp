@@ -775,7 +775,7 @@ TEST_F(DocumentOutput, PagesReadDuringAPenStrokeHoldEveryPointMovedSoFar)
     QByteArray png;
     QBuffer buffer(&png);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
-    ASSERT_TRUE(PutPageInk(*list, 1, png));
+    ASSERT_EQ(PutPageInk(*list, 1, png), InkPut::Put);
     EXPECT_EQ(page.InkedLayer()->pixel(290, 100) & 0xFFFFFF, 0xFF0000u) << "the pen's ink lies over the put ink";
 }
 
@@ -810,16 +810,16 @@ TEST_F(DocumentOutput, PageInkComesBackWholeOnTheNextListAndIsGraded)
     list.reset();
     list = std::make_unique<CDlgContentsList>(0, &view, &view);
     AddExamPages(2);
-    EXPECT_FALSE(PutPageInk(*list, 2, ink->png)) << "a row that is not there";
-    EXPECT_FALSE(PutPageInk(*list, 1, QByteArray("not a picture")));
-    EXPECT_FALSE(PutPageInk(*list, 1, [] {
+    EXPECT_EQ(PutPageInk(*list, 2, ink->png), InkPut::NotYet) << "a row that is not there";
+    EXPECT_EQ(PutPageInk(*list, 1, QByteArray("not a picture")), InkPut::Refused);
+    EXPECT_EQ(PutPageInk(*list, 1, [] {
         QByteArray small;
         QBuffer buffer(&small);
         buffer.open(QIODevice::WriteOnly);
         QImage(10, 10, QImage::Format_ARGB32).save(&buffer, "PNG");
         return small;
-    }())) << "ink of another page's size";
-    ASSERT_TRUE(PutPageInk(*list, 1, ink->png));
+    }()), InkPut::Refused) << "ink of another page's size";
+    ASSERT_EQ(PutPageInk(*list, 1, ink->png), InkPut::Put);
     ASSERT_EQ(list->SelectItem(0, FALSE), 1);  // another page shown: the drawn one keeps its pictures
     ASSERT_EQ(list->SelectItem(1, FALSE), 1);
     const std::optional<PageInk> back = CurrentPageInk(*list);
