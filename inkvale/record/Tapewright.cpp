@@ -136,6 +136,17 @@ BOOL CTapewright::ScnLib_StartRecording(HWND owner, int left, int top, int right
     ::ScnLib_SetVideoPathW(s_currentPath.c_str());
     const BOOL result = ::ScnLib_StartRecording();
     platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StartRecording() : result : %d", result);
+    // The kit never writes over a file that is there (an earlier recording of the same
+    // second, a clock set back): it took the next free name, and that file is the one
+    // stopped, listed and handed in.
+    if (result) {
+        std::wstring written(static_cast<std::size_t>(std::max(0, ::ScnLib_GetVideoPathW(nullptr, 0))), L'\0');
+        if (!written.empty() &&
+            ::ScnLib_GetVideoPathW(written.data(), static_cast<int>(written.size()) + 1) ==
+                static_cast<int>(written.size()))
+            s_currentPath = written;
+        platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StartRecording() : file : %s", s_currentPath.c_str());
+    }
     return result;
 }
 

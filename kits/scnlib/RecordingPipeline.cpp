@@ -69,6 +69,10 @@ constexpr std::size_t kMostUnwritten = 256u << 20;
 
 enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
 
+// How many names a new recording tries before it gives up: "x.mp4", "x_2.mp4" ...
+constexpr int kMostNameTries = 1000;
+
+
 // The recording's file: what the muxer hands on is kept in memory and written by a
 // thread of its own in large pieces, so that the muxer never waits for the disk (up to
 // kMostUnwritten). The muxer's byte segments (it goes back to complete the header) move
@@ -77,13 +81,27 @@ class FileWriter {
 public:
     using Failed = std::function<void(const std::string& why)>;
 
-    // Null with the reason in `error` when the file cannot be made.
-    static std::unique_ptr<FileWriter> Open(const std::string& path, Failed failed, std::string& error)
+    // Makes a new file at `path`, or at the next free name when something is there
+    // already (RecordingFileName): a recording never opens a file that exists, so an
+    // earlier recording of the same name (a clock set back, a name typed twice) and
+    // whatever else lies there stays as it was. The name made is in `path`. Null with
+    // the reason in `error` when no file can be made.
+    static std::unique_ptr<FileWriter> Open(std::string& path, Failed failed, std::string& error)
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error = "cannot create " + path + ": " + std::strerror(errno);
-            return nullptr;
+        int fd = -1;
+        for (int n = 1; fd < 0; ++n) {
+            if (n > kMostNameTries) {
+                error = "cannot create " + path + ": every name up to " + RecordingFileName(path, n - 1) + " is taken";
+                return nullptr;
+            }
+            const std::string name = RecordingFileName(path, n);
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                path = name;
+            } else if (errno != EEXIST) {
+                error = "cannot create " + name + ": " + std::strerror(errno);
+                return nullptr;
+            }
         }
         std::unique_ptr<FileWriter> writer(new FileWriter(fd, std::move(failed)));
         writer->m_thread = std::thread([w = writer.get()] { w->Run(); });
@@ -517,6 +535,19 @@ OverlayPlacement PlaceOverlay(const OverlayAnchor& anchor)
                                          {kLeft, kBottom},  {kLeft, kMiddle},   {kCentre, kMiddle}};
     const Align a = anchor.code >= 0 && anchor.code <= 8 ? kAnchors[anchor.code] : kAnchors[0];
     return {a.h, a.v, std::max(0, anchor.marginX), std::max(0, anchor.marginY)};
+}
+
+std::string RecordingFileName(const std::string& path, int n)
+{
+    if (n <= 1)
+        return path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    // A dot that starts the name ("a/.mp4") or lies in a folder is no extension.
+    if (dot == std::string::npos || dot <= nameAt)
+        dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
 }
 
 bool InitGStreamer()
@@ -1348,9 +1379,21 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     GstClock* clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
     gst_object_unref(clock);
-    state->writer = FileWriter::Open(settings.path, [s = state.get()](const std::string& why) { s->Fail(why); }, error);
+    std::string path = settings.path;
+    state->writer = FileWriter::Open(path, [s = state.get()](const std::string& why) { s->Fail(why); }, error);
     if (!state->writer)
         return nullptr;
+    // A start that fails takes away the file it made (nothing was recorded into it): a
+    // stray empty file would hold the name for the next start.
+    struct MadeFile {
+        const std::string& path;
+        bool kept = false;
+        ~MadeFile()
+        {
+            if (!kept)
+                ::unlink(path.c_str());
+        }
+    } made{path};
     if (GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline), "file")) {
         GstPad* pad = gst_element_get_static_pad(file, "sink");
         gst_pad_add_probe(pad,
@@ -1422,7 +1465,10 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
             return nullptr;
         }
     }
-    return std::unique_ptr<RecordingPipeline>(new RecordingPipeline(std::move(state)));
+    made.kept = true;
+    std::unique_ptr<RecordingPipeline> recording(new RecordingPipeline(std::move(state)));
+    recording->m_path = path;
+    return recording;
 }
 
 void RecordingPipeline::Pause()

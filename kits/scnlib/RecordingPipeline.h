@@ -139,6 +139,9 @@ public:
     bool Failed() const;
     // What failed, in the failing element's words; empty without a failure.
     std::string Failure() const;
+    // The file the recording is written to: the path asked for, or the next free name
+    // when a file was there already (RecordingFileName).
+    const std::string& Path() const { return m_path; }
     // One frame of the FrameInput layout (at least width × height rows of DIB bytes);
     // false when it is too short or the stack does not take frames.
     bool PushFrame(const BYTE* data, std::size_t size);
@@ -150,7 +153,12 @@ private:
     // Null once a stop gave up on the stack: its last steps go on without it.
     std::shared_ptr<State> m_state;
     RecordingResult m_result;
+    std::string m_path;
 };
+
+// The `n`th name a new recording tries for `path`: the path itself first, then the name
+// with "_2", "_3" ... before its extension ("a/record.mp4" → "a/record_2.mp4").
+std::string RecordingFileName(const std::string& path, int n);
 
 // GStreamer is set up once per process; false when it cannot be.
 bool InitGStreamer();

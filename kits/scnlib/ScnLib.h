@@ -52,6 +52,11 @@ SUITE_EXPORT void ScnLib_SetLogoTextW(const wchar_t* text, const LOGFONTW* font,
 SUITE_EXPORT void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY);
 
 SUITE_EXPORT void ScnLib_SetVideoPathW(const wchar_t* path);
+// The file the last recording started writes: the path set, or the next free name
+// ("record_2.mp4" for "record.mp4") when a file of that name was there already, which a
+// recording never opens. Copies it into `buffer` (at most `size` characters with the
+// ending NUL) and answers its length; 0 before the first start.
+SUITE_EXPORT int ScnLib_GetVideoPathW(wchar_t* buffer, int size);
 // TRUE when a new recording started: not while one is recording or paused, not
 // without a path, not when the screen or the file cannot be opened.
 SUITE_EXPORT BOOL ScnLib_StartRecording();

@@ -1,6 +1,8 @@
 #include "inkvale/record/tests/ScnLibTrace.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "kits/scnlib/ScnLib.h"
 #include "platform/TextCodec.h"
@@ -13,6 +15,7 @@ bool g_startSucceeds = true;
 int g_quality = 23;
 int g_loss[5] = {-1, 0, 0, 0, 0};
 int g_gaps[3] = {-1, 0, -1};
+std::wstring g_path;  // the path set: the double writes no file, so nothing is taken
 
 void Add(std::string line) { scnlib_trace::Trace().push_back(std::move(line)); }
 
@@ -114,7 +117,20 @@ void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY)
 {
     Add("SetLogoPosition " + Number(anchor) + "," + Number(marginX) + "," + Number(marginY));
 }
-void ScnLib_SetVideoPathW(const wchar_t* path) { Add("SetVideoPathW " + platform::ToUtf8(path ? path : L"")); }
+void ScnLib_SetVideoPathW(const wchar_t* path)
+{
+    Add("SetVideoPathW " + platform::ToUtf8(path ? path : L""));
+    g_path = path ? path : L"";
+}
+int ScnLib_GetVideoPathW(wchar_t* buffer, int size)
+{
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(g_path.size(), static_cast<std::size_t>(size - 1));
+        std::copy_n(g_path.data(), n, buffer);
+        buffer[n] = L'\0';
+    }
+    return static_cast<int>(g_path.size());
+}
 BOOL ScnLib_StartRecording()
 {
     Add("StartRecording");

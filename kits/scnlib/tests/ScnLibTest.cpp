@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "kits/scnlib/LogoFont.h"
 #include "kits/scnlib/RecordingPipeline.h"
@@ -156,6 +158,50 @@ TEST(ScnLibRules, LogfontBecomesAPangoDescriptionWithThePixelHeight)
     font.lfHeight = 16;
     font.lfWeight = FW_NORMAL;
     EXPECT_EQ(scnlib::PangoFontOf(font), "Sans, 16px");
+}
+
+TEST(ScnLibRules, ANameTakenGoesOnWithANumberBeforeItsExtension)
+{
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"/r/record_20240303_090507.mp4", 1, "/r/record_20240303_090507.mp4"},
+        {"/r/record_20240303_090507.mp4", 2, "/r/record_20240303_090507_2.mp4"},
+        {"/r/a.b/lesson", 3, "/r/a.b/lesson_3"},
+        {"/r/.mp4", 2, "/r/.mp4_2"},
+        {"lesson.tar.mp4", 12, "lesson.tar_12.mp4"},
+    };
+    for (const auto& [path, n, name] : cases)
+        EXPECT_EQ(scnlib::RecordingFileName(path, n), name) << path << " " << n;
+}
+
+// A recording never opens a file that is there: an earlier recording of the same name
+// (a clock set back to its second) stays byte for byte, and the new one takes the next
+// free name, which the kit tells. A start that fails leaves no file behind.
+TEST_F(ScnLibTest, ANameThatIsTakenLeavesTheFileAndRecordsUnderTheNextFreeName)
+{
+    const auto file = m_folder / "record_20240303_090507.mp4";
+    const auto second = m_folder / "record_20240303_090507_2.mp4";
+    const std::string earlier = "an earlier recording";
+    TestFolder::Write(file, earlier);
+    std::filesystem::create_symlink(m_folder / "elsewhere", second);  // a link planted at the next name
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    wchar_t written[512] = {};
+    const int length = ScnLib_GetVideoPathW(written, 512);
+    const auto third = m_folder / "record_20240303_090507_3.mp4";
+    EXPECT_EQ(std::filesystem::path(std::wstring(written, static_cast<std::size_t>(std::max(0, length)))), third);
+    RecordFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(ScnLib_StopRecording());
+    EXPECT_EQ(TestFolder::Read(file), earlier);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "elsewhere"));
+    EXPECT_TRUE(ProbeMedia(third).readable);
+
+    // Off the screen: no start, and no empty file left at the next name.
+    ScnLib_SetCaptureRegion(kScreenW + 10, 0, kScreenW + 100, 100);
+    EXPECT_FALSE(ScnLib_StartRecording());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "record_20240303_090507_4.mp4"));
+    EXPECT_EQ(TestFolder::Read(file), earlier);
 }
 
 TEST_F(ScnLibTest, QualityIsTheCrfKeptWithinZeroTo51)

@@ -148,6 +148,10 @@ private:
             std::fprintf(stderr, "YOLBufRecorder: %s\n", error.c_str());
             return false;
         }
+        // A file that was there is never written over: the recording took the next free name.
+        if (m_recording->Path() != settings.path)
+            std::fprintf(stderr, "YOLBufRecorder: %s is taken, recording into %s\n", settings.path.c_str(),
+                         m_recording->Path().c_str());
         m_frame.resize(m_frameBytes);
         m_frameTimer.start(kFrameIntervalMs);
         return true;
