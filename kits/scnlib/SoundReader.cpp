@@ -78,6 +78,8 @@ struct SoundReader::Pulse {
         bool resumed = false;
     };
     std::deque<Break> breaks;
+    // When the stream began to record: a stream carries nothing the device heard before.
+    Clock::time_point opened;
 
     static void Suspended(pa_stream* stream, void* self)
     {
@@ -188,6 +190,7 @@ struct SoundReader::Pulse {
             if (!pulse->WaitUntil(deadline, stopping))
                 return fail("the sound source does not open");
         }
+        pulse->opened = Clock::now();
         pa_threaded_mainloop_unlock(pulse->loop);
         return pulse;
     }
@@ -413,8 +416,14 @@ bool SoundReader::Read(Pulse& pulse)
         if (mutedFrom && heard > *mutedFrom)
             notices.push_back({Event::Muted, {*mutedFrom, heard}});
         mutedFrom.reset();
-        if (!heardAny)
-            notices.push_back({Event::Back, {heard, heard}});
+        // The sound comes again no sooner than this stream began to record. A server
+        // that was stopped may send, once it runs again, what its device "recorded"
+        // while it stood still, all at once: that sound was never heard, and the stream's
+        // clock, set by how soon it came, dates it back into the time it stood still.
+        if (!heardAny) {
+            const Clock::time_point back = std::max(heard, pulse.opened);
+            notices.push_back({Event::Back, {back, back}});
+        }
         heardAny = true;
         heardTo = heard + Span(seconds(size));
         pa_threaded_mainloop_unlock(loop);

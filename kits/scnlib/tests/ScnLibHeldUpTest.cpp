@@ -327,6 +327,7 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "held.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -388,6 +389,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         auto tap = std::make_unique<MicrophoneTap>(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap->HearsClicks());
         const auto file = m_folder / "server.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         // Started again, the recording runs until the new microphone was heard (a busy
         // machine starts a sound server slowly), else for 10 s.
         RecordingProcess recorder(file, restart ? 120 : 10, m_folder / "recorder.log", std::nullopt, c.env);
@@ -444,7 +446,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
 }
 
 // The sound server stops (SIGSTOP: a hung server) for 2 s (it answers when asked after
-// the silence), for 5 s (it does not), or from 0.6 s before the stop until after it,
+// the silence), for 5, 8 and 12 s (it does not), or from 0.6 s before the stop until after it,
 // and the microphone is suspended for 3 s: the recording goes on, the stop answers
 // within its bound, and the stop's result says where the sound stopped and for how
 // long, a stretch that is the clicks the file lacks, within 0.1 s. A stopped server's
@@ -461,14 +463,23 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     } cases[] = {
         {"the server stopped 2 s", 8, 3.5, 5.5, false},
         {"the server stopped 5 s", 12, 3.5, 8.5, false},
+        // Long enough that the reader gives the server up and connects again: the server,
+        // running again, sends what its device made up for the time it stood still at
+        // once, and that is no sound come back.
+        {"the server stopped 8 s", 14, 3.5, 11.5, false},
+        {"the server stopped 12 s", 18, 3.5, 15.5, false},
         {"the server stopped until after the stop", 7, 6.4, std::nullopt, false},
         {"the microphone suspended 3 s", 9, 3.5, 6.5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A player whose server stood still for long gives up: the microphone, afresh.
+        if (!m_mic.Playing())
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "stopped.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -542,6 +553,7 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "slow.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         std::vector<std::string> env = disk.env;
         env.insert(env.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
         RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt, env);
@@ -569,6 +581,7 @@ TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
     for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{kVarsk}}) {
         SCOPED_TRACE(env.empty() ? "the kit" : "the facade's engine");
         const auto file = m_folder / "stalled.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         std::vector<std::string> seam = env;
         seam.insert(seam.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_STALL_WRITES=" + stall.string()});
         RecordingProcess recorder(file, 6, m_folder / "recorder.log", std::nullopt, seam);
