@@ -953,7 +953,8 @@ struct RecordingPipeline::State {
         // Where the first of a kind of stretch lies in the file, and how long they are
         // together (two that overlap, a stopped server whose sound the reader also found
         // dropped, count once).
-        const auto onFile = [&](auto stretches, double& at, double& length) {
+        const auto onFile = [&](auto stretches, double& at, double& length,
+                                std::vector<std::pair<double, double>>* each = nullptr) {
             std::vector<std::pair<GstClockTime, GstClockTime>> onFile;
             for (const auto& source : sources)
                 for (const auto& [from, to] : (*source).*stretches) {
@@ -967,14 +968,23 @@ struct RecordingPipeline::State {
                 return;
             std::sort(onFile.begin(), onFile.end());
             GstClockTime total = 0, reached = 0;
+            std::vector<std::pair<GstClockTime, GstClockTime>> merged;
             for (const auto& [a, b] : onFile) {
                 total += b > std::max(a, reached) ? b - std::max(a, reached) : 0;
+                if (!merged.empty() && a <= merged.back().second)
+                    merged.back().second = std::max(merged.back().second, b);
+                else
+                    merged.emplace_back(a, b);
                 reached = std::max(reached, b);
             }
             at = static_cast<double>(onFile.front().first) / GST_SECOND;
             length = static_cast<double>(total) / GST_SECOND;
+            if (each)
+                for (const auto& [a, b] : merged)
+                    if (b > a)
+                        each->emplace_back(static_cast<double>(a) / GST_SECOND, static_cast<double>(b - a) / GST_SECOND);
         };
-        onFile(&Source::unheard, result.soundLostAt, result.soundLostFor);
+        onFile(&Source::unheard, result.soundLostAt, result.soundLostFor, &result.soundLostStretches);
         onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor);
         // Where the first of what the disk could not take lies.
         std::optional<GstClockTime> droppedAt;
@@ -1512,6 +1522,8 @@ RecordingLossMs::RecordingLossMs(const RecordingResult& r)
     soundDropped = ms(r.soundDropped);
     pictureDropped = ms(r.pictureDropped);
     droppedAt = place(r.droppedAt);
+    for (const auto& [at, length] : r.soundLostStretches)
+        soundLostStretches.emplace_back(ms(at), ms(length));
 }
 
 bool RecordingPipeline::Failed() const { return m_state ? m_state->failed.load() : !m_result.finished; }

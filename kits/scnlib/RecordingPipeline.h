@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Rect.h"
@@ -93,6 +94,10 @@ struct RecordingResult {
     // dropped sound (-1 never), and how long the recording is without sound for that.
     double soundLostAt = -1;
     double soundLostFor = 0;
+    // Each stretch without sound for that, in order, where it begins and how long it
+    // is (stretches that touch or overlap are one); soundLostAt is the first's place,
+    // soundLostFor all of them together.
+    std::vector<std::pair<double, double>> soundLostStretches;
     // Where the microphone first gave nothing (suspended; -1 never), and how long.
     double soundMutedAt = -1;
     double soundMutedFor = 0;
@@ -106,6 +111,7 @@ struct RecordingResult {
 struct RecordingLossMs {
     int soundLostAt = -1, soundLost = 0, soundMutedAt = -1, soundMuted = 0;
     int soundDropped = 0, pictureDropped = 0, droppedAt = -1;
+    std::vector<std::pair<int, int>> soundLostStretches;  // place and length of each
     explicit RecordingLossMs(const RecordingResult& r);
 };
 

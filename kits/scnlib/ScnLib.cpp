@@ -270,6 +270,22 @@ BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
     return TRUE;
 }
 
+BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    if (!kit.last || index < 0)
+        return FALSE;
+    const scnlib::RecordingLossMs ms(*kit.last);
+    if (static_cast<std::size_t>(index) >= ms.soundLostStretches.size())
+        return FALSE;
+    if (atMs)
+        *atMs = ms.soundLostStretches[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = ms.soundLostStretches[static_cast<std::size_t>(index)].second;
+    return TRUE;
+}
+
 BOOL ScnLib_HasFailed()
 {
     const auto recording = Running();

@@ -81,6 +81,11 @@ SUITE_EXPORT BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLost
 // it always gave) and how long it gave none in all, in milliseconds. FALSE before the
 // first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs);
+// Each stretch of the last stop's recording without sound because the sound server went
+// away, stopped answering or dropped sound, in order from `index` 0: where it begins and
+// how long it is, in milliseconds (ScnLib_GetLastRecordingLoss gives the first's place
+// and all of them together). FALSE past the last one, and before the first stop.
+SUITE_EXPORT BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs);
 // TRUE when the running recording failed part-way (the disk full): it records nothing
 // more, stays "recording" until it is stopped, and the stop answers FALSE. Noticed when
 // it happens. A sound device or server that goes away is no failure: the recording goes

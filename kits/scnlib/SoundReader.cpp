@@ -338,17 +338,29 @@ bool SoundReader::Read(Pulse& pulse)
         return [this, by] { return m_stopping ? Clock::now() : by; };
     };
     const auto seconds = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerSecond; };
+    // The server's count of the stream and when it stood there. Tests date it late, as a
+    // server whose device is behind on a busy machine does.
+    const std::optional<std::chrono::milliseconds> countLate =
+        platform::TestMilliseconds("VARSK_TEST_SOUND_COUNT_LATE_MS");
+    const auto askCount = [&] {
+        platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        if (timing.heard && countLate)
+            *timing.heard += *countLate;
+        return timing;
+    };
     // Asks the server how far it recorded, at `position` (bytes) with the reader back at
     // `back`: a count behind the clock's is sound the server dropped. The sound it kept
     // runs on the old count up to where its count restarted, which the answer asked for
     // as the library's thread came back gives; the sound after it runs on the new count.
     const auto markFromServer = [&](std::uint64_t position, Clock::time_point back) {
         const std::optional<Clock::time_point> origin = clock.Origin();
-        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        const platform::StreamTiming timing = askCount();
         if (!timing.heard)
             return;
         const Clock::time_point serverOrigin = *timing.heard - Span(timing.position);
-        if (!origin || serverOrigin - *origin <= platform::kDropSlack) {
+        // A count dated late is no drop: the server drops only what did not fit its
+        // backlog, which the library must have left unread that long to fill.
+        if (!origin || serverOrigin - *origin <= platform::kDropSlack || !pulse.ahead->MayHaveDropped(lastDated)) {
             clock.Mark(*timing.heard, timing.position);
             return;
         }
@@ -371,7 +383,7 @@ bool SoundReader::Read(Pulse& pulse)
     // The reader reached where the server's count restarted: the server takes sound
     // again (it sent what it took before), so the count it gives now is the new one.
     const auto countAfterGap = [&](const Gap& g) {
-        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        const platform::StreamTiming timing = askCount();
         clock.Restart();
         if (timing.heard)
             clock.Mark(*timing.heard, timing.position);

@@ -368,7 +368,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         if (!timing.heard)
             return;
         const Clock::time_point serverOrigin = *timing.heard - Seconds(timing.position);
-        if (!origin || gap || serverOrigin - *origin <= platform::kDropSlack) {
+        // A count dated late is no drop: the server drops only what did not fit its
+        // backlog, which the library must have left unread that long to fill.
+        if (!origin || gap || serverOrigin - *origin <= platform::kDropSlack ||
+            !pulse.ahead->MayHaveDropped(lastDated)) {
             clock.Mark(*timing.heard, timing.position);
             return;
         }

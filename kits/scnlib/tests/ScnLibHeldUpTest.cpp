@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct RecorderRun {
     double stopped = 0;
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
     int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
+    std::vector<std::pair<double, double>> lost;  // each stretch without sound: place and length, s
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -120,6 +122,8 @@ public:
                 run.pauses.emplace_back(Nanos(a + b) / 2, 0);
             } else if (word == "resumed" && line >> a >> b && !run.pauses.empty()) {
                 run.pauses.back().second = Nanos(a + b) / 2;
+            } else if (word == "lost" && line >> a >> b) {
+                run.lost.emplace_back(a / 1000.0, b / 1000.0);
             } else if (word == "stopping" && line >> a) {
                 run.stopping = Nanos(a);
             } else if (word == "stopped") {
@@ -307,6 +311,10 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
     } cases[] = {
         {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}, {}},
         {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
+        // The server's count dated late when asked after the hold (a busy machine): the
+        // server kept everything, and no drop is said.
+        {"held up 1.2 s, the server's count dated 200 ms late", 7, std::nullopt, Holds{{3.0, 4.2}},
+         {"VARSK_TEST_SOUND_COUNT_LATE_MS=200"}},
         {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
         // Longer than the clock's window of arrivals (10 s): the server's count dates it.
@@ -362,6 +370,31 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
                                 }))
             << "no click was heard while the recorder was held up";
     }
+}
+
+// Busy loops on every core (a machine at full load) and no outage: the reader and the
+// sound server are late now and then, but the server keeps everything, so no loss is
+// reported and every click is in the file in its place.
+TEST_F(ScnLibHeldUpTest, ABusyMachineLosesNothingAndSaysNoLoss)
+{
+    MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+    ASSERT_TRUE(tap.HearsClicks());
+    std::vector<std::unique_ptr<ChildProcess>> loops;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        loops.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}));
+    const auto file = m_folder / "busy.mp4";
+    constexpr double kSeconds = 20;
+    RecordingProcess recorder(file, kSeconds, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    loops.clear();
+    PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.lostAtMs, -1) << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms";
+    EXPECT_EQ(run.lostMs, 0);
+    EXPECT_EQ(run.soundDroppedMs, 0);
+    ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(kSeconds - 4));
 }
 
 // The sound server exits 4 s into the recording: started again 2 s later (a new
@@ -534,6 +567,69 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
         }
         ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.suspend ? c.seconds / 2 : c.from - 1),
                                 {{at, at + span}});
+    }
+}
+
+// The sound server stops (SIGSTOP) twice, and six times, for a short while each: every
+// stop is reported where it happened and as long as it was, one stretch each, the first
+// place and the length of all together in the result's fixed fields, and the clicks
+// between the stops are in the file in their place.
+TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
+{
+    using Stops = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* name;
+        double seconds;
+        Stops stops;
+    } cases[] = {
+        {"stopped twice", 15, Stops{{3.5, 6.0}, {10.0, 12.5}}},
+        {"stopped six times", 19, Stops{{3.0, 4.5}, {5.5, 7.0}, {8.0, 9.5}, {10.5, 12.0}, {13.0, 14.5}, {15.5, 17.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!m_mic.Playing())
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+        MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "stops.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const pid_t server = m_mic.Server().Pid();
+        std::vector<std::pair<double, double>> stopped;  // steady moments
+        for (const auto& [from, to] : c.stops) {
+            ASSERT_TRUE(Reach(run.zero + from));
+            const double at = Seconds(Clock::now());
+            ::kill(server, SIGSTOP);
+            Reach(run.zero + to);
+            stopped.emplace_back(at, Seconds(Clock::now()));
+            ::kill(server, SIGCONT);
+        }
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        std::ostringstream report;
+        for (const auto& [at, length] : run.lost)
+            report << " " << at << "+" << length;
+        ASSERT_EQ(run.lost.size(), c.stops.size()) << "reported:" << report.str();
+        const double zeroWithin = run.zero - run.starting;
+        double all = 0;
+        for (std::size_t i = 0; i < stopped.size(); ++i) {
+            const auto [at, length] = run.lost[i];
+            all += length;
+            EXPECT_NEAR(at, *run.PictureTime(stopped[i].first), kReportedWithin + zeroWithin)
+                << "stop " << i << "; reported:" << report.str();
+            EXPECT_GE(length, stopped[i].second - stopped[i].first - kReportedWithin)
+                << "stop " << i << "; reported:" << report.str();
+            EXPECT_LE(length, stopped[i].second - stopped[i].first + 1.0) << "stop " << i << "; reported:" << report.str();
+        }
+        EXPECT_NEAR(run.lostAtMs / 1000.0, run.lost.front().first, 0.002);
+        EXPECT_NEAR(run.lostMs / 1000.0, all, 0.002 * static_cast<double>(run.lost.size()));
+        std::vector<std::pair<double, double>> unsound;
+        for (const auto& [at, length] : run.lost)
+            unsound.emplace_back(at, at + length);
+        ExpectEveryClickInPlace({&tap}, run, file, 3, unsound);
     }
 }
 
