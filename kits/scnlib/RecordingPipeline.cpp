@@ -53,6 +53,11 @@ constexpr auto kEndWait = std::chrono::seconds(1);
 // A source whose sound ends this much short of the stop, when the stop has waited for
 // it, gave nothing for that time, and the stop says so.
 constexpr GstClockTime kShortAtEnd = 100 * GST_MSECOND;
+// Frames handed in (at the frame rate, changed or not) that stop coming for longer than
+// this and then come again (the recorder held up, a stopped process) leave a picture that
+// stands still where it should move: beyond a frame's time, that is counted as picture
+// dropped. A busy machine delays a frame by less.
+constexpr GstClockTime kFramesHeld = GST_SECOND;
 // Silence is handed on in pieces of at most this length.
 constexpr GstClockTime kSilencePiece = GST_SECOND;
 
@@ -176,6 +181,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_writes;
+    }
+    // Whether a write failed (a full disk): nothing is written after it.
+    bool WriteFailed()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_error.empty();
     }
     // How far into the recording the bytes written to the file reach.
     GstClockTime WrittenUpTo()
@@ -572,6 +583,12 @@ struct RecordingPipeline::State {
     bool hasFrame = false;
     SIZE firstSize{};  // of the first frame the screen gave
     bool paused = false;
+    // Frames handed in (FrameInput): when the last came, on the running time (none while
+    // paused), and the picture missing where none came for longer than kFramesHeld (the
+    // recorder held up while its client went on): how long in all and from where.
+    GstClockTime lastPushed = GST_CLOCK_TIME_NONE;
+    GstClockTime framesHeld = 0;
+    GstClockTime firstHeld = GST_CLOCK_TIME_NONE;
     bool stopped = false;
 
     // Where the recording ends, set by the stop (under `mutex`): the running time of its
@@ -861,6 +878,18 @@ struct RecordingPipeline::State {
 
     GstClockTime FrameDuration() const { return gst_util_uint64_scale(GST_SECOND, fpsDen, fpsNum); }
 
+    // Under `mutex`: a frame handed in at `now` (running time). A pause is no hold; nor
+    // is a caller that hands in nothing more before the stop (the last frame holds).
+    void NoteFrame(GstClockTime now)
+    {
+        if (!paused && GST_CLOCK_TIME_IS_VALID(lastPushed) && now > lastPushed + kFramesHeld) {
+            framesHeld += now - lastPushed - FrameDuration();
+            if (!GST_CLOCK_TIME_IS_VALID(firstHeld))
+                firstHeld = lastPushed + FrameDuration();
+        }
+        lastPushed = paused ? GST_CLOCK_TIME_NONE : now;
+    }
+
     // Under `mutex`: the recording ends now, or where its open pause began.
     void SetEnd()
     {
@@ -931,7 +960,9 @@ struct RecordingPipeline::State {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         // The last pieces of the file, and the header the muxer completed at the end.
         ended = writer->Close(std::chrono::steady_clock::time_point::max()) && ended;
-        RecordingResult result = Partial();
+        // A write that failed (a full disk) ended the file where it stood: what was
+        // recorded after it never reached it, and is counted as dropped.
+        RecordingResult result = Partial(writer->WriteFailed());
         result.finished = ended && result.soundDropped == 0 && result.pictureDropped == 0;
         if (!ended && result.failure.empty())
             result.failure = "the file was not finished";
@@ -939,8 +970,8 @@ struct RecordingPipeline::State {
     }
 
     // What is known of the recording without its file: its length, the sound it lacks.
-    // When the stop gave up on the file (`gaveUp`), what was not written by then never
-    // reaches it, and is counted as dropped.
+    // When the stop gave up on the file (`gaveUp`: it does not finish, or a write
+    // failed), what was not written by then never reaches it, and is counted as dropped.
     RecordingResult Partial(bool gaveUp = false)
     {
         RecordingResult result;
@@ -1001,6 +1032,11 @@ struct RecordingPipeline::State {
         if (writer) {
             const double waited = std::chrono::duration<double>(writer->Waited()).count();
             result.pictureDropped = std::min(waited, result.length);
+            if (framesHeld > 0) {
+                result.pictureDropped =
+                    std::min(result.pictureDropped + static_cast<double>(framesHeld) / GST_SECOND, result.length);
+                droppedFrom(firstHeld);
+            }
             if (const auto firstWait = writer->FirstWait(); firstWait && waited > 0)
                 droppedFrom(RunningTimeOf(*firstWait).value_or(0));
             if (gaveUp) {
@@ -1500,6 +1536,7 @@ void RecordingPipeline::Resume()
     if (m_state->stopped || !m_state->paused)
         return;
     m_state->paused = false;
+    m_state->lastPushed = GST_CLOCK_TIME_NONE;
     m_state->timeline.End(m_state->RunningTime());
 }
 
@@ -1538,6 +1575,7 @@ bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
         std::lock_guard lock(m_state->mutex);
         if (m_state->stopped)
             return false;
+        m_state->NoteFrame(m_state->RunningTime());
     }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, m_state->frameBytes, nullptr);
     gst_buffer_fill(buffer, 0, data, m_state->frameBytes);

@@ -135,7 +135,10 @@ TEST(TapewrightRecordingTest, ARecordingCutByAFullDiskIsListedWithWhatItLacks)
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
     EXPECT_NE(info.Find("video"), nullptr);
-    EXPECT_FALSE(CTapewright::LastStopLoss().empty()) << "the person is told what the recording lacks";
+    // Where the file ends and how much never reached it.
+    const std::wstring said = CTapewright::LastStopLoss();
+    EXPECT_NE(said.find(L"00:00:0"), std::wstring::npos) << "the person is told from where the recording lacks: "
+                                                         << platform::ToUtf8(said);
     CTapewright::Uninitialize();
 }
 

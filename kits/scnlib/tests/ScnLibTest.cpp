@@ -333,13 +333,15 @@ bool WaitUntil(Pred done, std::chrono::seconds limit)
 }
 
 // The disk fills up part-way: the kit notices while recording, the stop answers
-// failure, and the file still plays what was written before the disk was full.
+// failure, and the file still plays what was written before the disk was full. What
+// never reached the file, from where it ends to the stop, is counted as dropped.
 TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
 {
     const auto file = m_folder / "full.mp4";
     ScnLib_SetCaptureRegion(0, 0, 320, 240);
     ScnLib_RecordAudioSource(FALSE, TRUE);
     ScnLib_SetVideoPathW(file.wstring().c_str());
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(ScnLib_StartRecording());
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(file) > 20000; }, std::chrono::seconds(30)));
     EXPECT_FALSE(ScnLib_HasFailed());
@@ -350,6 +352,7 @@ TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
         EXPECT_TRUE(ScnLib_IsRecording());  // until the caller stops it
         EXPECT_FALSE(ScnLib_StopRecording());
     }
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_FALSE(ScnLib_IsRecording());
     EXPECT_FALSE(ScnLib_HasFailed());
 
@@ -358,6 +361,16 @@ TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
     const MediaStream* video = info.Find("video");
     ASSERT_TRUE(video);
     EXPECT_GT(video->frames, 5);
+    int lostAt = 0, lost = 0, soundDropped = 0, pictureDropped = 0, mutedAt = 0, muted = 0, droppedAt = -1;
+    ASSERT_TRUE(ScnLib_GetLastRecordingLoss(&lostAt, &lost, &soundDropped, &pictureDropped, nullptr));
+    ASSERT_TRUE(ScnLib_GetLastRecordingGaps(&mutedAt, &muted, &droppedAt));
+    const double written = static_cast<double>(video->frames) / 25.0;
+    EXPECT_GE(droppedAt, 0) << "the file's end is said";
+    EXPECT_LE(droppedAt / 1000.0, written + 0.6) << "dropped from where the file ends";
+    EXPECT_GT(pictureDropped, 0);
+    EXPECT_GT(soundDropped, 0);
+    EXPECT_LE((droppedAt + pictureDropped) / 1000.0, ran + 0.2) << "no more than the recording ran";
+    EXPECT_GE((droppedAt + pictureDropped) / 1000.0, written) << "dropped up to the stop";
 
     // The next recording is a fresh one and finishes.
     const auto next = m_folder / "next.mp4";
