@@ -58,6 +58,13 @@ constexpr GstClockTime kShortAtEnd = 100 * GST_MSECOND;
 // stands still where it should move: beyond a frame's time, that is counted as picture
 // dropped. A busy machine delays a frame by less.
 constexpr GstClockTime kFramesHeld = GST_SECOND;
+// While a source's sound server is away (gone, or stopped sending), its sound goes on
+// as silence up to this much behind the recording's time, looked at this often: the
+// muxer, which waits for every stream, goes on writing the picture, and a kill then
+// costs no more than it costs with the sound there. The picture waits in memory no
+// longer than that either.
+constexpr GstClockTime kLostFillLag = 150 * GST_MSECOND;
+constexpr auto kLostFillEvery = std::chrono::milliseconds(200);
 // Silence is handed on in pieces of at most this length.
 constexpr GstClockTime kSilencePiece = GST_SECOND;
 
@@ -133,7 +140,9 @@ public:
         // then writes once they are kWriteEvery old or a piece is full.
         const bool first = m_pending.empty();
         if (m_pending.empty() || m_pending.back().at + m_pending.back().bytes.size() != m_at)
-            m_pending.push_back(Piece{m_at, {}, std::chrono::steady_clock::now()});
+            m_pending.push_back(Piece{m_at, {}, std::chrono::steady_clock::now(), 0, {}});
+        if (std::exchange(m_nextIsFragment, false))
+            m_pending.back().fragments.push_back(m_at);
         m_pending.back().bytes.insert(m_pending.back().bytes.end(), data, data + size);
         if (GST_CLOCK_TIME_IS_VALID(mediaEnd))
             m_pending.back().mediaEnd = std::max(m_pending.back().mediaEnd, mediaEnd);
@@ -141,6 +150,14 @@ public:
         m_unwritten += size;
         if (first || m_unwritten >= kWritePiece)
             m_wake.notify_all();
+    }
+    // The bytes appended next begin a fragment of an MP4 (a "moof" box): a write that
+    // fails cuts the file back to the last fragment that begins before it, so that the
+    // file ends on a whole fragment, which every player opens.
+    void FragmentBegins()
+    {
+        std::lock_guard lock(m_mutex);
+        m_nextIsFragment = true;
     }
     void MoveTo(std::uint64_t at)
     {
@@ -201,6 +218,7 @@ private:
         std::vector<std::uint8_t> bytes;
         std::chrono::steady_clock::time_point since;
         GstClockTime mediaEnd = 0;
+        std::vector<std::uint64_t> fragments;  // where fragments of an MP4 begin in it
     };
     FileWriter(int fd, Failed failed) : m_fd(fd), m_failed(std::move(failed)) {}
 
@@ -227,10 +245,15 @@ private:
             std::uint64_t writes = 0;
             for (const Piece& piece : pieces) {
                 if (error.empty()) {
-                    error = WriteAll(piece, writes);
+                    std::uint64_t failedAt = 0;
+                    error = WriteAll(piece, writes, failedAt);
                     if (error.empty()) {
                         std::lock_guard reached(m_mutex);
                         m_writtenUpTo = std::max(m_writtenUpTo, piece.mediaEnd);
+                        if (!piece.fragments.empty())
+                            m_lastFragment = piece.fragments.back();
+                    } else {
+                        error += CutToWholeFragments(piece, failedAt);
                     }
                 }
                 written += piece.bytes.size();
@@ -250,7 +273,7 @@ private:
         m_finished.notify_all();
     }
 
-    std::string WriteAll(const Piece& piece, std::uint64_t& writes)
+    std::string WriteAll(const Piece& piece, std::uint64_t& writes, std::uint64_t& failedAt)
     {
         std::size_t done = 0;
         while (done < piece.bytes.size()) {
@@ -259,10 +282,27 @@ private:
             ++writes;
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                failedAt = piece.at + done;
                 return std::strerror(n < 0 ? errno : ENOSPC);
+            }
             done += static_cast<std::size_t>(n);
         }
+        return {};
+    }
+
+    // A write of `piece` failed at `failedAt`: the fragment it was writing is cut off,
+    // so the file ends after the last whole one. A shorter file always fits the disk.
+    // What went wrong doing so, to go with the write's error; empty when nothing did.
+    std::string CutToWholeFragments(const Piece& piece, std::uint64_t failedAt)
+    {
+        std::uint64_t cut = m_lastFragment;
+        for (const std::uint64_t at : piece.fragments)
+            if (at <= failedAt)
+                cut = std::max(cut, at);
+        if (cut > 0 && ::ftruncate(m_fd, static_cast<off_t>(cut)) != 0)
+            return std::string(" (the file could not be cut back to its last whole fragment: ") + std::strerror(errno) +
+                   ")";
         return {};
     }
 
@@ -277,6 +317,9 @@ private:
     std::size_t m_unwritten = 0;
     std::uint64_t m_writes = 0;
     GstClockTime m_writtenUpTo = 0;
+    bool m_nextIsFragment = false;  // under m_mutex
+    // Where the last fragment whose first bytes were written begins (the writer's thread).
+    std::uint64_t m_lastFragment = 0;
     std::chrono::steady_clock::duration m_waited{};
     std::optional<std::chrono::steady_clock::time_point> m_firstWait;
     bool m_closing = false;
@@ -636,6 +679,9 @@ struct RecordingPipeline::State {
         GstClockTime nextPts = GST_CLOCK_TIME_NONE;
         // The sound server went away and has not come back: nothing more is on its way.
         bool lost = false;
+        // Where the silence handed in while the server was away ends, in running time:
+        // sound that comes again is never placed before it.
+        GstClockTime filledTo = GST_CLOCK_TIME_NONE;
         // The stretches of running time without sound for that, or for sound the server
         // dropped; the last one open (GST_CLOCK_TIME_NONE) while the server is away.
         std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
@@ -647,6 +693,10 @@ struct RecordingPipeline::State {
         bool suspendedAtEnd = false;    // the device was suspended when the stop came
     };
     std::vector<std::unique_ptr<Source>> sources;
+    // Hands in silence while a source's server is away (StartFilling).
+    std::thread filler;
+    std::condition_variable fillerWake;
+    bool fillerStop = false;  // under `mutex`
     // Writes the file; made before the stack runs, closed by the stop.
     std::unique_ptr<FileWriter> writer;
     // The sound sources' readers, stopped before the stack (under `readersMutex`).
@@ -655,6 +705,7 @@ struct RecordingPipeline::State {
 
     ~State()
     {
+        StopFilling();
         StopReaders();
         Release();
         if (pipeline) {
@@ -681,6 +732,62 @@ struct RecordingPipeline::State {
         if (base == 0 || ns < 0 || static_cast<GstClockTime>(ns) < base)
             return std::nullopt;
         return static_cast<GstClockTime>(ns) - base;
+    }
+
+    // Hands in silence for every source whose server is away, up to kLostFillLag
+    // behind the recording's time, until the stop.
+    void StartFilling()
+    {
+        filler = std::thread([this] {
+            std::unique_lock lock(mutex);
+            while (!fillerStop) {
+                FillLost();
+                fillerWake.wait_for(lock, kLostFillEvery, [&] { return fillerStop; });
+            }
+        });
+    }
+    void StopFilling()
+    {
+        {
+            std::lock_guard lock(mutex);
+            fillerStop = true;
+        }
+        fillerWake.notify_all();
+        if (filler.joinable())
+            filler.join();
+    }
+    // Under `mutex`. Pushing into an appsrc that does not block takes no other lock of
+    // ours, and keeps the silence in order with the sound OnSound hands in.
+    void FillLost()
+    {
+        if (end || released || stopped)
+            return;
+        const GstClockTime now = RunningTime();
+        if (now < kLostFillLag)
+            return;
+        const GstClockTime upTo = now - kLostFillLag;
+        for (auto& source : sources) {
+            if (source->video || !source->lost || !source->appsrc || source->frameBytes <= 0 || source->rate <= 0)
+                continue;
+            GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts
+                                : !source->unheard.empty()               ? source->unheard.back().first
+                                                                         : upTo;
+            while (from < upTo) {
+                const GstClockTime to = std::min(upTo, from + kSilencePiece);
+                const guint64 samples = gst_util_uint64_scale(to - from, source->rate, GST_SECOND);
+                if (samples == 0)
+                    break;
+                const GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source->rate);
+                GstBuffer* silence = gst_buffer_new_allocate(nullptr, samples * source->frameBytes, nullptr);
+                gst_buffer_memset(silence, 0, 0, samples * source->frameBytes);  // S16LE silence
+                GST_BUFFER_PTS(silence) = from;
+                GST_BUFFER_DURATION(silence) = duration;
+                gst_app_src_push_buffer(GST_APP_SRC(source->appsrc), silence);
+                from += duration;
+                source->nextPts = from;
+                source->filledTo = from;
+            }
+        }
     }
 
     // Opens the readers of the sound sources, once the stack runs; false with the
@@ -729,15 +836,26 @@ struct RecordingPipeline::State {
         const std::optional<GstClockTime> at = RunningTimeOf(heard);
         if (!at || source.frameBytes <= 0)
             return;  // heard before the stack ran
-        const std::size_t samples = size / static_cast<std::size_t>(source.frameBytes);
+        std::size_t samples = size / static_cast<std::size_t>(source.frameBytes);
         if (samples == 0)
             return;
-        const GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
+        GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
         GstClockTime pts = *at;
         {
             std::lock_guard lock(mutex);
             if (released)
                 return;
+            // What the silence stood in for while the server was away is not sound come
+            // again (a server that runs again sends what it made up meanwhile).
+            if (GST_CLOCK_TIME_IS_VALID(source.filledTo) && pts < source.filledTo) {
+                const guint64 skip = gst_util_uint64_scale_round(source.filledTo - pts, source.rate, GST_SECOND);
+                if (skip >= samples)
+                    return;
+                data += skip * static_cast<std::size_t>(source.frameBytes);
+                samples -= skip;
+                duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
+                pts = source.filledTo;
+            }
             if (GST_CLOCK_TIME_IS_VALID(source.nextPts) && pts + kSoundSlack >= source.nextPts &&
                 pts <= source.nextPts + kSoundSlack)
                 pts = source.nextPts;
@@ -859,6 +977,9 @@ struct RecordingPipeline::State {
             GstMapInfo map;
             if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
                 return;
+            // A fragment of an MP4 begins with its "moof" box.
+            if (map.size >= 8 && std::memcmp(map.data + 4, "moof", 4) == 0)
+                self->writer->FragmentBegins();
             // A media sample's bytes carry its time: once written, the file plays to there.
             GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
             if (GST_CLOCK_TIME_IS_VALID(at) && GST_BUFFER_DURATION_IS_VALID(buffer))
@@ -905,6 +1026,7 @@ struct RecordingPipeline::State {
     // is finished. What it found.
     RecordingResult Finish()
     {
+        StopFilling();
         {
             std::unique_lock lock(mutex);
             // The streams end where the recording ends, not where each source happens
@@ -1490,6 +1612,7 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     }
     if (!state->StartReaders(settings, error))
         return nullptr;
+    state->StartFilling();
     if (!settings.frames) {
         // Woken by the first frame or by an error on the bus.
         std::unique_lock lock(state->mutex);

@@ -314,6 +314,9 @@ bool SoundReader::Read(Pulse& pulse)
     };
     // The server stopped sending (and sends again now): its sound is missing from here.
     std::optional<Clock::time_point> stalledFrom;
+    // The server was found to have stopped sending, and said so (Notice Lost), while it
+    // still sends nothing: the recording goes on without its sound meanwhile.
+    bool stallSaid = false;
     // The server dropped sound: from `at` (bytes) on, the stream runs on the server's
     // new count, asked for once the reader gets there; until then on the old one, whose
     // first sample was heard at `origin`. The count the server gave when the drop was
@@ -463,6 +466,16 @@ bool SoundReader::Read(Pulse& pulse)
                 inVain.reset();
             else
                 lookedInVain(Clock::now());
+            // Looked in vain long enough, the reader itself running: the sound ended with
+            // the last that came, said now rather than once the server sends again.
+            if (!suspended && heardAny && !stallSaid && inVain && inVain->second - inVain->first >= kServerStalled) {
+                stallSaid = true;
+                pa_threaded_mainloop_unlock(loop);
+                if (m_notice)
+                    m_notice(Event::Lost, heardTo, heardTo);
+                pa_threaded_mainloop_lock(loop);
+                continue;
+            }
             if (!suspended && Clock::now() - lastData >= kServerSilent) {
                 if (!platform::AskStreamTiming(loop, pulse.context, stream, answerBy()).answered) {
                     serverSilent = true;
@@ -492,9 +505,10 @@ bool SoundReader::Read(Pulse& pulse)
         // device not suspended: the server stopped sending. What it sends for that time
         // now was not heard by the device; the sound is missing from the last that came
         // until now.
-        if (inVain && inVain->second - inVain->first >= kServerStalled && heardAny)
+        if ((inVain && inVain->second - inVain->first >= kServerStalled && heardAny) || stallSaid)
             stalledFrom = heardTo;
         inVain.reset();
+        stallSaid = false;
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
         piece = std::move(*next);

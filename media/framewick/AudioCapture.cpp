@@ -96,6 +96,8 @@ struct AudioCapture::Pulse {
     // the bytes received by then are all from before it. A device being suspended is
     // no break: the sound recorded up to it still comes, and keeps its time.
     std::deque<std::uint64_t> breaks;
+    // When the stream began to record: a stream carries nothing the device heard before.
+    Clock::time_point opened;
     static void Suspended(pa_stream* stream, void* self)
     {
         if (pa_stream_is_suspended(stream) == 0)
@@ -203,6 +205,7 @@ struct AudioCapture::Pulse {
             if (!PA_STREAM_IS_GOOD(s) || !wait())
                 return fail();
         }
+        pulse->opened = Clock::now();
         pa_threaded_mainloop_unlock(pulse->loop);
         return pulse;
     }
@@ -434,8 +437,11 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         pcm.resize((pcm.size() + unitBytes - 1) / unitBytes * unitBytes, silence);
         heardTo = heard + Seconds(static_cast<double>(bytes) / bytesPerSecond);
         if (!heardAny && m_notice) {
+            // The sound comes again no sooner than this stream began to record: a server
+            // that stood still may send what its device made up meanwhile all at once,
+            // which the stream's clock dates back into the time it stood still.
             pa_threaded_mainloop_unlock(loop);
-            m_notice(false, heard, std::string());
+            m_notice(false, std::max(heard, pulse.opened), std::string());
             pa_threaded_mainloop_lock(loop);
         }
         heardAny = true;

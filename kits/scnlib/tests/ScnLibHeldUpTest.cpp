@@ -397,6 +397,57 @@ TEST_F(ScnLibHeldUpTest, ABusyMachineLosesNothingAndSaysNoLoss)
     ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(kSeconds - 4));
 }
 
+// The recording process killed outright (a crash, a power cut) while its sound server
+// is gone or stopped: the file plays, and its picture reaches as near the kill as it
+// does when the sound is there (within a fragment's time of it, 0.5 s), not only to the
+// outage.
+TEST_F(ScnLibHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
+{
+    enum class Outage { None, Gone, Stopped };
+    const struct {
+        const char* name;
+        Outage outage;  // a server stopped (SIGSTOP) stays so until after the kill
+    } cases[] = {{"no outage", Outage::None}, {"the server gone", Outage::Gone}, {"the server stopped", Outage::Stopped}};
+    std::optional<double> costs;  // what a kill without an outage costs the picture
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "scnlib_recording_child";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
+        const auto file = m_folder / (std::to_string(static_cast<int>(c.outage)) + "-killed.mp4");
+        ChildProcess recorder({program.string(), file.string()}, m_folder / "recorder.log");
+        ASSERT_EQ(recorder.ReadLine(std::chrono::seconds(60)), "recording") << Log();
+        // The start returned before the line came: the picture's time is at least this.
+        const double started = Seconds(Clock::now());
+        ASSERT_TRUE(Reach(started + 2.0));
+        const pid_t server = m_mic.Server().Pid();
+        if (c.outage == Outage::Gone) {
+            m_mic.Server().Pactl({"exit"});
+            ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
+        } else if (c.outage == Outage::Stopped) {
+            ::kill(server, SIGSTOP);
+        }
+        ASSERT_TRUE(Reach(started + 6.0));
+        const double killedAt = Seconds(Clock::now());
+        ::kill(recorder.Pid(), SIGKILL);
+        recorder.Stop(std::chrono::milliseconds(0));
+        if (c.outage == Outage::Stopped)
+            ::kill(server, SIGCONT);
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable) << file;
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video && info.Find("audio"));
+        const double cost = killedAt - started - static_cast<double>(video->frames) * kFrame;
+        if (!costs) {
+            costs = cost;
+            EXPECT_LT(cost, 2.0) << "a kill without an outage";
+            continue;
+        }
+        EXPECT_LT(cost, *costs + 0.6) << "the picture stopped with the sound; a kill without an outage costs " << *costs
+                                      << " s";
+    }
+    ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+}
+
 // The sound server exits 4 s into the recording: started again 2 s later (a new
 // microphone, the default input), the recording reads it again and every click heard
 // is in the file; never started again, the recording goes on without sound. Either
@@ -506,9 +557,8 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A player whose server stood still for long gives up: the microphone, afresh.
-        if (!m_mic.Playing())
-            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+        // A player whose server stood still may give up or stick: the microphone, afresh.
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "stopped.mp4";
@@ -587,8 +637,7 @@ TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!m_mic.Playing())
-            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "stops.mp4";

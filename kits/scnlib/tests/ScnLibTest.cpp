@@ -21,6 +21,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/PollUntil.h"
 #include "testing/PulseAudioServer.h"
+#include "testing/RunProgram.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
 #include "testing/XvfbServer.h"
@@ -332,6 +333,29 @@ bool WaitUntil(Pred done, std::chrono::seconds limit)
     return PollUntil(done, limit, std::chrono::milliseconds(50));
 }
 
+// Whether an MP4 file is whole boxes to its last byte: a player reads a box that runs
+// past the end of the file as damage ("Invalid data found").
+bool EndsOnAWholeBox(const std::filesystem::path& file)
+{
+    const std::string bytes = TestFolder::Read(file);
+    const auto be = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = be(at, 4);
+        if (size == 1 && at + 16 <= bytes.size())
+            size = be(at + 8, 8);
+        if (size < 8 || size > bytes.size() - at)
+            return false;
+        at += static_cast<std::size_t>(size);
+    }
+    return at == bytes.size();
+}
+
 // The disk fills up part-way: the kit notices while recording, the stop answers
 // failure, and the file still plays what was written before the disk was full. What
 // never reached the file, from where it ends to the stop, is counted as dropped.
@@ -371,6 +395,13 @@ TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
     EXPECT_GT(soundDropped, 0);
     EXPECT_LE((droppedAt + pictureDropped) / 1000.0, ran + 0.2) << "no more than the recording ran";
     EXPECT_GE((droppedAt + pictureDropped) / 1000.0, written) << "dropped up to the stop";
+    // The file ends after its last whole fragment, which every player opens.
+    EXPECT_TRUE(EndsOnAWholeBox(file)) << "a fragment cut off part-way, " << std::filesystem::file_size(file) << " bytes";
+    EXPECT_TRUE(RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-xerror", "-i", file.string(), "-f", "null", "-"}))
+        << "ffmpeg does not play it through";
+    EXPECT_TRUE(RunProgram({"/usr/bin/gst-launch-1.0", "-q", "playbin", "uri=file://" + file.string(),
+                            "video-sink=fakesink", "audio-sink=fakesink"}))
+        << "GStreamer does not play it through";
 
     // The next recording is a fresh one and finishes.
     const auto next = m_folder / "next.mp4";
