@@ -38,6 +38,9 @@ public:
             return Failed(m_server->Error());
         return Click();
     }
+    // Whether the microphone's player still runs: one whose daemon stood still for long
+    // gives up.
+    bool Playing() const { return m_clicks && m_clicks->Running(); }
     // The microphone stops playing into a daemon that went away.
     void StopClicking() { m_clicks.reset(); }
 

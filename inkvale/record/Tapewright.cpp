@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "inkvale/record/AudioDeviceList.h"
 #include "inkvale/record/KeptHandIns.h"
@@ -47,6 +49,10 @@ constexpr UINT kDroppedText = 1804;
 constexpr const wchar_t* kDroppedDefault = L"디스크가 녹화를 따라가지 못해 %s부터 소리 %d초, 화면 %d초가 빠졌습니다.";
 constexpr UINT kMutedText = 1806;
 constexpr const wchar_t* kMutedDefault = L"녹화 중 %s부터 %d초 동안 마이크가 소리를 보내지 않았습니다(마이크가 꺼져 있었습니다).";
+constexpr UINT kMoreLostText = 1807;
+constexpr const wchar_t* kMoreLostDefault = L"그 밖에 %d번 더 소리가 녹음되지 않았습니다(모두 %d초).";
+// The stretches without sound told one by one; the rest are told together.
+constexpr int kLostStretchesTold = 3;
 constexpr UINT kUnfinishedText = 1805;
 constexpr const wchar_t* kUnfinishedDefault =
     L"디스크가 응답하지 않아 녹화 파일을 마무리하지 못했습니다.\n파일에는 그때까지 기록된 내용만 남아 있습니다.";
@@ -136,6 +142,17 @@ BOOL CTapewright::ScnLib_StartRecording(HWND owner, int left, int top, int right
     ::ScnLib_SetVideoPathW(s_currentPath.c_str());
     const BOOL result = ::ScnLib_StartRecording();
     platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StartRecording() : result : %d", result);
+    // The kit never writes over a file that is there (an earlier recording of the same
+    // second, a clock set back): it took the next free name, and that file is the one
+    // stopped, listed and handed in.
+    if (result) {
+        std::wstring written(static_cast<std::size_t>(std::max(0, ::ScnLib_GetVideoPathW(nullptr, 0))), L'\0');
+        if (!written.empty() &&
+            ::ScnLib_GetVideoPathW(written.data(), static_cast<int>(written.size()) + 1) ==
+                static_cast<int>(written.size()))
+            s_currentPath = written;
+        platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StartRecording() : file : %s", s_currentPath.c_str());
+    }
     return result;
 }
 
@@ -197,9 +214,25 @@ std::wstring CTapewright::LastStopLoss()
     const auto add = [&text](const std::wstring& line) { text += (text.empty() ? L"" : L"\n") + line; };
     if (unfinished)
         add(say(kUnfinishedText, kUnfinishedDefault));
-    if (lostAtMs >= 0 && lostMs > 0)
-        add(platform::FormatW(say(kSoundLostText, kSoundLostDefault).c_str(), when(lostAtMs).c_str(),
-                              seconds(lostMs)));
+    // Every stretch without sound where it lies and as long as it was: the first few
+    // one by one, the rest together.
+    std::vector<std::pair<int, int>> stretches;
+    for (int at = 0, ms = 0; ::ScnLib_GetLastRecordingLostStretch(static_cast<int>(stretches.size()), &at, &ms);)
+        stretches.emplace_back(at, ms);
+    if (stretches.empty() && lostAtMs >= 0 && lostMs > 0)
+        stretches.emplace_back(lostAtMs, lostMs);
+    int moreMs = 0;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto [at, ms] = stretches[i];
+        platform::LogWriteln(FALSE, L"CTapewright::LastStopLoss() : no sound from %d ms for %d ms", at, ms);
+        if (static_cast<int>(i) < kLostStretchesTold)
+            add(platform::FormatW(say(kSoundLostText, kSoundLostDefault).c_str(), when(at).c_str(), seconds(ms)));
+        else
+            moreMs += ms;
+    }
+    if (static_cast<int>(stretches.size()) > kLostStretchesTold)
+        add(platform::FormatW(say(kMoreLostText, kMoreLostDefault).c_str(),
+                              static_cast<int>(stretches.size()) - kLostStretchesTold, seconds(moreMs)));
     if (mutedAtMs >= 0 && mutedMs > 0)
         add(platform::FormatW(say(kMutedText, kMutedDefault).c_str(), when(mutedAtMs).c_str(), seconds(mutedMs)));
     if (soundDroppedMs > 0 || pictureDroppedMs > 0)

@@ -53,6 +53,18 @@ constexpr auto kEndWait = std::chrono::seconds(1);
 // A source whose sound ends this much short of the stop, when the stop has waited for
 // it, gave nothing for that time, and the stop says so.
 constexpr GstClockTime kShortAtEnd = 100 * GST_MSECOND;
+// Frames handed in (at the frame rate, changed or not) that stop coming for longer than
+// this and then come again (the recorder held up, a stopped process) leave a picture that
+// stands still where it should move: beyond a frame's time, that is counted as picture
+// dropped. A busy machine delays a frame by less.
+constexpr GstClockTime kFramesHeld = GST_SECOND;
+// While a source's sound server is away (gone, or stopped sending), its sound goes on
+// as silence up to this much behind the recording's time, looked at this often: the
+// muxer, which waits for every stream, goes on writing the picture, and a kill then
+// costs no more than it costs with the sound there. The picture waits in memory no
+// longer than that either.
+constexpr GstClockTime kLostFillLag = 150 * GST_MSECOND;
+constexpr auto kLostFillEvery = std::chrono::milliseconds(200);
 // Silence is handed on in pieces of at most this length.
 constexpr GstClockTime kSilencePiece = GST_SECOND;
 
@@ -69,6 +81,10 @@ constexpr std::size_t kMostUnwritten = 256u << 20;
 
 enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
 
+// How many names a new recording tries before it gives up: "x.mp4", "x_2.mp4" ...
+constexpr int kMostNameTries = 1000;
+
+
 // The recording's file: what the muxer hands on is kept in memory and written by a
 // thread of its own in large pieces, so that the muxer never waits for the disk (up to
 // kMostUnwritten). The muxer's byte segments (it goes back to complete the header) move
@@ -77,13 +93,27 @@ class FileWriter {
 public:
     using Failed = std::function<void(const std::string& why)>;
 
-    // Null with the reason in `error` when the file cannot be made.
-    static std::unique_ptr<FileWriter> Open(const std::string& path, Failed failed, std::string& error)
+    // Makes a new file at `path`, or at the next free name when something is there
+    // already (RecordingFileName): a recording never opens a file that exists, so an
+    // earlier recording of the same name (a clock set back, a name typed twice) and
+    // whatever else lies there stays as it was. The name made is in `path`. Null with
+    // the reason in `error` when no file can be made.
+    static std::unique_ptr<FileWriter> Open(std::string& path, Failed failed, std::string& error)
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error = "cannot create " + path + ": " + std::strerror(errno);
-            return nullptr;
+        int fd = -1;
+        for (int n = 1; fd < 0; ++n) {
+            if (n > kMostNameTries) {
+                error = "cannot create " + path + ": every name up to " + RecordingFileName(path, n - 1) + " is taken";
+                return nullptr;
+            }
+            const std::string name = RecordingFileName(path, n);
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                path = name;
+            } else if (errno != EEXIST) {
+                error = "cannot create " + name + ": " + std::strerror(errno);
+                return nullptr;
+            }
         }
         std::unique_ptr<FileWriter> writer(new FileWriter(fd, std::move(failed)));
         writer->m_thread = std::thread([w = writer.get()] { w->Run(); });
@@ -110,7 +140,9 @@ public:
         // then writes once they are kWriteEvery old or a piece is full.
         const bool first = m_pending.empty();
         if (m_pending.empty() || m_pending.back().at + m_pending.back().bytes.size() != m_at)
-            m_pending.push_back(Piece{m_at, {}, std::chrono::steady_clock::now()});
+            m_pending.push_back(Piece{m_at, {}, std::chrono::steady_clock::now(), 0, {}});
+        if (std::exchange(m_nextIsFragment, false))
+            m_pending.back().fragments.push_back(m_at);
         m_pending.back().bytes.insert(m_pending.back().bytes.end(), data, data + size);
         if (GST_CLOCK_TIME_IS_VALID(mediaEnd))
             m_pending.back().mediaEnd = std::max(m_pending.back().mediaEnd, mediaEnd);
@@ -118,6 +150,14 @@ public:
         m_unwritten += size;
         if (first || m_unwritten >= kWritePiece)
             m_wake.notify_all();
+    }
+    // The bytes appended next begin a fragment of an MP4 (a "moof" box): a write that
+    // fails cuts the file back to the last fragment that begins before it, so that the
+    // file ends on a whole fragment, which every player opens.
+    void FragmentBegins()
+    {
+        std::lock_guard lock(m_mutex);
+        m_nextIsFragment = true;
     }
     void MoveTo(std::uint64_t at)
     {
@@ -159,6 +199,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_writes;
     }
+    // Whether a write failed (a full disk): nothing is written after it.
+    bool WriteFailed()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_error.empty();
+    }
     // How far into the recording the bytes written to the file reach.
     GstClockTime WrittenUpTo()
     {
@@ -172,6 +218,7 @@ private:
         std::vector<std::uint8_t> bytes;
         std::chrono::steady_clock::time_point since;
         GstClockTime mediaEnd = 0;
+        std::vector<std::uint64_t> fragments;  // where fragments of an MP4 begin in it
     };
     FileWriter(int fd, Failed failed) : m_fd(fd), m_failed(std::move(failed)) {}
 
@@ -198,10 +245,15 @@ private:
             std::uint64_t writes = 0;
             for (const Piece& piece : pieces) {
                 if (error.empty()) {
-                    error = WriteAll(piece, writes);
+                    std::uint64_t failedAt = 0;
+                    error = WriteAll(piece, writes, failedAt);
                     if (error.empty()) {
                         std::lock_guard reached(m_mutex);
                         m_writtenUpTo = std::max(m_writtenUpTo, piece.mediaEnd);
+                        if (!piece.fragments.empty())
+                            m_lastFragment = piece.fragments.back();
+                    } else {
+                        error += CutToWholeFragments(piece, failedAt);
                     }
                 }
                 written += piece.bytes.size();
@@ -221,7 +273,7 @@ private:
         m_finished.notify_all();
     }
 
-    std::string WriteAll(const Piece& piece, std::uint64_t& writes)
+    std::string WriteAll(const Piece& piece, std::uint64_t& writes, std::uint64_t& failedAt)
     {
         std::size_t done = 0;
         while (done < piece.bytes.size()) {
@@ -230,10 +282,27 @@ private:
             ++writes;
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                failedAt = piece.at + done;
                 return std::strerror(n < 0 ? errno : ENOSPC);
+            }
             done += static_cast<std::size_t>(n);
         }
+        return {};
+    }
+
+    // A write of `piece` failed at `failedAt`: the fragment it was writing is cut off,
+    // so the file ends after the last whole one. A shorter file always fits the disk.
+    // What went wrong doing so, to go with the write's error; empty when nothing did.
+    std::string CutToWholeFragments(const Piece& piece, std::uint64_t failedAt)
+    {
+        std::uint64_t cut = m_lastFragment;
+        for (const std::uint64_t at : piece.fragments)
+            if (at <= failedAt)
+                cut = std::max(cut, at);
+        if (cut > 0 && ::ftruncate(m_fd, static_cast<off_t>(cut)) != 0)
+            return std::string(" (the file could not be cut back to its last whole fragment: ") + std::strerror(errno) +
+                   ")";
         return {};
     }
 
@@ -248,6 +317,9 @@ private:
     std::size_t m_unwritten = 0;
     std::uint64_t m_writes = 0;
     GstClockTime m_writtenUpTo = 0;
+    bool m_nextIsFragment = false;  // under m_mutex
+    // Where the last fragment whose first bytes were written begins (the writer's thread).
+    std::uint64_t m_lastFragment = 0;
     std::chrono::steady_clock::duration m_waited{};
     std::optional<std::chrono::steady_clock::time_point> m_firstWait;
     bool m_closing = false;
@@ -519,6 +591,19 @@ OverlayPlacement PlaceOverlay(const OverlayAnchor& anchor)
     return {a.h, a.v, std::max(0, anchor.marginX), std::max(0, anchor.marginY)};
 }
 
+std::string RecordingFileName(const std::string& path, int n)
+{
+    if (n <= 1)
+        return path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    // A dot that starts the name ("a/.mp4") or lies in a folder is no extension.
+    if (dot == std::string::npos || dot <= nameAt)
+        dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
+}
+
 bool InitGStreamer()
 {
     static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
@@ -541,6 +626,12 @@ struct RecordingPipeline::State {
     bool hasFrame = false;
     SIZE firstSize{};  // of the first frame the screen gave
     bool paused = false;
+    // Frames handed in (FrameInput): when the last came, on the running time (none while
+    // paused), and the picture missing where none came for longer than kFramesHeld (the
+    // recorder held up while its client went on): how long in all and from where.
+    GstClockTime lastPushed = GST_CLOCK_TIME_NONE;
+    GstClockTime framesHeld = 0;
+    GstClockTime firstHeld = GST_CLOCK_TIME_NONE;
     bool stopped = false;
 
     // Where the recording ends, set by the stop (under `mutex`): the running time of its
@@ -588,6 +679,9 @@ struct RecordingPipeline::State {
         GstClockTime nextPts = GST_CLOCK_TIME_NONE;
         // The sound server went away and has not come back: nothing more is on its way.
         bool lost = false;
+        // Where the silence handed in while the server was away ends, in running time:
+        // sound that comes again is never placed before it.
+        GstClockTime filledTo = GST_CLOCK_TIME_NONE;
         // The stretches of running time without sound for that, or for sound the server
         // dropped; the last one open (GST_CLOCK_TIME_NONE) while the server is away.
         std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
@@ -599,6 +693,10 @@ struct RecordingPipeline::State {
         bool suspendedAtEnd = false;    // the device was suspended when the stop came
     };
     std::vector<std::unique_ptr<Source>> sources;
+    // Hands in silence while a source's server is away (StartFilling).
+    std::thread filler;
+    std::condition_variable fillerWake;
+    bool fillerStop = false;  // under `mutex`
     // Writes the file; made before the stack runs, closed by the stop.
     std::unique_ptr<FileWriter> writer;
     // The sound sources' readers, stopped before the stack (under `readersMutex`).
@@ -607,6 +705,7 @@ struct RecordingPipeline::State {
 
     ~State()
     {
+        StopFilling();
         StopReaders();
         Release();
         if (pipeline) {
@@ -633,6 +732,62 @@ struct RecordingPipeline::State {
         if (base == 0 || ns < 0 || static_cast<GstClockTime>(ns) < base)
             return std::nullopt;
         return static_cast<GstClockTime>(ns) - base;
+    }
+
+    // Hands in silence for every source whose server is away, up to kLostFillLag
+    // behind the recording's time, until the stop.
+    void StartFilling()
+    {
+        filler = std::thread([this] {
+            std::unique_lock lock(mutex);
+            while (!fillerStop) {
+                FillLost();
+                fillerWake.wait_for(lock, kLostFillEvery, [&] { return fillerStop; });
+            }
+        });
+    }
+    void StopFilling()
+    {
+        {
+            std::lock_guard lock(mutex);
+            fillerStop = true;
+        }
+        fillerWake.notify_all();
+        if (filler.joinable())
+            filler.join();
+    }
+    // Under `mutex`. Pushing into an appsrc that does not block takes no other lock of
+    // ours, and keeps the silence in order with the sound OnSound hands in.
+    void FillLost()
+    {
+        if (end || released || stopped)
+            return;
+        const GstClockTime now = RunningTime();
+        if (now < kLostFillLag)
+            return;
+        const GstClockTime upTo = now - kLostFillLag;
+        for (auto& source : sources) {
+            if (source->video || !source->lost || !source->appsrc || source->frameBytes <= 0 || source->rate <= 0)
+                continue;
+            GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts
+                                : !source->unheard.empty()               ? source->unheard.back().first
+                                                                         : upTo;
+            while (from < upTo) {
+                const GstClockTime to = std::min(upTo, from + kSilencePiece);
+                const guint64 samples = gst_util_uint64_scale(to - from, source->rate, GST_SECOND);
+                if (samples == 0)
+                    break;
+                const GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source->rate);
+                GstBuffer* silence = gst_buffer_new_allocate(nullptr, samples * source->frameBytes, nullptr);
+                gst_buffer_memset(silence, 0, 0, samples * source->frameBytes);  // S16LE silence
+                GST_BUFFER_PTS(silence) = from;
+                GST_BUFFER_DURATION(silence) = duration;
+                gst_app_src_push_buffer(GST_APP_SRC(source->appsrc), silence);
+                from += duration;
+                source->nextPts = from;
+                source->filledTo = from;
+            }
+        }
     }
 
     // Opens the readers of the sound sources, once the stack runs; false with the
@@ -681,15 +836,26 @@ struct RecordingPipeline::State {
         const std::optional<GstClockTime> at = RunningTimeOf(heard);
         if (!at || source.frameBytes <= 0)
             return;  // heard before the stack ran
-        const std::size_t samples = size / static_cast<std::size_t>(source.frameBytes);
+        std::size_t samples = size / static_cast<std::size_t>(source.frameBytes);
         if (samples == 0)
             return;
-        const GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
+        GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
         GstClockTime pts = *at;
         {
             std::lock_guard lock(mutex);
             if (released)
                 return;
+            // What the silence stood in for while the server was away is not sound come
+            // again (a server that runs again sends what it made up meanwhile).
+            if (GST_CLOCK_TIME_IS_VALID(source.filledTo) && pts < source.filledTo) {
+                const guint64 skip = gst_util_uint64_scale_round(source.filledTo - pts, source.rate, GST_SECOND);
+                if (skip >= samples)
+                    return;
+                data += skip * static_cast<std::size_t>(source.frameBytes);
+                samples -= skip;
+                duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
+                pts = source.filledTo;
+            }
             if (GST_CLOCK_TIME_IS_VALID(source.nextPts) && pts + kSoundSlack >= source.nextPts &&
                 pts <= source.nextPts + kSoundSlack)
                 pts = source.nextPts;
@@ -811,6 +977,9 @@ struct RecordingPipeline::State {
             GstMapInfo map;
             if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
                 return;
+            // A fragment of an MP4 begins with its "moof" box.
+            if (map.size >= 8 && std::memcmp(map.data + 4, "moof", 4) == 0)
+                self->writer->FragmentBegins();
             // A media sample's bytes carry its time: once written, the file plays to there.
             GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
             if (GST_CLOCK_TIME_IS_VALID(at) && GST_BUFFER_DURATION_IS_VALID(buffer))
@@ -830,6 +999,18 @@ struct RecordingPipeline::State {
 
     GstClockTime FrameDuration() const { return gst_util_uint64_scale(GST_SECOND, fpsDen, fpsNum); }
 
+    // Under `mutex`: a frame handed in at `now` (running time). A pause is no hold; nor
+    // is a caller that hands in nothing more before the stop (the last frame holds).
+    void NoteFrame(GstClockTime now)
+    {
+        if (!paused && GST_CLOCK_TIME_IS_VALID(lastPushed) && now > lastPushed + kFramesHeld) {
+            framesHeld += now - lastPushed - FrameDuration();
+            if (!GST_CLOCK_TIME_IS_VALID(firstHeld))
+                firstHeld = lastPushed + FrameDuration();
+        }
+        lastPushed = paused ? GST_CLOCK_TIME_NONE : now;
+    }
+
     // Under `mutex`: the recording ends now, or where its open pause began.
     void SetEnd()
     {
@@ -845,6 +1026,7 @@ struct RecordingPipeline::State {
     // is finished. What it found.
     RecordingResult Finish()
     {
+        StopFilling();
         {
             std::unique_lock lock(mutex);
             // The streams end where the recording ends, not where each source happens
@@ -900,7 +1082,9 @@ struct RecordingPipeline::State {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         // The last pieces of the file, and the header the muxer completed at the end.
         ended = writer->Close(std::chrono::steady_clock::time_point::max()) && ended;
-        RecordingResult result = Partial();
+        // A write that failed (a full disk) ended the file where it stood: what was
+        // recorded after it never reached it, and is counted as dropped.
+        RecordingResult result = Partial(writer->WriteFailed());
         result.finished = ended && result.soundDropped == 0 && result.pictureDropped == 0;
         if (!ended && result.failure.empty())
             result.failure = "the file was not finished";
@@ -908,8 +1092,8 @@ struct RecordingPipeline::State {
     }
 
     // What is known of the recording without its file: its length, the sound it lacks.
-    // When the stop gave up on the file (`gaveUp`), what was not written by then never
-    // reaches it, and is counted as dropped.
+    // When the stop gave up on the file (`gaveUp`: it does not finish, or a write
+    // failed), what was not written by then never reaches it, and is counted as dropped.
     RecordingResult Partial(bool gaveUp = false)
     {
         RecordingResult result;
@@ -922,7 +1106,8 @@ struct RecordingPipeline::State {
         // Where the first of a kind of stretch lies in the file, and how long they are
         // together (two that overlap, a stopped server whose sound the reader also found
         // dropped, count once).
-        const auto onFile = [&](auto stretches, double& at, double& length) {
+        const auto onFile = [&](auto stretches, double& at, double& length,
+                                std::vector<std::pair<double, double>>* each = nullptr) {
             std::vector<std::pair<GstClockTime, GstClockTime>> onFile;
             for (const auto& source : sources)
                 for (const auto& [from, to] : (*source).*stretches) {
@@ -936,14 +1121,23 @@ struct RecordingPipeline::State {
                 return;
             std::sort(onFile.begin(), onFile.end());
             GstClockTime total = 0, reached = 0;
+            std::vector<std::pair<GstClockTime, GstClockTime>> merged;
             for (const auto& [a, b] : onFile) {
                 total += b > std::max(a, reached) ? b - std::max(a, reached) : 0;
+                if (!merged.empty() && a <= merged.back().second)
+                    merged.back().second = std::max(merged.back().second, b);
+                else
+                    merged.emplace_back(a, b);
                 reached = std::max(reached, b);
             }
             at = static_cast<double>(onFile.front().first) / GST_SECOND;
             length = static_cast<double>(total) / GST_SECOND;
+            if (each)
+                for (const auto& [a, b] : merged)
+                    if (b > a)
+                        each->emplace_back(static_cast<double>(a) / GST_SECOND, static_cast<double>(b - a) / GST_SECOND);
         };
-        onFile(&Source::unheard, result.soundLostAt, result.soundLostFor);
+        onFile(&Source::unheard, result.soundLostAt, result.soundLostFor, &result.soundLostStretches);
         onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor);
         // Where the first of what the disk could not take lies.
         std::optional<GstClockTime> droppedAt;
@@ -960,6 +1154,11 @@ struct RecordingPipeline::State {
         if (writer) {
             const double waited = std::chrono::duration<double>(writer->Waited()).count();
             result.pictureDropped = std::min(waited, result.length);
+            if (framesHeld > 0) {
+                result.pictureDropped =
+                    std::min(result.pictureDropped + static_cast<double>(framesHeld) / GST_SECOND, result.length);
+                droppedFrom(firstHeld);
+            }
             if (const auto firstWait = writer->FirstWait(); firstWait && waited > 0)
                 droppedFrom(RunningTimeOf(*firstWait).value_or(0));
             if (gaveUp) {
@@ -1348,9 +1547,21 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     GstClock* clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
     gst_object_unref(clock);
-    state->writer = FileWriter::Open(settings.path, [s = state.get()](const std::string& why) { s->Fail(why); }, error);
+    std::string path = settings.path;
+    state->writer = FileWriter::Open(path, [s = state.get()](const std::string& why) { s->Fail(why); }, error);
     if (!state->writer)
         return nullptr;
+    // A start that fails takes away the file it made (nothing was recorded into it): a
+    // stray empty file would hold the name for the next start.
+    struct MadeFile {
+        const std::string& path;
+        bool kept = false;
+        ~MadeFile()
+        {
+            if (!kept)
+                ::unlink(path.c_str());
+        }
+    } made{path};
     if (GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline), "file")) {
         GstPad* pad = gst_element_get_static_pad(file, "sink");
         gst_pad_add_probe(pad,
@@ -1401,6 +1612,7 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     }
     if (!state->StartReaders(settings, error))
         return nullptr;
+    state->StartFilling();
     if (!settings.frames) {
         // Woken by the first frame or by an error on the bus.
         std::unique_lock lock(state->mutex);
@@ -1422,7 +1634,10 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
             return nullptr;
         }
     }
-    return std::unique_ptr<RecordingPipeline>(new RecordingPipeline(std::move(state)));
+    made.kept = true;
+    std::unique_ptr<RecordingPipeline> recording(new RecordingPipeline(std::move(state)));
+    recording->m_path = path;
+    return recording;
 }
 
 void RecordingPipeline::Pause()
@@ -1444,6 +1659,7 @@ void RecordingPipeline::Resume()
     if (m_state->stopped || !m_state->paused)
         return;
     m_state->paused = false;
+    m_state->lastPushed = GST_CLOCK_TIME_NONE;
     m_state->timeline.End(m_state->RunningTime());
 }
 
@@ -1466,6 +1682,8 @@ RecordingLossMs::RecordingLossMs(const RecordingResult& r)
     soundDropped = ms(r.soundDropped);
     pictureDropped = ms(r.pictureDropped);
     droppedAt = place(r.droppedAt);
+    for (const auto& [at, length] : r.soundLostStretches)
+        soundLostStretches.emplace_back(ms(at), ms(length));
 }
 
 bool RecordingPipeline::Failed() const { return m_state ? m_state->failed.load() : !m_result.finished; }
@@ -1480,6 +1698,7 @@ bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
         std::lock_guard lock(m_state->mutex);
         if (m_state->stopped)
             return false;
+        m_state->NoteFrame(m_state->RunningTime());
     }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, m_state->frameBytes, nullptr);
     gst_buffer_fill(buffer, 0, data, m_state->frameBytes);

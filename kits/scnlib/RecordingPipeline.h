@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Rect.h"
@@ -93,6 +94,10 @@ struct RecordingResult {
     // dropped sound (-1 never), and how long the recording is without sound for that.
     double soundLostAt = -1;
     double soundLostFor = 0;
+    // Each stretch without sound for that, in order, where it begins and how long it
+    // is (stretches that touch or overlap are one); soundLostAt is the first's place,
+    // soundLostFor all of them together.
+    std::vector<std::pair<double, double>> soundLostStretches;
     // Where the microphone first gave nothing (suspended; -1 never), and how long.
     double soundMutedAt = -1;
     double soundMutedFor = 0;
@@ -106,6 +111,7 @@ struct RecordingResult {
 struct RecordingLossMs {
     int soundLostAt = -1, soundLost = 0, soundMutedAt = -1, soundMuted = 0;
     int soundDropped = 0, pictureDropped = 0, droppedAt = -1;
+    std::vector<std::pair<int, int>> soundLostStretches;  // place and length of each
     explicit RecordingLossMs(const RecordingResult& r);
 };
 
@@ -139,6 +145,9 @@ public:
     bool Failed() const;
     // What failed, in the failing element's words; empty without a failure.
     std::string Failure() const;
+    // The file the recording is written to: the path asked for, or the next free name
+    // when a file was there already (RecordingFileName).
+    const std::string& Path() const { return m_path; }
     // One frame of the FrameInput layout (at least width × height rows of DIB bytes);
     // false when it is too short or the stack does not take frames.
     bool PushFrame(const BYTE* data, std::size_t size);
@@ -150,7 +159,12 @@ private:
     // Null once a stop gave up on the stack: its last steps go on without it.
     std::shared_ptr<State> m_state;
     RecordingResult m_result;
+    std::string m_path;
 };
+
+// The `n`th name a new recording tries for `path`: the path itself first, then the name
+// with "_2", "_3" ... before its extension ("a/record.mp4" → "a/record_2.mp4").
+std::string RecordingFileName(const std::string& path, int n);
 
 // GStreamer is set up once per process; false when it cannot be.
 bool InitGStreamer();

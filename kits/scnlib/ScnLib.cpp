@@ -30,6 +30,7 @@ struct Kit {
     std::optional<scnlib::OverlayText> logo;
     scnlib::OverlayAnchor anchor;
     std::string path;
+    std::wstring written;  // the file the last recording started writes
     // The recording and the stop's state, under `mutex`: the stop runs beside the
     // callers that ask about the state.
     std::mutex mutex;
@@ -164,6 +165,18 @@ void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY)
 
 void ScnLib_SetVideoPathW(const wchar_t* path) { TheKit().path = path ? platform::ToUtf8(path) : std::string(); }
 
+int ScnLib_GetVideoPathW(wchar_t* buffer, int size)
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(kit.written.size(), static_cast<std::size_t>(size - 1));
+        std::copy_n(kit.written.data(), n, buffer);
+        buffer[n] = L'\0';
+    }
+    return static_cast<int>(kit.written.size());
+}
+
 BOOL ScnLib_StartRecording()
 {
     Kit& kit = TheKit();
@@ -177,6 +190,7 @@ BOOL ScnLib_StartRecording()
     if (!recording)
         return FALSE;
     std::lock_guard lock(kit.mutex);
+    kit.written = platform::FromUtf8(recording->Path());
     kit.recording = std::move(recording);
     return TRUE;
 }
@@ -253,6 +267,22 @@ BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
         *mutedMs = ms.soundMuted;
     if (droppedAtMs)
         *droppedAtMs = ms.droppedAt;
+    return TRUE;
+}
+
+BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    if (!kit.last || index < 0)
+        return FALSE;
+    const scnlib::RecordingLossMs ms(*kit.last);
+    if (static_cast<std::size_t>(index) >= ms.soundLostStretches.size())
+        return FALSE;
+    if (atMs)
+        *atMs = ms.soundLostStretches[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = ms.soundLostStretches[static_cast<std::size_t>(index)].second;
     return TRUE;
 }
 

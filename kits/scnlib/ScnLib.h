@@ -52,6 +52,11 @@ SUITE_EXPORT void ScnLib_SetLogoTextW(const wchar_t* text, const LOGFONTW* font,
 SUITE_EXPORT void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY);
 
 SUITE_EXPORT void ScnLib_SetVideoPathW(const wchar_t* path);
+// The file the last recording started writes: the path set, or the next free name
+// ("record_2.mp4" for "record.mp4") when a file of that name was there already, which a
+// recording never opens. Copies it into `buffer` (at most `size` characters with the
+// ending NUL) and answers its length; 0 before the first start.
+SUITE_EXPORT int ScnLib_GetVideoPathW(wchar_t* buffer, int size);
 // TRUE when a new recording started: not while one is recording or paused, not
 // without a path, not when the screen or the file cannot be opened.
 SUITE_EXPORT BOOL ScnLib_StartRecording();
@@ -76,6 +81,11 @@ SUITE_EXPORT BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLost
 // it always gave) and how long it gave none in all, in milliseconds. FALSE before the
 // first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs);
+// Each stretch of the last stop's recording without sound because the sound server went
+// away, stopped answering or dropped sound, in order from `index` 0: where it begins and
+// how long it is, in milliseconds (ScnLib_GetLastRecordingLoss gives the first's place
+// and all of them together). FALSE past the last one, and before the first stop.
+SUITE_EXPORT BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs);
 // TRUE when the running recording failed part-way (the disk full): it records nothing
 // more, stays "recording" until it is stopped, and the stop answers FALSE. Noticed when
 // it happens. A sound device or server that goes away is no failure: the recording goes

@@ -78,6 +78,8 @@ struct SoundReader::Pulse {
         bool resumed = false;
     };
     std::deque<Break> breaks;
+    // When the stream began to record: a stream carries nothing the device heard before.
+    Clock::time_point opened;
 
     static void Suspended(pa_stream* stream, void* self)
     {
@@ -188,6 +190,7 @@ struct SoundReader::Pulse {
             if (!pulse->WaitUntil(deadline, stopping))
                 return fail("the sound source does not open");
         }
+        pulse->opened = Clock::now();
         pa_threaded_mainloop_unlock(pulse->loop);
         return pulse;
     }
@@ -311,6 +314,9 @@ bool SoundReader::Read(Pulse& pulse)
     };
     // The server stopped sending (and sends again now): its sound is missing from here.
     std::optional<Clock::time_point> stalledFrom;
+    // The server was found to have stopped sending, and said so (Notice Lost), while it
+    // still sends nothing: the recording goes on without its sound meanwhile.
+    bool stallSaid = false;
     // The server dropped sound: from `at` (bytes) on, the stream runs on the server's
     // new count, asked for once the reader gets there; until then on the old one, whose
     // first sample was heard at `origin`. The count the server gave when the drop was
@@ -335,17 +341,29 @@ bool SoundReader::Read(Pulse& pulse)
         return [this, by] { return m_stopping ? Clock::now() : by; };
     };
     const auto seconds = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerSecond; };
+    // The server's count of the stream and when it stood there. Tests date it late, as a
+    // server whose device is behind on a busy machine does.
+    const std::optional<std::chrono::milliseconds> countLate =
+        platform::TestMilliseconds("VARSK_TEST_SOUND_COUNT_LATE_MS");
+    const auto askCount = [&] {
+        platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        if (timing.heard && countLate)
+            *timing.heard += *countLate;
+        return timing;
+    };
     // Asks the server how far it recorded, at `position` (bytes) with the reader back at
     // `back`: a count behind the clock's is sound the server dropped. The sound it kept
     // runs on the old count up to where its count restarted, which the answer asked for
     // as the library's thread came back gives; the sound after it runs on the new count.
     const auto markFromServer = [&](std::uint64_t position, Clock::time_point back) {
         const std::optional<Clock::time_point> origin = clock.Origin();
-        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        const platform::StreamTiming timing = askCount();
         if (!timing.heard)
             return;
         const Clock::time_point serverOrigin = *timing.heard - Span(timing.position);
-        if (!origin || serverOrigin - *origin <= platform::kDropSlack) {
+        // A count dated late is no drop: the server drops only what did not fit its
+        // backlog, which the library must have left unread that long to fill.
+        if (!origin || serverOrigin - *origin <= platform::kDropSlack || !pulse.ahead->MayHaveDropped(lastDated)) {
             clock.Mark(*timing.heard, timing.position);
             return;
         }
@@ -368,7 +386,7 @@ bool SoundReader::Read(Pulse& pulse)
     // The reader reached where the server's count restarted: the server takes sound
     // again (it sent what it took before), so the count it gives now is the new one.
     const auto countAfterGap = [&](const Gap& g) {
-        const platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
+        const platform::StreamTiming timing = askCount();
         clock.Restart();
         if (timing.heard)
             clock.Mark(*timing.heard, timing.position);
@@ -413,8 +431,14 @@ bool SoundReader::Read(Pulse& pulse)
         if (mutedFrom && heard > *mutedFrom)
             notices.push_back({Event::Muted, {*mutedFrom, heard}});
         mutedFrom.reset();
-        if (!heardAny)
-            notices.push_back({Event::Back, {heard, heard}});
+        // The sound comes again no sooner than this stream began to record. A server
+        // that was stopped may send, once it runs again, what its device "recorded"
+        // while it stood still, all at once: that sound was never heard, and the stream's
+        // clock, set by how soon it came, dates it back into the time it stood still.
+        if (!heardAny) {
+            const Clock::time_point back = std::max(heard, pulse.opened);
+            notices.push_back({Event::Back, {back, back}});
+        }
         heardAny = true;
         heardTo = heard + Span(seconds(size));
         pa_threaded_mainloop_unlock(loop);
@@ -442,6 +466,16 @@ bool SoundReader::Read(Pulse& pulse)
                 inVain.reset();
             else
                 lookedInVain(Clock::now());
+            // Looked in vain long enough, the reader itself running: the sound ended with
+            // the last that came, said now rather than once the server sends again.
+            if (!suspended && heardAny && !stallSaid && inVain && inVain->second - inVain->first >= kServerStalled) {
+                stallSaid = true;
+                pa_threaded_mainloop_unlock(loop);
+                if (m_notice)
+                    m_notice(Event::Lost, heardTo, heardTo);
+                pa_threaded_mainloop_lock(loop);
+                continue;
+            }
             if (!suspended && Clock::now() - lastData >= kServerSilent) {
                 if (!platform::AskStreamTiming(loop, pulse.context, stream, answerBy()).answered) {
                     serverSilent = true;
@@ -471,9 +505,10 @@ bool SoundReader::Read(Pulse& pulse)
         // device not suspended: the server stopped sending. What it sends for that time
         // now was not heard by the device; the sound is missing from the last that came
         // until now.
-        if (inVain && inVain->second - inVain->first >= kServerStalled && heardAny)
+        if ((inVain && inVain->second - inVain->first >= kServerStalled && heardAny) || stallSaid)
             stalledFrom = heardTo;
         inVain.reset();
+        stallSaid = false;
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
         piece = std::move(*next);

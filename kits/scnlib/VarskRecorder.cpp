@@ -206,4 +206,19 @@ int VARSKRECORDER_GetLastGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
         *droppedAtMs = ms.droppedAt;
     return 1;
 }
+
+int VARSKRECORDER_GetLastLostStretch(int index, int* atMs, int* lengthMs)
+{
+    const Engine& e = TheEngine();
+    if (!e.last || index < 0)
+        return 0;
+    const scnlib::RecordingLossMs ms(*e.last);
+    if (static_cast<std::size_t>(index) >= ms.soundLostStretches.size())
+        return 0;
+    if (atMs)
+        *atMs = ms.soundLostStretches[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = ms.soundLostStretches[static_cast<std::size_t>(index)].second;
+    return 1;
+}
 }

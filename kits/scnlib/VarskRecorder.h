@@ -44,4 +44,8 @@ SUITE_EXPORT int VARSKRECORDER_GetLastLoss(int* soundLostAtMs, int* soundLostMs,
 // Where the last stop's recording first had no sound from its microphone (suspended; -1
 // never) and how long in all, in milliseconds; 0 before the first stop.
 SUITE_EXPORT int VARSKRECORDER_GetLastGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs);
+// Each stretch of the last stop's recording without sound (its server gone, stopped or
+// dropping), from `index` 0 in order: where it begins and how long it is, in
+// milliseconds; 0 past the last one and before the first stop.
+SUITE_EXPORT int VARSKRECORDER_GetLastLostStretch(int index, int* atMs, int* lengthMs);
 }

@@ -96,6 +96,8 @@ struct AudioCapture::Pulse {
     // the bytes received by then are all from before it. A device being suspended is
     // no break: the sound recorded up to it still comes, and keeps its time.
     std::deque<std::uint64_t> breaks;
+    // When the stream began to record: a stream carries nothing the device heard before.
+    Clock::time_point opened;
     static void Suspended(pa_stream* stream, void* self)
     {
         if (pa_stream_is_suspended(stream) == 0)
@@ -203,6 +205,7 @@ struct AudioCapture::Pulse {
             if (!PA_STREAM_IS_GOOD(s) || !wait())
                 return fail();
         }
+        pulse->opened = Clock::now();
         pa_threaded_mainloop_unlock(pulse->loop);
         return pulse;
     }
@@ -368,7 +371,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         if (!timing.heard)
             return;
         const Clock::time_point serverOrigin = *timing.heard - Seconds(timing.position);
-        if (!origin || gap || serverOrigin - *origin <= platform::kDropSlack) {
+        // A count dated late is no drop: the server drops only what did not fit its
+        // backlog, which the library must have left unread that long to fill.
+        if (!origin || gap || serverOrigin - *origin <= platform::kDropSlack ||
+            !pulse.ahead->MayHaveDropped(lastDated)) {
             clock.Mark(*timing.heard, timing.position);
             return;
         }
@@ -431,8 +437,11 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         pcm.resize((pcm.size() + unitBytes - 1) / unitBytes * unitBytes, silence);
         heardTo = heard + Seconds(static_cast<double>(bytes) / bytesPerSecond);
         if (!heardAny && m_notice) {
+            // The sound comes again no sooner than this stream began to record: a server
+            // that stood still may send what its device made up meanwhile all at once,
+            // which the stream's clock dates back into the time it stood still.
             pa_threaded_mainloop_unlock(loop);
-            m_notice(false, heard, std::string());
+            m_notice(false, std::max(heard, pulse.opened), std::string());
             pa_threaded_mainloop_lock(loop);
         }
         heardAny = true;

@@ -28,8 +28,12 @@ void StreamReadAhead::Readable(pa_stream* stream, std::size_t, void* self)
 {
     auto* ahead = static_cast<StreamReadAhead*>(self);
     const Clock::time_point now = Clock::now();
-    if (now - ahead->m_lastCame > ahead->m_quiet)
+    if (now - ahead->m_lastCame > ahead->m_quiet) {
         ahead->m_cameBack.Ask(ahead->m_loop, stream);
+        ahead->m_quiets.emplace_back(now, now - ahead->m_lastCame);
+        if (ahead->m_quiets.size() > kQuietsKept)
+            ahead->m_quiets.pop_front();
+    }
     ahead->m_lastCame = now;
     ahead->TakeIn();  // a stream that fails is the reader's to find
     pa_threaded_mainloop_signal(ahead->m_loop, 0);
@@ -80,6 +84,19 @@ std::optional<StreamTiming> StreamReadAhead::CameBack(Clock::time_point since) c
 {
     std::optional<StreamTiming> answer = m_cameBack.Asked() >= since ? m_cameBack.Answer() : std::nullopt;
     return answer && answer->heard ? answer : std::nullopt;
+}
+
+bool StreamReadAhead::MayHaveDropped(Clock::time_point since) const
+{
+    const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);
+    const pa_sample_spec* format = pa_stream_get_sample_spec(m_stream);
+    if (!attr || !format)
+        return true;  // nothing known of the backlog: the server's count alone decides
+    const auto backlog = std::chrono::microseconds(pa_bytes_to_usec(attr->maxlength, format));
+    // Half the backlog leaves room for what waited in the socket and the library's
+    // own buffer besides the server's.
+    return std::any_of(m_quiets.begin(), m_quiets.end(),
+                       [&](const auto& quiet) { return quiet.first >= since && quiet.second >= backlog / 2; });
 }
 
 StreamReadAhead::KeptEnd StreamReadAhead::KeptUntil(Clock::time_point since, Clock::time_point back,

@@ -55,6 +55,13 @@ public:
     // was asked for at `since` or later and answered with a count.
     std::optional<StreamTiming> CameBack(Clock::time_point since) const;
 
+    // Whether the server may have dropped sound of the stream since `since`: it drops
+    // only once its backlog for the stream is full, which needs the library to have
+    // taken nothing from it for about as long as that backlog. A reader that was only
+    // late (a busy machine), its library taking the sound all along, lost nothing there,
+    // however the server's count is dated.
+    bool MayHaveDropped(Clock::time_point since) const;
+
     // Where the sound the server kept before it dropped some ends, in bytes of the
     // stream, with the reader at `position` and last there before a hold-up at `since`.
     // The count asked for as the library came back (CameBack) is exactly there. Without
@@ -80,6 +87,10 @@ private:
     std::size_t m_bytes = 0;        // in m_pieces
     std::uint64_t m_takenIn = 0;    // bytes moved out of the stream
     Clock::time_point m_lastCame;   // when the stream last had sound
+    // The last times the stream had no sound for longer than `quiet`: when each ended
+    // and how long it was, the newest last.
+    static constexpr std::size_t kQuietsKept = 8;
+    std::deque<std::pair<Clock::time_point, Clock::duration>> m_quiets;
     StreamTimingRequest m_cameBack;
 };
 

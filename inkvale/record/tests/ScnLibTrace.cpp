@@ -1,6 +1,8 @@
 #include "inkvale/record/tests/ScnLibTrace.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "kits/scnlib/ScnLib.h"
 #include "platform/TextCodec.h"
@@ -13,6 +15,9 @@ bool g_startSucceeds = true;
 int g_quality = 23;
 int g_loss[5] = {-1, 0, 0, 0, 0};
 int g_gaps[3] = {-1, 0, -1};
+std::vector<std::pair<int, int>> g_stretches;
+bool g_stretchesSet = false;
+std::wstring g_path;  // the path set: the double writes no file, so nothing is taken
 
 void Add(std::string line) { scnlib_trace::Trace().push_back(std::move(line)); }
 
@@ -41,6 +46,14 @@ void Reset()
     g_quality = 23;
     SetLoss(-1, 0, 0, 0, false);
     SetGaps(-1, 0, -1);
+    g_stretches.clear();
+    g_stretchesSet = false;
+}
+
+void SetLostStretches(std::vector<std::pair<int, int>> stretches)
+{
+    g_stretches = std::move(stretches);
+    g_stretchesSet = true;
 }
 
 void SetGaps(int mutedAtMs, int mutedMs, int droppedAtMs)
@@ -114,7 +127,33 @@ void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY)
 {
     Add("SetLogoPosition " + Number(anchor) + "," + Number(marginX) + "," + Number(marginY));
 }
-void ScnLib_SetVideoPathW(const wchar_t* path) { Add("SetVideoPathW " + platform::ToUtf8(path ? path : L"")); }
+void ScnLib_SetVideoPathW(const wchar_t* path)
+{
+    Add("SetVideoPathW " + platform::ToUtf8(path ? path : L""));
+    g_path = path ? path : L"";
+}
+BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
+{
+    std::vector<std::pair<int, int>> stretches = g_stretches;
+    if (!g_stretchesSet && g_loss[0] >= 0 && g_loss[1] > 0)
+        stretches = {{g_loss[0], g_loss[1]}};
+    if (index < 0 || static_cast<std::size_t>(index) >= stretches.size())
+        return FALSE;
+    if (atMs)
+        *atMs = stretches[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = stretches[static_cast<std::size_t>(index)].second;
+    return TRUE;
+}
+int ScnLib_GetVideoPathW(wchar_t* buffer, int size)
+{
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(g_path.size(), static_cast<std::size_t>(size - 1));
+        std::copy_n(g_path.data(), n, buffer);
+        buffer[n] = L'\0';
+    }
+    return static_cast<int>(g_path.size());
+}
 BOOL ScnLib_StartRecording()
 {
     Add("StartRecording");

@@ -3,6 +3,7 @@
 // trace as one line ("SetVideoQuality 23"), with the kit's states (idle, recording,
 // paused) kept as the kit keeps them. StartRecording succeeds unless told otherwise.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scnlib_trace {
@@ -12,6 +13,9 @@ void Reset();
 void SetStartResult(bool succeeds);
 // What ScnLib_GetLastRecordingLoss answers after the next stops (nothing lost until set).
 void SetLoss(int soundLostAtMs, int soundLostMs, int soundDroppedMs, int pictureDroppedMs, bool unfinished);
+// The stretches without sound ScnLib_GetLastRecordingLostStretch answers after the next
+// stops, place and length in ms; unset, the one SetLoss gives (none without a place).
+void SetLostStretches(std::vector<std::pair<int, int>> stretches);
 // What ScnLib_GetLastRecordingGaps answers after the next stops (none until set).
 void SetGaps(int mutedAtMs, int mutedMs, int droppedAtMs);
 // Lines of the trace that begin with `prefix`.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "kits/scnlib/ScnLib.h"
 #include "media/eyeglen/Eyeglen.h"
 #include "media/stowkeep/Stowkeep.h"
+#include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -133,7 +135,54 @@ TEST(TapewrightRecordingTest, ARecordingCutByAFullDiskIsListedWithWhatItLacks)
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
     EXPECT_NE(info.Find("video"), nullptr);
-    EXPECT_FALSE(CTapewright::LastStopLoss().empty()) << "the person is told what the recording lacks";
+    // Where the file ends and how much never reached it.
+    const std::wstring said = CTapewright::LastStopLoss();
+    EXPECT_NE(said.find(L"00:00:0"), std::wstring::npos) << "the person is told from where the recording lacks: "
+                                                         << platform::ToUtf8(said);
+    CTapewright::Uninitialize();
+}
+
+// The clock set back to an earlier recording's second (put right by the network, reset
+// at each boot): the automatic name is taken, the earlier file stays as it was, and the
+// new recording goes to the next free name, which is the one stopped and listed.
+TEST(TapewrightRecordingTest, AnAutomaticNameThatIsTakenRecordsUnderTheNextOne)
+{
+    RecordingRig rig(640, 480);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    Eyeglen_Refresh();
+
+    TestFolder folder;
+    CClientConfig config;
+    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
+    config.m_nRecAutoSave = 1;
+    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CTapewright::Initialize(config);
+    const int listed = Stowkeep_GetCount();
+
+    ASSERT_TRUE(CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240));
+    RecordFor(std::chrono::milliseconds(600));
+    ASSERT_TRUE(CTapewright::ScnLib_StopRecording());
+    const std::filesystem::path first = platform::ToUtf8(CTapewright::LastRecordedPath());
+    const std::string firstBytes = TestFolder::Read(first);
+    ASSERT_FALSE(firstBytes.empty());
+
+    // Back to the middle of the first recording's second.
+    std::tm tm{};
+    ASSERT_TRUE(strptime(first.stem().c_str(), "record_%Y%m%d_%H%M%S", &tm)) << first;
+    tm.tm_isdst = -1;
+    const auto then = std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(500);
+    platform::SetClockOffset(std::chrono::duration_cast<std::chrono::milliseconds>(then - std::chrono::system_clock::now()));
+    const bool started = CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240);
+    platform::SetClockOffset(std::chrono::milliseconds(0));
+    ASSERT_TRUE(started);
+    const std::filesystem::path second = folder / "record" / (first.stem().string() + "_2.mp4");
+    EXPECT_EQ(std::filesystem::path(platform::ToUtf8(CTapewright::CurrentRecordingPath())), second);
+    RecordFor(std::chrono::milliseconds(600));
+    ASSERT_TRUE(CTapewright::ScnLib_StopRecording());
+    EXPECT_EQ(std::filesystem::path(platform::ToUtf8(CTapewright::LastRecordedPath())), second);
+    EXPECT_TRUE(TestFolder::Read(first) == firstBytes) << "the earlier recording was written over";
+    EXPECT_TRUE(ProbeMedia(second).readable);
+    EXPECT_EQ(Stowkeep_GetCount(), listed + 2);
     CTapewright::Uninitialize();
 }
 

@@ -203,4 +203,42 @@ TEST_F(TapewrightTraceTest, WhatAStopLostIsToldInWholeSeconds)
     }
 }
 
+// Every stretch without sound is told where it lies and as long as it was: two freezes
+// are two places, not one span from the first over the second; past the first three,
+// the rest are counted together with their length.
+TEST_F(TapewrightTraceTest, EveryStretchWithoutSoundIsToldInItsPlace)
+{
+    using Stretches = std::vector<std::pair<int, int>>;
+    const struct {
+        Stretches stretches;
+        std::vector<std::wstring> said;  // each in the text, in order
+        std::size_t lines;
+    } cases[] = {
+        {{{4000, 2500}, {14000, 2500}}, {L"00:00:04", L" 3", L"00:00:14", L" 3"}, 2},
+        {{{3000, 1500}, {6000, 1500}, {9000, 1500}, {12000, 1500}, {15000, 1500}, {18000, 1600}},
+         {L"00:00:03", L" 2", L"00:00:06", L" 2", L"00:00:09", L" 2", L" 3", L" 5"},
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stretches.size());
+        ASSERT_TRUE(Start());
+        int total = 0;
+        for (const auto& s : c.stretches)
+            total += s.second;
+        scnlib_trace::SetLoss(c.stretches.front().first, total, 0, 0, false);
+        scnlib_trace::SetLostStretches(c.stretches);
+        CTapewright::ScnLib_StopRecording();
+        const std::wstring text = CTapewright::LastStopLoss();
+        std::size_t at = 0;
+        for (const std::wstring& part : c.said) {
+            const std::size_t found = text.find(part, at);
+            EXPECT_NE(found, std::wstring::npos) << platform::ToUtf8(part) << " in " << platform::ToUtf8(text);
+            at = found == std::wstring::npos ? at : found + part.size();
+        }
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n')) + 1, c.lines)
+            << platform::ToUtf8(text);
+        EXPECT_EQ(text.find(L"00:00:12"), std::wstring::npos) << "the fourth is told with the rest";
+    }
+}
+
 }  // namespace

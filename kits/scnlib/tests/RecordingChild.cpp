@@ -10,6 +10,7 @@
 //         "recording STARTING RETURNED" around the start;
 //         "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
 //         "stopping NOW" as it asks for the stop;
+//         "lost AT_MS LENGTH_MS" for each stretch the stop found without sound, in order;
 //         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED
 //                  MUTED_AT_MS MUTED_MS DROPPED_AT_MS RETURNED".
 // With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
@@ -119,6 +120,13 @@ struct Recorder {
         ScnLib_Uninitialize();
         return finished;
     }
+    // The stop's `index`th stretch without sound; false past the last.
+    bool LostStretch(int index, int& atMs, int& lengthMs)
+    {
+        if (varsk)
+            return VARSKRECORDER_GetLastLostStretch(index, &atMs, &lengthMs) != 0;
+        return ScnLib_GetLastRecordingLostStretch(index, &atMs, &lengthMs) != FALSE;
+    }
 };
 
 int main(int argc, char** argv)
@@ -161,6 +169,8 @@ int main(int argc, char** argv)
     Say("stopping", Now(), Now());
     int loss[8] = {0, 0, 0, 0, 0, -1, 0, -1};
     const bool finished = recorder.Stop(loss);
+    for (int i = 0, at = 0, ms = 0; recorder.LostStretch(i, at, ms); ++i)
+        Say("lost", at, ms);
     std::printf("stopped %d %d %d %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3],
                 loss[4], loss[5], loss[6], loss[7], Now());
     std::fflush(stdout);

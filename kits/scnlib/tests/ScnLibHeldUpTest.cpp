@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct RecorderRun {
     double stopped = 0;
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
     int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
+    std::vector<std::pair<double, double>> lost;  // each stretch without sound: place and length, s
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -120,6 +122,8 @@ public:
                 run.pauses.emplace_back(Nanos(a + b) / 2, 0);
             } else if (word == "resumed" && line >> a >> b && !run.pauses.empty()) {
                 run.pauses.back().second = Nanos(a + b) / 2;
+            } else if (word == "lost" && line >> a >> b) {
+                run.lost.emplace_back(a / 1000.0, b / 1000.0);
             } else if (word == "stopping" && line >> a) {
                 run.stopping = Nanos(a);
             } else if (word == "stopped") {
@@ -307,6 +311,10 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
     } cases[] = {
         {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}, {}},
         {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
+        // The server's count dated late when asked after the hold (a busy machine): the
+        // server kept everything, and no drop is said.
+        {"held up 1.2 s, the server's count dated 200 ms late", 7, std::nullopt, Holds{{3.0, 4.2}},
+         {"VARSK_TEST_SOUND_COUNT_LATE_MS=200"}},
         {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
         // Longer than the clock's window of arrivals (10 s): the server's count dates it.
@@ -327,6 +335,7 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "held.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -363,6 +372,82 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
     }
 }
 
+// Busy loops on every core (a machine at full load) and no outage: the reader and the
+// sound server are late now and then, but the server keeps everything, so no loss is
+// reported and every click is in the file in its place.
+TEST_F(ScnLibHeldUpTest, ABusyMachineLosesNothingAndSaysNoLoss)
+{
+    MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+    ASSERT_TRUE(tap.HearsClicks());
+    std::vector<std::unique_ptr<ChildProcess>> loops;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        loops.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}));
+    const auto file = m_folder / "busy.mp4";
+    constexpr double kSeconds = 20;
+    RecordingProcess recorder(file, kSeconds, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    loops.clear();
+    PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.lostAtMs, -1) << "lost at " << run.lostAtMs << " ms for " << run.lostMs << " ms";
+    EXPECT_EQ(run.lostMs, 0);
+    EXPECT_EQ(run.soundDroppedMs, 0);
+    ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(kSeconds - 4));
+}
+
+// The recording process killed outright (a crash, a power cut) while its sound server
+// is gone or stopped: the file plays, and its picture reaches as near the kill as it
+// does when the sound is there (within a fragment's time of it, 0.5 s), not only to the
+// outage.
+TEST_F(ScnLibHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
+{
+    enum class Outage { None, Gone, Stopped };
+    const struct {
+        const char* name;
+        Outage outage;  // a server stopped (SIGSTOP) stays so until after the kill
+    } cases[] = {{"no outage", Outage::None}, {"the server gone", Outage::Gone}, {"the server stopped", Outage::Stopped}};
+    std::optional<double> costs;  // what a kill without an outage costs the picture
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "scnlib_recording_child";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
+        const auto file = m_folder / (std::to_string(static_cast<int>(c.outage)) + "-killed.mp4");
+        ChildProcess recorder({program.string(), file.string()}, m_folder / "recorder.log");
+        ASSERT_EQ(recorder.ReadLine(std::chrono::seconds(60)), "recording") << Log();
+        // The start returned before the line came: the picture's time is at least this.
+        const double started = Seconds(Clock::now());
+        ASSERT_TRUE(Reach(started + 2.0));
+        const pid_t server = m_mic.Server().Pid();
+        if (c.outage == Outage::Gone) {
+            m_mic.Server().Pactl({"exit"});
+            ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
+        } else if (c.outage == Outage::Stopped) {
+            ::kill(server, SIGSTOP);
+        }
+        ASSERT_TRUE(Reach(started + 6.0));
+        const double killedAt = Seconds(Clock::now());
+        ::kill(recorder.Pid(), SIGKILL);
+        recorder.Stop(std::chrono::milliseconds(0));
+        if (c.outage == Outage::Stopped)
+            ::kill(server, SIGCONT);
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable) << file;
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video && info.Find("audio"));
+        const double cost = killedAt - started - static_cast<double>(video->frames) * kFrame;
+        if (!costs) {
+            costs = cost;
+            EXPECT_LT(cost, 2.0) << "a kill without an outage";
+            continue;
+        }
+        EXPECT_LT(cost, *costs + 0.6) << "the picture stopped with the sound; a kill without an outage costs " << *costs
+                                      << " s";
+    }
+    ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+}
+
 // The sound server exits 4 s into the recording: started again 2 s later (a new
 // microphone, the default input), the recording reads it again and every click heard
 // is in the file; never started again, the recording goes on without sound. Either
@@ -388,6 +473,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         auto tap = std::make_unique<MicrophoneTap>(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap->HearsClicks());
         const auto file = m_folder / "server.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         // Started again, the recording runs until the new microphone was heard (a busy
         // machine starts a sound server slowly), else for 10 s.
         RecordingProcess recorder(file, restart ? 120 : 10, m_folder / "recorder.log", std::nullopt, c.env);
@@ -444,7 +530,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
 }
 
 // The sound server stops (SIGSTOP: a hung server) for 2 s (it answers when asked after
-// the silence), for 5 s (it does not), or from 0.6 s before the stop until after it,
+// the silence), for 5, 8 and 12 s (it does not), or from 0.6 s before the stop until after it,
 // and the microphone is suspended for 3 s: the recording goes on, the stop answers
 // within its bound, and the stop's result says where the sound stopped and for how
 // long, a stretch that is the clicks the file lacks, within 0.1 s. A stopped server's
@@ -461,14 +547,22 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     } cases[] = {
         {"the server stopped 2 s", 8, 3.5, 5.5, false},
         {"the server stopped 5 s", 12, 3.5, 8.5, false},
+        // Long enough that the reader gives the server up and connects again: the server,
+        // running again, sends what its device made up for the time it stood still at
+        // once, and that is no sound come back.
+        {"the server stopped 8 s", 14, 3.5, 11.5, false},
+        {"the server stopped 12 s", 18, 3.5, 15.5, false},
         {"the server stopped until after the stop", 7, 6.4, std::nullopt, false},
         {"the microphone suspended 3 s", 9, 3.5, 6.5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A player whose server stood still may give up or stick: the microphone, afresh.
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "stopped.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -526,6 +620,68 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     }
 }
 
+// The sound server stops (SIGSTOP) twice, and six times, for a short while each: every
+// stop is reported where it happened and as long as it was, one stretch each, the first
+// place and the length of all together in the result's fixed fields, and the clicks
+// between the stops are in the file in their place.
+TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
+{
+    using Stops = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* name;
+        double seconds;
+        Stops stops;
+    } cases[] = {
+        {"stopped twice", 15, Stops{{3.5, 6.0}, {10.0, 12.5}}},
+        {"stopped six times", 19, Stops{{3.0, 4.5}, {5.5, 7.0}, {8.0, 9.5}, {10.5, 12.0}, {13.0, 14.5}, {15.5, 17.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
+        MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "stops.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const pid_t server = m_mic.Server().Pid();
+        std::vector<std::pair<double, double>> stopped;  // steady moments
+        for (const auto& [from, to] : c.stops) {
+            ASSERT_TRUE(Reach(run.zero + from));
+            const double at = Seconds(Clock::now());
+            ::kill(server, SIGSTOP);
+            Reach(run.zero + to);
+            stopped.emplace_back(at, Seconds(Clock::now()));
+            ::kill(server, SIGCONT);
+        }
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        std::ostringstream report;
+        for (const auto& [at, length] : run.lost)
+            report << " " << at << "+" << length;
+        ASSERT_EQ(run.lost.size(), c.stops.size()) << "reported:" << report.str();
+        const double zeroWithin = run.zero - run.starting;
+        double all = 0;
+        for (std::size_t i = 0; i < stopped.size(); ++i) {
+            const auto [at, length] = run.lost[i];
+            all += length;
+            EXPECT_NEAR(at, *run.PictureTime(stopped[i].first), kReportedWithin + zeroWithin)
+                << "stop " << i << "; reported:" << report.str();
+            EXPECT_GE(length, stopped[i].second - stopped[i].first - kReportedWithin)
+                << "stop " << i << "; reported:" << report.str();
+            EXPECT_LE(length, stopped[i].second - stopped[i].first + 1.0) << "stop " << i << "; reported:" << report.str();
+        }
+        EXPECT_NEAR(run.lostAtMs / 1000.0, run.lost.front().first, 0.002);
+        EXPECT_NEAR(run.lostMs / 1000.0, all, 0.002 * static_cast<double>(run.lost.size()));
+        std::vector<std::pair<double, double>> unsound;
+        for (const auto& [at, length] : run.lost)
+            unsound.emplace_back(at, at + length);
+        ExpectEveryClickInPlace({&tap}, run, file, 3, unsound);
+    }
+}
+
 // Every write to the file takes 20, 100 or 500 ms longer (a network folder, a USB
 // stick): the recording keeps up, every click heard is in the file in its place, the
 // stop finishes the file within a few writes and nothing was dropped.
@@ -542,6 +698,7 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
         MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "slow.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         std::vector<std::string> env = disk.env;
         env.insert(env.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
         RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt, env);
@@ -569,6 +726,7 @@ TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
     for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{kVarsk}}) {
         SCOPED_TRACE(env.empty() ? "the kit" : "the facade's engine");
         const auto file = m_folder / "stalled.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
         std::vector<std::string> seam = env;
         seam.insert(seam.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_STALL_WRITES=" + stall.string()});
         RecordingProcess recorder(file, 6, m_folder / "recorder.log", std::nullopt, seam);

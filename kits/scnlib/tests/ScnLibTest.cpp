@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "kits/scnlib/LogoFont.h"
 #include "kits/scnlib/RecordingPipeline.h"
@@ -19,6 +21,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/PollUntil.h"
 #include "testing/PulseAudioServer.h"
+#include "testing/RunProgram.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
 #include "testing/XvfbServer.h"
@@ -158,6 +161,50 @@ TEST(ScnLibRules, LogfontBecomesAPangoDescriptionWithThePixelHeight)
     EXPECT_EQ(scnlib::PangoFontOf(font), "Sans, 16px");
 }
 
+TEST(ScnLibRules, ANameTakenGoesOnWithANumberBeforeItsExtension)
+{
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"/r/record_20240303_090507.mp4", 1, "/r/record_20240303_090507.mp4"},
+        {"/r/record_20240303_090507.mp4", 2, "/r/record_20240303_090507_2.mp4"},
+        {"/r/a.b/lesson", 3, "/r/a.b/lesson_3"},
+        {"/r/.mp4", 2, "/r/.mp4_2"},
+        {"lesson.tar.mp4", 12, "lesson.tar_12.mp4"},
+    };
+    for (const auto& [path, n, name] : cases)
+        EXPECT_EQ(scnlib::RecordingFileName(path, n), name) << path << " " << n;
+}
+
+// A recording never opens a file that is there: an earlier recording of the same name
+// (a clock set back to its second) stays byte for byte, and the new one takes the next
+// free name, which the kit tells. A start that fails leaves no file behind.
+TEST_F(ScnLibTest, ANameThatIsTakenLeavesTheFileAndRecordsUnderTheNextFreeName)
+{
+    const auto file = m_folder / "record_20240303_090507.mp4";
+    const auto second = m_folder / "record_20240303_090507_2.mp4";
+    const std::string earlier = "an earlier recording";
+    TestFolder::Write(file, earlier);
+    std::filesystem::create_symlink(m_folder / "elsewhere", second);  // a link planted at the next name
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    wchar_t written[512] = {};
+    const int length = ScnLib_GetVideoPathW(written, 512);
+    const auto third = m_folder / "record_20240303_090507_3.mp4";
+    EXPECT_EQ(std::filesystem::path(std::wstring(written, static_cast<std::size_t>(std::max(0, length)))), third);
+    RecordFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(ScnLib_StopRecording());
+    EXPECT_EQ(TestFolder::Read(file), earlier);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "elsewhere"));
+    EXPECT_TRUE(ProbeMedia(third).readable);
+
+    // Off the screen: no start, and no empty file left at the next name.
+    ScnLib_SetCaptureRegion(kScreenW + 10, 0, kScreenW + 100, 100);
+    EXPECT_FALSE(ScnLib_StartRecording());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "record_20240303_090507_4.mp4"));
+    EXPECT_EQ(TestFolder::Read(file), earlier);
+}
+
 TEST_F(ScnLibTest, QualityIsTheCrfKeptWithinZeroTo51)
 {
     for (const auto& [set, read] : {std::pair{23, 23}, {51, 51}, {0, 0}, {60, 51}, {-4, 0}}) {
@@ -286,14 +333,39 @@ bool WaitUntil(Pred done, std::chrono::seconds limit)
     return PollUntil(done, limit, std::chrono::milliseconds(50));
 }
 
+// Whether an MP4 file is whole boxes to its last byte: a player reads a box that runs
+// past the end of the file as damage ("Invalid data found").
+bool EndsOnAWholeBox(const std::filesystem::path& file)
+{
+    const std::string bytes = TestFolder::Read(file);
+    const auto be = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = be(at, 4);
+        if (size == 1 && at + 16 <= bytes.size())
+            size = be(at + 8, 8);
+        if (size < 8 || size > bytes.size() - at)
+            return false;
+        at += static_cast<std::size_t>(size);
+    }
+    return at == bytes.size();
+}
+
 // The disk fills up part-way: the kit notices while recording, the stop answers
-// failure, and the file still plays what was written before the disk was full.
+// failure, and the file still plays what was written before the disk was full. What
+// never reached the file, from where it ends to the stop, is counted as dropped.
 TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
 {
     const auto file = m_folder / "full.mp4";
     ScnLib_SetCaptureRegion(0, 0, 320, 240);
     ScnLib_RecordAudioSource(FALSE, TRUE);
     ScnLib_SetVideoPathW(file.wstring().c_str());
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(ScnLib_StartRecording());
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(file) > 20000; }, std::chrono::seconds(30)));
     EXPECT_FALSE(ScnLib_HasFailed());
@@ -304,6 +376,7 @@ TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
         EXPECT_TRUE(ScnLib_IsRecording());  // until the caller stops it
         EXPECT_FALSE(ScnLib_StopRecording());
     }
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_FALSE(ScnLib_IsRecording());
     EXPECT_FALSE(ScnLib_HasFailed());
 
@@ -312,6 +385,23 @@ TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
     const MediaStream* video = info.Find("video");
     ASSERT_TRUE(video);
     EXPECT_GT(video->frames, 5);
+    int lostAt = 0, lost = 0, soundDropped = 0, pictureDropped = 0, mutedAt = 0, muted = 0, droppedAt = -1;
+    ASSERT_TRUE(ScnLib_GetLastRecordingLoss(&lostAt, &lost, &soundDropped, &pictureDropped, nullptr));
+    ASSERT_TRUE(ScnLib_GetLastRecordingGaps(&mutedAt, &muted, &droppedAt));
+    const double written = static_cast<double>(video->frames) / 25.0;
+    EXPECT_GE(droppedAt, 0) << "the file's end is said";
+    EXPECT_LE(droppedAt / 1000.0, written + 0.6) << "dropped from where the file ends";
+    EXPECT_GT(pictureDropped, 0);
+    EXPECT_GT(soundDropped, 0);
+    EXPECT_LE((droppedAt + pictureDropped) / 1000.0, ran + 0.2) << "no more than the recording ran";
+    EXPECT_GE((droppedAt + pictureDropped) / 1000.0, written) << "dropped up to the stop";
+    // The file ends after its last whole fragment, which every player opens.
+    EXPECT_TRUE(EndsOnAWholeBox(file)) << "a fragment cut off part-way, " << std::filesystem::file_size(file) << " bytes";
+    EXPECT_TRUE(RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-xerror", "-i", file.string(), "-f", "null", "-"}))
+        << "ffmpeg does not play it through";
+    EXPECT_TRUE(RunProgram({"/usr/bin/gst-launch-1.0", "-q", "playbin", "uri=file://" + file.string(),
+                            "video-sink=fakesink", "audio-sink=fakesink"}))
+        << "GStreamer does not play it through";
 
     // The next recording is a fresh one and finishes.
     const auto next = m_folder / "next.mp4";

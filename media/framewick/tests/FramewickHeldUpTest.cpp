@@ -536,14 +536,20 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
 // sends and answers nothing: it is as good as gone, and the stop does not wait for it.
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
-    enum class After { Restarted, Gone, Mute, Frozen };
-    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen}) {
+    // Stopped 8 s and running again: long enough that the recorder gives the server up
+    // and connects again; what the server sends at once when it runs again, made up for
+    // the time it stood still, is no sound come back.
+    constexpr double kFrozenFor = 8.0;
+    enum class After { Restarted, Gone, Mute, Frozen, FrozenAWhile };
+    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen, After::FrozenAWhile}) {
         const bool restart = after == After::Restarted;
-        SCOPED_TRACE(restart                ? "started again"
-                     : after == After::Gone ? "gone for good"
-                     : after == After::Mute ? "a mute socket in its place"
-                                            : "stopped");
-        if (!m_mic.Server().Running() || m_mic.Server().Ended()) {
+        SCOPED_TRACE(restart                        ? "started again"
+                     : after == After::Gone         ? "gone for good"
+                     : after == After::Mute         ? "a mute socket in its place"
+                     : after == After::FrozenAWhile ? "stopped 8 s"
+                                                    : "stopped");
+        // A player whose server stood still gives up: the microphone, afresh.
+        if (!m_mic.Server().Running() || m_mic.Server().Ended() || !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
         MicrophoneCopy copy;
@@ -553,7 +559,10 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         // for the stop.
         const int input = after == After::Mute ? InputNamed(ClickingMicrophone::kSource) : -1;
         ASSERT_TRUE(after != After::Mute || input >= 0);
-        RecorderProcess recorder(file, after == After::Restarted || after == After::Mute ? 120 : 10,
+        RecorderProcess recorder(file,
+                                 after == After::Restarted || after == After::Mute ? 120
+                                 : after == After::FrozenAWhile                    ? 16
+                                                                                   : 10,
                                  m_folder / "recorder.log", {}, std::nullopt, input);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -567,7 +576,14 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
                     ::kill(pid, SIGCONT);
             }
         } goOn;
-        if (after == After::Frozen) {
+        double frozenTo = 0;
+        if (after == After::FrozenAWhile) {
+            const pid_t server = m_mic.Server().Pid();
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            Reach(exitAt + kFrozenFor);
+            frozenTo = Seconds(Clock::now());
+            ::kill(server, SIGCONT);
+        } else if (after == After::Frozen) {
             goOn.pid = m_mic.Server().Pid();
             ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
         } else {
@@ -610,6 +626,14 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for a try to connect again";
         const double exitPicture = *run.PictureTime(exitAt);
         const double stop = *run.PictureTime(run.stopping);
+        if (after == After::FrozenAWhile) {
+            // Counted from where the server stopped to where it ran again, within a
+            // second; the rest of the recording has its sound.
+            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+            EXPECT_GE(run.soundLostMs / 1000.0, frozenTo - exitAt - kFrame - run.spread) << "the time without sound";
+            EXPECT_LE(run.soundLostMs / 1000.0, frozenTo - exitAt + 1.0) << "the time without sound";
+            continue;
+        }
         ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);
         if (restart) {
             EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";

@@ -72,8 +72,10 @@ public:
             std::fprintf(stderr, "YOLBufRecorder: the recording failed: %s%s\n", result.failure.c_str(),
                          result.unfinished ? " (the file holds what was written up to the stop)" : "");
         if (result.pictureDropped > 0)
-            std::fprintf(stderr, "YOLBufRecorder: the disk could not keep up: %.1f s of picture dropped\n",
-                         result.pictureDropped);
+            std::fprintf(stderr,
+                         "YOLBufRecorder: %.1f s of picture dropped from %.1f s (the disk could not keep up, or the "
+                         "recorder was held up while frames came)\n",
+                         result.pictureDropped, result.droppedAt);
         m_recording.reset();
         if (report) {
             const scnlib::RecordingLossMs ms(result);
@@ -148,6 +150,10 @@ private:
             std::fprintf(stderr, "YOLBufRecorder: %s\n", error.c_str());
             return false;
         }
+        // A file that was there is never written over: the recording took the next free name.
+        if (m_recording->Path() != settings.path)
+            std::fprintf(stderr, "YOLBufRecorder: %s is taken, recording into %s\n", settings.path.c_str(),
+                         m_recording->Path().c_str());
         m_frame.resize(m_frameBytes);
         m_frameTimer.start(kFrameIntervalMs);
         return true;

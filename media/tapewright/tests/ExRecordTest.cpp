@@ -488,6 +488,49 @@ TEST(ExRecordClient, AStopSaysWhatTheDiskLost)
     }
 }
 
+// The recorder program held up (SIGSTOP) for 3 s while its client goes on handing it
+// frames: the file's picture stands still there, and the stop says so, from where and
+// for how long, and answers that the recording lost picture.
+TEST(ExRecordClient, AHeldRecorderCountsThePictureItMissed)
+{
+    QWidget host;
+    TestFolder folder;
+    void* h = Tapewright_CreateExRecoder(&host, 1);
+    ASSERT_TRUE(h);
+    auto* client = static_cast<CExRecordClient*>(h);
+    ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)));
+    const auto file = folder / "held.avi";
+    BITMAPINFO format = Format(320, 240, 32);
+    std::vector<char> frame(exrecord::FrameBytes(format.bmiHeader), 0);
+    ASSERT_EQ(Tapewright_StartExRecord(h, &format, file.wstring().c_str()), 1);
+    const auto started = std::chrono::steady_clock::now();
+    const auto seconds = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t - started).count();
+    };
+    const auto record = [&](std::chrono::steady_clock::duration span) {
+        for (const auto until = std::chrono::steady_clock::now() + span; std::chrono::steady_clock::now() < until;) {
+            Tapewright_PutDataExRecord(h, frame.data(), static_cast<int>(frame.size()));
+            PumpFor(std::chrono::milliseconds(1000 / 30));
+        }
+    };
+    record(std::chrono::seconds(1));
+    const double heldFrom = seconds(std::chrono::steady_clock::now());
+    ASSERT_EQ(::kill(client->RecorderProcess(), SIGSTOP), 0);
+    record(std::chrono::seconds(3));
+    const double heldTo = seconds(std::chrono::steady_clock::now());
+    ::kill(client->RecorderProcess(), SIGCONT);
+    record(std::chrono::seconds(1));
+    EXPECT_EQ(Tapewright_StopExRecord(h), 0) << "a stop that lost picture";
+    Loss loss{-2, -2, -2};
+    ASSERT_EQ(Tapewright_GetExRecordLoss(h, &loss.pictureDroppedMs, &loss.droppedAtMs, &loss.unfinished), TRUE);
+    Tapewright_DeleteExRecoder(h);
+    // The recording's time runs from its first frame, taken a moment after the start.
+    EXPECT_NEAR(loss.droppedAtMs / 1000.0, heldFrom, 0.3);
+    EXPECT_NEAR(loss.pictureDroppedMs / 1000.0, heldTo - heldFrom, 0.3);
+    EXPECT_EQ(loss.unfinished, FALSE);
+    EXPECT_TRUE(ProbeMedia(file).readable) << file;
+}
+
 TEST(ExRecordClient, NullHandlesAndParentlessClientsAreRefused)
 {
     EXPECT_EQ(Tapewright_CreateExRecoder(nullptr, 0), nullptr);

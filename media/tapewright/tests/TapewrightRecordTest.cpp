@@ -75,11 +75,23 @@ TEST(TapewrightRecord, EachFormatHoldsVideoAndSound)
         const std::uintmax_t limitBytes = std::filesystem::file_size(full) + 20000;
         const FileSizeLimit limit(limitBytes);
         // The writer reaches the limit by itself (sound alone fills 20 kB in about 1.3 s;
-        // on a loaded machine later): the stop comes after a write has failed.
+        // on a loaded machine later): the stop comes after a write has failed. The failed
+        // write cuts the file back to its last whole fragment: a file that changed without
+        // growing was cut (while recording it only grows).
         const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::filesystem::file_size(full) < limitBytes && std::chrono::steady_clock::now() < filled)
+        std::uintmax_t size = std::filesystem::file_size(full);
+        auto changed = std::filesystem::last_write_time(full);
+        bool failed = false;
+        while (!failed && std::chrono::steady_clock::now() < filled) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(std::filesystem::file_size(full), limitBytes);
+            const std::uintmax_t now = std::filesystem::file_size(full);
+            const auto at = std::filesystem::last_write_time(full);
+            failed = now >= limitBytes || now < size || (now == size && at != changed);
+            size = now;
+            changed = at;
+        }
+        EXPECT_TRUE(failed) << "the recording went on past the full disk";
+        EXPECT_LE(std::filesystem::file_size(full), limitBytes);
         EXPECT_EQ(Tapewright_StopRecord(), 0);
     }
     EXPECT_EQ(Tapewright_GetRecordState(), 3);
