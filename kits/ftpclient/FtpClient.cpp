@@ -25,34 +25,25 @@
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "kits/ftpclient/CurlLibrary.h"
+#include "kits/ftpclient/FtpCommands.h"
 
 namespace kits {
 namespace {
 
-using Segments = std::vector<std::string>;
+using ftpdetail::AbsolutePath;
+using ftpdetail::ErrnoText;
+using ftpdetail::FileHandle;
+using ftpdetail::HasControlCharacter;
+using ftpdetail::Hex;
+using ftpdetail::kReadBackBytes;
+using ftpdetail::ReadMdtm;
+using ftpdetail::Segments;
+using ftpdetail::ToUtf8;
 
 constexpr std::size_t kMaxListingBytes = 64u << 20;  // a listing beyond this is refused
 constexpr int kMaxTreeDepth = 64;
 
 long CeilSeconds(std::chrono::milliseconds ms) { return static_cast<long>(std::max<long long>(1, (ms.count() + 999) / 1000)); }
-
-bool HasControlCharacter(std::string_view text)
-{
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
-
-std::string AbsolutePath(const Segments& segments)
-{
-    std::string path;
-    for (const std::string& s : segments)
-        path += "/" + s;
-    return path.empty() ? std::string("/") : path;
-}
-
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 // Names of the store's own entries in a server folder: a file on its way to its name,
 // and the lock of a name being taken. Each is its prefix, 24 hex digits and 8 hex digits
@@ -74,14 +65,6 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222
     for (unsigned char c : bytes)
         hash = (hash ^ c) * 0x100000001b3ULL;
     return hash;
-}
-
-std::string Hex(std::uint64_t value, std::size_t digits)
-{
-    std::string text(digits, '0');
-    for (std::size_t i = digits; i-- > 0; value >>= 4)
-        text[i] = "0123456789abcdef"[value & 0xF];
-    return text;
 }
 
 std::string EntryName(std::string_view prefix, const std::string& body)
@@ -125,19 +108,6 @@ std::string LockName(std::string_view name)
     return EntryName(kLockPrefix, Hex(Fnv1a(name), 16) + Hex(Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
 }
 
-// The time of an MDTM reply ("213 20261216121500"), seconds since 1970; 0 when unread.
-std::int64_t ReadMdtm(const std::string& reply)
-{
-    std::tm when{};
-    if (reply.size() < 18 || reply.compare(0, 4, "213 ") != 0 ||
-        std::sscanf(reply.c_str() + 4, "%4d%2d%2d%2d%2d%2d", &when.tm_year, &when.tm_mon, &when.tm_mday,
-                    &when.tm_hour, &when.tm_min, &when.tm_sec) != 6)
-        return 0;
-    when.tm_year -= 1900;
-    when.tm_mon -= 1;
-    return static_cast<std::int64_t>(::timegm(&when));
-}
-
 // A file path ends in a name: not in '/', ".", ".." or nothing.
 bool EndsInName(std::wstring_view path)
 {
@@ -145,30 +115,6 @@ bool EndsInName(std::wstring_view path)
     const std::wstring_view last = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
     return !last.empty() && last != L"." && last != L"..";
 }
-
-// A file descriptor closed on scope exit.
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1) : m_fd(fd) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return m_fd; }
-    int Close()
-    {
-        const int rc = m_fd >= 0 ? ::close(m_fd) : 0;
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
-
-// A file up to this size is read back after a store to confirm the name holds it.
-constexpr std::int64_t kReadBackBytes = 4 << 20;
-
-std::string ToUtf8(const std::wstring& text) { return platform::ToUtf8(text); }
 
 // Whether a refusal is one of the account's permissions ("550 Not enough privileges",
 // "553 Permission denied"), not of the name or the server's state.
@@ -216,7 +162,7 @@ public:
             return {};
         std::string text;
         for (unsigned int i = 0; i < length; ++i)
-            text += kits::Hex(digest[i], 2);
+            text += ftpdetail::Hex(digest[i], 2);
         return text;
     }
 
