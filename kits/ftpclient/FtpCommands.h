@@ -1,6 +1,7 @@
 #pragma once
-// Inside the FTP client: small helpers its sources share. Only the client's own
-// sources include this header.
+// Inside the FTP client: the commands the client puts to the server, as the store
+// (FtpStore.h) uses them, and the small helpers both sides share. Only the client's
+// own sources include this header.
 #include <unistd.h>
 
 #include <chrono>
@@ -8,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kits/ftpclient/FtpClient.h"
@@ -82,6 +85,86 @@ public:
 
 private:
     int m_fd;
+};
+
+// The SHA-256 of a local file's bytes, read from its start; nothing when it cannot be read.
+std::optional<std::string> LocalDigest(int fd);
+
+// A lock held while a call runs: the client renews it before each request when due.
+class HeldLock {
+public:
+    virtual void RenewIfDue() = 0;
+
+protected:
+    ~HeldLock() = default;
+};
+
+// The client's commands on its one logged-on connection. Every path is absolute
+// (Segments); each call blocks until the server answered, and a failed one says why
+// in lastError.
+class FtpCommands {
+public:
+    virtual ~FtpCommands() = default;
+
+    std::wstring lastError;
+    std::chrono::milliseconds replyTimeout{60000};
+    std::function<bool()> cancelCheck;
+    HeldLock* heldLock = nullptr;  // the lock held now, renewed before each request
+
+    // False when not logged on or the server closed the connection at the last call.
+    bool Connected() const { return m_connected; }
+    // Connected, or fails with "not connected".
+    virtual bool RequireConnection() = 0;
+
+    bool Fail(const std::string& text)
+    {
+        lastError = platform::FromUtf8(text);
+        return false;
+    }
+    FtpStore Failed(const std::string& text, FtpStore result = FtpStore::Failed)
+    {
+        Fail(text);
+        return result;
+    }
+
+    // The server and the account logged on to, as a record on this computer names them.
+    virtual std::string ServerUrl() const = 0;
+    virtual std::string Account() const = 0;
+
+    // Resolves a path against the current folder into absolute segments.
+    virtual std::optional<Segments> Resolve(std::wstring_view path) = 0;
+    // Runs FTP commands (each a command word and an absolute path) and succeeds when
+    // the last one was accepted.
+    virtual bool Command(const std::vector<std::pair<std::string, std::string>>& commands) = 0;
+    // The code of the server's reply to one command on a path ("SIZE /a/b"), or
+    // nothing when the command could not be put to the server at all.
+    virtual std::optional<int> Ask(const std::string& word, const Segments& path) = 0;
+    // The final reply line to the latest command sent as `command` ("RETR /a/b") in
+    // the last call; empty when it was not sent.
+    virtual std::string ReplyTo(const std::string& command) const = 0;
+
+    enum class Presence { Absent, Present, Unknown };
+    // Whether anything holds the name, asked of the server now.
+    virtual Presence Lookup(const Segments& file) = 0;
+    // The size SIZE reports.
+    virtual std::optional<std::int64_t> RemoteSize(const Segments& file) = 0;
+    // SIZE, or where the server answers no size, the file's line in a listing.
+    virtual std::optional<std::int64_t> StoredSize(const Segments& file) = 0;
+    // The size and time the server names for a file; nothing when it names no size.
+    // With `readBytes`, a small file's digest too, read back from the server.
+    virtual std::optional<FtpStamp> Stamp(const Segments& file, bool readBytes = true) = 0;
+    // The SHA-256 of a remote file of at most kReadBackBytes, read back.
+    virtual std::optional<std::string> RemoteDigest(const Segments& file, std::int64_t size) = 0;
+    // A small file's bytes; nothing when it cannot be read.
+    virtual std::optional<std::string> ReadSmallFile(const Segments& file) = 0;
+    virtual bool WriteSmallFile(const Segments& file, const std::string& bytes) = 0;
+    // Sends `size` bytes from the local file's current place under `target` (STOR);
+    // `readError` is the errno when reading the local file failed.
+    virtual bool Upload(int fd, std::int64_t size, const Segments& target, const FtpProgress& progress,
+                        int& readError) = 0;
+
+protected:
+    bool m_connected = false;
 };
 
 }  // namespace kits::ftpdetail
