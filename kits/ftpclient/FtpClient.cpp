@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <mutex>
-#include <random>
-#include <thread>
 #include <cctype>
 
 #include <openssl/evp.h>
@@ -25,118 +20,24 @@
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "kits/ftpclient/CurlLibrary.h"
+#include "kits/ftpclient/FtpCommands.h"
+#include "kits/ftpclient/FtpStore.h"
 
 namespace kits {
 namespace {
 
-using Segments = std::vector<std::string>;
+using ftpdetail::AbsolutePath;
+using ftpdetail::ErrnoText;
+using ftpdetail::FileHandle;
+using ftpdetail::HasControlCharacter;
+using ftpdetail::kReadBackBytes;
+using ftpdetail::ReadMdtm;
+using ftpdetail::Segments;
 
 constexpr std::size_t kMaxListingBytes = 64u << 20;  // a listing beyond this is refused
 constexpr int kMaxTreeDepth = 64;
 
 long CeilSeconds(std::chrono::milliseconds ms) { return static_cast<long>(std::max<long long>(1, (ms.count() + 999) / 1000)); }
-
-bool HasControlCharacter(std::string_view text)
-{
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
-
-std::string AbsolutePath(const Segments& segments)
-{
-    std::string path;
-    for (const std::string& s : segments)
-        path += "/" + s;
-    return path.empty() ? std::string("/") : path;
-}
-
-std::string ErrnoText(int error) { return std::strerror(error); }
-
-// Names of the store's own entries in a server folder: a file on its way to its name,
-// and the lock of a name being taken. Each is its prefix, 24 hex digits and 8 hex digits
-// that check the rest, so that a person's file that merely starts alike (".~lock-notes.txt")
-// is never hidden nor read as a lock, and each has one length whatever the name it
-// stands for: a name of 255 bytes has a part file and a lock as any other.
-constexpr std::string_view kPartPrefix = ".~part-";
-constexpr std::string_view kLockPrefix = ".~lock-";
-constexpr std::size_t kEntryBodyDigits = 24;
-constexpr std::size_t kEntryCheckDigits = 8;
-constexpr std::string_view kLockMark = "mark";  // the file inside a lock that says whose it is
-// How often a store waiting for a lock looks at it, and how long a lock whose mark
-// cannot be read (its holder broke off right after it made the folder) stays its own.
-constexpr std::chrono::milliseconds kLockLookInterval{200};
-constexpr std::chrono::milliseconds kUnmarkedLockBound{120000};
-
-std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL)
-{
-    for (unsigned char c : bytes)
-        hash = (hash ^ c) * 0x100000001b3ULL;
-    return hash;
-}
-
-std::string Hex(std::uint64_t value, std::size_t digits)
-{
-    std::string text(digits, '0');
-    for (std::size_t i = digits; i-- > 0; value >>= 4)
-        text[i] = "0123456789abcdef"[value & 0xF];
-    return text;
-}
-
-std::string EntryName(std::string_view prefix, const std::string& body)
-{
-    std::string name(prefix);
-    name += body;
-    return name + Hex(Fnv1a(name), kEntryCheckDigits);
-}
-
-template <typename Text>
-bool IsEntryOf(std::string_view prefix, const Text& name)
-{
-    if (name.size() != prefix.size() + kEntryBodyDigits + kEntryCheckDigits)
-        return false;
-    std::string narrow;
-    for (auto c : name) {
-        const auto code = static_cast<unsigned long>(c);
-        if (code > 0x7F)
-            return false;
-        narrow += static_cast<char>(code);
-    }
-    if (narrow.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const std::string body = narrow.substr(prefix.size(), kEntryBodyDigits);
-    if (body.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return false;
-    return EntryName(prefix, body) == narrow;
-}
-
-bool IsStoreEntry(std::wstring_view name) { return IsEntryOf(kPartPrefix, name) || IsEntryOf(kLockPrefix, name); }
-
-std::string TemporaryName()
-{
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    return EntryName(kPartPrefix, Hex(random(), 16) + Hex(random(), kEntryBodyDigits - 16));
-}
-
-// The lock of a name: the same for every client, from the name's bytes.
-std::string LockName(std::string_view name)
-{
-    return EntryName(kLockPrefix, Hex(Fnv1a(name), 16) + Hex(Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
-}
-
-// The time of an MDTM reply ("213 20261216121500"), seconds since 1970; 0 when unread.
-std::int64_t ReadMdtm(const std::string& reply)
-{
-    std::tm when{};
-    if (reply.size() < 18 || reply.compare(0, 4, "213 ") != 0 ||
-        std::sscanf(reply.c_str() + 4, "%4d%2d%2d%2d%2d%2d", &when.tm_year, &when.tm_mon, &when.tm_mday,
-                    &when.tm_hour, &when.tm_min, &when.tm_sec) != 6)
-        return 0;
-    when.tm_year -= 1900;
-    when.tm_mon -= 1;
-    return static_cast<std::int64_t>(::timegm(&when));
-}
 
 // A file path ends in a name: not in '/', ".", ".." or nothing.
 bool EndsInName(std::wstring_view path)
@@ -144,52 +45,6 @@ bool EndsInName(std::wstring_view path)
     const std::size_t slash = path.rfind(L'/');
     const std::wstring_view last = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
     return !last.empty() && last != L"." && last != L"..";
-}
-
-// A file descriptor closed on scope exit.
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1) : m_fd(fd) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return m_fd; }
-    int Close()
-    {
-        const int rc = m_fd >= 0 ? ::close(m_fd) : 0;
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
-
-// A file up to this size is read back after a store to confirm the name holds it.
-constexpr std::int64_t kReadBackBytes = 4 << 20;
-
-std::string ToUtf8(const std::wstring& text) { return platform::ToUtf8(text); }
-
-// Whether a refusal is one of the account's permissions ("550 Not enough privileges",
-// "553 Permission denied"), not of the name or the server's state.
-bool PermissionRefusal(const std::string& reply)
-{
-    if (reply.size() < 3 || (reply.rfind("550", 0) != 0 && reply.rfind("553", 0) != 0 && reply.rfind("532", 0) != 0))
-        return false;
-    std::string lower = reply;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* word : {"permission", "privilege", "not allowed", "denied"})
-        if (lower.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
-// Whether the server will not do a command for this account at all: a refusal of its
-// rights, or a command it does not offer (500, 502, 504).
-bool Refusal(const std::string& reply)
-{
-    return PermissionRefusal(reply) || reply.rfind("500", 0) == 0 || reply.rfind("502", 0) == 0 ||
-           reply.rfind("504", 0) == 0;
 }
 
 // SHA-256 of bytes given in pieces.
@@ -216,7 +71,7 @@ public:
             return {};
         std::string text;
         for (unsigned int i = 0; i < length; ++i)
-            text += kits::Hex(digest[i], 2);
+            text += ftpdetail::Hex(digest[i], 2);
         return text;
     }
 
@@ -244,76 +99,43 @@ struct TextSink {
     bool tooLong = false;
 };
 
-// The mark inside a lock: "<token> <bound ms> <count>", then spaces up to a size that
-// the token alone sets (64 to 255 bytes), so that an account that may not read files
-// back tells its own mark from another's by the size the server names for it.
-std::size_t MarkSize(const std::string& token) { return 64 + Fnv1a(token) % 192; }
-
-std::string MarkText(const std::string& token, std::chrono::milliseconds bound, std::uint64_t count)
-{
-    std::string text = token + " " + std::to_string(bound.count()) + " " + std::to_string(count);
-    if (text.size() + 1 < MarkSize(token))
-        text.append(MarkSize(token) - 1 - text.size(), ' ');
-    return text + "\n";
-}
-
-// A lock's mark as an account sees it (see FtpClient::Impl::ViewMark).
-struct MarkView {
-    enum class Kind { Text, SizeOnly, Absent, Unknown } kind = Kind::Unknown;
-    std::string text;           // Text
-    std::int64_t size = -1;     // SizeOnly
-    std::int64_t modified = 0;  // SizeOnly: the time the server names, 0 when none
-    std::string refusal;        // SizeOnly: how the server refused to send it
-    // What a waiter compares between two looks: a renewal changes the text, or the
-    // size or time; nothing when there is no mark to see.
-    std::optional<std::string> Seen() const
-    {
-        if (kind == Kind::Text)
-            return text;
-        if (kind == Kind::SizeOnly)
-            return "size " + std::to_string(size) + " time " + std::to_string(modified);
-        return std::nullopt;
-    }
-};
-
 }  // namespace
 
-// What a store (PutFile, ReplaceFile, RenameRemoteFile) sends, the right each command
-// needs (pyftpdlib's letters), and what the store does when the server refuses it for
-// the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
-// row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
-//
-//   command  what for                          right  refused (550 or 502)
-//   SIZE     look the name up; confirm sizes   l      the name is looked up by MDTM and a
-//                                                      listing; sizes come from the listing
-//   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
-//   LIST     look the name up; listed sizes    l      MLSD instead
-//   MLSD     as LIST                           l      LIST alone
-//   STOR     the part file; the lock's mark    w      the store fails and says so
-//   MKD      take the name's lock              m      stored without the lock, noted
-//   CWD      look into a lock held by another  e      a held lock is not told from no lock:
-//                                                      the store fails, said (free names store)
-//   RETR     read a lock's mark; read the      r      the mark is known by its size, which
-//            stored file back                          its token sets; the file by its size;
-//                                                      both noted
-//   DELE     remove the mark, the part file    d      stored without the lock (its mark
-//            (asked first of a name not there)         could not be removed), noted; a part
-//                                                      that cannot go stays, noted
-//   RMD      remove the lock (asked first)     d      stored without the lock, noted
-//   RNFR     give the part file its name       f      stored under the name directly, noted
-//   RNTO     as RNFR                           f      as RNFR
-class FtpClient::Impl {
+namespace ftpdetail {
+
+std::optional<std::string> LocalDigest(int fd)
+{
+    Digest digest;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        digest.Add(std::string_view(block, static_cast<std::size_t>(n)));
+    }
+    return digest.Hex();
+}
+
+}  // namespace ftpdetail
+
+// The client's commands over libcurl; how a file takes its name is the store's
+// (FtpStore.cpp), which asks the server only through these commands.
+class FtpClient::Impl final : public ftpdetail::FtpCommands {
 public:
     Impl() = default;
-    ~Impl() { Close(); }
+    ~Impl() override { Close(); }
 
     bool passive = true;
     std::chrono::milliseconds connectTimeout{15000};
-    std::chrono::milliseconds replyTimeout{60000};
     std::chrono::milliseconds stallTimeout{60000};
-    std::wstring lastError;
     Segments cwd;
-    std::function<bool()> cancelCheck;
+    ftpdetail::FtpStoreProtocol store{*this};
 
     bool Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password)
     {
@@ -392,7 +214,7 @@ public:
     }
 
     // Resolves a path against the current folder into absolute segments.
-    std::optional<Segments> Resolve(std::wstring_view path)
+    std::optional<Segments> Resolve(std::wstring_view path) override
     {
         Segments segments;
         if (path.empty() || path.front() != L'/')
@@ -434,7 +256,7 @@ public:
 
     // Runs FTP commands on the connection (each a command word and an absolute path)
     // and succeeds when the last one was accepted.
-    bool Command(const std::vector<std::pair<std::string, std::string>>& commands)
+    bool Command(const std::vector<std::pair<std::string, std::string>>& commands) override
     {
         if (!RequireConnection())
             return false;
@@ -599,7 +421,7 @@ public:
 
     // The code of the server's reply to one command on a path ("SIZE /a/b"), or
     // nothing when the command could not be put to the server at all.
-    std::optional<int> Ask(const std::string& word, const Segments& path)
+    std::optional<int> Ask(const std::string& word, const Segments& path) override
     {
         if (!RequireConnection())
             return std::nullopt;
@@ -611,14 +433,12 @@ public:
         return std::stoi(reply.substr(0, 3));
     }
 
-    enum class Presence { Absent, Present, Unknown };
-
     // Whether anything (a file, a folder, a link) holds the name, asked of the server
     // now. Any sign of it counts: SIZE or MDTM naming it, or a listing of its folder
     // naming it. The name is free only when a listing completed without it, or where
     // the server lists nothing, when SIZE and MDTM answer 550 (no such file), one of
     // them possibly not known to the server.
-    Presence Lookup(const Segments& file)
+    Presence Lookup(const Segments& file) override
     {
         const std::optional<int> size = Ask("SIZE", file);
         if (!size)
@@ -655,7 +475,7 @@ public:
 
     // The size and time the server names for a file; nothing when it names no size.
     // With `readBytes`, a small file's digest too, read back from the server.
-    std::optional<FtpStamp> Stamp(const Segments& file, bool readBytes = true)
+    std::optional<FtpStamp> Stamp(const Segments& file, bool readBytes = true) override
     {
         const std::optional<std::int64_t> size = RemoteSize(file);
         if (!size)
@@ -675,346 +495,8 @@ public:
         return stamp;
     }
 
-    // Every store and rename that gives a file its name holds the name's lock while it
-    // looks the name up and renames: a folder beside it that MKD makes for one client
-    // only. Inside it a mark says whose the lock is and how long its holder may go
-    // without renewing it ("<token> <bound ms> <count>"); the holder writes the mark
-    // anew at least once a reply time-out while it holds the lock. A lock counts as left
-    // behind, and is taken over, only when its mark stayed as it was for longer than
-    // that bound, seen on the waiter's own clock: a holder that is slow or held up
-    // keeps its lock. The holder reads its mark right before it renames, so that one
-    // whose lock was taken over stores nothing under the name.
-    class NameLock {
-    public:
-        explicit NameLock(Impl& impl) : m_impl(impl) {}
-        ~NameLock()
-        {
-            Release();
-            // The record stays (for the next sweep) only while this holder's lock may
-            // still be on the server.
-            EndRecord(m_record, m_recordPath, !m_mayStay);
-        }
-        NameLock(const NameLock&) = delete;
-        NameLock& operator=(const NameLock&) = delete;
-
-        bool Take(const Segments& file)
-        {
-            m_name = AbsolutePath(file);
-            m_path.assign(file.begin(), file.end() - 1);
-            m_path.push_back(LockName(file.back()));
-            m_mark = m_path;
-            m_mark.push_back(std::string(kLockMark));
-            m_token = m_impl.lockToken.empty() ? Hex(Random(), 16) : m_impl.lockToken;
-            // On record before the lock is made, so that a kill at any step after leaves
-            // a record that names the lock as this holder's.
-            if (!m_impl.partRecords.empty()) {
-                m_record = m_impl.WriteRecord(m_impl.LockRecordText(file, m_token), kLockRecordSuffix, "the lock",
-                                              m_recordPath);
-                if (m_record < 0)
-                    return false;
-            }
-            // A holder may let go between the refused MKD and the CWD that looks for its
-            // lock: only a refusal with no lock folder twice in a row means the folder
-            // takes no lock.
-            bool refusedWithoutLock = false;
-            std::optional<std::string> seen;
-            auto seenSince = std::chrono::steady_clock::now();
-            bool looked = false;
-            for (;;) {
-                const std::optional<int> made = m_impl.Ask("MKD", m_path);
-                if (!made)
-                    return false;
-                if (*made / 100 == 2) {
-                    m_held = true;
-                    Renew();
-                    m_impl.m_lock = this;
-                    return true;
-                }
-                if (const std::string reply = m_impl.ReplyTo("MKD " + AbsolutePath(m_path)); Refusal(reply)) {
-                    m_refusedByPermission = true;
-                    return m_impl.Fail("the account may not make the lock folder: MKD answered " + reply);
-                }
-                // MKD refused: either another store holds the lock, or the folder takes no lock at all.
-                const std::optional<int> held = m_impl.Ask("CWD", m_path);
-                if (!held)
-                    return false;
-                if (*held / 100 != 2) {
-                    if (refusedWithoutLock)
-                        return m_impl.Fail("cannot lock the name " + m_name + ": MKD answered " +
-                                           std::to_string(*made));
-                    refusedWithoutLock = true;
-                    continue;
-                }
-                refusedWithoutLock = false;
-                if (m_impl.cancelCheck && m_impl.cancelCheck())
-                    return m_impl.Fail("cancelled");
-                // The mark as this account can see it now; nothing when there is none or
-                // the server tells nothing of it.
-                const MarkView view = m_impl.ViewMark(m_mark);
-                if (!m_impl.m_connected)
-                    return false;
-                const std::optional<std::string> mark = view.Seen();
-                const auto now = std::chrono::steady_clock::now();
-                if (view.kind == MarkView::Kind::Text && m_impl.MarkOfEnded(mark)) {
-                    // Its holder certainly ended: the lock is taken back at once.
-                    if (!m_impl.RemoveLock(m_path, m_name))
-                        return false;
-                    looked = false;
-                    continue;
-                }
-                if (!looked || mark != seen) {
-                    looked = true;
-                    seen = mark;
-                    seenSince = now;
-                } else if (now - seenSince > BoundOf(mark)) {
-                    // Nobody renewed it for longer than its holder may take for a step.
-                    if (!m_impl.RemoveLock(m_path, m_name))
-                        return false;
-                    looked = false;
-                    continue;
-                }
-                std::this_thread::sleep_for(kLockLookInterval);
-            }
-        }
-
-        // Writes the mark anew when a reply time-out has gone by since it was last
-        // written, once it is seen as still this holder's: a holder held up past its
-        // bound whose lock was taken over (or removed) meanwhile finds another's mark, or
-        // none, and lets go. A mark the server tells nothing of is not written over: it
-        // may be another's.
-        void RenewIfDue()
-        {
-            if (!m_held || std::chrono::steady_clock::now() - m_renewed < m_impl.replyTimeout)
-                return;
-            m_impl.m_lock = nullptr;  // the look and the write renew nothing themselves
-            const std::wstring error = m_impl.lastError;
-            const std::optional<bool> mine = Mine(m_impl.ViewMark(m_mark));
-            m_impl.lastError = error;
-            if (mine == false)
-                Lose();
-            else if (mine == true)
-                Renew();
-            else if (m_held)
-                m_impl.m_lock = this;
-        }
-
-        // True while the mark is still this holder's; otherwise the lock is another's
-        // now (or gone), and this holder no longer touches it.
-        bool StillHeld()
-        {
-            if (m_held) {
-                if (Mine(m_impl.ViewMark(m_mark)) == true)
-                    return true;
-                if (!m_impl.m_connected)
-                    return false;
-                Lose();
-            }
-            if (!m_lost)
-                return false;
-            return m_impl.Fail("the lock of " + m_name +
-                               " was taken over by another store while this one was held up; nothing was stored under "
-                               "the name");
-        }
-
-        // Removes the lock only while its mark is still this holder's: a holder whose
-        // lock was taken over during its last request (held up past its bound) leaves
-        // the taker's lock as it is.
-        void Release()
-        {
-            if (!m_held)
-                return;
-            const std::wstring error = m_impl.lastError;  // the outcome's reason stays
-            Drop();
-            const MarkView view = m_impl.ViewMark(m_mark);
-            const std::optional<bool> mine = Mine(view);
-            if (mine == true) {
-                m_impl.Ask("DELE", m_mark);
-                const std::optional<int> removed = m_impl.Ask("RMD", m_path);
-                m_mayStay = !removed || *removed / 100 != 2;
-                if (removed && *removed / 100 != 2)
-                    m_impl.Note("the lock of " + m_name + " stays on the server: RMD " + AbsolutePath(m_path) +
-                                " answered " + std::to_string(*removed));
-            } else if (mine == false && view.kind != MarkView::Kind::Absent) {
-                m_impl.Note("the lock of " + m_name + " was taken over by another store while this one was held "
-                            "up; it is that store's now and stays");
-            } else if (mine != false) {
-                m_mayStay = true;
-                m_impl.Note("the lock of " + m_name + " stays on the server: the server did not say whether it "
-                            "is still this store's (" + ToUtf8(m_impl.lastError) + ")");
-            }
-            m_impl.lastError = error;
-        }
-
-        bool Held() const { return m_held; }
-        // The lock could not be taken because the account may not make folders.
-        bool RefusedByPermission() const { return m_refusedByPermission; }
-
-    private:
-        // Whether the mark seen is this holder's: by its text, or where the account may
-        // not read it, by its size, which is the holder's own (see MarkText); nothing
-        // when the server did not tell.
-        std::optional<bool> Mine(const MarkView& view)
-        {
-            switch (view.kind) {
-            case MarkView::Kind::Text: return view.text.rfind(m_token + " ", 0) == 0;
-            case MarkView::Kind::Absent: return false;
-            case MarkView::Kind::Unknown: return std::nullopt;
-            case MarkView::Kind::SizeOnly: break;
-            }
-            if (view.size != static_cast<std::int64_t>(MarkSize(m_token)))
-                return false;
-            if (!m_toldBySize) {
-                m_toldBySize = true;
-                m_impl.Note("the lock of " + m_name + " was told to be this store's by its mark's size alone: this "
-                            "account may not read files back (" + view.refusal + ")");
-            }
-            return true;
-        }
-
-        void Lose()
-        {
-            m_lost = true;
-            Drop();
-        }
-
-        void Drop()
-        {
-            m_held = false;
-            if (m_impl.m_lock == this)
-                m_impl.m_lock = nullptr;
-        }
-
-        // How long the holder of a lock may go without renewing it: a step of up to
-        // eight replies, each within its reply time-out, as the holder declares it in its
-        // mark. A lock without a mark that reads is given the longest of the bounds.
-        std::chrono::milliseconds Bound() const { return 8 * m_impl.replyTimeout + std::chrono::seconds(2); }
-        static std::chrono::milliseconds BoundOf(const std::optional<std::string>& mark)
-        {
-            unsigned long long token = 0, bound = 0, count = 0;
-            if (mark && std::sscanf(mark->c_str(), "%16llx %llu %llu", &token, &bound, &count) == 3 && bound > 0)
-                return std::chrono::milliseconds(static_cast<std::int64_t>(bound));
-            return kUnmarkedLockBound;
-        }
-
-        void Renew()
-        {
-            m_impl.m_lock = nullptr;  // the write itself renews nothing
-            const std::wstring error = m_impl.lastError;
-            m_impl.WriteSmallFile(m_mark, MarkText(m_token, Bound(), ++m_count));
-            m_impl.lastError = error;
-            m_renewed = std::chrono::steady_clock::now();
-            if (m_held)
-                m_impl.m_lock = this;
-        }
-
-        static std::uint64_t Random()
-        {
-            static thread_local std::mt19937_64 random{std::random_device{}()};
-            return random();
-        }
-
-        Impl& m_impl;
-        std::string m_name;
-        Segments m_path;
-        Segments m_mark;
-        std::string m_token;
-        std::uint64_t m_count = 0;
-        std::chrono::steady_clock::time_point m_renewed;
-        bool m_held = false;
-        bool m_refusedByPermission = false;
-        bool m_lost = false;
-        bool m_toldBySize = false;
-        bool m_mayStay = false;  // this holder's lock may be on the server still
-        int m_record = -1;       // the lock's record on this computer, held while it runs
-        std::string m_recordPath;
-    };
-
-    // A lock's mark as this account can see it: its text when it may read it; its size
-    // (and time) when the server refuses to send it but names its size; that it is
-    // not there; or nothing, when the server tells neither.
-    MarkView ViewMark(const Segments& mark)
-    {
-        MarkView view;
-        if (std::optional<std::string> text = ReadSmallFile(mark)) {
-            view.kind = MarkView::Kind::Text;
-            view.text = std::move(*text);
-            return view;
-        }
-        if (!m_connected)
-            return view;
-        const std::wstring error = lastError;
-        if (const std::optional<std::int64_t> size = StoredSize(mark)) {
-            view.kind = MarkView::Kind::SizeOnly;
-            view.size = *size;
-            view.refusal = "RETR answered " + ReplyTo("RETR " + AbsolutePath(mark));
-            if (Ask("MDTM", mark) == 213)
-                view.modified = ReadMdtm(ReplyTo("MDTM " + AbsolutePath(mark)));
-        } else if (m_connected && Lookup(mark) == Presence::Absent) {
-            view.kind = MarkView::Kind::Absent;
-        }
-        lastError = error;
-        return view;
-    }
-
-    NameLock* m_lock = nullptr;  // the lock this client holds now, renewed before each request
-    std::string lockToken;                 // the token of this client's locks; empty: one per lock
-    std::vector<std::string> endedTokens;  // tokens of holders that certainly ended
-
-    // Whether a lock's mark carries the token of a holder that certainly ended.
-    bool MarkOfEnded(const std::optional<std::string>& mark) const
-    {
-        const auto ended = [&](const std::string& token) { return !token.empty() && mark->rfind(token + " ", 0) == 0; };
-        return mark && (std::any_of(endedTokens.begin(), endedTokens.end(), ended) ||
-                        std::any_of(sweptTokens.begin(), sweptTokens.end(), ended));
-    }
-
-    // Removes a lock folder whose holder is gone (`name`: what it locks, for the text).
-    bool RemoveLock(const Segments& lock, const std::string& name)
-    {
-        Segments mark = lock;
-        mark.push_back(std::string(kLockMark));
-        const std::wstring error = lastError;
-        Ask("DELE", mark);
-        lastError = error;
-        const std::optional<int> removed = Ask("RMD", lock);
-        if (!removed)
-            return false;
-        if (*removed / 100 != 2 && Ask("CWD", lock) == 250)
-            return Fail("the name " + name + " stays locked by a store that broke off, and this account may not "
-                        "remove its lock (RMD answered " + std::to_string(*removed) + ")");
-        return true;
-    }
-
-    // Removes the lock of `file` when a holder that certainly ended left it.
-    FtpStore ClearEndedLock(const Segments& file)
-    {
-        if (!RequireConnection())
-            return FtpStore::Failed;
-        Segments lock(file.begin(), file.end() - 1);
-        lock.push_back(LockName(file.back()));
-        const std::optional<int> entered = Ask("CWD", lock);
-        if (!entered)
-            return FtpStore::Failed;
-        if (*entered / 100 != 2) {
-            // No lock to look into: "not there" only when its folder lists none.
-            switch (Lookup(lock)) {
-            case Presence::Absent: return FtpStore::Stored;
-            case Presence::Present: return Failed("the lock of " + AbsolutePath(file) + " cannot be looked into");
-            case Presence::Unknown: return FtpStore::Failed;
-            }
-        }
-        Segments mark = lock;
-        mark.push_back(std::string(kLockMark));
-        const std::optional<std::string> text = ReadSmallFile(mark);
-        if (!m_connected)
-            return FtpStore::Failed;
-        if (!MarkOfEnded(text))
-            return Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);
-        return RemoveLock(lock, AbsolutePath(file)) ? FtpStore::Stored : FtpStore::Failed;
-    }
-
     // A small file's bytes (a lock's mark); nothing when it cannot be read.
-    std::optional<std::string> ReadSmallFile(const Segments& file)
+    std::optional<std::string> ReadSmallFile(const Segments& file) override
     {
         if (!RequireConnection())
             return std::nullopt;
@@ -1030,7 +512,7 @@ public:
         return std::move(sink.text);
     }
 
-    bool WriteSmallFile(const Segments& file, const std::string& bytes)
+    bool WriteSmallFile(const Segments& file, const std::string& bytes) override
     {
         if (!RequireConnection())
             return false;
@@ -1043,469 +525,8 @@ public:
         return Perform("STOR");
     }
 
-    // What the last store could not guard or left behind, each also logged.
-    std::vector<std::wstring> notes;
-
-    void Note(const std::string& text)
-    {
-        notes.push_back(platform::FromUtf8(text));
-        platform::LogWriteln(TRUE, L"file server store: %ls", notes.back().c_str());
-    }
-
-    // Part files on record. Before a store sends its first byte it writes a record of its
-    // part file into the caller's folder on this computer ("<random>.part-record": the
-    // server, the account and the part's path) and holds flock on it while it runs; the
-    // record goes once the part file has its name or is known gone. A record whose lock
-    // can be taken is of a store that ended without that (a killed program, a lost
-    // connection): its part file is certainly abandoned. Nothing else ever names a part
-    // file as abandoned: another client's may be on its way at this moment.
-    std::string partRecords;  // the folder; empty: no records
-    static constexpr char kRecordSuffix[] = ".part-record";
-    static constexpr char kRecordHead[] = "part record 1";
-
-    std::string RecordText(const Segments& part) const
-    {
-        return std::string(kRecordHead) + "\nserver " + m_baseUrl + "\nuser " + m_user + "\npart " +
-               AbsolutePath(part) + "\n";
-    }
-
-    // The record of a part file, locked; -1 with the failure said when it cannot be made.
-    int RecordPart(const Segments& part, std::string& path)
-    {
-        return WriteRecord(RecordText(part), kRecordSuffix, "the part file", path);
-    }
-
-    // Locks on record: each lock a store takes is recorded the same way before its MKD
-    // ("<random>.lock-record": the server, the account, the token its mark carries and
-    // the name it locks) and the record goes once the lock is removed or known to be
-    // another's. A record whose lock can be taken is of a holder that certainly ended (a
-    // killed program): its token is an ended token from then on, and its lock is taken
-    // back at once by the next sweep or store, not after its bound.
-    static constexpr char kLockRecordSuffix[] = ".lock-record";
-    static constexpr char kLockRecordHead[] = "lock record 1";
-    std::vector<std::string> sweptTokens;  // tokens of this account's records whose holder ended
-
-    std::string LockRecordText(const Segments& name, const std::string& token) const
-    {
-        return std::string(kLockRecordHead) + "\nserver " + m_baseUrl + "\nuser " + m_user + "\ntoken " + token +
-               "\nname " + AbsolutePath(name) + "\n";
-    }
-
-    // A record of `text` in the records folder, locked; -1 with the failure said.
-    int WriteRecord(const std::string& text, const char* suffix, const char* what, std::string& path)
-    {
-        static thread_local std::mt19937_64 random{std::random_device{}()};
-        int fd = -1;
-        // A name drawn again (a forked process draws what its parent would) is drawn anew.
-        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-            path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + suffix;
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd < 0) {
-            Fail("cannot record " + std::string(what) + " of the store in " + path + ": " + ErrnoText(errno));
-            return -1;
-        }
-        // A sweep may hold the lock for a moment while it finds the record empty (it
-        // then removes it): the store waits for it, and finds out below.
-        int error = 0;
-        struct stat st{};
-        if (::flock(fd, LOCK_EX) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &error) ||
-            ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            const int why = error != 0 ? error : errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
-                 (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
-            return -1;
-        }
-        // Written through the page cache, which a killed program does not lose; a record
-        // lost to a power cut leaves a part file unswept, never a wrong one swept.
-        return fd;
-    }
-
-    // Ends a store's record: removed when its part file is gone, otherwise left (unlocked)
-    // for the next sweep.
-    static void EndRecord(int fd, const std::string& path, bool partGone)
-    {
-        if (fd < 0)
-            return;
-        if (partGone && ::unlink(path.c_str()) != 0 && errno != ENOENT)
-            platform::LogWriteln(TRUE, L"file server store: cannot remove %hs: %hs", path.c_str(),
-                                 ErrnoText(errno).c_str());
-        ::close(fd);
-    }
-
-    // Removes a part file of the store's own: true once it is known gone (deleted, or
-    // not there); `refused` when the server refused by permission, so that it stays
-    // for good.
-    bool RemovePart(const Segments& part, bool& refused)
-    {
-        const std::wstring error = lastError;
-        bool gone = Command({{"DELE", AbsolutePath(part)}});
-        refused = !gone && m_connected && Refusal(ReplyTo("DELE " + AbsolutePath(part)));
-        if (!gone && !refused && m_connected)
-            gone = Lookup(part) == Presence::Absent;
-        lastError = error;
-        return gone;
-    }
-
-    // The part files of records of this server and account whose store ended, removed.
-    int SweepPartRecords()
-    {
-        if (partRecords.empty() || !RequireConnection())
-            return 0;
-        SweepLockRecords();
-        if (!m_connected)
-            return 0;
-        int removed = 0;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
-            const std::string path = entry.path().string();
-            if (!path.ends_with(kRecordSuffix))
-                continue;
-            std::string text;
-            const int fd = OpenEndedRecord(path, text);
-            if (fd < 0)
-                continue;
-            const std::optional<Segments> part = RecordedPart(text);
-            if (!part) {
-                platform::LogWriteln(TRUE, L"file server store: the record %hs cannot be read; it is left as it is",
-                                     path.c_str());
-                ::close(fd);
-                continue;
-            }
-            if (text != RecordText(*part)) {
-                ::close(fd);  // of another server or account
-                continue;
-            }
-            bool refused = false;
-            if (RemovePart(*part, refused)) {
-                ++removed;
-                EndRecord(fd, path, true);
-            } else if (refused) {
-                platform::LogWriteln(TRUE, L"file server store: the part file %hs stays on the server: this account "
-                                     L"may not remove it", AbsolutePath(*part).c_str());
-                EndRecord(fd, path, true);
-            } else {
-                platform::LogWriteln(TRUE, L"file server store: the part file %hs could not be removed now: %ls",
-                                     AbsolutePath(*part).c_str(), lastError.c_str());
-                EndRecord(fd, path, false);
-                if (!m_connected)
-                    break;
-            }
-        }
-        return removed;
-    }
-
-    // A record whose store ended (its lock taken here, -1 otherwise) and its text; an
-    // empty record (a store killed before it wrote a word, which sent nothing) is removed.
-    static int OpenEndedRecord(const std::string& path, std::string& text)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno != ENOENT)
-                platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
-                                     ErrnoText(errno).c_str());
-            return -1;
-        }
-        // A lock that cannot be taken is a store that still runs.
-        struct stat held{}, named{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
-            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-            ::close(fd);
-            return -1;
-        }
-        if (held.st_size == 0) {
-            ::unlink(path.c_str());
-            ::close(fd);
-            return -1;
-        }
-        text.assign(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
-        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
-        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        return fd;
-    }
-
-    // The locks that holders of this account on this computer left when they ended:
-    // their tokens count as ended from now on, and each such lock still marked with its
-    // token is removed; a record goes once its lock is gone or another's.
-    void SweepLockRecords()
-    {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
-            const std::string path = entry.path().string();
-            if (!path.ends_with(kLockRecordSuffix))
-                continue;
-            std::string text;
-            const int fd = OpenEndedRecord(path, text);
-            if (fd < 0)
-                continue;
-            const std::size_t tokenAt = text.find("\ntoken ");
-            const std::size_t nameAt = text.find("\nname /");
-            std::optional<Segments> name;
-            std::string token;
-            if (text.rfind(std::string(kLockRecordHead) + "\n", 0) == 0 && tokenAt != std::string::npos &&
-                nameAt != std::string::npos && text.back() == '\n') {
-                token = text.substr(tokenAt + 7, 16);
-                name = Resolve(platform::FromUtf8(text.substr(nameAt + 6, text.size() - 1 - nameAt - 6)));
-            }
-            if (!name || name->empty() || text != LockRecordText(*name, token)) {
-                ::close(fd);  // of another server or account, or not a record this kit writes
-                continue;
-            }
-            if (std::find(sweptTokens.begin(), sweptTokens.end(), token) == sweptTokens.end())
-                sweptTokens.push_back(token);
-            const FtpStore cleared = ClearEndedLock(*name);
-            if (cleared == FtpStore::Failed)
-                platform::LogWriteln(TRUE, L"file server store: the lock of %hs left by an ended store could not be "
-                                     L"removed now: %ls", AbsolutePath(*name).c_str(), lastError.c_str());
-            EndRecord(fd, path, cleared != FtpStore::Failed);
-            if (!m_connected)
-                break;
-        }
-    }
-
-    // The part file a record names; nothing when the record is not one a store writes
-    // whole, or names anything but a file of the part form.
-    static std::optional<Segments> RecordedPart(const std::string& text)
-    {
-        const std::string marker = "\npart /";
-        const auto at = text.find(marker);
-        if (text.rfind(std::string(kRecordHead) + "\n", 0) != 0 || at == std::string::npos || text.back() != '\n')
-            return std::nullopt;
-        const std::string path = text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
-        Segments part;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            const std::size_t end = std::min(path.find('/', start), path.size());
-            part.push_back(path.substr(start, end - start));
-            start = end + 1;
-        }
-        for (const std::string& segment : part)
-            if (segment.empty() || segment == "." || segment == ".." || HasControlCharacter(segment))
-                return std::nullopt;
-        if (!IsEntryOf(kPartPrefix, part.back()))
-            return std::nullopt;
-        return part;
-    }
-
-    // Sends a local file under a temporary name in the target's folder and gives it
-    // the target's name once the server holds it whole: when `seen` is null only if
-    // the name is free, otherwise only if the file there is still the one `seen` names.
-    FtpStore Store(const std::string& local, const Segments& remote, const FtpStamp* seen,
-                   const FtpProgress& progress)
-    {
-        notes.clear();
-        if (!RequireConnection())
-            return FtpStore::Failed;
-        if (local.empty())
-            return Failed("no local file named");
-        FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st{};
-        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
-            return Failed("cannot open " + local + ": " + ErrnoText(errno));
-        if (!S_ISREG(st.st_mode))
-            return Failed("not a file: " + local);
-        // Asked first too, so a taken name costs no transfer.
-        if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
-            return free;
-        Segments temp(remote.begin(), remote.end() - 1);
-        temp.push_back(TemporaryName());
-        std::string recordPath;
-        const int record = partRecords.empty() ? -1 : RecordPart(temp, recordPath);
-        if (!partRecords.empty() && record < 0)
-            return FtpStore::Failed;
-        bool ok = Send(file.Get(), local, st.st_size, temp, remote, progress);
-        FtpStore result = ok ? FtpStore::Stored : FtpStore::Failed;
-        bool renamed = false;
-        if (ok) {
-            NameLock lock(*this);
-            if (!TakeOrNote(lock, remote))
-                result = FtpStore::Failed;
-            if (result == FtpStore::Stored)
-                result = NameFree(remote, seen);
-            if (result == FtpStore::Stored && lock.Held() && !lock.StillHeld())
-                result = FtpStore::Failed;
-            if (result == FtpStore::Stored) {
-                renamed = Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
-                if (!renamed && m_connected &&
-                    (Refusal(ReplyTo("RNFR " + AbsolutePath(temp))) || Refusal(ReplyTo("RNTO " + AbsolutePath(remote))))) {
-                    // An account that may not rename stores under the name itself.
-                    Note("the file could not be given its name by a rename (" + ToUtf8(lastError) +
-                         "): it was stored under " + AbsolutePath(remote) + " directly, so a store cut short there "
-                         "leaves a cut file under the name");
-                    result = StoreDirectly(file.Get(), local, st.st_size, remote, seen, progress);
-                } else if (!renamed) {
-                    result = FtpStore::Failed;
-                } else {
-                    result = ConfirmHolds(remote, file.Get(), local, st.st_size);
-                }
-            }
-        }
-        bool refused = false;
-        const bool gone = renamed || RemovePart(temp, refused);
-        if (refused)
-            Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");
-        // A part file nothing can remove is on record no longer; one that could not be
-        // removed now is, for the next sweep.
-        EndRecord(record, recordPath, gone || refused);
-        return result;
-    }
-
-    // Takes the name's lock; an account that may not make folders goes on without it,
-    // and the note says so.
-    bool TakeOrNote(NameLock& lock, const Segments& name)
-    {
-        // A lock this account could not remove again would keep every later store of
-        // the name waiting: asked first by removing a name that is surely not there,
-        // which such a server refuses by permission before it looks.
-        Segments probe(name.begin(), name.end() - 1);
-        probe.push_back(TemporaryName());
-        // RMD too: the lock is a folder, and some servers take the two rights apart.
-        const std::optional<int> removed = Ask("DELE", probe);
-        if (!removed)
-            return false;
-        bool mayNotRemove = Refusal(ReplyTo("DELE " + AbsolutePath(probe)));
-        if (!mayNotRemove) {
-            if (!Ask("RMD", probe))
-                return false;
-            mayNotRemove = Refusal(ReplyTo("RMD " + AbsolutePath(probe)));
-        }
-        if (mayNotRemove) {
-            Note("no lock was taken for " + AbsolutePath(name) + ": this account may not remove what it makes on "
-                 "the server, so its lock would stay; the name was looked up free right before the rename instead");
-            return true;
-        }
-        if (lock.Take(name))
-            return true;
-        if (!lock.RefusedByPermission())
-            return false;
-        Note("no lock could be taken for " + AbsolutePath(name) + " (" + ToUtf8(lastError) +
-             "): the name was looked up free right before the rename, with no guard against another store of it "
-             "at that moment");
-        return true;
-    }
-
-    // Sends the file under `temp` and confirms that the server holds every byte of it.
-    bool Send(int fd, const std::string& local, std::int64_t size, const Segments& temp, const Segments& remote,
-              const FtpProgress& progress)
-    {
-        if (::lseek(fd, 0, SEEK_SET) != 0)
-            return Fail("cannot read " + local + ": " + ErrnoText(errno));
-        FileSource source{fd, 0};
-        Prepare(FileUrl(temp));
-        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
-        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
-        SetProgress(progress);
-        if (!Perform("STOR")) {
-            if (source.error)
-                return Fail("cannot read " + local + ": " + ErrnoText(source.error));
-            const std::string reply = ReplyTo("STOR " + AbsolutePath(temp));
-            if (reply.rfind("452", 0) == 0 || reply.rfind("552", 0) == 0)
-                return Fail("the server has no room for " + AbsolutePath(remote) +
-                            ": its disk or the account's space is full (" + reply + ")");
-            // A server that broke the transfer off while it answered: how far it took the file says why.
-            const std::wstring error = lastError;
-            const std::optional<std::int64_t> kept = m_connected ? RemoteSize(temp) : std::nullopt;
-            lastError = error;
-            if (kept && *kept < size)
-                return Fail("the server stopped taking " + AbsolutePath(remote) + " after " + std::to_string(*kept) +
-                            " of " + std::to_string(size) + " bytes; its disk or the account's space may be full (" +
-                            ToUtf8(error) + ")");
-            return false;
-        }
-        // A server that confirms less than it keeps is caught here, before the name is
-        // taken; one that names no size at all gives no name either.
-        const std::optional<std::int64_t> stored = StoredSize(temp);
-        if (!stored) {
-            if (m_connected && Lookup(temp) == Presence::Absent)
-                return Fail("the server kept nothing of " + AbsolutePath(remote) + " though it said it was stored");
-            return Fail("the server does not say how much of " + AbsolutePath(remote) +
-                        " it holds, so the file was not given its name (" + ToUtf8(lastError) + ")");
-        }
-        if (*stored != size)
-            return Fail("the server kept only " + std::to_string(*stored) + " of " + std::to_string(size) +
-                        " bytes of " + AbsolutePath(remote) + "; its disk or the account's space may be full");
-        return true;
-    }
-
-    // Stores the file under its name itself, for an account that may not rename: the
-    // name is looked up free (or still holding `seen`) right before, and the size
-    // checked after.
-    FtpStore StoreDirectly(int fd, const std::string& local, std::int64_t size, const Segments& remote,
-                           const FtpStamp* seen, const FtpProgress& progress)
-    {
-        if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
-            return free;
-        if (!Send(fd, local, size, remote, remote, progress))
-            return FtpStore::Failed;
-        return ConfirmHolds(remote, fd, local, size);
-    }
-
-    // Whether the name holds this store's file, as exactly as the server lets a client
-    // tell: the bytes read back for a file up to kReadBackBytes, the size beyond. A
-    // name that holds another file is NameTaken; one the server cannot tell about is
-    // Stored with a note that says so.
-    FtpStore ConfirmHolds(const Segments& remote, int fd, const std::string& local, std::int64_t size)
-    {
-        const std::optional<std::int64_t> there = StoredSize(remote);
-        if (!there)
-            return Failed("the server does not say what " + AbsolutePath(remote) + " holds after the store: it "
-                          "could not be confirmed");
-        if (*there != size)
-            return Failed("the name " + AbsolutePath(remote) + " was taken while it was stored", FtpStore::NameTaken);
-        if (size > kReadBackBytes) {
-            Note("the store of " + AbsolutePath(remote) + " could not be confirmed beyond its size: the server "
-                 "offers no way to tell a file from another of the same size");
-            return FtpStore::Stored;
-        }
-        const std::optional<std::string> mine = LocalDigest(fd);
-        if (!mine)
-            return Failed("cannot read " + local + ": " + ErrnoText(errno));
-        const std::optional<std::string> theirs = RemoteDigest(remote, size);
-        if (!theirs && m_connected && ReadRefused(remote)) {
-            Note("the store of " + AbsolutePath(remote) + " was confirmed by its size alone: this account may not "
-                 "read files back (RETR answered " + ReplyTo("RETR " + AbsolutePath(remote)) + ")");
-            return FtpStore::Stored;
-        }
-        if (!theirs)
-            return Failed("the file under " + AbsolutePath(remote) + " could not be read back, so the store could "
-                          "not be confirmed (" + ToUtf8(lastError) + ")");
-        if (*theirs != *mine)
-            return Failed("the name " + AbsolutePath(remote) + " was taken while it was stored", FtpStore::NameTaken);
-        return FtpStore::Stored;
-    }
-
-    // Whether the last RETR of `file` was refused outright (an account without the right
-    // to read, a server without the command), not cut short.
-    bool ReadRefused(const Segments& file) const { return Refusal(ReplyTo("RETR " + AbsolutePath(file))); }
-
-    // The SHA-256 of a local file's bytes, read from its start.
-    static std::optional<std::string> LocalDigest(int fd)
-    {
-        Digest digest;
-        if (::lseek(fd, 0, SEEK_SET) != 0)
-            return std::nullopt;
-        char block[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return std::nullopt;
-            if (n == 0)
-                break;
-            digest.Add(std::string_view(block, static_cast<std::size_t>(n)));
-        }
-        return digest.Hex();
-    }
-
     // The SHA-256 of a remote file of at most kReadBackBytes, read back.
-    std::optional<std::string> RemoteDigest(const Segments& file, std::int64_t size)
+    std::optional<std::string> RemoteDigest(const Segments& file, std::int64_t size) override
     {
         if (size > kReadBackBytes)
             return std::nullopt;
@@ -1517,54 +538,7 @@ public:
         return digest.Hex();
     }
 
-    // Stored when the name may be taken now, NameTaken when it may not, Failed when
-    // the server does not tell.
-    FtpStore NameFree(const Segments& remote, const FtpStamp* seen)
-    {
-        if (!seen) {
-            switch (Lookup(remote)) {
-            case Presence::Absent: return FtpStore::Stored;
-            case Presence::Present: return Failed("the name is taken: " + AbsolutePath(remote), FtpStore::NameTaken);
-            case Presence::Unknown: return FtpStore::Failed;
-            }
-        }
-        std::optional<FtpStamp> now = Stamp(remote);
-        if (!now && m_connected && ReadRefused(remote)) {
-            // An account that may not read: the file is known by its size and time.
-            now = Stamp(remote, false);
-            if (now) {
-                Note("the file under " + AbsolutePath(remote) + " was known as the one fetched by its size and time "
-                     "alone: this account may not read files back");
-                now->digest = seen->digest;
-            }
-        }
-        if (!now) {
-            if (Lookup(remote) == Presence::Absent)
-                return Failed("the file is gone: " + AbsolutePath(remote), FtpStore::NameTaken);
-            return FtpStore::Failed;
-        }
-        if (now->size != seen->size || now->modified != seen->modified ||
-            (!seen->digest.empty() && now->digest != seen->digest))
-            return Failed("the file has changed on the server: " + AbsolutePath(remote), FtpStore::NameTaken);
-        return FtpStore::Stored;
-    }
-
-    // Gives a file or folder a new name that is free.
-    FtpStore Rename(const Segments& source, const Segments& target)
-    {
-        notes.clear();
-        NameLock lock(*this);
-        if (!TakeOrNote(lock, target))
-            return FtpStore::Failed;
-        if (const FtpStore free = NameFree(target, nullptr); free != FtpStore::Stored)
-            return free;
-        if (lock.Held() && !lock.StillHeld())
-            return FtpStore::Failed;
-        return Command({{"RNFR", AbsolutePath(source)}, {"RNTO", AbsolutePath(target)}}) ? FtpStore::Stored
-                                                                                         : FtpStore::Failed;
-    }
-
-    std::optional<std::int64_t> StoredSize(const Segments& file)
+    std::optional<std::int64_t> StoredSize(const Segments& file) override
     {
         if (const std::optional<std::int64_t> size = RemoteSize(file))
             return size;
@@ -1573,14 +547,8 @@ public:
         return ListedSize(file);
     }
 
-    FtpStore Failed(const std::string& text, FtpStore result = FtpStore::Failed)
-    {
-        Fail(text);
-        return result;
-    }
-
     // The size SIZE reports, asked the way libcurl asks before a download.
-    std::optional<std::int64_t> RemoteSize(const Segments& remote)
+    std::optional<std::int64_t> RemoteSize(const Segments& remote) override
     {
         if (!RequireConnection())
             return std::nullopt;
@@ -1629,14 +597,28 @@ public:
         return ok;
     }
 
-    bool Fail(const std::string& text)
+    // Sends `size` bytes from the local file's current place under `target`.
+    bool Upload(int fd, std::int64_t size, const Segments& target, const FtpProgress& progress,
+                int& readError) override
     {
-        lastError = platform::FromUtf8(text);
-        return false;
+        FileSource source{fd, 0};
+        Prepare(FileUrl(target));
+        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        SetProgress(progress);
+        const bool ok = Perform("STOR");
+        readError = source.error;
+        return ok;
     }
 
+    std::string ServerUrl() const override { return m_baseUrl; }
+    std::string Account() const override { return m_user; }
+
+    bool RequireConnection() override { return m_connected && m_curl ? true : Fail("not connected"); }
+
 private:
-    bool RequireConnection() { return m_connected && m_curl ? true : Fail("not connected"); }
 
     bool SetBaseUrl(const std::string& host, int port)
     {
@@ -1681,8 +663,8 @@ private:
     // while the call runs is renewed first when it is due.
     void Prepare(const std::string& url)
     {
-        if (m_lock)
-            m_lock->RenewIfDue();
+        if (heldLock)
+            heldLock->RenewIfDue();
         m_lib->easy_reset(m_curl);
         m_lib->easy_setopt(m_curl, CURLOPT_URL, url.c_str());
         m_lib->easy_setopt(m_curl, CURLOPT_USERNAME, m_user.c_str());
@@ -1763,7 +745,7 @@ private:
         return result;
     }
 
-    std::string ReplyTo(const std::string& command) const
+    std::string ReplyTo(const std::string& command) const override
     {
         for (auto it = m_dialogue.rbegin(); it != m_dialogue.rend(); ++it)
             if (it->first == command)
@@ -1853,7 +835,7 @@ private:
         const std::size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         for (int attempt = 0; attempt < 16; ++attempt) {
-            temp = folder + TemporaryName();
+            temp = folder + platform::ToUtf8(NewFtpPartName());
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0 || errno != EEXIST)
                 return fd;
@@ -1866,7 +848,6 @@ private:
     CURLM* m_multi = nullptr;
     curl_socket_t m_controlSocket = CURL_SOCKET_BAD;  // the live control connection, as of the last call
     const FtpProgress* m_progress = nullptr;  // the running call's, while it runs
-    bool m_connected = false;
     std::string m_baseUrl;
     std::string m_user;
     std::string m_password;
@@ -1941,7 +922,7 @@ std::optional<std::vector<FtpEntry>> FtpClient::List(std::wstring_view path)
     auto entries = m_impl->List(*target);
     // A file on its way to its name is no file of the folder yet.
     if (entries)
-        std::erase_if(*entries, [](const FtpEntry& entry) { return IsStoreEntry(entry.name); });
+        std::erase_if(*entries, [](const FtpEntry& entry) { return IsFtpStoreEntryName(entry.name); });
     return entries;
 }
 
@@ -1975,7 +956,7 @@ FtpStore FtpClient::PutFile(const std::wstring& localPath, std::wstring_view rem
         return FtpStore::Failed;
     if (remote->empty())
         return m_impl->Failed("not a file path");
-    return m_impl->Store(platform::ToUtf8(localPath), *remote, nullptr, progress);
+    return m_impl->store.Store(platform::ToUtf8(localPath), *remote, nullptr, progress);
 }
 
 FtpStore FtpClient::ReplaceFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpStamp& seen,
@@ -1986,7 +967,7 @@ FtpStore FtpClient::ReplaceFile(const std::wstring& localPath, std::wstring_view
         return FtpStore::Failed;
     if (remote->empty())
         return m_impl->Failed("not a file path");
-    return m_impl->Store(platform::ToUtf8(localPath), *remote, &seen, progress);
+    return m_impl->store.Store(platform::ToUtf8(localPath), *remote, &seen, progress);
 }
 
 std::optional<FtpStamp> FtpClient::FileStamp(std::wstring_view path)
@@ -2007,7 +988,7 @@ std::optional<FtpStamp> FtpClient::FileStampOfCopy(std::wstring_view path, const
     struct stat st{};
     std::optional<std::string> digest;
     if (::fstat(fd, &st) == 0 && st.st_size == stamp->size)
-        digest = Impl::LocalDigest(fd);
+        digest = ftpdetail::LocalDigest(fd);
     ::close(fd);
     if (!digest)
         return std::nullopt;
@@ -2033,12 +1014,12 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
         return FtpStore::Failed;
     if (source->empty() || target->empty())
         return m_impl->Failed("the root folder cannot be renamed");
-    return m_impl->Rename(*source, *target);
+    return m_impl->store.Rename(*source, *target);
 }
 
-void FtpClient::SetPartRecords(std::string folder) { m_impl->partRecords = std::move(folder); }
+void FtpClient::SetPartRecords(std::string folder) { m_impl->store.partRecords = std::move(folder); }
 
-int FtpClient::SweepPartRecords() { return m_impl->SweepPartRecords(); }
+int FtpClient::SweepPartRecords() { return m_impl->store.SweepPartRecords(); }
 
 bool FtpClient::KeepRecordsInAccountFolder()
 {
@@ -2063,8 +1044,8 @@ void FtpClient::SetLockTokens(std::string token, std::vector<std::string> ended)
     // make every lock of this client read as unmarked.
     if (token.size() != 16 || token.find_first_not_of("0123456789abcdef") != std::string::npos)
         token.clear();
-    m_impl->lockToken = std::move(token);
-    m_impl->endedTokens = std::move(ended);
+    m_impl->store.lockToken = std::move(token);
+    m_impl->store.endedTokens = std::move(ended);
 }
 
 FtpStore FtpClient::ClearEndedLock(std::wstring_view path)
@@ -2074,7 +1055,7 @@ FtpStore FtpClient::ClearEndedLock(std::wstring_view path)
         return FtpStore::Failed;
     if (target->empty())
         return m_impl->Failed("the root folder has no lock");
-    return m_impl->ClearEndedLock(*target);
+    return m_impl->store.ClearEndedLock(*target);
 }
 
 std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
@@ -2108,16 +1089,6 @@ std::optional<std::int64_t> FtpClient::StoredFileSize(std::wstring_view path)
 void FtpClient::SetCancelCheck(std::function<bool()> cancelled) { m_impl->cancelCheck = std::move(cancelled); }
 
 const std::wstring& FtpClient::LastError() const { return m_impl->lastError; }
-const std::vector<std::wstring>& FtpClient::StoreNotes() const { return m_impl->notes; }
-
-bool IsFtpStoreEntryName(std::wstring_view name) { return IsStoreEntry(name); }
-std::wstring NewFtpPartName() { return platform::FromUtf8(TemporaryName()); }
-std::wstring FtpLockName(std::wstring_view name) { return platform::FromUtf8(LockName(platform::ToUtf8(name))); }
-
-std::string NewFtpLockToken()
-{
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    return Hex(random(), 16);
-}
+const std::vector<std::wstring>& FtpClient::StoreNotes() const { return m_impl->store.notes; }
 
 }  // namespace kits

@@ -532,7 +532,7 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
 
 // Every command a store sends, refused for the account (550, as a missing right) or not
 // on offer at the server (502), and accounts without some of the server's rights: the
-// store ends as the table in FtpClient.cpp says, in words that say what could not be
+// store ends as the table in FtpStore.cpp says, in words that say what could not be
 // guarded or confirmed; a stored file is whole and a second store of the name is
 // refused at once; no lock stays, and a part file stays only where the account may not
 // remove it.

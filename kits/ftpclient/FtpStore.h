@@ -1,0 +1,67 @@
+#pragma once
+// Inside the FTP client: how a file takes its name on the server (PutFile, ReplaceFile,
+// RenameRemoteFile) through part files, the name's lock and its mark, the records on
+// this computer of what a cut store left, and the check after the rename. It speaks to
+// the server only through the client's commands (FtpCommands.h). FtpStore.cpp opens
+// with the table of every command it sends, the right each needs, and what it does
+// when the server refuses one.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kits/ftpclient/FtpClient.h"
+#include "kits/ftpclient/FtpCommands.h"
+
+namespace kits::ftpdetail {
+
+class FtpStoreProtocol {
+public:
+    explicit FtpStoreProtocol(FtpCommands& client) : m_client(client) {}
+    FtpStoreProtocol(const FtpStoreProtocol&) = delete;
+    FtpStoreProtocol& operator=(const FtpStoreProtocol&) = delete;
+
+    // Sends a local file under a temporary name in the target's folder and gives it
+    // the target's name once the server holds it whole: when `seen` is null only if
+    // the name is free, otherwise only if the file there is still the one `seen` names.
+    FtpStore Store(const std::string& local, const Segments& remote, const FtpStamp* seen,
+                   const FtpProgress& progress);
+    // Gives a file or folder a new name that is free.
+    FtpStore Rename(const Segments& source, const Segments& target);
+    // Removes the lock of `file` when a holder that certainly ended left it.
+    FtpStore ClearEndedLock(const Segments& file);
+    // The part files of records of this server and account whose store ended, removed.
+    int SweepPartRecords();
+
+    // What the last store could not guard or left behind, each also logged.
+    std::vector<std::wstring> notes;
+    std::string partRecords;               // the folder of records; empty: no records
+    std::string lockToken;                 // the token of this client's locks; empty: one per lock
+    std::vector<std::string> endedTokens;  // tokens of holders that certainly ended
+
+private:
+    class NameLock;
+
+    bool MarkOfEnded(const std::optional<std::string>& mark) const;
+    bool RemoveLock(const Segments& lock, const std::string& name);
+    void Note(const std::string& text);
+    std::string RecordText(const Segments& part) const;
+    int RecordPart(const Segments& part, std::string& path);
+    std::string LockRecordText(const Segments& name, const std::string& token) const;
+    int WriteRecord(const std::string& text, const char* suffix, const char* what, std::string& path);
+    bool RemovePart(const Segments& part, bool& refused);
+    void SweepLockRecords();
+    bool TakeOrNote(NameLock& lock, const Segments& name);
+    bool Send(int fd, const std::string& local, std::int64_t size, const Segments& temp, const Segments& remote,
+              const FtpProgress& progress);
+    FtpStore StoreDirectly(int fd, const std::string& local, std::int64_t size, const Segments& remote,
+                           const FtpStamp* seen, const FtpProgress& progress);
+    FtpStore ConfirmHolds(const Segments& remote, int fd, const std::string& local, std::int64_t size);
+    bool ReadRefused(const Segments& file) const;
+    FtpStore NameFree(const Segments& remote, const FtpStamp* seen);
+
+    FtpCommands& m_client;
+    std::vector<std::string> m_sweptTokens;  // tokens of this account's records whose holder ended
+};
+
+}  // namespace kits::ftpdetail
