@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/FileOps.h"
@@ -299,8 +300,8 @@ std::optional<KeptRecord> ParseKept(std::string_view text)
 }
 
 // The record opened read-write, made when `make` and missing; -1 when it is not there,
-// or (said in the log) cannot be used.
-int OpenKept(const std::string& path, bool make)
+// or cannot be used: said in the log once (`said`), not at each change.
+int OpenKept(const std::string& path, bool make, bool& said)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
@@ -310,10 +311,12 @@ int OpenKept(const std::string& path, bool make)
     }
     if (fd < 0) {
         const int error = errno;
-        LogWriteln(TRUE, L"DiskAllowance: the record of kept bytes %hs %hs; this user's kept files count through "
-                         L"the disk's measure",
-                   path.c_str(), (error == ELOOP || error == EISDIR || error == ENXIO ? KindOf(path)
-                                                                                      : ErrorText(error)).c_str());
+        if (!std::exchange(said, true))
+            LogWriteln(TRUE,
+                       L"DiskAllowance: the record of kept bytes %hs %hs; this user's kept files count through "
+                       L"the disk's measure",
+                       path.c_str(),
+                       (error == ELOOP || error == EISDIR || error == ENXIO ? KindOf(path) : ErrorText(error)).c_str());
         return -1;
     }
     struct stat st{};
@@ -324,9 +327,10 @@ int OpenKept(const std::string& path, bool make)
                                 : (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? "may be written by other users"
                                                                           : KindOf(path);
         ::close(fd);
-        LogWriteln(TRUE, L"DiskAllowance: the record of kept bytes %hs %hs: not used; this user's kept files "
-                         L"count through the disk's measure",
-                   path.c_str(), why.c_str());
+        if (!std::exchange(said, true))
+            LogWriteln(TRUE, L"DiskAllowance: the record of kept bytes %hs %hs: not used; this user's kept files "
+                             L"count through the disk's measure",
+                       path.c_str(), why.c_str());
         return -1;
     }
     return fd;
@@ -334,9 +338,9 @@ int OpenKept(const std::string& path, bool make)
 
 // What the record says this user's shares of `allowance` kept: none for another allowance
 // or a record that is not there or does not read as one.
-std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance)
+std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance, bool& said)
 {
-    const int fd = OpenKept(path, false);
+    const int fd = OpenKept(path, false, said);
     if (fd < 0)
         return 0;
     const std::optional<std::string> text = ReadLedger(fd);
@@ -347,9 +351,9 @@ std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance)
 
 // Adds `bytes` to what this user's shares of `allowance` kept (a record of another
 // allowance starts again from none).
-void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes)
+void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes, bool& said)
 {
-    const int fd = OpenKept(path, true);
+    const int fd = OpenKept(path, true, said);
     if (fd < 0)
         return;
     const std::optional<std::string> text = ReadLedger(fd);
@@ -554,7 +558,7 @@ DiskAllowance::~DiskAllowance()
                 const std::uint64_t kept = std::min(entry->second, ledger.bound - ledger.kept);
                 ledger.kept += kept;
                 if (kept > 0 && !m_keptPath.empty())
-                    AddOwnKept(m_keptPath, m_allowance, kept);
+                    AddOwnKept(m_keptPath, m_allowance, kept, m_keptTroubleSaid);
                 ledger.shares.erase(entry);
             }
             // The last share closes the allowance.
@@ -644,7 +648,7 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
             // closed, whoever saw them (its record no other account can write), and a
             // kept figure written lower is raised to it; any other kept bytes count only
             // as the disk's measure shows them.
-            const std::uint64_t own = std::min(OwnKept(m_keptPath, m_allowance), UINT64_MAX - live);
+            const std::uint64_t own = std::min(OwnKept(m_keptPath, m_allowance, m_keptTroubleSaid), UINT64_MAX - live);
             if (ledger->kept < own)
                 ledger->kept = own;
             const std::uint64_t used = ledger->Used();

@@ -153,6 +153,7 @@ private:
     // it kept (a share that measures).
     std::uint64_t m_allowance = 0;
     std::string m_keptPath;
+    bool m_keptTroubleSaid = false;  // a record that cannot be used is said once (m_mutex)
     mutable std::mutex m_mutex;  // one change at a time from this object (its lock is its description's)
 };
 
