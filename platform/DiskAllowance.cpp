@@ -1,6 +1,7 @@
 #include "platform/DiskAllowance.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/FileOps.h"
@@ -22,7 +24,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "disk-allowance 1";
+constexpr std::string_view kFirstLine = "disk-allowance 2";
 
 // The ledger's own lock is byte 0 of its file; entry n's is byte n + 1.
 constexpr off_t kLedgerByte = 0;
@@ -260,6 +262,111 @@ bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
     return true;
 }
 
+// A number no earlier allowance of the ledger had, so that what a user's shares kept in
+// one is never counted in another. Never 0.
+std::uint64_t DrawAllowance()
+{
+    std::uint64_t drawn = 0;
+    if (::getrandom(&drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn))
+        drawn = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                (static_cast<std::uint64_t>(::getpid()) << 32);
+    return drawn ? drawn : 1;
+}
+
+// What this user's shares of one allowance kept when they closed: "<allowance> <bytes>".
+// A file of this user's alone (0600) beside the ledger: in the ledgers' folder, sticky
+// when shared, no other account can write, remove or replace it, so its figure is this
+// user's own. One that another account made first at its name, or that is not a plain
+// file of one name, is not used (said in the log): this user's kept files then count
+// through the disk's measure, like any other account's.
+struct KeptRecord {
+    std::uint64_t allowance = 0;
+    std::uint64_t bytes = 0;
+};
+
+std::optional<KeptRecord> ParseKept(std::string_view text)
+{
+    if (text.empty() || text.back() != '\n')
+        return std::nullopt;
+    text.remove_suffix(1);
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos)
+        return std::nullopt;
+    const auto allowance = Number(text.substr(0, space));
+    const auto bytes = Number(text.substr(space + 1));
+    if (!allowance || !bytes)
+        return std::nullopt;
+    return KeptRecord{*allowance, *bytes};
+}
+
+// The record opened read-write, made when `make` and missing; -1 when it is not there,
+// or cannot be used: said in the log once (`said`), not at each change.
+int OpenKept(const std::string& path, bool make, bool& said)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) {
+        if (!make)
+            return -1;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (!std::exchange(said, true))
+            LogWriteln(TRUE,
+                       L"DiskAllowance: the record of kept bytes %hs %hs; this user's kept files count through "
+                       L"the disk's measure",
+                       path.c_str(),
+                       (error == ELOOP || error == EISDIR || error == ENXIO ? KindOf(path) : ErrorText(error)).c_str());
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        const std::string why = st.st_uid != ::geteuid() ? "belongs to another user (uid " +
+                                                               std::to_string(st.st_uid) + ")"
+                                : (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? "may be written by other users"
+                                                                          : KindOf(path);
+        ::close(fd);
+        if (!std::exchange(said, true))
+            LogWriteln(TRUE, L"DiskAllowance: the record of kept bytes %hs %hs: not used; this user's kept files "
+                             L"count through the disk's measure",
+                       path.c_str(), why.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// What the record says this user's shares of `allowance` kept: none for another allowance
+// or a record that is not there or does not read as one.
+std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance, bool& said)
+{
+    const int fd = OpenKept(path, false, said);
+    if (fd < 0)
+        return 0;
+    const std::optional<std::string> text = ReadLedger(fd);
+    ::close(fd);
+    const std::optional<KeptRecord> record = text ? ParseKept(*text) : std::nullopt;
+    return record && record->allowance == allowance ? record->bytes : 0;
+}
+
+// Adds `bytes` to what this user's shares of `allowance` kept (a record of another
+// allowance starts again from none).
+void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes, bool& said)
+{
+    const int fd = OpenKept(path, true, said);
+    if (fd < 0)
+        return;
+    const std::optional<std::string> text = ReadLedger(fd);
+    std::optional<KeptRecord> record = text ? ParseKept(*text) : std::nullopt;
+    if (!record || record->allowance != allowance)
+        record = KeptRecord{allowance, 0};
+    record->bytes = record->bytes + bytes < record->bytes ? UINT64_MAX : record->bytes + bytes;
+    if (!WriteLedger(fd, std::to_string(record->allowance) + " " + std::to_string(record->bytes) + "\n"))
+        LogWriteln(TRUE, L"DiskAllowance: the record of kept bytes %hs cannot be written: %hs", path.c_str(),
+                   ErrorText(errno).c_str());
+    ::close(fd);
+}
+
 std::uint64_t AvailableBytes(const std::string& folder)
 {
     struct statvfs disk{};
@@ -291,20 +398,22 @@ std::optional<DiskLedger> DiskLedger::Parse(std::string_view text)
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 4 || lines[0] != kFirstLine)
+    if (lines.size() < 5 || lines[0] != kFirstLine)
         return std::nullopt;
     const auto disk = KeyedNumber(lines[1], "disk");
-    const auto bound = KeyedNumber(lines[2], "bound");
-    const auto kept = KeyedNumber(lines[3], "kept");
-    if (!disk || !bound || !kept || *kept > *bound)
+    const auto allowance = KeyedNumber(lines[2], "allowance");
+    const auto bound = KeyedNumber(lines[3], "bound");
+    const auto kept = KeyedNumber(lines[4], "kept");
+    if (!disk || !allowance || !bound || !kept || *kept > *bound)
         return std::nullopt;
     ledger.open = true;
     ledger.disk = *disk;
+    ledger.allowance = *allowance;
     ledger.bound = *bound;
     ledger.kept = *kept;
     std::uint64_t used = *kept;
     int last = -1;
-    for (std::size_t i = 4; i < lines.size(); ++i) {
+    for (std::size_t i = 5; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         constexpr std::string_view key = "share ";
         if (line.substr(0, key.size()) != key)
@@ -333,8 +442,8 @@ std::string DiskLedger::Text() const
     if (!open)
         return {};
     std::string text(kFirstLine);
-    text += "\ndisk " + std::to_string(disk) + "\nbound " + std::to_string(bound) + "\nkept " +
-            std::to_string(kept) + "\n";
+    text += "\ndisk " + std::to_string(disk) + "\nallowance " + std::to_string(allowance) + "\nbound " +
+            std::to_string(bound) + "\nkept " + std::to_string(kept) + "\n";
     for (const auto& [slot, bytes] : shares)
         text += "share " + std::to_string(slot) + " " + std::to_string(bytes) + "\n";
     return text;
@@ -361,6 +470,7 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
     share->m_path = ledgers + "/disk-" + std::to_string(share->m_disk);
     share->m_folder = folder;
     share->m_measure = measure;
+    share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
     share->m_share = OpenLedgerFile(share->m_path, why);
     if (share->m_share < 0) {
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", why.path.c_str(), why.reason.c_str());
@@ -378,9 +488,11 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
             ledger = DiskLedger{};
             ledger.open = true;
             ledger.disk = share->m_disk;
+            ledger.allowance = DrawAllowance();
             ledger.bound = measure(AvailableBytes(folder));
             share->m_openMost = ledger.bound;
         }
+        share->m_allowance = ledger.allowance;
         for (int slot = 0; slot < DiskLedger::kMostShares; ++slot) {
             // An entry the ledger lost (started afresh) may still be held by its share.
             if (ledger.shares.count(slot) || !TryLockByte(share->m_share, SlotByte(slot)))
@@ -430,6 +542,7 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
         if (!ledger.open || !ledger.shares.count(share->m_slot))
             return false;
         share->m_disk = ledger.disk;
+        share->m_allowance = ledger.allowance;
         share->m_bound = ledger.bound;
         return true;
     });
@@ -441,7 +554,11 @@ DiskAllowance::~DiskAllowance()
     if (m_owner && m_slot >= 0) {
         Change([this](DiskLedger& ledger) {
             if (const auto entry = ledger.shares.find(m_slot); entry != ledger.shares.end()) {
-                ledger.kept += entry->second;
+                // Never more than the share could have taken: held within the bound.
+                const std::uint64_t kept = std::min(entry->second, ledger.bound - ledger.kept);
+                ledger.kept += kept;
+                if (kept > 0 && !m_keptPath.empty())
+                    AddOwnKept(m_keptPath, m_allowance, kept, m_keptTroubleSaid);
                 ledger.shares.erase(entry);
             }
             // The last share closes the allowance.
@@ -475,6 +592,7 @@ void DiskAllowance::Restore(DiskLedger& ledger) const
     if (!ledger.open) {
         ledger.open = true;
         ledger.disk = m_disk;
+        ledger.allowance = m_allowance;
         ledger.bound = m_bound;
     }
     ledger.shares.emplace(m_slot, 0);
@@ -508,15 +626,15 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
         // The bound is what the disk allows, not what the file says (any account may
         // write it): measured again at each change by a share that measures the disk.
         // What is left is never more than the disk's measure now, and never less than
-        // that measure less what the live shares hold (they may still write it): bytes
-        // that closed shares kept lie on the disk and count through its measure, so a
-        // figure written too high refuses no one's honest work.
+        // that measure less what the live shares hold (they may still write it) and what
+        // this user's own record says its shares kept: bytes other accounts' shares kept
+        // lie on the disk and count through its measure, so a figure written too high
+        // refuses no one's honest work.
         if (ledger->open && m_measure) {
             const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
             std::uint64_t live = 0;
             for (const auto& [slot, bytes] : ledger->shares)
                 live += bytes;
-            const std::uint64_t used = ledger->Used();
             // The most: what is used and what the disk allows now, or what this share
             // found at its opening. Files the shares do not count (a program's own
             // files, the file system's blocks) lower the measure after the allowance
@@ -526,20 +644,17 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
                 const std::uint64_t slack = measured / 16;
                 m_openMost = measured + live + slack < measured ? UINT64_MAX : measured + live + slack;
             }
+            // What this user's own shares of this allowance kept counts whenever they
+            // closed, whoever saw them (its record no other account can write), and a
+            // kept figure written lower is raised to it; any other kept bytes count only
+            // as the disk's measure shows them.
+            const std::uint64_t own = std::min(OwnKept(m_keptPath, m_allowance, m_keptTroubleSaid), UINT64_MAX - live);
+            if (ledger->kept < own)
+                ledger->kept = own;
+            const std::uint64_t used = ledger->Used();
             const std::uint64_t most =
                 std::max(used + measured < used ? UINT64_MAX : used + measured, m_openMost);
-            // Kept bytes this share saw come from shares that closed while it watched
-            // count at the least as well; any others only as the disk's measure shows them.
-            if (m_seen) {
-                std::uint64_t closed = 0;
-                for (const auto& [slot, bytes] : m_seenShares)
-                    if (!ledger->shares.count(slot))
-                        closed += bytes;
-                if (ledger->kept > m_seenKept)
-                    m_seenClosedKept += std::min(ledger->kept - m_seenKept, closed);
-            }
-            m_seenClosedKept = std::min(m_seenClosedKept, ledger->kept);
-            const std::uint64_t counted = live + m_seenClosedKept;
+            const std::uint64_t counted = live + own;
             const std::uint64_t least = measured > counted ? used + (measured - counted) : used;
             const std::uint64_t bound = std::clamp(ledger->bound, least, most);
             if (bound != ledger->bound) {
@@ -555,9 +670,6 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
         done = change(*ledger);
         if (ledger->open)
             m_bound = ledger->bound;
-        m_seen = ledger->open;
-        m_seenShares = ledger->shares;
-        m_seenKept = ledger->kept;
         written = WriteLedger(m_ledger, ledger->Text());
         if (!written)
             m_trouble = {m_path, "cannot be written: " + ErrorText(errno)};

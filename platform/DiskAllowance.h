@@ -11,9 +11,11 @@
 // lock is free belongs to a share that ended without closing, and its bytes are given
 // back. Nothing is ever told apart by a name or a process number.
 //
-// The allowance opens with the first live share, measured then, and closes with the last
-// one. Bytes a share took and did not give back when it closed (files kept) are noted as
-// kept while the allowance is open; the next allowance measures the disk again.
+// The allowance opens with the first live share, measured then and given a number drawn
+// at random, and closes with the last one. Bytes a share took and did not give back when
+// it closed (files kept) are noted as kept while the allowance is open, in the ledger and
+// in the record of its user's own (a file of that user's alone beside the ledger, which
+// no other account can write); the next allowance measures the disk again.
 //
 // The ledger is read as outside input: a file that is not a plain file of one name is not
 // used, and one that does not read as a ledger (or names another disk) is started afresh
@@ -26,10 +28,11 @@
 // share that measures the disk (Open) measures it again at each change and sets the bound
 // so that what is left is at most its measure now (or at its opening, with a sixteenth
 // of it for files the shares do not count), and at least that measure less what the
-// live shares hold and the kept bytes it saw come from shares that closed while it
-// watched. So a bound written higher gives no share more than the disk allows, and kept
-// bytes or a bound written lower refuse no honest share: other kept files lie on the
-// disk and count through its measure.
+// live shares hold and what its own user's record says that user's shares of this
+// allowance kept. So a bound written higher gives no share more than the disk allows,
+// and kept bytes or a bound written lower refuse no honest share; the user's own kept
+// files count whenever they were kept, and other users' kept files lie on the disk and
+// count through its measure.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
 // them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
@@ -63,7 +66,8 @@ struct SUITE_EXPORT DiskLedger {
     static constexpr int kFirstWaitByte = 1 + kMostShares;
 
     bool open = false;
-    std::uint64_t disk = 0;   // the device number of the disk it counts
+    std::uint64_t disk = 0;       // the device number of the disk it counts
+    std::uint64_t allowance = 0;  // drawn when the allowance opened: which allowance it is
     std::uint64_t bound = 0;  // what the shares may hold together
     std::uint64_t kept = 0;   // what shares that closed left counted
     std::map<int, std::uint64_t> shares;  // entry number -> bytes it holds
@@ -145,12 +149,11 @@ private:
     // The most the bound can be by this share's own measure when it opened: the disk's
     // measure then and what live shares held (m_mutex).
     std::uint64_t m_openMost = 0;
-    // The ledger as this share left it at its last change, and the kept bytes it saw
-    // come from shares that closed meanwhile (m_mutex).
-    bool m_seen = false;
-    std::map<int, std::uint64_t> m_seenShares;
-    std::uint64_t m_seenKept = 0;
-    std::uint64_t m_seenClosedKept = 0;
+    // The allowance the share belongs to, and the record of what this user's shares of
+    // it kept (a share that measures).
+    std::uint64_t m_allowance = 0;
+    std::string m_keptPath;
+    bool m_keptTroubleSaid = false;  // a record that cannot be used is said once (m_mutex)
     mutable std::mutex m_mutex;  // one change at a time from this object (its lock is its description's)
 };
 

@@ -14,9 +14,10 @@
 //
 // A conversion holds a share while it runs. Its files take their bytes from the
 // allowance before they are written (a renderer takes its page files' bytes itself, into
-// the share it is handed), and give them back when they are removed. Pages kept stay
-// counted until no conversion on that disk runs; the next one then measures the disk
-// again. A program that is killed gives its share back.
+// the share it is handed), and give them back when they are removed. Pages a user's
+// conversions kept stay counted for that user's conversions until no conversion on that
+// disk runs (other users' count as the disk's free space shows them); the next one then
+// measures the disk again. A program that is killed gives its share back.
 #include <cstdint>
 #include <memory>
 #include <mutex>

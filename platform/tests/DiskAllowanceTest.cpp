@@ -146,8 +146,8 @@ using Strings = std::vector<std::string>;
 
 // Programs that write on one disk take from one allowance: a share that would pass it is
 // refused and takes nothing; a killed program's share comes back to the others; what a
-// share that closed normally kept counts as the disk's measure shows it, and the next
-// allowance is measured anew.
+// share that closed normally kept stays counted until the last share closes, whether or
+// not another share saw it live, and the next allowance is measured anew.
 TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
 {
     auto own = Share(1000);
@@ -168,20 +168,17 @@ TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
     auto third = Program({"take:300"}, -1, {}, 1000);
     EXPECT_EQ(Lines(*third, 2), (Strings{"bound 1000", "took 300 1"}));
     ASSERT_TRUE(Ends(*third)) << "the program did not end after its steps";
-    // What a share kept when it closed stays counted for the shares that saw it close;
-    // this one never saw the third (it came and went between two of its changes), so
-    // for it those bytes count as the disk's measure shows them (the same figure here,
-    // whatever is written): nothing the ledger says alone keeps it from the disk.
-    EXPECT_EQ(own->Left(), 600u);
+    // The third came and went between two changes of this share: what it kept counts.
+    EXPECT_EQ(own->Left(), 300u) << "what a share kept when it closed stays counted";
 
     second->Stop(std::chrono::milliseconds(0));
-    EXPECT_EQ(own->Left(), 1000u);
+    EXPECT_EQ(own->Left(), 700u);
     ASSERT_TRUE(own->Take(700));
     own->GiveBack(200);
     EXPECT_EQ(own->Held(), 500u);
     own->GiveBack(1000);
     EXPECT_EQ(own->Held(), 0u) << "no more than a share holds comes back";
-    EXPECT_EQ(own->Left(), 1000u);
+    EXPECT_EQ(own->Left(), 700u);
     own.reset();
 
     auto next = Share(2000);
@@ -301,11 +298,13 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
 // is no ledger; what reads as one is written back the same.
 TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
 {
-    const std::string good = "disk-allowance 1\ndisk 2049\nbound 1000\nkept 100\nshare 0 300\nshare 7 600\n";
+    const std::string good =
+        "disk-allowance 2\ndisk 2049\nallowance 77\nbound 1000\nkept 100\nshare 0 300\nshare 7 600\n";
     const std::optional<DiskLedger> ledger = DiskLedger::Parse(good);
     ASSERT_TRUE(ledger);
     EXPECT_TRUE(ledger->open);
     EXPECT_EQ(ledger->disk, 2049u);
+    EXPECT_EQ(ledger->allowance, 77u);
     EXPECT_EQ(ledger->bound, 1000u);
     EXPECT_EQ(ledger->Used(), 1000u);
     EXPECT_EQ(ledger->shares.size(), 2u);
@@ -315,19 +314,21 @@ TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
     EXPECT_FALSE(none->open) << "an empty ledger holds no open allowance";
     EXPECT_EQ(none->Text(), "");
 
-    const std::string head = "disk-allowance 1\ndisk 2049\nbound 1000\nkept 0\n";
+    const std::string head = "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n";
     const struct {
         const char* why;
         std::string text;
     } bad[] = {
-        {"another version", "disk-allowance 2\ndisk 2049\nbound 1000\nkept 0\n"},
+        {"another version", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"the earlier version", "disk-allowance 1\ndisk 2049\nbound 1000\nkept 0\n"},
         {"no line end", head + "share 0 1"},
-        {"lines out of order", "disk-allowance 1\nbound 1000\ndisk 2049\nkept 0\n"},
-        {"a line missing", "disk-allowance 1\ndisk 2049\nbound 1000\n"},
-        {"kept past the bound", "disk-allowance 1\ndisk 2049\nbound 1000\nkept 1001\n"},
+        {"lines out of order", "disk-allowance 2\ndisk 2049\nbound 1000\nallowance 1\nkept 0\n"},
+        {"a line missing", "disk-allowance 2\ndisk 2049\nbound 1000\nkept 0\n"},
+        {"kept past the bound", "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 1001\n"},
         {"held past the bound", head + "share 0 600\nshare 1 401\n"},
         {"held past the bound by wrapping", head + "share 0 18446744073709551615\nshare 1 2\n"},
-        {"a number past 64 bits", "disk-allowance 1\ndisk 18446744073709551616\nbound 1000\nkept 0\n"},
+        {"a number past 64 bits",
+         "disk-allowance 2\ndisk 18446744073709551616\nallowance 1\nbound 1000\nkept 0\n"},
         {"a sign", head + "share 0 +5\n"},
         {"a negative number", head + "share 0 -5\n"},
         {"a leading zero", head + "share 0 05\n"},
@@ -338,7 +339,7 @@ TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
         {"an entry past the last", head + "share 256 5\n"},
         {"another line", head + "note hello\n"},
         {"an empty line", head + "\n"},
-        {"a carriage return", "disk-allowance 1\r\ndisk 2049\r\nbound 1000\r\nkept 0\r\n"},
+        {"a carriage return", "disk-allowance 2\r\ndisk 2049\r\nallowance 1\r\nbound 1000\r\nkept 0\r\n"},
         {"a nul", head + std::string("share 0 5\0\n", 11)},
         {"longer than a ledger", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
     };
@@ -395,9 +396,9 @@ TEST_F(DiskAllowanceTest, ALedgerThatIsNotAPlainFileOrDoesNotReadAsOneIsNotTrust
         const char* why;
         std::string text;
     } damaged[] = {
-        {"another disk", "disk-allowance 1\ndisk 1\nbound 1000000\nkept 0\n"},
-        {"cut short", "disk-allowance 1\ndisk"},
-        {"held past its bound", "disk-allowance 1\ndisk 1\nbound 1000000\nkept 2000000\n"},
+        {"another disk", "disk-allowance 2\ndisk 1\nallowance 1\nbound 1000000\nkept 0\n"},
+        {"cut short", "disk-allowance 2\ndisk"},
+        {"held past its bound", "disk-allowance 2\ndisk 1\nallowance 1\nbound 1000000\nkept 2000000\n"},
         {"no allowance open", ""},
     };
     for (const auto& c : damaged) {
@@ -584,6 +585,40 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
         EXPECT_TRUE(share->Take(100)) << "an honest share refused";
         share->GiveBack(100);
     }
+}
+
+// What this user's shares kept counts from the record of this user's own beside the
+// ledger, not from the ledger's figure: written lower in the ledger it still counts, and
+// a record at its name that another account made first is not used (those bytes then
+// count as the disk's measure shows them, the same figure here).
+TEST_F(DiskAllowanceTest, KeptBytesCountFromTheUsersOwnRecordOnly)
+{
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    auto keeping = Program({"take:300"}, -1, {}, 1000);
+    EXPECT_EQ(Lines(*keeping, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*keeping));
+    EXPECT_EQ(own->Left(), 700u);
+    const fs::path record = LedgerFile().string() + ".kept-" + std::to_string(::geteuid());
+    struct stat st{};
+    ASSERT_EQ(::stat(record.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+    ASSERT_TRUE(ledger && ledger->open);
+    ledger->kept = 0;
+    TestFolder::Write(LedgerFile(), ledger->Text());
+    EXPECT_FALSE(own->Take(701)) << "the kept bytes were lost with the ledger's figure";
+    EXPECT_EQ(own->Left(), 700u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes a file of another user's";
+    const std::string figures = TestFolder::Read(record);
+    ASSERT_TRUE(fs::remove(record));
+    TestFolder::Write(record, figures);
+    ASSERT_EQ(::chown(record.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(own->Left(), 1000u) << "another account's record counted";
+    EXPECT_TRUE(own->Take(1000));
 }
 
 // Shares that start together and do not all fit take turns. One that does not fit while

@@ -920,11 +920,16 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
         // The disk counts whole 4 KB pages per file: a few of those over the bytes at most.
         EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
             << "the programs at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
-        // The pages kept lie on the disk and count through its measure: what is left is
-        // no less than the bound less those pages, and never more than the bound.
+        // The pages kept stay counted, and nothing else. Another user's pages count as
+        // the disk's measure shows them (half of them here: the allowance is half the
+        // free space), as no figure another account writes is taken on trust.
         const std::uint64_t left = open.Left();
-        EXPECT_GE(left, bound - PageFileBytes(round)) << "the allowance lost bytes";
-        EXPECT_LE(left, bound) << "the allowance grew";
+        if (c.otherUsersProgram < 0) {
+            EXPECT_EQ(left, bound - PageFileBytes(round)) << "the allowance lost or kept other bytes";
+        } else {
+            EXPECT_GE(left, bound - PageFileBytes(round)) << "the allowance lost bytes";
+            EXPECT_LE(left, bound) << "the allowance grew";
+        }
         fs::remove_all(round);
     }
 }

@@ -301,12 +301,7 @@ TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
     }
     EXPECT_GE(refused, kPrograms - 1) << "Office conversions at once wrote more than one allowance holds";
     EXPECT_LE(kept, allowance);
-    // The pages kept count through the disk's measure (a share never takes the ledger's
-    // figure of kept bytes on trust): what is left is no less than the allowance less
-    // those pages, and never more than the allowance.
-    const std::uint64_t left = open.Left();
-    EXPECT_GE(left, allowance - kept) << "the allowance lost bytes";
-    EXPECT_LE(left, allowance) << "the allowance grew";
+    EXPECT_EQ(open.Left(), allowance - kept) << "the allowance lost or kept other bytes";
     unsetenv("VARSK_PDF_OUTPUT_BYTES");
 }
 
