@@ -326,7 +326,7 @@ TEST_F(BrowserTest, AFailedCopyOrUploadIsSaidInOneBox)
     ASSERT_EQ(answers.boxes.size(), 1u);
     // The file and why, in words.
     EXPECT_NE(answers.boxes[0].find(W(local / "a.ggb")), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
-    EXPECT_NE(answers.boxes[0].find(L"exists"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_NE(answers.boxes[0].find(L"directory"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
     EXPECT_EQ(answers.boxes[0].find(L"%"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
     EXPECT_EQ(copying.done, 0) << "the run went on after the copy failed";
     fs::remove_all(module.BoardFiles() / "a.ggb_u1");
