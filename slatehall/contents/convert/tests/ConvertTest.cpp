@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -34,6 +35,7 @@
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
 #include "testing/FakeOffice.h"
 #include "testing/LedgerLock.h"
+#include "testing/OtherAccount.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
 
@@ -1185,6 +1187,82 @@ TEST_F(ConvertTest, ThePrintersReportWaitsForABusyWindow)
     EXPECT_EQ(fs::path(window.reports[0]).parent_path().parent_path(), Utf8(DefaultPrinterOutputFolder()));
     EXPECT_EQ(window.reportFolderModes[0], fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(Utf8(DefaultPrinterOutputFolder())));
+}
+
+namespace {
+
+// Prints `document` on the virtual printer as a converter does, its report going to
+// `window`; true when it printed.
+bool PrintTo(ReportWindow& window, const fs::path& document)
+{
+    printstandin::RegisterPrinterTarget(kConverterTitle, window.GetSafeHwnd());
+    std::atomic<int> printed{-1};
+    std::thread printer([&] { printed = printstandin::PrintDocument(platform::FromUtf8(document.string())) ? 1 : 0; });
+    PumpUntil([&] { return printed != -1; });
+    printer.join();
+    printstandin::UnregisterPrinterTarget(window.GetSafeHwnd());
+    return printed == 1;
+}
+
+}  // namespace
+
+// A job killed while it printed leaves its folder: the next print of the same account
+// removes it, never a live job's folder (one whose job holds it), another account's or
+// another name. The output folder is shared by every account: the one this account made
+// lets another make its own job folder there; one another account left open to all
+// without the sticky bit (where it could swap this account's job folder for its own) is
+// not used, the person's own data folder serves.
+TEST_F(ConvertTest, ThePrintersJobFoldersAcrossKillsAndAccounts)
+{
+    FakeOffice(1);
+    ASSERT_TRUE(printstandin::AddPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(printstandin::SetDefaultPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(CDocPrinter::WriteSettings());
+    TestFolder::Write(In("notes.txt"), "x");
+    const fs::path shared = Utf8(DefaultPrinterOutputFolder());
+    ReportWindow window;
+    ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::mask,
+              fs::perms::all | fs::perms::sticky_bit) << "the output folder is not a shared sticky folder";
+    OpenToOtherAccounts(Folder().Path(), shared.parent_path());  // a computer's common folder
+    if (const std::optional<bool> made = OtherAccountMakesFolder(shared / ".job-nobody"))
+        EXPECT_TRUE(*made) << "another account cannot make its job folder";
+
+    const auto leave = [&](const std::string& name) {
+        fs::create_directories(shared / name / "sub");
+        TestFolder::Write(shared / name / "sub" / "job1-1.jpg", "page");
+        fs::permissions(shared / name, fs::perms::owner_all);
+    };
+    leave(".job-killed1");
+    leave(".job-killed2");
+    leave(".job-live");
+    leave("other-name");
+    fs::create_symlink(shared / "other-name", shared / ".job-link");
+    const int live = ::open((shared / ".job-live").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_SH), 0);  // as the job printing into it holds it
+    ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+    ::close(live);
+    EXPECT_FALSE(fs::exists(shared / ".job-killed1"));
+    EXPECT_FALSE(fs::exists(shared / ".job-killed2"));
+    for (const char* stays : {".job-live", "other-name/sub/job1-1.jpg", ".job-link"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(shared / stays))) << stays;
+    if (::geteuid() == 0)
+        EXPECT_TRUE(fs::exists(shared / ".job-nobody")) << "another account's job folder was taken";
+    ASSERT_EQ(window.reports.size(), 2u);
+
+    // Another account's output folder, open to all without the sticky bit.
+    if (::geteuid() == 0) {
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+        fs::permissions(shared, fs::perms::all);
+        ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+        ASSERT_EQ(window.reports.size(), 3u);
+        EXPECT_EQ(fs::path(window.reports[2]).parent_path().parent_path(), Folder() / "local" / "LumoraPlusTemp");
+        EXPECT_EQ(window.reportFolderModes[2], fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(shared)) << "the job went into another account's open folder";
+    }
 }
 
 TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
