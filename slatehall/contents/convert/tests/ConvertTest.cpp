@@ -63,6 +63,9 @@ CPdfPages::Request PagesRequest(const fs::path& pdf, const fs::path& parent)
     return request;
 }
 
+constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kOpenToAll = kOwnerOnly | fs::perms::group_read | fs::perms::others_read;
+
 class ConvertTest : public ConvertHarness {
 protected:
     // LibreOffice replaced by a script that hands out a PDF of `pages` pages.
@@ -170,6 +173,7 @@ TEST_F(ConvertTest, ImageIsOneByteCopiedPage)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(In("photo.png").string())));
+    fs::permissions(In("photo.png"), kOpenToAll);
     const Outcome out = Convert(In("photo.png"));
     EXPECT_EQ(out.result, IDOK);
     EXPECT_TRUE(out.boxes.empty());
@@ -178,6 +182,10 @@ TEST_F(ConvertTest, ImageIsOneByteCopiedPage)
     EXPECT_EQ(page.parent_path(), Work());
     EXPECT_TRUE(std::regex_match(page.filename().string(), std::regex("Img_-?[0-9]+\\.png"))) << page;
     EXPECT_EQ(TestFolder::Read(page), TestFolder::Read(In("photo.png")));
+    // The working copy and the page are the person's alone in the room folder, whatever
+    // the picture's own mode.
+    for (const fs::path& copy : {Work() / "photo.png", page})
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, kOwnerOnly) << copy;
 
     // With the use-source-file flag the working copy itself is the page.
     CConvObj* images = FindConverter(L"png");
@@ -201,8 +209,11 @@ TEST_F(ConvertTest, TwelvePagePdfSharesOneTick)
     EXPECT_EQ(out.result, IDOK);
     EXPECT_TRUE(out.boxes.empty());
     ExpectPageNames(out.pages, Work(), 4, "jpg", 12);
-    for (std::size_t i = 0; i < out.pages.size(); ++i)
+    for (std::size_t i = 0; i < out.pages.size(); ++i) {
         EXPECT_TRUE(ShowsPage(QImage(QString::fromStdWString(out.pages[i])), static_cast<int>(i))) << i;
+        // The renderer's mode does not follow the page into the room folder.
+        EXPECT_EQ(fs::status(Utf8(out.pages[i])).permissions() & fs::perms::all, kOwnerOnly) << i;
+    }
     // Nothing is left of the library's own page names.
     EXPECT_EQ(WorkFiles(".jpg").size(), 12u);
 }
