@@ -237,6 +237,8 @@ TEST_F(BrowserTest, UploadsStoreTheOwnersSuffixAndSendTheFileItselfNotAnOldCopy)
     const fs::path local = module.Folder() / "mine";
     fs::create_directories(local);
     TestFolder::Write(local / "a.ggb", "today's a");
+    fs::permissions(local / "a.ggb", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
     TestFolder::Write(local / "notes.txt", "not geometry");
     // A copy left by an earlier upload of another a.ggb.
     fs::create_directories(module.BoardFiles());
@@ -254,6 +256,9 @@ TEST_F(BrowserTest, UploadsStoreTheOwnersSuffixAndSendTheFileItselfNotAnOldCopy)
     });
     EXPECT_EQ(TestFolder::Read(server.Root() / "a.ggb_u1"), "today's a");
     EXPECT_EQ(TestFolder::Read(module.BoardFiles() / "a.ggb_u1"), "today's a");
+    // The upload's copy is the person's alone, however open the file it came from.
+    EXPECT_EQ(fs::status(module.BoardFiles() / "a.ggb_u1").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(server.Root() / "notes.txt_u1"));
 }
 
