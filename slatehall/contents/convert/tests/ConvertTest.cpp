@@ -1276,6 +1276,96 @@ TEST_F(ConvertTest, ThePrintersJobFoldersAcrossKillsAndAccounts)
     }
 }
 
+// Boards of two accounts print a document on one computer, as converting a Word file
+// does: each gets its pages, in a job folder of its own in the output folder the first
+// made. A board killed while its document printed leaves its job folder: the next print
+// of the same account removes it.
+TEST_F(ConvertTest, TwoAccountsPrintAndAKilledBoardsJobGoesAtTheNextPrint)
+{
+    constexpr int kOtherUser = 65534;
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !OtherUserRunsTheBoardProgram(kOtherUser))
+        GTEST_SKIP() << "two accounts need root, setpriv and a build every user may run";
+    FakeOffice(1);
+    ASSERT_TRUE(printstandin::AddPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(printstandin::SetDefaultPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(CDocPrinter::WriteSettings());
+    TestFolder::Write(In("notes.rtf"), "{\\rtf1 notes}");
+    // A computer whose folders every account may enter; each board writes in its own.
+    fs::permissions(Folder().Path(), fs::perms(0755));
+    for (const char* open : {"local", "tmp"})
+        fs::permissions(Folder() / open, fs::perms(01777));
+    for (const char* shared : {"common", "in"})
+        OpenToOtherAccounts(Folder().Path(), Folder() / shared);
+    // The computer's settings are every account's to read; the other account has the
+    // printer installed in a data folder of its own.
+    for (const auto& entry : fs::recursive_directory_iterator(Folder() / "common"))
+        if (entry.is_regular_file())
+            fs::permissions(entry.path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    const fs::path otherLocal = Folder() / "other-local";
+    fs::create_directories(otherLocal);
+    fs::copy_file(Utf8(printstandin::SpoolerFile()), otherLocal / "print-spooler.ini");
+    for (const fs::path& own : {otherLocal, otherLocal / "print-spooler.ini"})
+        ASSERT_EQ(::chown(own.c_str(), kOtherUser, kOtherUser), 0);
+    const fs::path shared = Utf8(DefaultPrinterOutputFolder());
+    const auto jobFolders = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(shared, ec))
+            if (entry.path().filename().string().rfind(".job-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+    const auto print = [&](const char* name, int uid) {
+        const fs::path work = Folder() / "boards" / name;
+        fs::create_directories(work);
+        fs::permissions(work.parent_path(), fs::perms(0755));
+        if (uid >= 0)
+            EXPECT_EQ(::chown(work.c_str(), uid, uid), 0);
+        if (uid >= 0)
+            setenv("VARSK_LOCAL_APPDATA", otherLocal.c_str(), 1);
+        BoardProgram board(In("notes.rtf"), work, Folder() / "start", uid);
+        setenv("VARSK_LOCAL_APPDATA", (Folder() / "local").c_str(), 1);
+        EXPECT_TRUE(board.Ready());
+        TestFolder::Write(Folder() / "start", "");
+        return board.Wait(std::chrono::minutes(2));
+    };
+
+    // A board of this account is killed while LibreOffice works on its document.
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    setenv("FAKE_OFFICE_PIDFILE", (Folder() / "office.pid").c_str(), 1);
+    {
+        fs::create_directories(Folder() / "boards" / "killed");
+        BoardProgram killed(In("notes.rtf"), Folder() / "boards" / "killed", Folder() / "start");
+        ASSERT_TRUE(killed.Ready());
+        TestFolder::Write(Folder() / "start", "");
+        ASSERT_TRUE(PumpUntil([&] { return !TestFolder::Read(Folder() / "office.pid").empty(); }, std::chrono::minutes(1)));
+        killed.Kill();
+        // The stand-in LibreOffice runs in a group of its own: it goes with its group.
+        const int office = std::atoi(TestFolder::Read(Folder() / "office.pid").c_str());
+        const pid_t group = office > 0 ? ::getpgid(office) : -1;
+        if (group > 0 && group != ::getpgrp())
+            ::kill(-group, SIGKILL);
+    }
+    ASSERT_EQ(jobFolders().size(), 1u) << "the killed board's job left no folder";
+    const fs::path left = jobFolders()[0];
+    setenv("FAKE_OFFICE_MODE", "copy", 1);
+
+    // The other account prints in the output folder this account made.
+    const BoardProgram::Outcome theirs = print("theirs", kOtherUser);
+    ASSERT_TRUE(theirs.ended);
+    EXPECT_EQ(theirs.result, IDOK);
+    EXPECT_EQ(theirs.pages.size(), 1u) << (theirs.boxes.empty() ? "" : Utf8(theirs.boxes.front()));
+    EXPECT_TRUE(fs::exists(left)) << "another account took this account's job folder";
+
+    // The next print of this account: its pages, and the killed board's job folder gone.
+    const BoardProgram::Outcome mine = print("mine", -1);
+    ASSERT_TRUE(mine.ended);
+    EXPECT_EQ(mine.result, IDOK);
+    EXPECT_EQ(mine.pages.size(), 1u);
+    EXPECT_FALSE(fs::exists(left)) << "the killed board's job folder is still there";
+    EXPECT_TRUE(jobFolders().empty());
+}
+
 TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
 {
     // Packets as the converter program sends them, straight to the dialog's handler.
