@@ -1362,6 +1362,8 @@ TEST_F(ConvertTest, TwoAccountsPrintAndAKilledBoardsJobGoesAtTheNextPrint)
     ASSERT_TRUE(mine.ended);
     EXPECT_EQ(mine.result, IDOK);
     EXPECT_EQ(mine.pages.size(), 1u);
+    for (const fs::path& page : mine.pages)
+        EXPECT_EQ(fs::status(page).permissions() & fs::perms::all, kOwnerOnly) << "a printed page open to others";
     EXPECT_FALSE(fs::exists(left)) << "the killed board's job folder is still there";
     EXPECT_TRUE(jobFolders().empty());
 }
