@@ -8,9 +8,11 @@
 #include "planiform/GetTitleDlg.h"
 #include "planiform/PlaniformModule.h"
 #include "planiform/PlaniformTexts.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 
@@ -231,7 +233,8 @@ void CPlaniformMngr::OpenEmptyGGBFile(bool threeD)
         return;
     const QString copy = QString::fromStdWString(platform::FormatW(L"%s/%s.ggb", folder.c_str(), title.c_str()));
     QFile::remove(copy);
-    if (!QFile::copy(QString::fromStdWString(TemplatePath(threeD)), copy))
+    // The person's document in their own board folder: theirs alone (0600).
+    if (!platform::CopyFilePrivate(platform::ToUtf8(TemplatePath(threeD)), copy.toStdString(), true))
         return;
     OpenGGBFile(copy.toStdWString());
 }

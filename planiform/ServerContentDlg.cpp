@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "common/filetransfer/ServerFileList.h"
@@ -14,8 +16,10 @@
 #include "planiform/PlaniformSkin.h"
 #include "planiform/PopupLayout.h"
 #include "planiform/ServerNames.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/Language.h"
 
@@ -503,11 +507,11 @@ void CServerContentDlg::UploadNext()
         // earlier upload of a file of that name is replaced, never sent instead.
         const QString copy = Q(folder + L"/" + AppendSuffix(Planiform().ownUserId, name));
         QFile::remove(copy);
-        QFile source(Q(path));
-        if (!source.copy(copy)) {
+        // The copy is the person's alone in their board folder (0600), whatever the source's mode.
+        if (!platform::CopyFilePrivate(platform::ToUtf8(path), copy.toStdString(), true)) {
             // Said, and the run stops here: the person sees which file went no further.
             ShowBox(platform::FormatW(LangText(kTextCopyFailed).c_str(), path.c_str(),
-                                      source.errorString().toStdWString().c_str()),
+                                      platform::FromUtf8(std::strerror(errno)).c_str()),
                     kBoxStop);
             break;
         }

@@ -1,11 +1,13 @@
 #include "platform/FileOps.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -117,5 +119,61 @@ bool MakeNewEntriesPrivate(const std::string& path)
 }
 
 bool MakeFilePrivate(const std::string& path) { return chmod(path.c_str(), 0600) == 0; }
+
+bool CopyFilePrivate(const std::string& from, const std::string& to, bool replace)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const auto fail = [](int error, std::initializer_list<int> fds) {
+        for (const int fd : fds)
+            ::close(fd);
+        errno = error;
+        return false;
+    };
+    struct stat source{};
+    if (fstat(in, &source) != 0)
+        return fail(errno, {in});
+    if (!S_ISREG(source.st_mode))
+        return fail(EINVAL, {in});
+    // Truncating the source itself would lose it.
+    struct stat there{};
+    if (lstat(to.c_str(), &there) == 0 && there.st_dev == source.st_dev && there.st_ino == source.st_ino)
+        return fail(EEXIST, {in});
+    const int out =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0600);
+    if (out < 0)
+        return fail(errno, {in});
+    // A file that was there keeps its own mode through the truncation: narrow it before
+    // anything of the source goes in.
+    if (fchmod(out, 0600) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return fail(error, {in, out});
+    }
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        int error = got < 0 ? errno : 0;
+        if (got > 0)
+            WriteAll(out, buffer.data(), static_cast<std::size_t>(got), &error);
+        if (error != 0) {
+            ::unlink(to.c_str());
+            return fail(error, {in, out});
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace platform

@@ -41,5 +41,11 @@ SUITE_EXPORT bool MakeNewEntriesPrivate(const std::string& path);
 // Narrows the file `path` to mode 0600 (this account alone reads it). False when it
 // cannot be done.
 SUITE_EXPORT bool MakeFilePrivate(const std::string& path);
+// Copies the file `from` to `to` (UTF-8) as a file of this account's alone (0600), whatever
+// the mode of the source or of a file `to` replaces: the copy never has a wider mode, not
+// even while it is written. A file at `to` is replaced when `replace`, else the copy fails
+// with EEXIST; a link at `to` is not followed (ELOOP), and `to` naming the source itself
+// fails with EEXIST. On failure errno says why and no partial copy is left.
+SUITE_EXPORT bool CopyFilePrivate(const std::string& from, const std::string& to, bool replace);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // become another account; any other gets nullopt and the caller skips the check.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,4 +48,28 @@ inline void OpenToOtherAccounts(const std::filesystem::path& top, const std::fil
         if (at == top || at == at.parent_path())
             break;
     }
+}
+
+// Whether another system account ("nobody") can make the folder `folder`, 0700: a forked
+// child drops to that account and tries. nullopt where this process cannot become another
+// account (it is not root).
+inline std::optional<bool> OtherAccountMakesFolder(const std::filesystem::path& folder)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    constexpr uid_t kNobody = 65534;
+    const std::string path = folder.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        ::_exit(::mkdir(path.c_str(), 0700) == 0 ? 1 : 0);
+    }
+    if (child < 0)
+        return std::nullopt;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 1;
 }

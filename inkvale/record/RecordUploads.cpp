@@ -141,10 +141,7 @@ bool CopyForUpload(const std::wstring& source, const std::wstring& copy)
 {
     if (GetPersonalTempFolder(L"TempUpload").empty())
         return false;
-    std::error_code error;
-    std::filesystem::copy_file(platform::ToUtf8(source), platform::ToUtf8(copy),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    return std::filesystem::exists(platform::ToUtf8(copy)) && platform::MakeFilePrivate(platform::ToUtf8(copy));
+    return platform::CopyFilePrivate(platform::ToUtf8(source), platform::ToUtf8(copy), true);
 }
 
 // The hand-in cannot be made, or did not come about: the person is told why and where

@@ -237,6 +237,8 @@ TEST_F(BrowserTest, UploadsStoreTheOwnersSuffixAndSendTheFileItselfNotAnOldCopy)
     const fs::path local = module.Folder() / "mine";
     fs::create_directories(local);
     TestFolder::Write(local / "a.ggb", "today's a");
+    fs::permissions(local / "a.ggb", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
     TestFolder::Write(local / "notes.txt", "not geometry");
     // A copy left by an earlier upload of another a.ggb.
     fs::create_directories(module.BoardFiles());
@@ -254,6 +256,9 @@ TEST_F(BrowserTest, UploadsStoreTheOwnersSuffixAndSendTheFileItselfNotAnOldCopy)
     });
     EXPECT_EQ(TestFolder::Read(server.Root() / "a.ggb_u1"), "today's a");
     EXPECT_EQ(TestFolder::Read(module.BoardFiles() / "a.ggb_u1"), "today's a");
+    // The upload's copy is the person's alone, however open the file it came from.
+    EXPECT_EQ(fs::status(module.BoardFiles() / "a.ggb_u1").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(server.Root() / "notes.txt_u1"));
 }
 
@@ -326,7 +331,7 @@ TEST_F(BrowserTest, AFailedCopyOrUploadIsSaidInOneBox)
     ASSERT_EQ(answers.boxes.size(), 1u);
     // The file and why, in words.
     EXPECT_NE(answers.boxes[0].find(W(local / "a.ggb")), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
-    EXPECT_NE(answers.boxes[0].find(L"exists"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
+    EXPECT_NE(answers.boxes[0].find(L"directory"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
     EXPECT_EQ(answers.boxes[0].find(L"%"), std::wstring::npos) << platform::ToUtf8(answers.boxes[0]);
     EXPECT_EQ(copying.done, 0) << "the run went on after the copy failed";
     fs::remove_all(module.BoardFiles() / "a.ggb_u1");

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "platform/FileOps.h"
@@ -122,4 +126,51 @@ TEST(MakeNewEntriesPrivate, NewFilesAndFoldersAreTheOwnersAlone)
         ASSERT_EQ(stat((folder / m.name).c_str(), &st), 0) << m.name;
         EXPECT_EQ(st.st_mode & 07777, m.mode) << m.name;
     }
+}
+
+// A copy made for the person's own use is theirs alone from the start, whatever the mode
+// of its source or of the file it replaces; a link in its place is not followed.
+TEST(CopyFilePrivate, TheCopyIsTheOwnersAloneWhateverItReplaces)
+{
+    TestFolder folder;
+    const fs::path source = folder / "lesson.pdf";
+    TestFolder::Write(source, "lesson");
+    ::chmod(source.c_str(), 0644);
+    const auto mode = [](const fs::path& file) {
+        struct stat st{};
+        return ::lstat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    EXPECT_TRUE(platform::CopyFilePrivate(source, folder / "new.pdf", false));
+    EXPECT_EQ(mode(folder / "new.pdf"), 0600u);
+    EXPECT_EQ(text(folder / "new.pdf"), "lesson");
+
+    TestFolder::Write(folder / "old.pdf", "an older and longer lesson");
+    ::chmod((folder / "old.pdf").c_str(), 0666);
+    errno = 0;
+    EXPECT_FALSE(platform::CopyFilePrivate(source, folder / "old.pdf", false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(text(folder / "old.pdf"), "an older and longer lesson") << "kept when not to be replaced";
+    EXPECT_TRUE(platform::CopyFilePrivate(source, folder / "old.pdf", true));
+    EXPECT_EQ(mode(folder / "old.pdf"), 0600u) << "a replaced file keeps no wider mode";
+    EXPECT_EQ(text(folder / "old.pdf"), "lesson");
+
+    errno = 0;
+    EXPECT_FALSE(platform::CopyFilePrivate(source, source, true)) << "the source over itself";
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(text(source), "lesson");
+
+    TestFolder::Write(folder / "elsewhere", "kept");
+    fs::create_symlink(folder / "elsewhere", folder / "link.pdf");
+    EXPECT_FALSE(platform::CopyFilePrivate(source, folder / "link.pdf", true));
+    EXPECT_EQ(text(folder / "elsewhere"), "kept") << "the link was followed";
+
+    errno = 0;
+    EXPECT_FALSE(platform::CopyFilePrivate(folder / "missing.pdf", folder / "copy.pdf", true));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
@@ -174,10 +175,9 @@ std::wstring CopyToWorkFolder(const std::wstring& path)
     if (folder + L"/" == GetFileFolder(path))
         return path;
     const std::wstring copy = folder + L"/" + std::wstring(platform::FileNameOf(path));
-    std::error_code ec;
-    const fs::path from = platform::ToUtf8(path);
-    const fs::path to = platform::ToUtf8(copy);
-    if (!fs::is_regular_file(from, ec) || !fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec)
+    // The copy is the person's lesson, in their room folder: theirs alone, whatever the
+    // mode of the file it was opened from.
+    if (!platform::CopyFilePrivate(platform::ToUtf8(path), platform::ToUtf8(copy), true))
         return {};
     return copy;
 }

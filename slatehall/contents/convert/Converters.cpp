@@ -19,6 +19,7 @@
 #include "kits/docrender/DocRender.h"
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
+#include "platform/FileOps.h"
 #include "platform/CommandLine.h"
 #include "platform/FieldLine.h"
 #include "platform/Format.h"
@@ -47,10 +48,11 @@ bool FileExists(const std::wstring& path)
     return !path.empty() && fs::is_regular_file(Local(path), ec);
 }
 
+// Pages and working copies go into the room folder: the person's alone (0600) there, as
+// the file they come from may be open to every account.
 bool CopyOver(const std::wstring& from, const std::wstring& to)
 {
-    std::error_code ec;
-    return fs::copy_file(Local(from), Local(to), fs::copy_options::overwrite_existing, ec) && !ec;
+    return platform::CopyFilePrivate(platform::ToUtf8(from), platform::ToUtf8(to), true);
 }
 
 bool MoveOver(const std::wstring& from, const std::wstring& to)
@@ -58,7 +60,7 @@ bool MoveOver(const std::wstring& from, const std::wstring& to)
     std::error_code ec;
     fs::rename(Local(from), Local(to), ec);
     if (!ec)
-        return true;
+        return platform::MakeFilePrivate(platform::ToUtf8(to));  // a rename keeps the mode it was made with
     if (!CopyOver(from, to))
         return false;
     fs::remove(Local(from), ec);

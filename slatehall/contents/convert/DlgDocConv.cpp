@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "hwp/wordmill/Wordmill.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
@@ -369,10 +370,13 @@ BOOL CDlgDocConv::CollectPrinterOutput(const std::wstring& reportPath)
         if (file.empty())
             continue;
         const std::wstring page = platform::FormatW(L"%s/%d-%03d.%s", folder.c_str(), tick, n + 1, GetFileExt(file).c_str());
+        // The page goes into the room folder as the person's alone (0600): the printer
+        // made it with the mode its folder gives.
         std::error_code ec;
         fs::rename(fs::path(platform::ToUtf8(file)), fs::path(platform::ToUtf8(page)), ec);
-        if (ec && fs::copy_file(fs::path(platform::ToUtf8(file)), fs::path(platform::ToUtf8(page)),
-                                fs::copy_options::overwrite_existing, ec))
+        if (!ec)
+            platform::MakeFilePrivate(platform::ToUtf8(page));
+        else if (platform::CopyFilePrivate(platform::ToUtf8(file), platform::ToUtf8(page), true))
             fs::remove(fs::path(platform::ToUtf8(file)), ec);
         m_pages.push_back(page);
     }

@@ -13,6 +13,7 @@
 #include "kits/docrender/BoundedRun.h"
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/Module.h"
 #include "platform/ModuleLog.h"
@@ -129,7 +130,7 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
             refused(End::OverLimit);
             return;
         }
-        if (!ec && fs::copy_file(input, copy, ec)) {
+        if (!ec && platform::CopyFilePrivate(input, copy, false)) {
             input = copy;
             left = m_share->Left();
             run = Render(input, output, request, left, m_share->Descriptor());
@@ -215,7 +216,12 @@ bool CPdfPages::MovePage(std::size_t index, const std::wstring& to)
     if (ec)
         return false;
     files[index].clear();
-    return true;
+    // The page shows the person's document: theirs alone where it goes, whatever mode the
+    // renderer made it with. One that cannot be made so is not kept.
+    if (platform::MakeFilePrivate(platform::ToUtf8(to)))
+        return true;
+    fs::remove(platform::ToUtf8(to), ec);
+    return false;
 }
 
 std::wstring PageNumbersText(const std::vector<int>& numbers)

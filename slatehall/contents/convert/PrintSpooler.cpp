@@ -3,12 +3,16 @@
 
 #include <QImage>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <map>
@@ -16,6 +20,7 @@
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -93,6 +98,128 @@ bool DeliverReport(HWND target, const std::wstring& report, const PrintOptions& 
     return false;
 }
 
+// Each job's files (the document's PDF, its pages, the report) show the person's
+// document: they are made in a folder of the job's own (".job-XXXXXX", 0700) that only
+// this account can enter. The job holds a shared lock on it for as long as it lives and
+// removes it once the report was taken; a job that was killed leaves its folder unlocked,
+// and the next print of the same account removes it.
+constexpr const char* kJobPrefix = ".job-";
+
+// The folder the jobs' folders go in. The output folder is the computer's, shared by every
+// account: this account's own is made a shared sticky folder (01777), where each account
+// makes its job folders and none can move or remove another's. One of another account
+// that this account cannot write in (0755), or that is open to all without the sticky bit
+// (another account could put a folder of its own in place of this account's job folder),
+// is not used: the person's own "<local data>/LumoraPlusTemp" (0700) serves instead.
+fs::path JobParent(const fs::path& shared, const fs::path& own)
+{
+    std::error_code ec;
+    fs::create_directories(shared.parent_path(), ec);
+    if (::mkdir(shared.c_str(), 0700) != 0 && errno != EEXIST)
+        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's output folder %hs cannot be made (%hs)",
+                             shared.c_str(), std::strerror(errno));
+    struct stat st{};
+    if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (st.st_uid == geteuid() && (st.st_mode & 07777) != 01777 && ::chmod(shared.c_str(), 01777) == 0)
+            st.st_mode = (st.st_mode & ~07777) | 01777;
+        const bool othersMayMove = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+        if (!othersMayMove && ::faccessat(AT_FDCWD, shared.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+            return shared;
+    }
+    if (own.empty() || !platform::CreatePrivateFolder(own.string())) {
+        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer has no folder for its job: %hs is not usable, "
+                                   L"%hs cannot be made this account's alone", shared.c_str(), own.c_str());
+        return {};
+    }
+    platform::LogWriteln(FALSE, L"[Slatehall] the virtual printer's jobs go in %hs: %hs is not a shared folder "
+                                L"this account can use", own.c_str(), shared.c_str());
+    return own;
+}
+
+// Removes the job folders of this account in `parent` that no live job holds: what a job
+// that was killed left. Other accounts' entries and other names stay; nothing is followed.
+void ClearLeftJobs(const fs::path& parent)
+{
+    std::error_code ec;
+    fs::directory_iterator it(parent, ec);
+    if (ec) {
+        if (ec != std::errc::no_such_file_or_directory)
+            platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot list %hs: %hs", parent.c_str(),
+                                 ec.message().c_str());
+        return;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path path = it->path();
+        if (path.filename().string().rfind(kJobPrefix, 0) != 0)
+            continue;
+        struct stat seen{};
+        if (lstat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != geteuid())
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;  // gone meanwhile, or no longer a folder
+        struct stat held{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && held.st_dev == seen.st_dev &&
+            held.st_ino == seen.st_ino) {
+            std::error_code removed;
+            fs::remove_all(path, removed);
+            if (removed)
+                platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot remove %hs an earlier job left: %hs",
+                                     path.c_str(), removed.message().c_str());
+        }
+        ::close(fd);
+    }
+    if (ec)
+        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot list %hs: %hs", parent.c_str(),
+                             ec.message().c_str());
+}
+
+// A job's folder in `parent`, locked for as long as the object lives and removed with it.
+class JobFolder {
+public:
+    explicit JobFolder(const fs::path& parent)
+    {
+        // A print of this account in another process may clear the new folder between its
+        // making and its lock: then another is made.
+        for (int attempt = 0; attempt < 3 && m_lock < 0; ++attempt) {
+            std::string path = (parent / (std::string(kJobPrefix) + "XXXXXX")).string();
+            if (!::mkdtemp(path.data())) {
+                platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot make its job folder in %hs (%hs)",
+                                     parent.c_str(), std::strerror(errno));
+                return;
+            }
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat held{};
+            struct stat now{};
+            if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+                lstat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+                m_path = path;
+                m_lock = fd;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        if (m_lock < 0)
+            platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot hold a job folder in %hs", parent.c_str());
+    }
+    ~JobFolder()
+    {
+        std::error_code error;
+        if (!m_path.empty())
+            fs::remove_all(m_path, error);
+        if (m_lock >= 0)
+            ::close(m_lock);
+    }
+    JobFolder(const JobFolder&) = delete;
+    JobFolder& operator=(const JobFolder&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+    int m_lock = -1;
+};
+
 }  // namespace
 
 std::wstring SpoolerFile()
@@ -147,34 +274,25 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         return false;
     const fs::path outFolder = platform::ToUtf8(
         Setting(L"OutputFolder", platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/LumoraPlusTemp"));
+    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    const fs::path ownFolder = local.empty() ? fs::path() : fs::path(platform::ToUtf8(local)) / "LumoraPlusTemp";
+    const fs::path parent = JobParent(outFolder, ownFolder);
+    if (parent.empty())
+        return false;
+    ClearLeftJobs(outFolder);
+    if (!ownFolder.empty())
+        ClearLeftJobs(ownFolder);
+    const JobFolder jobFolder(parent);
+    if (jobFolder.Path().empty())
+        return false;
     std::error_code ec;
-    fs::create_directories(outFolder, ec);
-    if (!fs::is_directory(outFolder, ec))
-        return false;
-    // The job's files (the document's PDF, its pages, the report) show the person's
-    // document, and the output folder is the computer's: they are made in a folder of the
-    // job's own that only this account can enter, removed once the report was taken.
-    std::string jobPath = (outFolder / ".job-XXXXXX").string();
-    if (!::mkdtemp(jobPath.data())) {
-        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot make its job folder in %hs (%d)",
-                             outFolder.c_str(), errno);
-        return false;
-    }
-    const struct JobFolder {
-        fs::path path;
-        ~JobFolder()
-        {
-            std::error_code error;
-            fs::remove_all(path, error);
-        }
-    } jobFolder{jobPath};
     const std::string job = platform::ToUtf8(JobName());
     const fs::path source = platform::ToUtf8(document);
 
     // The printer receives PDF pages: documents go through LibreOffice first. Its PDF
     // counts against what the conversion may write, with the pages drawn from it.
     fs::path pdf = source;
-    const fs::path spool = jobFolder.path / (job + ".pdf");
+    const fs::path spool = jobFolder.Path() / (job + ".pdf");
     std::shared_ptr<docrender::ConversionShare> share;
     if (!EqualsExt(source, ".pdf")) {
         docrender::OfficeOptions office;
@@ -182,7 +300,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         if (options.firstSheetOnly)
             office.target = kFirstSheetTarget;
         const docrender::OfficePdf made =
-            docrender::ConvertToPdfWithin(source.string(), spool.string(), jobFolder.path.string(), office);
+            docrender::ConvertToPdfWithin(source.string(), spool.string(), jobFolder.Path().string(), office);
         if (made.overLimit && options.overLimit)
             options.overLimit(made.limitBytes);
         if (!made.ledgerTrouble.empty() && options.noAllowance)
@@ -197,7 +315,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     // this process.
     CPdfPages::Request request;
     request.pdf = platform::FromUtf8(pdf.string());
-    request.parent = platform::FromUtf8(jobFolder.path.string());
+    request.parent = platform::FromUtf8(jobFolder.Path().string());
     request.deadline = std::chrono::steady_clock::now() +
                        docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
     request.cancelled = options.cancelled;
@@ -213,7 +331,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     std::vector<std::string> files;
     std::vector<int> leftOut = drawn.leftOut;
     for (std::size_t i = 0; i < drawn.files.size(); ++i) {
-        const fs::path file = jobFolder.path / (job + "-" + std::to_string(i + 1) + ".jpg");
+        const fs::path file = jobFolder.Path() / (job + "-" + std::to_string(i + 1) + ".jpg");
         if (drawn.MovePage(i, platform::FromUtf8(file.string())))
             files.push_back(file.string());
         else if (!drawn.files[i].empty())
@@ -223,7 +341,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     if (drawn.end != CPdfPages::End::Drawn || files.empty())
         return false;
 
-    const std::wstring report = platform::FromUtf8((jobFolder.path / (job + ".ini")).string());
+    const std::wstring report = platform::FromUtf8((jobFolder.Path() / (job + ".ini")).string());
     platform::WritePrivateProfileStringW(L"Output", L"FileCount", std::to_wstring(files.size()).c_str(),
                                          report.c_str());
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -11,10 +11,13 @@
 // The stand-in virtual printer prints a document the way the real one is used: it
 // reads its output settings from the settings store (key "SOFTWARE\ActMask Virtual
 // Printer": "OutputFolder", "OutputFormat", "JPEGQuality", "TagWndTitle"), writes one
-// JPEG per page into the output folder, writes a report INI beside them (section
-// "Output": "FileCount" and "File0", "File1", ...; "LeftOut" names the pages that
-// could not be drawn, as PageNumbersText writes them) and sends the report's path by
-// WM_COPYDATA to the window whose title is "TagWndTitle" (see RegisterPrinterTarget).
+// JPEG per page into a folder of the job's own (0700) in the output folder (a shared
+// sticky folder; the person's own data folder where that cannot be used), writes a
+// report INI beside them (section "Output": "FileCount" and "File0", "File1", ...;
+// "LeftOut" names the pages that could not be drawn, as PageNumbersText writes them)
+// and sends the report's path by WM_COPYDATA to the window whose title is
+// "TagWndTitle" (see RegisterPrinterTarget). The job's folder goes once the report was
+// taken; one a killed job left goes at the next print of the same account.
 // The pages come from LibreOffice (documents to PDF) and the kit's renderer program
 // (PDF pages, bounded as every PDF is: PdfPages.h).
 #include <cstdint>

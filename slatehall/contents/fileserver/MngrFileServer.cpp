@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "kits/fileclient/FileClient.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/Module.h"
 #include "platform/ModuleLog.h"
@@ -514,10 +515,8 @@ void CMngrFileServer::OpenContentFile(int kind, int mode)
             continue;
         std::wstring edited;
         if (RunImageEditor(file, edited)) {
-            std::error_code error;
-            std::filesystem::copy_file(platform::ToUtf8(edited), platform::ToUtf8(file),
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (!error)
+            // The edited picture replaces the one in the room folder, the person's alone.
+            if (platform::CopyFilePrivate(platform::ToUtf8(edited), platform::ToUtf8(file), true))
                 OpenContent(file, TRUE);
             else
                 ShowBox(L"이미지 변화 오류(Copy Error)", 1005, kStyleInfoTop);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
@@ -285,7 +286,8 @@ bool CDlgMngrContents::UploadLocalFile(const std::wstring& path)
             return false;
         copy = JoinLocal(copyDir, serverName);
     }
-    if (!fs::copy_file(LocalPath(path), LocalPath(copy), fs::copy_options::none, error)) {
+    // The copy on its way to the server is the person's alone in the work folder (0600).
+    if (!platform::CopyFilePrivate(platform::ToUtf8(path), platform::ToUtf8(copy), false)) {
         if (!copyDir.empty())
             fs::remove(LocalPath(copyDir), error);
         Box(Text(1041), kBoxCaption, MB_ICONSTOP | MB_TOPMOST);

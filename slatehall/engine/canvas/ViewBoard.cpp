@@ -13,9 +13,11 @@
 
 #include <algorithm>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/MulDiv.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
@@ -371,7 +373,8 @@ void CViewBoard::CaptureGeometryBoard(int mode)
     if (figure.size() != picture.size()) {
         if (!figure.save(targetText, "JPEG", 100))
             return;
-    } else if (!QFile::copy(source, targetText)) {
+    } else if (!platform::CopyFilePrivate(platform::ToUtf8(std::wstring(buffer)), platform::ToUtf8(target), false)) {
+        // The capture goes into the room folder as the person's alone (0600).
         return;
     }
     SetDrawType(m_drawData, DRAW_GEOMETRY_CAPTURE);

@@ -408,6 +408,8 @@ TEST(BoardHost, RoomFolderIsTheAccountsAloneAndAKilledRunsFilesGoAtTheNextStart)
 
     const fs::path lesson = folder / "lesson.pdf";
     TestFolder::Write(lesson, kLessonPdf);
+    fs::permissions(lesson, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);  // a lesson every account may read
     const fs::path lessonScript = folder / "lesson.txt";
     std::ofstream(lessonScript) << "init\nauthority 3\nview 1\nopen " << lesson.string() << "\n";
     const fs::path examScript = folder / "exam.txt";
@@ -441,6 +443,9 @@ TEST(BoardHost, RoomFolderIsTheAccountsAloneAndAKilledRunsFilesGoAtTheNextStart)
             });
         };
         ASSERT_NE(named("lesson.pdf"), files.end()) << "the lesson is not in the room folder";
+        // The copy is the person's alone, not as open as the file it came from.
+        EXPECT_EQ(fs::status(*named("lesson.pdf")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
         ASSERT_NE(named("kim_7_1_"), files.end()) << "no exam page in the room folder";
         examPage = *named("kim_7_1_");
         unread("while open");

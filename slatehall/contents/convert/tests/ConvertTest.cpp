@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -34,6 +35,7 @@
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
 #include "testing/FakeOffice.h"
 #include "testing/LedgerLock.h"
+#include "testing/OtherAccount.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
 
@@ -60,6 +62,9 @@ CPdfPages::Request PagesRequest(const fs::path& pdf, const fs::path& parent)
     request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     return request;
 }
+
+constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kOpenToAll = kOwnerOnly | fs::perms::group_read | fs::perms::others_read;
 
 class ConvertTest : public ConvertHarness {
 protected:
@@ -168,6 +173,7 @@ TEST_F(ConvertTest, ImageIsOneByteCopiedPage)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(In("photo.png").string())));
+    fs::permissions(In("photo.png"), kOpenToAll);
     const Outcome out = Convert(In("photo.png"));
     EXPECT_EQ(out.result, IDOK);
     EXPECT_TRUE(out.boxes.empty());
@@ -176,6 +182,10 @@ TEST_F(ConvertTest, ImageIsOneByteCopiedPage)
     EXPECT_EQ(page.parent_path(), Work());
     EXPECT_TRUE(std::regex_match(page.filename().string(), std::regex("Img_-?[0-9]+\\.png"))) << page;
     EXPECT_EQ(TestFolder::Read(page), TestFolder::Read(In("photo.png")));
+    // The working copy and the page are the person's alone in the room folder, whatever
+    // the picture's own mode.
+    for (const fs::path& copy : {Work() / "photo.png", page})
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, kOwnerOnly) << copy;
 
     // With the use-source-file flag the working copy itself is the page.
     CConvObj* images = FindConverter(L"png");
@@ -199,8 +209,11 @@ TEST_F(ConvertTest, TwelvePagePdfSharesOneTick)
     EXPECT_EQ(out.result, IDOK);
     EXPECT_TRUE(out.boxes.empty());
     ExpectPageNames(out.pages, Work(), 4, "jpg", 12);
-    for (std::size_t i = 0; i < out.pages.size(); ++i)
+    for (std::size_t i = 0; i < out.pages.size(); ++i) {
         EXPECT_TRUE(ShowsPage(QImage(QString::fromStdWString(out.pages[i])), static_cast<int>(i))) << i;
+        // The renderer's mode does not follow the page into the room folder.
+        EXPECT_EQ(fs::status(Utf8(out.pages[i])).permissions() & fs::perms::all, kOwnerOnly) << i;
+    }
     // Nothing is left of the library's own page names.
     EXPECT_EQ(WorkFiles(".jpg").size(), 12u);
 }
@@ -1190,6 +1203,174 @@ TEST_F(ConvertTest, ThePrintersReportWaitsForABusyWindow)
     EXPECT_EQ(fs::path(window.reports[0]).parent_path().parent_path(), Utf8(DefaultPrinterOutputFolder()));
     EXPECT_EQ(window.reportFolderModes[0], fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(Utf8(DefaultPrinterOutputFolder())));
+}
+
+namespace {
+
+// Prints `document` on the virtual printer as a converter does, its report going to
+// `window`; true when it printed.
+bool PrintTo(ReportWindow& window, const fs::path& document)
+{
+    printstandin::RegisterPrinterTarget(kConverterTitle, window.GetSafeHwnd());
+    std::atomic<int> printed{-1};
+    std::thread printer([&] { printed = printstandin::PrintDocument(platform::FromUtf8(document.string())) ? 1 : 0; });
+    PumpUntil([&] { return printed != -1; });
+    printer.join();
+    printstandin::UnregisterPrinterTarget(window.GetSafeHwnd());
+    return printed == 1;
+}
+
+}  // namespace
+
+// A job killed while it printed leaves its folder: the next print of the same account
+// removes it, never a live job's folder (one whose job holds it), another account's or
+// another name. The output folder is shared by every account: the one this account made
+// lets another make its own job folder there; one another account left open to all
+// without the sticky bit (where it could swap this account's job folder for its own) is
+// not used, the person's own data folder serves.
+TEST_F(ConvertTest, ThePrintersJobFoldersAcrossKillsAndAccounts)
+{
+    FakeOffice(1);
+    ASSERT_TRUE(printstandin::AddPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(printstandin::SetDefaultPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(CDocPrinter::WriteSettings());
+    TestFolder::Write(In("notes.txt"), "x");
+    const fs::path shared = Utf8(DefaultPrinterOutputFolder());
+    ReportWindow window;
+    ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::mask,
+              fs::perms::all | fs::perms::sticky_bit) << "the output folder is not a shared sticky folder";
+    OpenToOtherAccounts(Folder().Path(), shared.parent_path());  // a computer's common folder
+    if (const std::optional<bool> made = OtherAccountMakesFolder(shared / ".job-nobody"))
+        EXPECT_TRUE(*made) << "another account cannot make its job folder";
+
+    const auto leave = [&](const std::string& name) {
+        fs::create_directories(shared / name / "sub");
+        TestFolder::Write(shared / name / "sub" / "job1-1.jpg", "page");
+        fs::permissions(shared / name, fs::perms::owner_all);
+    };
+    leave(".job-killed1");
+    leave(".job-killed2");
+    leave(".job-live");
+    leave("other-name");
+    fs::create_symlink(shared / "other-name", shared / ".job-link");
+    const int live = ::open((shared / ".job-live").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_SH), 0);  // as the job printing into it holds it
+    ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+    ::close(live);
+    EXPECT_FALSE(fs::exists(shared / ".job-killed1"));
+    EXPECT_FALSE(fs::exists(shared / ".job-killed2"));
+    for (const char* stays : {".job-live", "other-name/sub/job1-1.jpg", ".job-link"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(shared / stays))) << stays;
+    if (::geteuid() == 0)
+        EXPECT_TRUE(fs::exists(shared / ".job-nobody")) << "another account's job folder was taken";
+    ASSERT_EQ(window.reports.size(), 2u);
+
+    // Another account's output folder, open to all without the sticky bit.
+    if (::geteuid() == 0) {
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+        fs::permissions(shared, fs::perms::all);
+        ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+        ASSERT_EQ(window.reports.size(), 3u);
+        EXPECT_EQ(fs::path(window.reports[2]).parent_path().parent_path(), Folder() / "local" / "LumoraPlusTemp");
+        EXPECT_EQ(window.reportFolderModes[2], fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(shared)) << "the job went into another account's open folder";
+    }
+}
+
+// Boards of two accounts print a document on one computer, as converting a Word file
+// does: each gets its pages, in a job folder of its own in the output folder the first
+// made. A board killed while its document printed leaves its job folder: the next print
+// of the same account removes it.
+TEST_F(ConvertTest, TwoAccountsPrintAndAKilledBoardsJobGoesAtTheNextPrint)
+{
+    constexpr int kOtherUser = 65534;
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !OtherUserRunsTheBoardProgram(kOtherUser))
+        GTEST_SKIP() << "two accounts need root, setpriv and a build every user may run";
+    FakeOffice(1);
+    ASSERT_TRUE(printstandin::AddPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(printstandin::SetDefaultPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(CDocPrinter::WriteSettings());
+    TestFolder::Write(In("notes.rtf"), "{\\rtf1 notes}");
+    // A computer whose folders every account may enter; each board writes in its own.
+    fs::permissions(Folder().Path(), fs::perms(0755));
+    for (const char* open : {"local", "tmp"})
+        fs::permissions(Folder() / open, fs::perms(01777));
+    for (const char* shared : {"common", "in"})
+        OpenToOtherAccounts(Folder().Path(), Folder() / shared);
+    // The computer's settings are every account's to read; the other account has the
+    // printer installed in a data folder of its own.
+    for (const auto& entry : fs::recursive_directory_iterator(Folder() / "common"))
+        if (entry.is_regular_file())
+            fs::permissions(entry.path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    const fs::path otherLocal = Folder() / "other-local";
+    fs::create_directories(otherLocal);
+    fs::copy_file(Utf8(printstandin::SpoolerFile()), otherLocal / "print-spooler.ini");
+    for (const fs::path& own : {otherLocal, otherLocal / "print-spooler.ini"})
+        ASSERT_EQ(::chown(own.c_str(), kOtherUser, kOtherUser), 0);
+    const fs::path shared = Utf8(DefaultPrinterOutputFolder());
+    const auto jobFolders = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(shared, ec))
+            if (entry.path().filename().string().rfind(".job-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+    const auto print = [&](const char* name, int uid) {
+        const fs::path work = Folder() / "boards" / name;
+        fs::create_directories(work);
+        fs::permissions(work.parent_path(), fs::perms(0755));
+        if (uid >= 0)
+            EXPECT_EQ(::chown(work.c_str(), uid, uid), 0);
+        if (uid >= 0)
+            setenv("VARSK_LOCAL_APPDATA", otherLocal.c_str(), 1);
+        BoardProgram board(In("notes.rtf"), work, Folder() / "start", uid);
+        setenv("VARSK_LOCAL_APPDATA", (Folder() / "local").c_str(), 1);
+        EXPECT_TRUE(board.Ready());
+        TestFolder::Write(Folder() / "start", "");
+        return board.Wait(std::chrono::minutes(2));
+    };
+
+    // A board of this account is killed while LibreOffice works on its document.
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    setenv("FAKE_OFFICE_PIDFILE", (Folder() / "office.pid").c_str(), 1);
+    {
+        fs::create_directories(Folder() / "boards" / "killed");
+        BoardProgram killed(In("notes.rtf"), Folder() / "boards" / "killed", Folder() / "start");
+        ASSERT_TRUE(killed.Ready());
+        TestFolder::Write(Folder() / "start", "");
+        ASSERT_TRUE(PumpUntil([&] { return !TestFolder::Read(Folder() / "office.pid").empty(); }, std::chrono::minutes(1)));
+        killed.Kill();
+        // The stand-in LibreOffice runs in a group of its own: it goes with its group.
+        const int office = std::atoi(TestFolder::Read(Folder() / "office.pid").c_str());
+        const pid_t group = office > 0 ? ::getpgid(office) : -1;
+        if (group > 0 && group != ::getpgrp())
+            ::kill(-group, SIGKILL);
+    }
+    ASSERT_EQ(jobFolders().size(), 1u) << "the killed board's job left no folder";
+    const fs::path left = jobFolders()[0];
+    setenv("FAKE_OFFICE_MODE", "copy", 1);
+
+    // The other account prints in the output folder this account made.
+    const BoardProgram::Outcome theirs = print("theirs", kOtherUser);
+    ASSERT_TRUE(theirs.ended);
+    EXPECT_EQ(theirs.result, IDOK);
+    EXPECT_EQ(theirs.pages.size(), 1u) << (theirs.boxes.empty() ? "" : Utf8(theirs.boxes.front()));
+    EXPECT_TRUE(fs::exists(left)) << "another account took this account's job folder";
+
+    // The next print of this account: its pages, and the killed board's job folder gone.
+    const BoardProgram::Outcome mine = print("mine", -1);
+    ASSERT_TRUE(mine.ended);
+    EXPECT_EQ(mine.result, IDOK);
+    EXPECT_EQ(mine.pages.size(), 1u);
+    for (const fs::path& page : mine.pages)
+        EXPECT_EQ(fs::status(page).permissions() & fs::perms::all, kOwnerOnly) << "a printed page open to others";
+    EXPECT_FALSE(fs::exists(left)) << "the killed board's job folder is still there";
+    EXPECT_TRUE(jobFolders().empty());
 }
 
 TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
