@@ -329,11 +329,11 @@ void CContentUploadDlg::TryAgain()
     // earlier one put back): this one is the latest and takes the name as over any
     // earlier one, a few times at most.
     constexpr int kMostRounds = 3;
+    m_earlierAside = false;  // a later hand-in holds the name: the earlier one is not coming back
     if (++m_rounds > kMostRounds) {
         Abandon();
         return;
     }
-    m_earlierAside = false;
     m_asideSettled = false;
     m_step = Step::kListing;
     m_earlierThere = false;
