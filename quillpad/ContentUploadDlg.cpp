@@ -273,12 +273,16 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         if (m_step == Step::kRecovering) {
             m_repair.OnTransferEvent(dispId, code);
         } else if (m_step == Step::kClearingAside) {
-            // A leftover of a cut swap: the name holds a later hand-in.
+            // A leftover of a cut swap: the name holds a later hand-in. One that cannot
+            // be removed (an account that may not remove) stays, and this hand-in's
+            // earlier one steps aside to a hidden name of its own, which its journal names.
             m_asideSettled = true;
-            if (code == fcerror::Success || code == fcerror::ServerNotThere)
-                Swap();
-            else
-                Abandon();
+            if (code != fcerror::Success && code != fcerror::ServerNotThere) {
+                platform::LogWriteln(TRUE, L"%s stays on the server: it could not be removed (code %d)",
+                                     m_earlierFolder.c_str(), static_cast<int>(code));
+                m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+            }
+            Swap();
         } else if (m_step == Step::kClearing) {
             // The earlier pages are gone; when they are not, the journal stays and the
             // next hand-in removes them.
@@ -379,8 +383,6 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
             m_step = Step::kRestoring;
             if (!RenameFolder(m_earlierFolder, m_sRemoteFolder))
                 Abandon();
-        } else if (code == fcerror::ServerNameTaken) {
-            TryAgain();
         } else {
             Abandon();
         }

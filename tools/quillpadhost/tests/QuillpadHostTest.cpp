@@ -818,6 +818,34 @@ TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoes
     }
 }
 
+// Something under the hidden name an earlier hand-in steps aside to that cannot be
+// removed (here a file, which no folder removal takes) stays as it is and blocks no
+// hand-in: the earlier one steps aside to a hidden name of its own, and the new one
+// takes the name.
+TEST(QuillpadHost, AnAsideNameThatCannotBeClearedBlocksNoHandIn)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    TestFolder folder;
+    int status = 0;
+    std::string output = HandInThreePages(folder, server);
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    ASSERT_EQ(earlier.size(), 3u) << output;
+    TestFolder::Write(aside, "not a hand-in\n");
+
+    output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    EXPECT_EQ(FilesIn(handIn).size(), 1u) << output;
+    EXPECT_EQ(TestFolder::Read(aside), "not a hand-in\n");
+    EXPECT_EQ(HiddenIn(student), std::vector<std::string>{aside.filename().string()});
+}
+
 namespace {
 
 // The lines of a command log (FtpServer::Options::commandLog) that `match` takes.
