@@ -254,19 +254,12 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
     case fcevent::OnListFolderDone:
         if (m_step != Step::kListing)
             break;
-        if (code != fcerror::Success) {
+        if (code != fcerror::Success)
             Abandon();
-        } else if (m_earlierThere) {
-            // The earlier hand-in steps aside whole before the new one takes its name,
-            // once the journal says so.
-            m_step = Step::kSettingAside;
-            if (!WriteJournal("swap"))
-                Abandon();
-            else if (!RenameFolder(m_sRemoteFolder, m_earlierFolder))
-                Abandon();
-        } else {
-            PutInPlace();
-        }
+        else if (!m_asideSettled)
+            SettleAside();
+        else
+            Swap();
         break;
     case fcevent::OnRenameFolderDone:
         m_bBusy = 0;
@@ -279,6 +272,17 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bBusy = 0;
         if (m_step == Step::kRecovering) {
             m_repair.OnTransferEvent(dispId, code);
+        } else if (m_step == Step::kClearingAside) {
+            // A leftover of a cut swap: the name holds a later hand-in. One that cannot
+            // be removed (an account that may not remove) stays, and this hand-in's
+            // earlier one steps aside to a hidden name of its own, which its journal names.
+            m_asideSettled = true;
+            if (code != fcerror::Success && code != fcerror::ServerNotThere) {
+                platform::LogWriteln(TRUE, L"%s stays on the server: it could not be removed (code %d)",
+                                     m_earlierFolder.c_str(), static_cast<int>(code));
+                m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+            }
+            Swap();
         } else if (m_step == Step::kClearing) {
             // The earlier pages are gone; when they are not, the journal stays and the
             // next hand-in removes them.
@@ -295,9 +299,70 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
     }
 }
 
+void CContentUploadDlg::SettleAside()
+{
+    // An earlier hand-in that a swap cut on any computer left under the hidden name comes
+    // back under its name when that is free; the rename takes the name's lock, so it
+    // waits on a live one. A live swap of another computer whose earlier one comes back
+    // this way finds the name taken and swaps again (TryAgain): it is never undone. When
+    // the name holds a hand-in, one left under the hidden name is an earlier one that a
+    // later hand-in replaced, and only goes.
+    m_step = m_earlierThere ? Step::kClearingAside : Step::kPuttingBack;
+    if (!(m_earlierThere ? DeleteFolder(m_earlierFolder) : RenameFolder(m_earlierFolder, m_sRemoteFolder)))
+        Abandon();
+}
+
+void CContentUploadDlg::Swap()
+{
+    if (!m_earlierThere) {
+        PutInPlace();
+        return;
+    }
+    // The earlier hand-in steps aside whole before the new one takes its name, once the
+    // journal says so.
+    m_step = Step::kSettingAside;
+    if (!WriteJournal("swap"))
+        Abandon();
+    else if (!RenameFolder(m_sRemoteFolder, m_earlierFolder))
+        Abandon();
+}
+
+void CContentUploadDlg::TryAgain()
+{
+    // The name was taken while this hand-in swapped (another computer's hand-in, or an
+    // earlier one put back): this one is the latest and takes the name as over any
+    // earlier one, a few times at most.
+    constexpr int kMostRounds = 3;
+    m_earlierAside = false;  // a later hand-in holds the name: the earlier one is not coming back
+    if (++m_rounds > kMostRounds) {
+        Abandon();
+        return;
+    }
+    m_asideSettled = false;
+    m_step = Step::kListing;
+    m_earlierThere = false;
+    if (!Dispatch() || !Dispatch()->ListFolder(m_parentFolder))
+        Abandon();
+}
+
 void CContentUploadDlg::OnRenamed(std::int64_t code)
 {
     switch (m_step) {
+    case Step::kPuttingBack:
+        if (code == fcerror::Success) {
+            m_asideSettled = m_earlierThere = true;  // the earlier one is back: it steps aside as ever
+            Swap();
+        } else if (code == fcerror::ServerNameTaken) {
+            m_step = Step::kClearingAside;
+            if (!DeleteFolder(m_earlierFolder))
+                Abandon();
+        } else if (code == fcerror::ServerNotThere) {
+            m_asideSettled = true;
+            Swap();
+        } else {
+            Abandon();
+        }
+        break;
     case Step::kSettingAside:
         m_earlierAside = code == fcerror::Success;
         if (code == fcerror::Success)
@@ -323,9 +388,14 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
         }
         break;
     case Step::kRestoring:
-        if (code == fcerror::Success)
+        if (code == fcerror::Success) {
             m_swapOpen = m_earlierAside = false;  // the earlier hand-in is back under its name
-        Abandon();
+            Abandon();
+        } else if (code == fcerror::ServerNameTaken || code == fcerror::ServerNotThere) {
+            TryAgain();  // the name holds a later hand-in, or the earlier one came back
+        } else {
+            Abandon();
+        }
         break;
     default: break;
     }
@@ -364,7 +434,7 @@ void CContentUploadDlg::StartWork()
     m_parentFolder = m_sRemoteFolder.substr(0, slash);
     m_leaf = m_sRemoteFolder.substr(slash + 1);
     m_pagesFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
-    m_earlierFolder = m_parentFolder + L"\\" + kits::NewFtpPartName();
+    m_earlierFolder = m_parentFolder + L"\\" + kits::FtpSetAsideName(m_leaf);
     m_lockToken = kits::NewFtpLockToken();
     if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
         SetStatus(kConverting);

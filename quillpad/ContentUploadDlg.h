@@ -82,6 +82,9 @@ private:
     void Finish(int result);
     void SetStatus(const wchar_t* text);
     // The journal of this hand-in's swap (see HandInJournal in the source).
+    void SettleAside();
+    void Swap();
+    void TryAgain();
     bool WriteJournal(const char* stage);
     void DropJournal();
     void CloseJournal();
@@ -95,14 +98,21 @@ private:
     bool m_finished = false;
     // The hand-in is whole or not there: its pages are stored in a hidden folder of its
     // own, which takes the submission folder's name once every page is in it; an
-    // earlier hand-in of the name steps aside first and goes afterwards.
-    enum class Step { kRecovering, kPages, kListing, kSettingAside, kPuttingInPlace, kRestoring, kClearing, kAbandoning };
+    // earlier hand-in of the name steps aside first and goes afterwards. Before that, an
+    // earlier one that a cut swap (of any computer) left aside comes back, or, when the
+    // name is held again, goes.
+    enum class Step {
+        kRecovering, kPages, kListing, kPuttingBack, kClearingAside, kSettingAside, kPuttingInPlace, kRestoring,
+        kClearing, kAbandoning
+    };
     Step m_step = Step::kPages;
     std::wstring m_parentFolder;
     std::wstring m_leaf;
     std::wstring m_pagesFolder;
     std::wstring m_earlierFolder;
     bool m_earlierThere = false;
+    bool m_asideSettled = false;  // what a cut swap left aside was put back or cleared
+    int m_rounds = 0;             // how often the name was found taken while this one swapped
     // This hand-in's journal, held under flock while the dialog lives (-1: none).
     std::string m_journalPath;
     int m_journalFd = -1;

@@ -213,6 +213,10 @@ SUITE_EXPORT bool IsFtpStoreEntryName(std::wstring_view name);
 SUITE_EXPORT std::wstring NewFtpPartName();
 // The name of the lock folder the store takes for `name` beside it.
 SUITE_EXPORT std::wstring FtpLockName(std::wstring_view name);
+// The hidden name (of the part form) an earlier folder of `name` steps aside to while a
+// new one takes `name`: the same for every client, from the name's bytes, so that what a
+// swap cut at that step left is found from any computer, by the name alone.
+SUITE_EXPORT std::wstring FtpSetAsideName(std::wstring_view name);
 // A new token for SetLockTokens.
 SUITE_EXPORT std::string NewFtpLockToken();
 

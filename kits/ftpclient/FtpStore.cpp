@@ -997,6 +997,15 @@ std::wstring FtpLockName(std::wstring_view name)
     return platform::FromUtf8(ftpdetail::LockName(platform::ToUtf8(name)));
 }
 
+std::wstring FtpSetAsideName(std::wstring_view name)
+{
+    // Seeds of its own: never the lock's name of the same bytes.
+    using namespace ftpdetail;
+    const std::string bytes = platform::ToUtf8(name);
+    return platform::FromUtf8(EntryName(kPartPrefix, Hex(Fnv1a(bytes, 0x5e7a51de5e7a51deULL), 16) +
+                                                         Hex(Fnv1a(bytes, 0xa51de5e7a51de5e7ULL), kEntryBodyDigits - 16)));
+}
+
 std::string NewFtpLockToken()
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};

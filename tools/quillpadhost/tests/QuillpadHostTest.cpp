@@ -729,6 +729,123 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
     }
 }
 
+// What a hand-in cut right after the earlier one stepped aside left is put right from
+// another computer too, which keeps no record of it: its hand-in of the essay first puts
+// the earlier one back under its name (the hidden name it stepped aside to follows from
+// the name), then replaces it; the cut computer's next start removes its own pages. And
+// another computer never undoes a live hand-in: one held right after its earlier one
+// stepped aside, while the other computer hands in (putting that earlier one back first),
+// finds the name taken when it goes on and takes it all the same, whole.
+TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoesALiveOne)
+{
+    const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const std::string aside = platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "first computer held" : "first computer killed");
+        TestFolder first, second;  // the data folders of two computers
+        FtpServer::Options logged;
+        logged.commandLog = second / "commands.log";
+        FtpServer server(logged);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        int status = 0;
+        std::string output = HandInThreePages(first, server);
+        const std::map<std::string, std::string> earlier = FilesIn(handIn);
+        ASSERT_EQ(earlier.size(), 3u) << output;
+
+        // The first computer's next hand-in goes through a server on the same store that
+        // sits on every MKD (killed while the new pages wait for the name's lock) or every
+        // RMD (held while it lets go of the hidden name's lock, before it asks for the name).
+        std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, live ? "RMD" : "MKD");
+        ASSERT_TRUE(slow->Running()) << slow->Error();
+        std::unique_ptr<ChildProcess> host =
+            StartHost(first, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
+        const fs::path asideLock = student / platform::ToUtf8(kits::FtpLockName(platform::FromUtf8(aside)));
+        const auto steppedAside = [&] {
+            if (fs::exists(handIn) || FilesIn(student / aside) != earlier)
+                return false;
+            if (live)
+                return fs::exists(asideLock);
+            const std::vector<std::string> hidden = HiddenIn(student);
+            return std::none_of(hidden.begin(), hidden.end(),
+                                [](const std::string& name) { return name.rfind(".~lock-", 0) == 0; });
+        };
+        ASSERT_TRUE(PollUntil([&] { return steppedAside() || host->Ended(); }, std::chrono::seconds(180)))
+            << "the earlier hand-in was not set aside";
+        ASSERT_FALSE(host->Ended()) << TestFolder::Read(first / "background.err");
+        ::kill(host->Pid(), live ? SIGSTOP : SIGKILL);
+        if (!live)
+            EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+
+        // The second computer hands the essay in: the earlier one comes back first.
+        const std::string putBack = "RNFR " + studentPath + "/" + aside;
+        const int asked = server.CommandsSeen(putBack);
+        output = RunHost(second, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server), status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_EQ(server.CommandsSeen(putBack), asked + 1) << "the earlier one was not put back";
+        EXPECT_EQ(FilesIn(handIn).size(), 1u) << output;
+        EXPECT_FALSE(fs::exists(student / aside)) << "the earlier hand-in stayed hidden";
+
+        if (!live) {
+            // The cut computer's next start removes the pages its hand-in left hidden and
+            // leaves the other computer's hand-in as it is.
+            const int port = slow->Port();
+            slow.reset();
+            const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, first / "commands.log");
+            ASSERT_TRUE(back->Running()) << back->Error();
+            output = RunHost(first, "init\n", ServerArguments(*back), status, {}, 90);
+            ASSERT_EQ(status, 0) << output;
+            EXPECT_EQ(FilesIn(handIn).size(), 1u) << output;
+        } else {
+            // The held hand-in goes on and takes the name, whole.
+            ::kill(host->Pid(), SIGCONT);
+            std::string said;
+            for (std::string line; !(line = host->ReadLine(std::chrono::seconds(120))).empty();)
+                said += line + "\n";
+            EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+            EXPECT_NE(said.find("command 6 -> 1"), std::string::npos) << said;
+            EXPECT_EQ(said.find("box:"), std::string::npos) << said;
+            const std::map<std::string, std::string> last = FilesIn(handIn);
+            EXPECT_EQ(last.size(), 3u) << said;
+            EXPECT_TRUE(last != earlier) << "the earlier hand-in is under the name";
+        }
+        const std::vector<std::string> hidden = HiddenIn(student);
+        EXPECT_TRUE(hidden.empty()) << hidden.front();
+    }
+}
+
+// Something under the hidden name an earlier hand-in steps aside to that cannot be
+// removed (here a file, which no folder removal takes) stays as it is and blocks no
+// hand-in: the earlier one steps aside to a hidden name of its own, and the new one
+// takes the name.
+TEST(QuillpadHost, AnAsideNameThatCannotBeClearedBlocksNoHandIn)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    TestFolder folder;
+    int status = 0;
+    std::string output = HandInThreePages(folder, server);
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    ASSERT_EQ(earlier.size(), 3u) << output;
+    TestFolder::Write(aside, "not a hand-in\n");
+
+    output = RunHost(folder, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server), status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
+    EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+    EXPECT_EQ(FilesIn(handIn).size(), 1u) << output;
+    EXPECT_EQ(TestFolder::Read(aside), "not a hand-in\n");
+    EXPECT_EQ(HiddenIn(student), std::vector<std::string>{aside.filename().string()});
+}
+
 namespace {
 
 // The lines of a command log (FtpServer::Options::commandLog) that `match` takes.
