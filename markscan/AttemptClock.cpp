@@ -18,18 +18,29 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
+// How far two counts of the same time may lie apart with no clock set: the server tells
+// its time in whole seconds and a reading moves it on by whole seconds of the steady
+// clock (each reading up to two seconds behind the moment it stands for, more by its
+// reply's way back), and the time since this computer's start is read in whole seconds.
+constexpr std::int64_t kCountsAgreeWithin = 3;
+
 }  // namespace
 
 TimeBetween TimeBetweenReadings(const ClockReading& then, const ClockReading& now)
 {
     TimeBetween between;
+    const bool byServer = then.server > 0 && now.server > 0;
     const auto floor = [&](std::int64_t seconds, TimeBetween::By by) {
-        if (between.by == TimeBetween::By::Nothing || seconds > between.seconds) {
+        // Beside the server's count, this computer's counts more by no more than two
+        // readings of the same time differ: the server's clock stands. Only one set back
+        // or standing still leaves this computer's count above it by more.
+        const std::int64_t over = by == TimeBetween::By::Server || !byServer ? 0 : kCountsAgreeWithin;
+        if (between.by == TimeBetween::By::Nothing || seconds > between.seconds + over) {
             between.seconds = std::max<std::int64_t>(0, seconds);
             between.by = by;
         }
     };
-    if (then.server > 0 && now.server > 0)
+    if (byServer)
         floor(now.server - then.server, TimeBetween::By::Server);
     if (!now.boot.empty() && now.up >= 0 && !then.boot.empty()) {
         if (then.boot == now.boot && then.up >= 0)

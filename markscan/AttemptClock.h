@@ -37,7 +37,10 @@ struct TimeBetween {
 // count where both readings hold its time, and at least what passed since the
 // computer's start under the same start; after another start of the computer at least
 // the whole time since that start (the earlier reading came before it). The largest of
-// these counts: each is a floor. Nothing measured (zero) when the readings share none.
+// these counts: each is a floor; but beside the server's count this computer's counts
+// only when it is larger by more than two readings of the same time can differ (a few
+// seconds: whole seconds read, a reply on its way), so rounding never decides which
+// clock counted. Nothing measured (zero) when the readings share none.
 TimeBetween TimeBetweenReadings(const ClockReading& then, const ClockReading& now);
 
 // The clocks now: the server's time from `server` (when it was read) moved on by the

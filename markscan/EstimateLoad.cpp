@@ -2,6 +2,7 @@
 #include "markscan/EstimateMngr.h"
 #include "markscan/ServerHandler.h"
 #include "markscan/Submission.h"
+#include "platform/ModuleLog.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
         return FALSE;
     // The student's own timed task counts its time between starts by the server's
     // clock; a server that cannot tell leaves the time since this computer's start.
-    if (mode == 0 && task == 1 && m_state.m_info.limitTime > 0)
+    if (mode == 0 && task == 1 && m_state.m_info.limitTime > 0) {
         m_state.m_serverClock = server.ReadServerClock();
+        if (!m_state.m_serverClock)
+            platform::LogWriteln(FALSE, L"CEstimateMngr::LoadEstimate => the classroom server's clock could not be read");
+    }
     // An attempt of this task whose outcome is not known is settled before the rows
     // are read: kept when it is stored whole, its part removed when it is not; while
     // the server cannot tell, its rows are not counted (IsSubmitted).

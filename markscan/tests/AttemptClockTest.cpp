@@ -1,6 +1,6 @@
 // The time between two starts of a timed attempt: by the classroom server where both
-// readings hold its time, the time since this computer's start as the floor, never
-// below zero, never from the wall clock.
+// readings hold its time, the time since this computer's start as the floor (by more
+// than readings of the same time differ), never below zero, never from the wall clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +24,14 @@ TEST(AttemptClock, TheTimeBetweenTwoReadings)
         By by;
     } cases[] = {
         {"the server's count", {1000, boot, 50}, {1030, boot, 80}, 30, By::Server},
+        // Whole seconds read at different moments: the two clocks lie a few seconds apart
+        // with neither set, and the server's count stands.
+        {"the start's count a second more: the server's", {1000, boot, 50}, {1030, boot, 81}, 30, By::Server},
+        {"the start's count three seconds more: the server's", {1000, boot, 50}, {1030, boot, 83}, 30, By::Server},
+        {"the start's count four seconds more: the server's clock stood still", {1000, boot, 50}, {1030, boot, 84}, 34,
+         By::Boot},
+        {"a new start's time three seconds more: the server's", {1000, boot, 5000}, {1010, other, 13}, 10, By::Server},
+        {"a new start's time four seconds more", {1000, boot, 5000}, {1010, other, 14}, 14, By::NewBoot},
         {"the server's clock put back: the time since the start is the floor", {1000, boot, 50}, {400, boot, 90}, 40,
          By::Boot},
         {"the server's clock put ahead counts", {1000, boot, 50}, {4600, boot, 90}, 3600, By::Server},
