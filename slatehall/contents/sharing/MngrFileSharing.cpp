@@ -570,12 +570,16 @@ LRESULT CMngrFileSharing::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_FSHARING_FAIL:
+        if (TellLater(message))
+            return 0;
         OnFileServerFail();
         return 0;
     case WM_FSHARING_FINISHED:
         DeliverDownloads();
         return 0;
     case WM_FSHARING_FAILING: {
+        if (TellLater(message))
+            return 0;
         std::wstring file;
         {
             std::lock_guard lock(m_lock);
@@ -588,6 +592,20 @@ LRESULT CMngrFileSharing::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);
     }
+}
+
+// The program's reports arrive whenever the event loop runs, also inside a wait of the
+// GUI thread that runs it with its work on the stack (the host's start, whose window
+// shows only once that wait has returned). A box opened there would hold that work
+// until a person answers it, over a window that is not there yet: the report is told
+// once the wait has returned. True when it was put off.
+bool CMngrFileSharing::TellLater(UINT message)
+{
+    if (!platform::NestedWaitRuns())
+        return false;
+    const HWND self = GetSafeHwnd();
+    platform::AfterModals([self, message] { platform::PostMessage(self, message, 0, 0); });
+    return true;
 }
 
 void CMngrFileSharing::OnFileServerFail()

@@ -128,6 +128,7 @@ private:
     void OnDestroyLink();
     LRESULT OnCopyData(const COPYDATASTRUCT* data);
     void OnFileServerFail();
+    bool TellLater(UINT message);
     void TransferWorker();
     void ContentSendWorker();
     bool WaitStop(std::chrono::milliseconds wait);

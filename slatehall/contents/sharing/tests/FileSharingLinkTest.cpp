@@ -406,6 +406,62 @@ TEST_F(FileSharingLink, UnreachableFileServerIsToldOnceInABox)
     EXPECT_TRUE(link->IsRunning());
 }
 
+// The host's start runs the event loop inside a wait (its window shows once that wait has
+// returned): the program's report that the file server is out of reach, arriving then,
+// opens its box only after the wait, never on top of the start.
+TEST_F(FileSharingLink, UnreachableFileServerIsToldAfterAWaitThatRunsTheLoop)
+{
+    owner.port = 1;  // nothing listens there
+    std::atomic<int> boxes{0};
+    std::atomic<int> boxesInTheWait{0};
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        EXPECT_EQ(request.text, L"FileServer Connection Fail");
+        ++boxes;
+        if (platform::NestedWaitRuns())
+            ++boxesInTheWait;
+        return IDOK;
+    });
+    auto link = std::make_unique<CMngrFileSharing>();
+    ASSERT_TRUE(link->Create(&owner, owner.GetSafeHwnd(), CMngrFileSharing::kRoleUpload, &owner));
+    {
+        const platform::NestedWaitScope waiting;
+        ASSERT_EQ(link->StartFileSharing(), 1);
+        // The program connects and says at once that the server cannot be reached; a
+        // box opened under the wait is asked within this bound.
+        ASSERT_TRUE(PumpUntil([&] { return link->IsRunning(); }, 15s)) << "the program never connected";
+        PumpUntil([&] { return boxes.load() > 0; }, 3s);
+        EXPECT_EQ(boxesInTheWait.load(), 0) << "the box opened inside the wait";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return boxes.load() == 1; }, 15s)) << "the box never came after the wait";
+    EXPECT_EQ(boxes.load(), 1);
+    EXPECT_EQ(boxesInTheWait.load(), 0);
+}
+
+// A transfer that keeps failing is told to the owner (who opens a box) only once no wait
+// runs the event loop with its work on the stack.
+TEST_F(FileSharingLink, FailingTransferIsToldAfterAWaitThatRunsTheLoop)
+{
+    std::atomic<std::int64_t> nowMs{0};
+    SetRetryClock([&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); });
+    auto link = StartLink(CMngrFileSharing::kRoleDownload);
+    RetryPolicy policy;
+    policy.failuresBeforeNotice = 1;
+    link->SetRetryPolicy(policy);
+    const std::wstring target = (local.Path() / "absent_4.jpg").wstring();
+    {
+        const platform::NestedWaitScope waiting;
+        auto entry = Entry(L"Image", L"absent_4.jpg", target, 1);
+        ASSERT_EQ(link->AddDownload(entry), 1);
+        ASSERT_TRUE(PumpUntil([&] { return link->FailureCount(target) >= 1; }, 15s)) << "the download never failed";
+        // The notice is posted as the failure is counted: told under the wait, it is
+        // told within this bound.
+        PumpUntil([&] { return owner.Failed() > 0; }, 2s);
+        EXPECT_EQ(owner.Failed(), 0u) << "the owner was told inside the wait";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return owner.Failed() == 1; }, 15s)) << "the owner was never told";
+    EXPECT_EQ(owner.failed.front().second, target);
+}
+
 TEST(FileSharingLinkStart, MissingProgramRefusesEntries)
 {
     struct NoProgram : TestOwner {
