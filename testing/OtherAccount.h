@@ -10,28 +10,44 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 
-inline std::optional<bool> OtherAccountReads(const std::filesystem::path& file)
+// The account the checks below act as.
+constexpr uid_t kOtherAccount = 65534;
+
+// Makes this process `account` for good (groups, group and user): false where it could
+// not. Only calls that are safe in a child of a threaded process, so that a forked child
+// or a child process's modifier may call it.
+inline bool BecomeAccount(uid_t account)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(account, account, account) == 0 &&
+           ::setresuid(account, account, account) == 0;
+}
+
+// What `act` answers when a forked child that became the account "nobody" runs it;
+// nullopt where this process cannot become another account (it is not root). `act`
+// makes only calls that are safe in a child of a threaded process.
+template <class Act>
+std::optional<bool> AsOtherAccount(const Act& act)
 {
     if (::geteuid() != 0)
         return std::nullopt;
-    constexpr uid_t kNobody = 65534;
-    const std::string path = file.string();
     const pid_t child = ::fork();
-    if (child == 0) {
-        // Only calls that are safe in a child of a threaded process.
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(2);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ::_exit(fd >= 0 ? 1 : 0);
-    }
+    if (child == 0)
+        ::_exit(!BecomeAccount(kOtherAccount) ? 2 : act() ? 1 : 0);
     if (child < 0)
         return std::nullopt;
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
         return std::nullopt;
     return WEXITSTATUS(status) == 1;
+}
+
+inline std::optional<bool> OtherAccountReads(const std::filesystem::path& file)
+{
+    const std::string path = file.string();
+    return AsOtherAccount([&] { return ::open(path.c_str(), O_RDONLY) >= 0; });
 }
 
 // Opens `folder` and every folder above it up to and with `top` to every account (0755),
@@ -55,21 +71,26 @@ inline void OpenToOtherAccounts(const std::filesystem::path& top, const std::fil
 // account (it is not root).
 inline std::optional<bool> OtherAccountMakesFolder(const std::filesystem::path& folder)
 {
-    if (::geteuid() != 0)
-        return std::nullopt;
-    constexpr uid_t kNobody = 65534;
     const std::string path = folder.string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(2);
-        ::_exit(::mkdir(path.c_str(), 0700) == 0 ? 1 : 0);
-    }
-    if (child < 0)
-        return std::nullopt;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
-        return std::nullopt;
-    return WEXITSTATUS(status) == 1;
+    return AsOtherAccount([&] { return ::mkdir(path.c_str(), 0700) == 0; });
 }
+
+// The runtime folder /tmp/varsk-<person> of a person's account, which the account
+// "nobody" makes first (Take), as another account of a shared computer may; removed at
+// the end. `person` is an account number no one uses, drawn from this process's number.
+struct RuntimeFolderTakenByAnotherAccount {
+    const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
+    const std::filesystem::path path = "/tmp/varsk-" + std::to_string(person);
+    ~RuntimeFolderTakenByAnotherAccount()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    // Made (again) as the other account's: false where it could not be.
+    bool Take() const
+    {
+        std::error_code error;
+        std::filesystem::create_directory(path, error);
+        return !error && ::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0;
+    }
+};

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/NamedMutex.h"
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 
 using platform::NamedMutex;
@@ -55,21 +56,18 @@ TEST(NamedMutex, AnotherAccountsTmpFolderSendsTheLocksHome)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as two accounts";
     namespace fs = std::filesystem;
-    constexpr uid_t kOther = 65534;
-    const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
-    const fs::path shared = "/tmp/varsk-" + std::to_string(person);
+    const RuntimeFolderTakenByAnotherAccount taken;
+    const uid_t person = taken.person;
+    const fs::path shared = taken.path;
     TestFolder folder;
     fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
     const fs::path own = folder / "own";
     const fs::path others = folder / "others";
-    for (const auto& [path, owner] : {std::pair{own, person}, std::pair{others, kOther}}) {
+    for (const auto& [path, owner] : {std::pair{own, person}, std::pair{others, kOtherAccount}}) {
         fs::create_directory(path);
         ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
     }
-    const auto makeShared = [&] {
-        fs::create_directory(shared);
-        ASSERT_EQ(::chown(shared.c_str(), kOther, kOther), 0);
-    };
+    const auto makeShared = [&] { ASSERT_TRUE(taken.Take()); };
     // Runs `check` as the person, with the local data folder `local`: its failed steps.
     const auto asPerson = [&](const fs::path& local, const std::function<int()>& check) {
         const pid_t child = ::fork();
@@ -77,7 +75,7 @@ TEST(NamedMutex, AnotherAccountsTmpFolderSendsTheLocksHome)
             ::unsetenv("VARSK_RUNTIME_DIR");
             ::unsetenv("XDG_RUNTIME_DIR");
             ::setenv("VARSK_LOCAL_APPDATA", local.c_str(), 1);
-            if (::setresgid(person, person, person) != 0 || ::setresuid(person, person, person) != 0)
+            if (!BecomeAccount(person))
                 ::_exit(100);
             ::_exit(check());
         }

@@ -24,6 +24,7 @@
 #include "freshet/Freshet.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "platform/NamedMutex.h"
+#include "testing/OtherAccount.h"
 #include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
@@ -127,12 +128,9 @@ TEST_F(ProcessTest, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStartI
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as two accounts";
-    const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
-    const fs::path shared = "/tmp/varsk-" + std::to_string(person);
-    fs::create_directory(shared);
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
-        &shared, [](const fs::path* folder) { fs::remove_all(*folder); });
-    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    const RuntimeFolderTakenByAnotherAccount shared;
+    ASSERT_TRUE(shared.Take());
+    const uid_t person = shared.person;
     fs::permissions(m_folders.Root(), fs::perms(0755));
     for (const fs::path& folder : {m_folders.Documents(), m_folders.Common(), m_folders.Local()})
         ASSERT_EQ(::chown(folder.c_str(), person, person), 0);
@@ -145,8 +143,7 @@ TEST_F(ProcessTest, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStartI
         process.setArguments({"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"});
         process.setProcessEnvironment(environment);
         process.setChildProcessModifier([person] {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(person, person, person) != 0 ||
-                ::setresuid(person, person, person) != 0)
+            if (!BecomeAccount(person))
                 ::_exit(100);
         });
         process.start();

@@ -16,6 +16,7 @@
 
 #include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
+#include "testing/OtherAccount.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uploaders/common/tests/UploaderTestFolders.h"
@@ -248,12 +249,9 @@ TEST(SendwellProgram, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStar
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as two accounts";
     UploaderTestFolders folders;
-    const uid_t person = 40000 + static_cast<uid_t>(::getpid() % 20000);
-    const fs::path shared = "/tmp/varsk-" + std::to_string(person);
-    fs::create_directory(shared);
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
-        &shared, [](const fs::path* folder) { fs::remove_all(*folder); });
-    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    const RuntimeFolderTakenByAnotherAccount shared;
+    ASSERT_TRUE(shared.Take());
+    const uid_t person = shared.person;
     fs::permissions(folders.Local().parent_path(), fs::perms(0755));
     for (const fs::path& folder : {folders.Documents(), folders.Common(), folders.Local(), folders.Program()})
         ASSERT_EQ(::chown(folder.c_str(), person, person), 0);
@@ -269,8 +267,7 @@ TEST(SendwellProgram, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStar
         process.setArguments(line);
         process.setProcessEnvironment(environment);
         process.setChildProcessModifier([person] {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(person, person, person) != 0 ||
-                ::setresuid(person, person, person) != 0)
+            if (!BecomeAccount(person))
                 ::_exit(100);
         });
         process.start();
