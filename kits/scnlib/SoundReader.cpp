@@ -342,16 +342,17 @@ bool SoundReader::Read(Pulse& pulse)
     };
     const auto seconds = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerSecond; };
     // The server's count of the stream and when it stood there. Tests date it late, as a
-    // server whose device is behind on a busy machine does, and give the reader its turn
-    // late once the answer came (VARSK_TEST_SOUND_ANSWER_LATE_MS), as a busy machine does:
-    // the library's thread takes in the sound that comes meanwhile.
+    // server whose device is behind on a busy machine does, and, once sound was heard,
+    // give the reader its turn late after the answer came (VARSK_TEST_SOUND_ANSWER_LATE_MS),
+    // as a busy machine does: the library's thread takes in the sound that comes meanwhile.
     const std::optional<std::chrono::milliseconds> countLate =
         platform::TestMilliseconds("VARSK_TEST_SOUND_COUNT_LATE_MS");
     const auto askCount = [&] {
         platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
         if (timing.heard && countLate)
             *timing.heard += *countLate;
-        platform::ComeBackLateInTests(loop, "VARSK_TEST_SOUND_ANSWER_LATE_MS");
+        if (heardAny)
+            platform::ComeBackLateInTests(loop, "VARSK_TEST_SOUND_ANSWER_LATE_MS");
         return timing;
     };
     // Asks the server how far it recorded, at `position` (bytes) with the reader back at

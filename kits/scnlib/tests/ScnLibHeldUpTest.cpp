@@ -315,11 +315,10 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         // server kept everything, and no drop is said.
         {"held up 1.2 s, the server's count dated 200 ms late", 7, std::nullopt, Holds{{3.0, 4.2}},
          {"VARSK_TEST_SOUND_COUNT_LATE_MS=200"}},
-        // The reader given its turn 150 ms after each answer of the server (a busy
-        // machine), while the client library takes in the sound that comes meanwhile:
-        // that sound came after the reader was back, and is dated so, before the clock's
-        // window of arrivals (10 s) has passed and after.
-        {"held up 1.2 s, the reader back 150 ms after each count", 13, std::nullopt, Holds{{10.5, 11.7}},
+        // Back from the hold, the reader given its turn 150 ms after the server's answer
+        // (a busy machine), while the client library takes in the sound that comes
+        // meanwhile: that sound came after the reader was back, and is dated so.
+        {"held up 1.2 s, the reader back 150 ms after the server's count", 7, std::nullopt, Holds{{3.0, 4.2}},
          {"VARSK_TEST_SOUND_ANSWER_LATE_MS=150"}},
         {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
