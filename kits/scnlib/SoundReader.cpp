@@ -342,13 +342,17 @@ bool SoundReader::Read(Pulse& pulse)
     };
     const auto seconds = [&](std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerSecond; };
     // The server's count of the stream and when it stood there. Tests date it late, as a
-    // server whose device is behind on a busy machine does.
+    // server whose device is behind on a busy machine does, and, once sound was heard,
+    // give the reader its turn late after the answer came (VARSK_TEST_SOUND_ANSWER_LATE_MS),
+    // as a busy machine does: the library's thread takes in the sound that comes meanwhile.
     const std::optional<std::chrono::milliseconds> countLate =
         platform::TestMilliseconds("VARSK_TEST_SOUND_COUNT_LATE_MS");
     const auto askCount = [&] {
         platform::StreamTiming timing = platform::AskStreamTiming(loop, pulse.context, stream, answerBy());
         if (timing.heard && countLate)
             *timing.heard += *countLate;
+        if (heardAny)
+            platform::ComeBackLateInTests(loop, "VARSK_TEST_SOUND_ANSWER_LATE_MS");
         return timing;
     };
     // Asks the server how far it recorded, at `position` (bytes) with the reader back at
@@ -419,10 +423,14 @@ bool SoundReader::Read(Pulse& pulse)
             askServer = false;
             markFromServer(position, now);
         }
-        lastDated = now;
-        // The newest sound the client library holds came at the latest now.
+        // The newest sound the client library holds came at the latest now: the moment
+        // is read with the count, after asking the server, while the library's thread took
+        // in the sound that came as the reader waited (a busy machine keeps it waiting
+        // long). That sound dated by when the reader came back would set the clock early,
+        // and all the sound after it with it.
+        lastDated = Clock::now();
         const double received = seconds(pulse.ahead->Received());
-        const Clock::time_point heard = clock.Heard(now, received, seconds(position));
+        const Clock::time_point heard = clock.Heard(lastDated, received, seconds(position));
         if (stalledFrom) {
             notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
             notices.push_back({Event::Back, {std::max(now, *stalledFrom), now}});

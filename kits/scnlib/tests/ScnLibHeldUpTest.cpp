@@ -315,6 +315,11 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         // server kept everything, and no drop is said.
         {"held up 1.2 s, the server's count dated 200 ms late", 7, std::nullopt, Holds{{3.0, 4.2}},
          {"VARSK_TEST_SOUND_COUNT_LATE_MS=200"}},
+        // Back from the hold, the reader given its turn 150 ms after the server's answer
+        // (a busy machine), while the client library takes in the sound that comes
+        // meanwhile: that sound came after the reader was back, and is dated so.
+        {"held up 1.2 s, the reader back 150 ms after the server's count", 7, std::nullopt, Holds{{3.0, 4.2}},
+         {"VARSK_TEST_SOUND_ANSWER_LATE_MS=150"}},
         {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
         {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
         // Longer than the clock's window of arrivals (10 s): the server's count dates it.
@@ -383,7 +388,9 @@ TEST_F(ScnLibHeldUpTest, ABusyMachineLosesNothingAndSaysNoLoss)
     for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
         loops.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}));
     const auto file = m_folder / "busy.mp4";
-    constexpr double kSeconds = 20;
+    // Past the clock's window of arrivals (10 s), so that a start dated early shows
+    // against the sound dated after it.
+    constexpr double kSeconds = 12;
     RecordingProcess recorder(file, kSeconds, m_folder / "recorder.log");
     RecorderRun run;
     ASSERT_TRUE(recorder.Recording(run)) << Log();
