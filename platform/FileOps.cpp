@@ -176,4 +176,30 @@ bool CopyFilePrivate(const std::string& from, const std::string& to, bool replac
     return true;
 }
 
+std::string NumberedFileName(const std::string& path, int n)
+{
+    if (n <= 1)
+        return path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameAt)
+        dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
+}
+
+int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode)
+{
+    const std::string wanted = path;
+    for (int n = 1; n <= mostNames; ++n) {
+        path = NumberedFileName(wanted, n);
+        // O_EXCL fails on any entry at the name, a link too (dangling or not).
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // The suite's low-level file helpers: writing a whole buffer to a descriptor and
 // making a folder with its missing parents. One copy for every module.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -47,5 +49,17 @@ SUITE_EXPORT bool MakeFilePrivate(const std::string& path);
 // with EEXIST; a link at `to` is not followed (ELOOP), and `to` naming the source itself
 // fails with EEXIST. On failure errno says why and no partial copy is left.
 SUITE_EXPORT bool CopyFilePrivate(const std::string& from, const std::string& to, bool replace);
+
+// The `n`th name a new file tries for `path`: the path itself first, then the name with
+// "_2", "_3" ... before its extension ("a/record.mp4" → "a/record_2.mp4"). A dot that
+// starts the name or lies in a folder is no extension.
+SUITE_EXPORT std::string NumberedFileName(const std::string& path, int n);
+// Makes a new file for writing at `path` (UTF-8), or at the next free name
+// (NumberedFileName) when something is there already, trying at most `mostNames` names:
+// a file that exists is never opened, so whatever lies at a name (an earlier recording
+// of the same name, a link planted there) stays as it was and no link is followed. The
+// descriptor (write only, close-on-exec) with `path` set to the name made; -1 with errno
+// set and `path` the last name tried when none can be made (EEXIST: every name taken).
+SUITE_EXPORT int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode = 0644);
 
 }  // namespace platform

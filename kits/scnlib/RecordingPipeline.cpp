@@ -1,6 +1,7 @@
 #include "kits/scnlib/RecordingPipeline.h"
 
 #include "kits/scnlib/SoundReader.h"
+#include "platform/FileOps.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
@@ -94,26 +95,19 @@ public:
     using Failed = std::function<void(const std::string& why)>;
 
     // Makes a new file at `path`, or at the next free name when something is there
-    // already (RecordingFileName): a recording never opens a file that exists, so an
-    // earlier recording of the same name (a clock set back, a name typed twice) and
+    // already (platform::CreateUnderFreeName): a recording never opens a file that
+    // exists, so an earlier recording of the same name (a clock set back, a name typed twice) and
     // whatever else lies there stays as it was. The name made is in `path`. Null with
     // the reason in `error` when no file can be made.
     static std::unique_ptr<FileWriter> Open(std::string& path, Failed failed, std::string& error)
     {
-        int fd = -1;
-        for (int n = 1; fd < 0; ++n) {
-            if (n > kMostNameTries) {
-                error = "cannot create " + path + ": every name up to " + RecordingFileName(path, n - 1) + " is taken";
-                return nullptr;
-            }
-            const std::string name = RecordingFileName(path, n);
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                path = name;
-            } else if (errno != EEXIST) {
-                error = "cannot create " + name + ": " + std::strerror(errno);
-                return nullptr;
-            }
+        const std::string wanted = path;
+        const int fd = platform::CreateUnderFreeName(path, kMostNameTries);
+        if (fd < 0) {
+            const int why = errno;
+            error = why == EEXIST ? "cannot create " + wanted + ": every name up to " + path + " is taken"
+                                  : "cannot create " + path + ": " + std::strerror(why);
+            return nullptr;
         }
         std::unique_ptr<FileWriter> writer(new FileWriter(fd, std::move(failed)));
         writer->m_thread = std::thread([w = writer.get()] { w->Run(); });
@@ -589,19 +583,6 @@ OverlayPlacement PlaceOverlay(const OverlayAnchor& anchor)
                                          {kLeft, kBottom},  {kLeft, kMiddle},   {kCentre, kMiddle}};
     const Align a = anchor.code >= 0 && anchor.code <= 8 ? kAnchors[anchor.code] : kAnchors[0];
     return {a.h, a.v, std::max(0, anchor.marginX), std::max(0, anchor.marginY)};
-}
-
-std::string RecordingFileName(const std::string& path, int n)
-{
-    if (n <= 1)
-        return path;
-    const std::size_t slash = path.rfind('/');
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = path.rfind('.');
-    // A dot that starts the name ("a/.mp4") or lies in a folder is no extension.
-    if (dot == std::string::npos || dot <= nameAt)
-        dot = path.size();
-    return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
 }
 
 bool InitGStreamer()

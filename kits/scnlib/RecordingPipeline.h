@@ -146,7 +146,7 @@ public:
     // What failed, in the failing element's words; empty without a failure.
     std::string Failure() const;
     // The file the recording is written to: the path asked for, or the next free name
-    // when a file was there already (RecordingFileName).
+    // when a file was there already (platform::NumberedFileName).
     const std::string& Path() const { return m_path; }
     // One frame of the FrameInput layout (at least width × height rows of DIB bytes);
     // false when it is too short or the stack does not take frames.
@@ -161,10 +161,6 @@ private:
     RecordingResult m_result;
     std::string m_path;
 };
-
-// The `n`th name a new recording tries for `path`: the path itself first, then the name
-// with "_2", "_3" ... before its extension ("a/record.mp4" → "a/record_2.mp4").
-std::string RecordingFileName(const std::string& path, int n);
 
 // GStreamer is set up once per process; false when it cannot be.
 bool InitGStreamer();

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
@@ -173,4 +176,50 @@ TEST(CopyFilePrivate, TheCopyIsTheOwnersAloneWhateverItReplaces)
     EXPECT_FALSE(platform::CopyFilePrivate(folder / "missing.pdf", folder / "copy.pdf", true));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
+}
+
+TEST(CreateUnderFreeName, ANameTakenGoesOnWithANumberBeforeItsExtension)
+{
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"/r/record_20240303_090507.mp4", 1, "/r/record_20240303_090507.mp4"},
+        {"/r/record_20240303_090507.mp4", 2, "/r/record_20240303_090507_2.mp4"},
+        {"/r/a.b/lesson", 3, "/r/a.b/lesson_3"},
+        {"/r/.mp4", 2, "/r/.mp4_2"},
+        {"lesson.tar.mp4", 12, "lesson.tar_12.mp4"},
+    };
+    for (const auto& [path, n, name] : cases)
+        EXPECT_EQ(platform::NumberedFileName(path, n), name) << path << " " << n;
+}
+
+// What lies at a name stays as it was: a file, a link to another file and a link to
+// nowhere are passed over, the new file is made at the next free name; with every name
+// taken nothing is made or opened.
+TEST(CreateUnderFreeName, NeverOpensOrFollowsWhatIsThere)
+{
+    TestFolder folder;
+    const auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(folder / "r.avi", std::ios::binary) << "earlier";
+    std::ofstream(folder / "target", std::ios::binary) << "kept";
+    fs::create_symlink(folder / "target", folder / "r_2.avi");
+    fs::create_symlink(folder / "nowhere", folder / "r_3.avi");
+
+    std::string path = (folder / "r.avi").string();
+    errno = 0;
+    EXPECT_EQ(platform::CreateUnderFreeName(path, 3), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(path, (folder / "r_3.avi").string());
+
+    path = (folder / "r.avi").string();
+    const int fd = platform::CreateUnderFreeName(path, 4);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(path, (folder / "r_4.avi").string());
+    EXPECT_TRUE(platform::WriteAll(fd, "new", 3));
+    ::close(fd);
+    EXPECT_EQ(read(folder / "r.avi"), "earlier");
+    EXPECT_EQ(read(folder / "target"), "kept");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(read(folder / "r_4.avi"), "new");
 }

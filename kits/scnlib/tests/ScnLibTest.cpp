@@ -161,19 +161,6 @@ TEST(ScnLibRules, LogfontBecomesAPangoDescriptionWithThePixelHeight)
     EXPECT_EQ(scnlib::PangoFontOf(font), "Sans, 16px");
 }
 
-TEST(ScnLibRules, ANameTakenGoesOnWithANumberBeforeItsExtension)
-{
-    const std::vector<std::tuple<std::string, int, std::string>> cases = {
-        {"/r/record_20240303_090507.mp4", 1, "/r/record_20240303_090507.mp4"},
-        {"/r/record_20240303_090507.mp4", 2, "/r/record_20240303_090507_2.mp4"},
-        {"/r/a.b/lesson", 3, "/r/a.b/lesson_3"},
-        {"/r/.mp4", 2, "/r/.mp4_2"},
-        {"lesson.tar.mp4", 12, "lesson.tar_12.mp4"},
-    };
-    for (const auto& [path, n, name] : cases)
-        EXPECT_EQ(scnlib::RecordingFileName(path, n), name) << path << " " << n;
-}
-
 // A recording never opens a file that is there: an earlier recording of the same name
 // (a clock set back to its second) stays byte for byte, and the new one takes the next
 // free name, which the kit tells. A start that fails leaves no file behind.
