@@ -1,9 +1,13 @@
 #include "media/framewick/AviWriter.h"
 
+#include "platform/FileOps.h"
+
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +25,8 @@ constexpr std::uint32_t FourCC(const char (&s)[5])
            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[3])) << 24);
 }
 
+// How many names a new recording tries before it gives up: "x.avi", "x_2.avi" ...
+constexpr int kMostNames = 1000;
 // Seconds of video between checkpoints: a kill loses at most this much.
 constexpr std::uint64_t kCheckpointSeconds = 2;
 constexpr std::uint32_t kSuperEntryBytes = 16;
@@ -57,16 +63,27 @@ private:
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviVideoFormat& video,
                                              const std::optional<AviAudioFormat>& audio, AviLimits limits)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    std::string made = path;
+    const int fd = platform::CreateUnderFreeName(made, kMostNames);
+    if (fd < 0)
         return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return nullptr;
+    }
     std::unique_ptr<AviWriter> writer(new AviWriter(file, limits));
+    writer->m_path = std::move(made);
     if (const char* delay = std::getenv("VARSK_FRAMEWICK_WRITE_DELAY_MS"); delay && std::atoi(delay) > 0)
         writer->m_writeDelay = std::chrono::milliseconds(std::atoi(delay));
     if (const char* stall = std::getenv("VARSK_FRAMEWICK_WRITE_STALL_MS"); stall && std::atoi(stall) > 0)
         writer->m_writeStall = std::chrono::milliseconds(std::atoi(stall));
-    if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece() || !writer->Checkpoint())
+    if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece() || !writer->Checkpoint()) {
+        writer->Discard();
         return nullptr;
+    }
     return writer;
 }
 
@@ -519,6 +536,19 @@ bool AviWriter::Close()
     ok = std::fclose(m_file) == 0 && ok;
     m_failed = !ok;
     return ok;
+}
+
+void AviWriter::Discard()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return;
+    m_closed = true;
+    struct stat own {}, named {};
+    if (::fstat(fileno(m_file), &own) == 0 && ::lstat(m_path.c_str(), &named) == 0 && own.st_dev == named.st_dev &&
+        own.st_ino == named.st_ino)
+        ::unlink(m_path.c_str());
+    std::fclose(m_file);
 }
 
 }  // namespace framewick

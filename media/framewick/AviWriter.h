@@ -78,7 +78,9 @@ struct AviLimits {
 
 class AviWriter {
 public:
-    // Creates the file (replacing one there); null when it cannot be created.
+    // Creates a new file at `path`, or at the next free name ("x_2.avi", "x_3.avi" ...)
+    // when something is there already: an earlier recording of the same name, or a link
+    // planted at it, stays as it was. Null (errno saying why) when no file can be made.
     static std::unique_ptr<AviWriter> Create(const std::string& path, const AviVideoFormat& video,
                                              const std::optional<AviAudioFormat>& audio, AviLimits limits = {});
     ~AviWriter();
@@ -91,7 +93,12 @@ public:
     bool WriteAudio(const void* data, std::size_t size);
     // Writes the indexes and headers; false when the file could not be completed.
     bool Close();
+    // Closes the file and removes it while its name still holds it (a link or another
+    // file put there meanwhile stays): what a recording that never began had made.
+    void Discard();
 
+    // The file written: the path asked for, or the next free name.
+    const std::string& Path() const { return m_path; }
     std::int64_t VideoFrames() const;
     // Video entries without a picture of their own (a player shows the one before).
     std::int64_t EmptyFrames() const;
@@ -150,6 +157,7 @@ private:
     bool CutToWholeChunks();
 
     std::FILE* m_file;
+    std::string m_path;
     const std::uint64_t m_pieceLimit;
     const std::uint32_t m_superSlots;
     mutable std::mutex m_mutex;

@@ -217,7 +217,7 @@ void CaptureContext::NoteWriteFailure(Error code, int why)
     platform::LogWriteln(FALSE, L"Framewick: writing %s to %s failed (%s, error %d): the recording stops, the file keeps "
                                 L"what was written before",
                          code == kAudioWrite ? L"the sound" : code == kVideoWrite ? L"a frame" : L"the indexes",
-                         platform::FromUtf8(m_path).c_str(), platform::FromUtf8(std::strerror(why)).c_str(),
+                         m_fileName.c_str(), platform::FromUtf8(std::strerror(why)).c_str(),
                          static_cast<int>(code));
 }
 
@@ -361,20 +361,24 @@ bool CaptureContext::WriteSound(const SoundChunk& chunk, std::uint64_t most)
 
 bool CaptureContext::OpenFile()
 {
-    std::error_code ec;
-    std::filesystem::remove(m_path, ec);
     AviVideoFormat video;
     video.header = m_encoder->Format();
     video.handler = m_encoder->Handler();
     video.rate = static_cast<DWORD>(fps);
     video.suggestedBuffer = m_frameFormat.biSizeImage;
     m_writer = AviWriter::Create(m_path, video, StreamFormatOf(audio));
-    if (!m_writer)
+    if (!m_writer) {
         error = kFileOpen;
-    return m_writer != nullptr;
+        return false;
+    }
+    m_fileName = platform::FromUtf8(m_writer->Path());
+    if (m_writer->Path() != m_path)
+        platform::LogWriteln(FALSE, L"Framewick: %s is there already: the recording goes to %s",
+                             platform::FromUtf8(m_path).c_str(), m_fileName.c_str());
+    return true;
 }
 
-void CaptureContext::FailStart(bool closeFile)
+void CaptureContext::FailStart(bool discardFile)
 {
     if (m_writerThread.joinable()) {
         m_writerRunning = false;
@@ -384,8 +388,10 @@ void CaptureContext::FailStart(bool closeFile)
     m_free.clear();
     m_soundQueue.clear();
     m_soundQueuedBytes = 0;
-    if (closeFile && m_writer)
-        m_writer->Close();
+    // A recording that never began leaves no file: the next start may take its name.
+    if (discardFile && m_writer)
+        m_writer->Discard();
+    m_fileName.clear();
     m_writer.reset();
     m_encoder.reset();
     m_state = static_cast<int>(CaptureState::Stopped);
@@ -397,6 +403,7 @@ bool CaptureContext::Start()
     if (!IsState(m_state, CaptureState::Stopped))
         return false;
     m_state = static_cast<int>(CaptureState::Starting);
+    m_fileName.clear();
     audio = FixedAudio(audio.type);
 
     const int bits = m_source ? kFrameBits : (m_grabber ? m_grabber->BitsPerPixel() : 0);

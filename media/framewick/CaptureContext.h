@@ -76,6 +76,9 @@ public:
 
     bool SetInput(int type, HWND window, const RECT* area);
     bool SetFileName(const wchar_t* path);
+    // The file the last start made: the name set, or the next free one ("x_2.avi") when
+    // a file was there already; empty before a start made one.
+    const std::wstring& FileName() const { return m_fileName; }
     int State() const { return m_state.load(); }
     int Frames() const { return m_framesGrabbed.load(); }
     int Duration() const { return m_duration.load(); }
@@ -135,7 +138,7 @@ private:
     void NoteWriteFailure(Error code, int why);
     // Ends the recording after a failed write; the file keeps what was written.
     void FailWrite(Error code, int why);
-    void FailStart(bool closeFile);
+    void FailStart(bool discardFile);
 
     QImage* m_source;
     const SIZE m_memorySize;
@@ -144,6 +147,7 @@ private:
     std::uint32_t m_window = 0;  // X window of a window input, 0 for the screen
     RECT m_area{};
     std::string m_path = "C:/Temp.avi";
+    std::wstring m_fileName;
 
     std::atomic<int> m_state{static_cast<int>(CaptureState::Stopped)};
     std::atomic<std::int64_t> m_frameIndex{0};

@@ -101,6 +101,10 @@ int FramewickGetDroppedFrames(void* ctx) { return ctx ? Ctx(ctx)->DroppedFrames(
 int FramewickGetSoundLostMs(void* ctx) { return ctx ? Ctx(ctx)->SoundLostMs() : 0; }
 int FramewickGetSoundEndedMs(void* ctx) { return ctx ? Ctx(ctx)->SoundEndedMs() : -1; }
 int FramewickSetFileName(void* ctx, const wchar_t* path) { return ctx ? Done(Ctx(ctx)->SetFileName(path)) : 0; }
+const wchar_t* FramewickGetFileName(void* ctx)
+{
+    return ctx && !Ctx(ctx)->FileName().empty() ? Ctx(ctx)->FileName().c_str() : nullptr;
+}
 
 int FramewickSetAviOptions(void* ctx, int fps, int quality, int keyFrames)
 {

@@ -45,6 +45,10 @@ SUITE_EXPORT int FramewickGetSoundLostMs(void* ctx);
 SUITE_EXPORT int FramewickGetSoundEndedMs(void* ctx);
 // 0 for a null path or one of 260 characters or more.
 SUITE_EXPORT int FramewickSetFileName(void* ctx, const wchar_t* path);
+// The file the last start recorded to: the name set, or the next free one ("x_2.avi",
+// "x_3.avi" ...) when something was there already, which a recording never opens. Null
+// for a null context and until a start has made a file; valid until the next start.
+SUITE_EXPORT const wchar_t* FramewickGetFileName(void* ctx);
 SUITE_EXPORT int FramewickSetAviOptions(void* ctx, int fps, int quality, int keyFrames);
 // Resets the compressor to Microsoft Video 1.
 SUITE_EXPORT int FramewickSetAviVideoCodec(void* ctx, int a, int b);

@@ -75,7 +75,9 @@ int main(int argc, char** argv)
         }
         QTimer::singleShot(seconds * 1000, [&] {
             FramewickStop(ctx);
-            std::printf("framewick-demo: %d frames, %d s\n", FramewickGetCaptureFrames(ctx), FramewickGetDuration(ctx));
+            const wchar_t* file = FramewickGetFileName(ctx);
+            std::printf("framewick-demo: %ls: %d frames, %d s\n", file ? file : L"", FramewickGetCaptureFrames(ctx),
+                        FramewickGetDuration(ctx));
             app.quit();
         });
     });

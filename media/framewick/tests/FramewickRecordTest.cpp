@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "media/framewick/Framewick.h"
@@ -160,6 +163,40 @@ TEST_F(FramewickRecordTest, PcmRecordingHoldsOneVideoStreamAndTheTone)
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     EXPECT_GT(Rms(sound), 1000.0);
     ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
+}
+
+// A recording never opens a file that is there: an earlier recording of the same name
+// stays byte for byte, a link planted at the next name is not followed, and the new
+// recording goes to the next free name, which the start reports.
+TEST_F(FramewickRecordTest, ANameThatIsTakenLeavesTheFileAndRecordsUnderTheNextFreeName)
+{
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string earlier = "RIFF an earlier recording";
+    std::ofstream(m_folder / "lesson.avi", std::ios::binary) << earlier;
+    std::ofstream(m_folder / "other", std::ios::binary) << "another file";
+    std::filesystem::create_symlink(m_folder / "other", m_folder / "lesson_2.avi");
+
+    void* ctx = SmallCapture(m_folder / "lesson.avi");
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(FramewickGetFileName(ctx), nullptr);
+    ASSERT_EQ(FramewickStart(ctx), 1) << FramewickGetLastError(ctx);
+    const wchar_t* made = FramewickGetFileName(ctx);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(std::filesystem::path(made), m_folder / "lesson_3.avi");
+    EXPECT_TRUE(PollUntil([&] { return FramewickGetCaptureFrames(ctx) >= 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(FramewickStop(ctx), 1);
+    EXPECT_EQ(FramewickGetLastError(ctx), 0);
+    FramewickDestroyCapture(ctx);
+
+    EXPECT_TRUE(read(m_folder / "lesson.avi") == earlier) << "the earlier recording was written over";
+    EXPECT_EQ(read(m_folder / "other"), "another file");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "lesson_2.avi"));
+    const MediaInfo info = ProbeMedia(m_folder / "lesson_3.avi");
+    ASSERT_TRUE(info.readable);
+    EXPECT_EQ(info.Count("video"), 1);
 }
 
 // The microphone gives nothing for the first 1.5 s: that time is silence in the file,

@@ -346,6 +346,9 @@ TEST(FramewickRules, ContextRefusalsAndTexts)
     EXPECT_EQ(FramewickGetLastError(ctx), 12);
     EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
     EXPECT_EQ(boxes, std::vector<std::wstring>{L"Audio Error"});
+    // A start that fails leaves no file behind, so the next start takes the name again.
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.avi"));
+    EXPECT_EQ(FramewickGetFileName(ctx), nullptr);
     EXPECT_EQ(FramewickDestroyCapture(ctx), 1);
 }
 
