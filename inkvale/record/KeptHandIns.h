@@ -6,7 +6,9 @@
 // have, and keeps it listed until its question is answered; one whose file is gone is
 // dropped unasked. The list lies in "<local application data>/Inkvale/handins.ini", one section
 // per recording (its path written as platform::ProfileKeyOf writes a key).
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -18,7 +20,18 @@ struct KeptHandIn {
     std::wstring userId;  // whose it is
     std::wstring task;    // HandInTaskOf the run that recorded it
     std::wstring title;   // the unit title of a site lecture; empty otherwise
+    // The stretches of the recording without sound (where each begins and how long it
+    // is, in milliseconds), as far as they were known when the entry was last kept:
+    // kept while the recording runs, as each is found, so that a program killed during
+    // the recording leaves them for the next start to tell. Only words shown come of
+    // them: they are read as a person may have edited them, and at most
+    // kMostLostStretchesRead are read.
+    std::vector<std::pair<int, int>> soundLost{};
+    // The recording's stop finished it; false for one kept from its start, whose file
+    // ends where the program ended when no stop came.
+    bool stopped = false;
 };
+inline constexpr std::size_t kMostLostStretchesRead = 1000;
 
 // What a stopped recording is handed in to in this run: "assignment", or the task with
 // what tells it apart ("question <n>", "site-question <site> <n>", "site-lecture <site>

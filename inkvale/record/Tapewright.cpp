@@ -62,6 +62,21 @@ constexpr std::array<LogoPlacement, 9> kLogoPlacements{{
     {0, 20, 20}, {1, 0, 20}, {2, 20, 10}, {7, 10, 0}, {8, 0, 0}, {3, 0, 20}, {6, 20, 20}, {5, 0, 20}, {4, 20, 20},
 }};
 
+// Whole seconds, a part counted as one; a place in the recording as hh:mm:ss.
+int Seconds(int ms) { return (ms + 999) / 1000; }
+std::wstring When(int ms)
+{
+    const int at = std::max(0, ms) / 1000;
+    return platform::FormatW(L"%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
+}
+// A text of the language files, or its fallback.
+std::wstring Said(UINT id, const wchar_t* fallback)
+{
+    std::wstring line = fallback;
+    LoadLangString(id, line);
+    return line;
+}
+
 std::wstring AutomaticFileName()
 {
     const platform::LocalTime now = platform::GetLocalTime();
@@ -200,48 +215,62 @@ std::wstring CTapewright::LastStopLoss()
         return {};
     int mutedAtMs = -1, mutedMs = 0, droppedAtMs = -1;
     ::ScnLib_GetLastRecordingGaps(&mutedAtMs, &mutedMs, &droppedAtMs);
-    const auto seconds = [](int ms) { return (ms + 999) / 1000; };
-    const auto when = [](int ms) {
-        const int at = std::max(0, ms) / 1000;
-        return platform::FormatW(L"%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
-    };
     std::wstring text;
-    const auto say = [&text](UINT id, const wchar_t* fallback) {
-        std::wstring line = fallback;
-        LoadLangString(id, line);
-        return line;
-    };
     const auto add = [&text](const std::wstring& line) { text += (text.empty() ? L"" : L"\n") + line; };
     if (unfinished)
-        add(say(kUnfinishedText, kUnfinishedDefault));
-    // Every stretch without sound where it lies and as long as it was: the first few
-    // one by one, the rest together.
+        add(Said(kUnfinishedText, kUnfinishedDefault));
+    std::vector<std::pair<int, int>> stretches = LastStopLostStretches();
+    if (stretches.empty() && lostAtMs >= 0 && lostMs > 0)
+        stretches.emplace_back(lostAtMs, lostMs);
+    for (const auto& [at, ms] : stretches)
+        platform::LogWriteln(FALSE, L"CTapewright::LastStopLoss() : no sound from %d ms for %d ms", at, ms);
+    for (const std::wstring& line : LostStretchesText(stretches))
+        add(line);
+    if (mutedAtMs >= 0 && mutedMs > 0)
+        add(platform::FormatW(Said(kMutedText, kMutedDefault).c_str(), When(mutedAtMs).c_str(), Seconds(mutedMs)));
+    if (soundDroppedMs > 0 || pictureDroppedMs > 0)
+        add(platform::FormatW(Said(kDroppedText, kDroppedDefault).c_str(), When(droppedAtMs).c_str(),
+                              Seconds(soundDroppedMs), Seconds(pictureDroppedMs)));
+    // A recording that failed part-way (a full disk) and lost nothing else said so.
+    if (text.empty() && !s_lastFinished)
+        add(Said(kFailedText, kFailedDefault));
+    return text;
+}
+
+std::vector<std::pair<int, int>> CTapewright::LastStopLostStretches()
+{
     std::vector<std::pair<int, int>> stretches;
     for (int at = 0, ms = 0; ::ScnLib_GetLastRecordingLostStretch(static_cast<int>(stretches.size()), &at, &ms);)
         stretches.emplace_back(at, ms);
-    if (stretches.empty() && lostAtMs >= 0 && lostMs > 0)
-        stretches.emplace_back(lostAtMs, lostMs);
+    return stretches;
+}
+
+std::vector<std::pair<int, int>> CTapewright::LostStretchesSoFar()
+{
+    std::vector<std::pair<int, int>> stretches;
+    for (int at = 0, ms = 0; ::ScnLib_GetRecordingLostStretch(static_cast<int>(stretches.size()), &at, &ms);)
+        stretches.emplace_back(at, ms);
+    return stretches;
+}
+
+// Every stretch without sound where it lies and as long as it was: the first few one by
+// one, the rest together.
+std::vector<std::wstring> CTapewright::LostStretchesText(const std::vector<std::pair<int, int>>& stretches)
+{
+    std::vector<std::wstring> lines;
     int moreMs = 0;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         const auto [at, ms] = stretches[i];
-        platform::LogWriteln(FALSE, L"CTapewright::LastStopLoss() : no sound from %d ms for %d ms", at, ms);
         if (static_cast<int>(i) < kLostStretchesTold)
-            add(platform::FormatW(say(kSoundLostText, kSoundLostDefault).c_str(), when(at).c_str(), seconds(ms)));
+            lines.push_back(platform::FormatW(Said(kSoundLostText, kSoundLostDefault).c_str(), When(at).c_str(),
+                                              Seconds(ms)));
         else
             moreMs += ms;
     }
     if (static_cast<int>(stretches.size()) > kLostStretchesTold)
-        add(platform::FormatW(say(kMoreLostText, kMoreLostDefault).c_str(),
-                              static_cast<int>(stretches.size()) - kLostStretchesTold, seconds(moreMs)));
-    if (mutedAtMs >= 0 && mutedMs > 0)
-        add(platform::FormatW(say(kMutedText, kMutedDefault).c_str(), when(mutedAtMs).c_str(), seconds(mutedMs)));
-    if (soundDroppedMs > 0 || pictureDroppedMs > 0)
-        add(platform::FormatW(say(kDroppedText, kDroppedDefault).c_str(), when(droppedAtMs).c_str(),
-                              seconds(soundDroppedMs), seconds(pictureDroppedMs)));
-    // A recording that failed part-way (a full disk) and lost nothing else said so.
-    if (text.empty() && !s_lastFinished)
-        add(say(kFailedText, kFailedDefault));
-    return text;
+        lines.push_back(platform::FormatW(Said(kMoreLostText, kMoreLostDefault).c_str(),
+                                          static_cast<int>(stretches.size()) - kLostStretchesTold, Seconds(moreMs)));
+    return lines;
 }
 
 bool CTapewright::Plays(BOOL finished, const std::wstring& path)

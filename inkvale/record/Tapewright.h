@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "inkvale/shell/RecorderControl.h"
 #include "platform/WinTypes.h"
@@ -63,6 +64,15 @@ public:
     static bool Stopping();
     // What the last stop lost, in the person's words (IRecorderControl::LastStopLoss).
     static std::wstring LastStopLoss();
+    // The stretches without sound of the last stop's recording, each where it begins and
+    // how long it is, in milliseconds of the recording.
+    static std::vector<std::pair<int, int>> LastStopLostStretches();
+    // The same for the recording running now, as found so far (one still going on is as
+    // long as up to now); none without a recording.
+    static std::vector<std::pair<int, int>> LostStretchesSoFar();
+    // The person's words for stretches without sound: the first few one by one, where
+    // each begins and how long it is, the rest together; one line each.
+    static std::vector<std::wstring> LostStretchesText(const std::vector<std::pair<int, int>>& stretches);
     // 1 while the kit records or is paused.
     static int IsRecording();
 
@@ -101,4 +111,9 @@ public:
     }
     bool Stopping() const override { return CTapewright::Stopping(); }
     std::wstring LastStopLoss() const override { return CTapewright::LastStopLoss(); }
+    std::vector<std::pair<int, int>> LastStopLostStretches() const override
+    {
+        return CTapewright::LastStopLostStretches();
+    }
+    std::vector<std::pair<int, int>> LostStretchesSoFar() const override { return CTapewright::LostStretchesSoFar(); }
 };

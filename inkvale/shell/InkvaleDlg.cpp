@@ -310,6 +310,8 @@ void CInkvaleDlg::OnTimer(UINT_PTR timerId)
         StopRecording();
         return;
     }
+    if (timerId == kRecordTimeTimer)
+        KeepLostSoundSoFar();
     if (timerId == kRecordTimeTimer || timerId == kServerClockTimer)
         OnTitleBarTimer(timerId);
     else if (timerId == kStartTaskTimer)
@@ -358,12 +360,14 @@ void CInkvaleDlg::CloseOnSignal()
         return;
     }
     if (m_context.Recorder().IsRecording()) {
-        const std::optional<KeptHandIn> listed = std::exchange(m_recordingHandIn, std::nullopt);
+        std::optional<KeptHandIn> listed = std::exchange(m_recordingHandIn, std::nullopt);
         // A recording that failed is handed in nowhere, as after its stop.
         if (!FinishRecording()) {
             platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => the recording was not finished");
             if (listed)
                 ForgetHandIn(listed->file);
+        } else if (listed) {
+            KeepStoppedHandIn(*listed);
         }
     }
     m_context.PostCloseToMainWindow();

@@ -149,6 +149,11 @@ private:
     // Offers each recording kept for this user and task once (InkvaleDlgRecord.cpp).
     void OfferKeptHandIns();
     void EndHandInWait();
+    // Keeps the running recording's stretches without sound found so far in its
+    // hand-in entry when they changed (InkvaleDlgRecord.cpp).
+    void KeepLostSoundSoFar();
+    // Marks a kept entry as stopped, with the stretches its stop found.
+    void KeepStoppedHandIn(KeptHandIn& handIn);
 
     ShellContext& m_context;
     std::unique_ptr<CDocShareToolBarWnd> m_docToolBar;

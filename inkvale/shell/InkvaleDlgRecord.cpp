@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "inkvale/record/DlgVideoViewer.h"
 #include "inkvale/record/GetTitleDlg.h"
@@ -54,6 +55,9 @@ constexpr const wchar_t* kFinishingDefault = L"녹화 마무리 중";
 constexpr UINT kEmptyRecordingText = 1893;
 constexpr const wchar_t* kEmptyRecordingDefault =
     L"The recording %s holds no picture (the program ended before anything was recorded). It is not offered for hand-in.";
+constexpr UINT kEndedByProgramText = 1894;
+constexpr const wchar_t* kEndedByProgramDefault =
+    L"The recording %s was not stopped: the program ended while it recorded, and the file ends there.";
 constexpr UINT kVideoFilesText = 1585;
 constexpr UINT kChooseVideoText = 1586;
 
@@ -184,8 +188,13 @@ void CInkvaleDlg::AfterRecordingStopped(bool filed)
         if (!loss.empty())
             ShowInfoMessageBox(loss.c_str(), m_context.Config().m_szCaption.c_str(), this);
         const AfterRecording after = AfterRecordingStops(m_context.Config());
-        if (after != AfterRecording::Nothing)
+        if (after != AfterRecording::Nothing) {
             m_handInWaiting = HandInOf(m_context.Config(), CTapewright::LastRecordedPath(), m_strRecordTitle);
+            // Listed from its start with what was known then: the list now holds what the
+            // stop found, for a start after a kill while its question is open.
+            if (listed && listed->file == m_handInWaiting->file)
+                KeepStoppedHandIn(*m_handInWaiting);
+        }
         switch (after) {
         case AfterRecording::TaskUpload:
             LaunchNoteUploader(TRUE);
@@ -245,6 +254,22 @@ void CInkvaleDlg::OfferKeptHandIns()
                                m_context.Config().m_szCaption.c_str(), this);
             continue;
         }
+        // What the recording lacks, as far as its run knew it, is said before it is
+        // offered: its stretches without sound, and, for one the program's end cut off
+        // (no stop came), that its file ends there.
+        if (!kept.soundLost.empty()) {
+            std::wstring text;
+            if (!kept.stopped) {
+                std::wstring ended = kEndedByProgramDefault;
+                LoadLangString(kEndedByProgramText, ended);
+                text = platform::FormatW(ended.c_str(), kept.file.c_str());
+            }
+            for (const std::wstring& line : CTapewright::LostStretchesText(kept.soundLost))
+                text += (text.empty() ? L"" : L"\n") + line;
+            ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
+            if (m_context.CloseAsked())
+                return;
+        }
         platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());
         // It stays listed until the hand-in is under way or answered: a start that ends
         // meanwhile, by a signal or a kill, offers it again.
@@ -255,6 +280,29 @@ void CInkvaleDlg::OfferKeptHandIns()
             TaskUploadAfterRecording(m_context, kept.title, kept.file);
         EndHandInWait();
     }
+}
+
+// A loss is rare and its stretches few: they are looked at each tick of the recording
+// time and written only when they changed (while the sound is away, once a tick).
+void CInkvaleDlg::KeepLostSoundSoFar()
+{
+    if (!m_recordingHandIn)
+        return;
+    std::vector<std::pair<int, int>> lost = m_context.Recorder().LostStretchesSoFar();
+    if (lost == m_recordingHandIn->soundLost)
+        return;
+    m_recordingHandIn->soundLost = std::move(lost);
+    if (!KeepHandIn(*m_recordingHandIn))
+        platform::LogWriteln(FALSE, L"CInkvaleDlg::KeepLostSoundSoFar => the lost sound is not kept : %s",
+                             m_recordingHandIn->file.c_str());
+}
+
+void CInkvaleDlg::KeepStoppedHandIn(KeptHandIn& handIn)
+{
+    handIn.soundLost = m_context.Recorder().LastStopLostStretches();
+    handIn.stopped = true;
+    if (!KeepHandIn(handIn))
+        platform::LogWriteln(FALSE, L"CInkvaleDlg::KeepStoppedHandIn => not kept for hand-in : %s", handIn.file.c_str());
 }
 
 void CInkvaleDlg::UpdateRecordButtons()

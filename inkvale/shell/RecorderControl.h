@@ -5,6 +5,8 @@
 // recording runs or is paused, and closing the program stops the recording first.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class IRecorderControl {
 public:
@@ -33,4 +35,10 @@ public:
     // file the stop could not finish, a recording that failed part-way. Empty when
     // nothing was lost.
     virtual std::wstring LastStopLoss() const { return {}; }
+    // The stretches without sound of the last stop's recording: where each begins and
+    // how long it is, in milliseconds of the recording.
+    virtual std::vector<std::pair<int, int>> LastStopLostStretches() const { return {}; }
+    // The same for the running recording, as found so far (one still going on is as
+    // long as up to now).
+    virtual std::vector<std::pair<int, int>> LostStretchesSoFar() const { return {}; }
 };

@@ -1667,6 +1667,8 @@ RecordingLossMs::RecordingLossMs(const RecordingResult& r)
         soundLostStretches.emplace_back(ms(at), ms(length));
 }
 
+RecordingResult RecordingPipeline::SoFar() const { return m_state ? m_state->Partial() : m_result; }
+
 bool RecordingPipeline::Failed() const { return m_state ? m_state->failed.load() : !m_result.finished; }
 
 std::string RecordingPipeline::Failure() const { return m_state ? m_state->Failure() : m_result.failure; }

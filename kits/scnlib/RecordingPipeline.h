@@ -139,6 +139,10 @@ public:
     bool Stop();
     // What the stop found; before it, all zero.
     RecordingResult Result() const;
+    // What is known while it records: the stretches without sound found so far (one
+    // still going on measured up to now), placed on the file's time line. After the
+    // stop, what the stop found. Not while a stop of it runs on another thread.
+    RecordingResult SoFar() const;
     // A part failed while recording (a full disk, the screen gone): the streams have
     // stopped, and Stop will answer false. Noticed when it happens, on any thread. A
     // sound server that goes away is no failure (RecordingResult::soundLostAt).

@@ -286,6 +286,21 @@ BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
     return TRUE;
 }
 
+BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs)
+{
+    const auto recording = Running();
+    if (!recording || index < 0)
+        return FALSE;
+    const scnlib::RecordingLossMs ms(recording->SoFar());
+    if (static_cast<std::size_t>(index) >= ms.soundLostStretches.size())
+        return FALSE;
+    if (atMs)
+        *atMs = ms.soundLostStretches[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = ms.soundLostStretches[static_cast<std::size_t>(index)].second;
+    return TRUE;
+}
+
 BOOL ScnLib_HasFailed()
 {
     const auto recording = Running();

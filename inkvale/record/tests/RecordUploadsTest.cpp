@@ -157,6 +157,51 @@ TEST(KeptHandIns, AreKeptForTheirUserAndTaskAndGoOnceOffered)
     ::unsetenv("VARSK_LOCAL_APPDATA");
 }
 
+// The stretches without sound an entry keeps come back as kept; an entry a person's hand
+// changed gives words only as far as it still reads as stretches, and a long one is read
+// only up to its bound.
+TEST(KeptHandIns, KeepTheLostSoundAndReadAnEditedEntryWithCare)
+{
+    TestFolder local;
+    ::setenv("VARSK_LOCAL_APPDATA", local.Path().c_str(), 1);
+    const CClientConfig assignment = MemberConfig();
+    const std::wstring file = L"/tmp/lost.mp4";
+    KeptHandIn kept{file, L"stu01", L"assignment", L""};
+    kept.soundLost = {{9040, 3000}, {15000, 120}};
+    ASSERT_TRUE(KeepHandIn(kept));
+    ASSERT_EQ(KeptHandInsFor(assignment).size(), 1u);
+    EXPECT_EQ(KeptHandInsFor(assignment)[0].soundLost, kept.soundLost);
+    EXPECT_FALSE(KeptHandInsFor(assignment)[0].stopped);
+    kept.stopped = true;
+    ASSERT_TRUE(KeepHandIn(kept));
+    EXPECT_TRUE(KeptHandInsFor(assignment)[0].stopped);
+
+    const std::wstring list = platform::FromUtf8((local.Path() / "Inkvale" / "handins.ini").string());
+    std::wstring many;
+    for (int i = 0; i < 1500; ++i)
+        many += std::to_wstring(i * 2000) + L":1000 ";
+    const std::pair<std::wstring, std::size_t> edited[] = {
+        {L"4000:2000", 1},    // other numbers: other words, nothing else
+        {L"", 0},
+        {L"4000:2x00", 0},    // not a number
+        {L"-4000:2000", 0},   // a sign
+        {L"4000", 0},         // no length
+        {L"1234567890:1", 0}, // more than a recording's milliseconds
+        {L"1:1  2:2", 0},     // an empty item
+        {many, kMostLostStretchesRead},
+    };
+    for (const auto& [value, read] : edited) {
+        SCOPED_TRACE(platform::ToUtf8(value.substr(0, 40)));
+        ASSERT_TRUE(platform::WritePrivateProfileStringW(platform::ProfileKeyOf(file).c_str(), L"SoundLost",
+                                                         value.c_str(), list.c_str()));
+        const std::vector<KeptHandIn> found = KeptHandInsFor(assignment);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].file, file);
+        EXPECT_EQ(found[0].soundLost.size(), read);
+    }
+    ::unsetenv("VARSK_LOCAL_APPDATA");
+}
+
 TEST(RecordUploadLines, ServerFolderNames)
 {
     std::wstring first = L"kept";

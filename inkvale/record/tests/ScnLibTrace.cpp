@@ -145,6 +145,8 @@ BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
         *lengthMs = stretches[static_cast<std::size_t>(index)].second;
     return TRUE;
 }
+// The double loses no sound while it records: its losses are known at the stop alone.
+BOOL ScnLib_GetRecordingLostStretch(int, int*, int*) { return FALSE; }
 int ScnLib_GetVideoPathW(wchar_t* buffer, int size)
 {
     if (buffer && size > 0) {

@@ -15,6 +15,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -294,6 +295,69 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
     EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos)
         << "the entry left the list before its question was answered:\n" << KeptHandIns();
     ExpectTheNextStartOffers(recording);
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// A program killed while it records keeps, in the recording's hand-in entry, the
+// stretches without sound found so far: the next start says, before it offers the
+// recording, where the sound is missing and that the file ends where the program ended.
+// Killed during a sound outage (the sound server stopped), the words come; killed with
+// the sound there, nothing more than the offer is said.
+TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedWithWhatItLacks)
+{
+    RecordingRig rig(1280, 800);
+    XTestInput person(rig.xvfb.Display());
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
+    const pid_t sound = rig.pulse.Pid();
+    ASSERT_GT(sound, 0);
+    for (const bool outage : {true, false}) {
+        SCOPED_TRACE(outage ? "killed during a sound outage" : "killed with the sound there");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const fs::path crashed = m_folder / "crashed.err";
+        ProgramChild first("Inkvale", TutorSwitches(), crashed);
+        ASSERT_TRUE(first.Spawned());
+        const fs::path recording = RecordInTheStartedProgram(person, crashed);
+        ASSERT_FALSE(recording.empty());
+        ASSERT_TRUE(HoldsAPicture(recording)) << "the recording holds no picture";
+        {
+            // The server goes on whatever the test's end.
+            struct GoOn {
+                pid_t pid;
+                ~GoOn() { ::kill(pid, SIGCONT); }
+            } goOn{sound};
+            if (outage) {
+                ASSERT_EQ(::kill(sound, SIGSTOP), 0);
+                // The entry holds the stretch once the recorder has found it.
+                const std::string entry = "File=" + recording.string();
+                ASSERT_TRUE(PollUntil(
+                    [&] {
+                        const std::string kept = KeptHandIns();
+                        const std::size_t at = kept.find(entry);
+                        const std::size_t lost = kept.find("SoundLost=", at == std::string::npos ? kept.size() : at);
+                        return lost != std::string::npos && lost + 10 < kept.size() &&
+                               std::isdigit(static_cast<unsigned char>(kept[lost + 10]));
+                    },
+                    60s, 100ms))
+                    << "the lost sound is not kept:\n" << KeptHandIns() << "\n" << TestFolder::Read(crashed);
+            }
+            first.Signal(SIGKILL);
+            ASSERT_NE(first.Wait(10s), -1) << "the program did not end on SIGKILL";
+        }
+        ASSERT_NE(KeptHandIns().find(recording.string()), std::string::npos) << KeptHandIns();
+        ExpectTheNextStartOffers(recording);
+        const std::string next = TestFolder::Read(m_folder / "next.err");
+        const std::size_t offered = next.find("Upload the recorded video");
+        const std::size_t ended = next.find("without an answerer: The recording " + recording.string() +
+                                            " was not stopped: the program ended while it recorded");
+        const std::size_t noSound = next.find("The recording has no sound from 00:00:");
+        if (outage) {
+            EXPECT_LT(ended, offered) << "not said before the offer that the file ends at the kill:\n" << next;
+            EXPECT_LT(noSound, offered) << "not said before the offer where the sound is missing:\n" << next;
+        } else {
+            EXPECT_EQ(ended, std::string::npos) << next;
+            EXPECT_EQ(noSound, std::string::npos) << next;
+        }
+    }
     ::unsetenv("QT_QPA_PLATFORM");
 }
 
