@@ -326,6 +326,8 @@ TEST_F(FramewickHeldUpTest, SoundStaysInStepWhenTheRecorderIsHeldUp)
     MicrophoneCopy copy;
     ASSERT_TRUE(Clicking(copy));
     const auto file = m_folder / "held.avi";
+    // A recording never writes over a file that is there: each case's own goes under its name.
+    std::filesystem::remove(file);
     RecorderProcess recorder(file, 16, m_folder / "recorder.log", {"VARSK_FRAMEWICK_WRITE_DELAY_MS=20"});
     RecorderRun run;
     ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -363,6 +365,8 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "before.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
         RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log", {}, c.pause);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -401,6 +405,8 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "fresh.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
         RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -457,6 +463,8 @@ TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "dropped.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
         RecorderProcess recorder(file, holdTo + 6, m_folder / "recorder.log",
                                  {"VARSK_FRAMEWICK_SOUND_BACKLOG_MS=" + std::to_string(std::lround(backlog * 1000)),
                                   "VARSK_FRAMEWICK_SOUND_LATE_MS=" + std::to_string(std::lround(c.late * 1000))});
@@ -498,6 +506,8 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "suspended.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
         RecorderProcess recorder(file, 9, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -555,6 +565,8 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
         // Started again, or with a mute socket, the recording lasts until the test asks
         // for the stop.
         const int input = after == After::Mute ? InputNamed(ClickingMicrophone::kSource) : -1;
@@ -672,6 +684,8 @@ TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "slow.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
         RecorderProcess recorder(file, disk.seconds, m_folder / "recorder.log", {disk.seam});
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
