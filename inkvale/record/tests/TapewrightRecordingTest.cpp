@@ -49,6 +49,16 @@ int WaveInPosition(const std::string& serverName)
     return -1;
 }
 
+// Recordings saved by themselves into `folder`/record, from the test microphone.
+CClientConfig AutoSavingConfig(const TestFolder& folder)
+{
+    CClientConfig config;
+    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
+    config.m_nRecAutoSave = 1;
+    config.m_nMicrophone = WaveInPosition("suite_mic");
+    return config;
+}
+
 TEST(TapewrightRecordingTest, ThreeSecondsWithOneSecondPausedRecordTheChosenMicrophone)
 {
     XvfbServer xvfb(640, 480);
@@ -64,10 +74,7 @@ TEST(TapewrightRecordingTest, ThreeSecondsWithOneSecondPausedRecordTheChosenMicr
     Eyeglen_Refresh();
 
     TestFolder folder;
-    CClientConfig config;
-    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
-    config.m_nRecAutoSave = 1;
-    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CClientConfig config = AutoSavingConfig(folder);
     ASSERT_GT(config.m_nMicrophone, 0);
     config.m_nRecTextPosition = 5;
     config.m_szRecTextValue = L"REC";
@@ -108,10 +115,7 @@ TEST(TapewrightRecordingTest, ARecordingCutByAFullDiskIsListedWithWhatItLacks)
     Eyeglen_Refresh();
 
     TestFolder folder;
-    CClientConfig config;
-    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
-    config.m_nRecAutoSave = 1;
-    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CClientConfig config = AutoSavingConfig(folder);
     CTapewright::Initialize(config);
     const int listed = Stowkeep_GetCount();
 
@@ -152,10 +156,7 @@ TEST(TapewrightRecordingTest, AnAutomaticNameThatIsTakenRecordsUnderTheNextOne)
     Eyeglen_Refresh();
 
     TestFolder folder;
-    CClientConfig config;
-    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
-    config.m_nRecAutoSave = 1;
-    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CClientConfig config = AutoSavingConfig(folder);
     CTapewright::Initialize(config);
     const int listed = Stowkeep_GetCount();
 
@@ -197,10 +198,7 @@ TEST(TapewrightRecordingTest, AListThatCannotBeSavedIsToldAndTheFileStillHandedO
     // A folder where the list file belongs: the list can be read as empty but never written.
     std::filesystem::create_directories(folder / "local" / "ListTest" / "media_fileinfo.ini");
     Stowkeep_Init(L"ListTest", L"", 0);
-    CClientConfig config;
-    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
-    config.m_nRecAutoSave = 1;
-    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CClientConfig config = AutoSavingConfig(folder);
     config.m_szCaption = L"Inkvale";
     CTapewright::Initialize(config);
     platform::SetThreadUILanguage(1033);
