@@ -551,6 +551,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
     // the time it stood still, is no sound come back.
     constexpr double kFrozenFor = 8.0;
     enum class After { Restarted, Gone, Mute, Frozen, FrozenAWhile };
+    bool stoodStill = false;  // the last case stopped the server
     for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen, After::FrozenAWhile}) {
         const bool restart = after == After::Restarted;
         SCOPED_TRACE(restart                        ? "started again"
@@ -558,10 +559,13 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
                      : after == After::Mute         ? "a mute socket in its place"
                      : after == After::FrozenAWhile ? "stopped 8 s"
                                                     : "stopped");
-        // A player whose server stood still gives up: the microphone, afresh.
-        if (!m_mic.Server().Running() || m_mic.Server().Ended() || !m_mic.Playing()) {
+        // A player whose server stood still gives up, maybe only some time after the
+        // server runs again: the microphone, afresh.
+        if (std::exchange(stoodStill, false) || !m_mic.Server().Running() || m_mic.Server().Ended() ||
+            !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
+        stoodStill = after == After::Frozen || after == After::FrozenAWhile;
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
