@@ -9,6 +9,7 @@
 
 #include "common/filetransfer/ServerFileList.h"
 #include "common/filetransfer/ServerFolderNames.h"
+#include "common/filetransfer/SessionWaitTimer.h"
 #include "common/filetransfer/Thousands.h"
 #include "planiform/BoardDocs.h"
 #include "planiform/DlgGetFolder.h"
@@ -27,9 +28,7 @@ namespace {
 
 constexpr int kLayoutDialog = 4116;
 constexpr UINT_PTR kTimerOpen = 1;
-constexpr UINT_PTR kTimerSessionWait = 2;
 constexpr UINT kOpenDelayMs = 100;
-constexpr UINT kSessionWaitStepMs = 500;
 // Posted to itself: end the dialog with lParam.
 constexpr UINT UM_BROWSER_END = WM_USER + 1013;
 constexpr int kKindRole = Qt::UserRole;
@@ -173,7 +172,7 @@ void CServerContentDlg::BuildList()
 void CServerContentDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
-    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    KillSessionWaitTimer(GetSafeHwnd());
     CCommonPopup::OnDestroy();
     ReleaseClient();
     DestroyServerListControls(m_buttons, {m_group, m_list, m_progress});
@@ -205,19 +204,14 @@ LRESULT CServerContentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         platform::KillTimer(GetSafeHwnd(), kTimerOpen);
         if (!m_bConnected) {
             OpenSession(Planiform().fileServerAddress, Planiform().fileServerPort);
-            m_sessionWait.Start();
-            platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+            StartSessionWaitTimer(GetSafeHwnd(), m_sessionWait);
         }
         return 0;
     }
-    if (message == WM_TIMER && wParam == kTimerSessionWait) {
-        if (!m_sessionWait.Waiting()) {
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-        } else if (m_sessionWait.Expired()) {
-            // A server that never answers ends the browser as a refusal does.
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    if (message == WM_TIMER && wParam == kSessionWaitTimer) {
+        // A server that never answers ends the browser as a refusal does.
+        if (SessionWaitTimedOut(GetSafeHwnd(), m_sessionWait, m_bConnected))
             OnTransferEvent(kits::fcevent::OnSessionRejected, {std::int64_t{kits::fcerror::NotConnected}});
-        }
         return 0;
     }
     return CCommonPopup::WindowProc(message, wParam, lParam);

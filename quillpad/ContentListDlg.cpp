@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/filetransfer/ServerFileList.h"
+#include "common/filetransfer/SessionWaitTimer.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "quillpad/DlgContentsList.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr int kLayoutDialog = 4108;
 constexpr UINT kFirstButtonId = CContentListDlg::kCloseId;
 constexpr UINT_PTR kTimerOpen = 1;
-constexpr UINT_PTR kTimerSessionWait = 2;
-constexpr UINT kSessionWaitStepMs = 500;
 // Posted to itself: end the dialog with lParam.
 constexpr UINT UM_LIST_END = WM_USER + 1012;
 constexpr int kKindRole = Qt::UserRole;
@@ -176,7 +175,7 @@ void CContentListDlg::BuildColumns()
 void CContentListDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
-    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    KillSessionWaitTimer(GetSafeHwnd());
     CCommonPopup::OnDestroy();
     ReleaseClient();
     if (!m_downloadFolder.empty())
@@ -211,19 +210,14 @@ LRESULT CContentListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!m_bConnected) {
             const QuillpadSettings& settings = Quillpad();
             OpenSession(settings.fileServerAddress, settings.fileServerPort);
-            m_sessionWait.Start();
-            platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+            StartSessionWaitTimer(GetSafeHwnd(), m_sessionWait);
         }
         return 0;
     }
-    if (message == WM_TIMER && wParam == kTimerSessionWait) {
-        if (!m_sessionWait.Waiting()) {
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-        } else if (m_sessionWait.Expired()) {
-            // A server that never answers ends the dialog as a refusal does.
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    if (message == WM_TIMER && wParam == kSessionWaitTimer) {
+        // A server that never answers ends the dialog as a refusal does.
+        if (SessionWaitTimedOut(GetSafeHwnd(), m_sessionWait, m_bConnected))
             OnTransferEvent(fcevent::OnSessionRejected, {std::int64_t{fcerror::NotConnected}});
-        }
         return 0;
     }
     return CCommonPopup::WindowProc(message, wParam, lParam);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "common/filetransfer/SessionWaitTimer.h"
 #include "common/filetransfer/TransferProgressBar.h"
 #include "platform/PathText.h"
 #include "quillpad/KeptEssays.h"
@@ -12,8 +13,6 @@ using namespace kits;
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
-constexpr UINT_PTR kTimerSessionWait = 2;
-constexpr UINT kSessionWaitStepMs = 500;
 constexpr UINT UM_DRAFT_DONE = WM_USER + 1013;
 constexpr wchar_t kCaption[] = L"논술자료 저장";
 constexpr wchar_t kMessage[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
@@ -68,7 +67,7 @@ BOOL CDraftStoreDlg::OnInitDialog()
 void CDraftStoreDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
-    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    KillSessionWaitTimer(GetSafeHwnd());
     CCommonPopup::OnDestroy();
     ReleaseClient();
     QDir(QString::fromStdWString(m_privateFolder)).removeRecursively();
@@ -84,18 +83,12 @@ LRESULT CDraftStoreDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_TIMER && wParam == kTimerOpen) {
         platform::KillTimer(GetSafeHwnd(), kTimerOpen);
         OpenSession(m_server.address, m_server.port);
-        m_sessionWait.Start();
-        platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+        StartSessionWaitTimer(GetSafeHwnd(), m_sessionWait);
         return 0;
     }
-    if (message == WM_TIMER && wParam == kTimerSessionWait) {
-        if (m_bConnected || !m_sessionWait.Waiting()) {
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-        } else if (m_sessionWait.Expired()) {
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            m_sessionWait.Stop();
+    if (message == WM_TIMER && wParam == kSessionWaitTimer) {
+        if (SessionWaitTimedOut(GetSafeHwnd(), m_sessionWait, m_bConnected))
             Finish(kFailed);
-        }
         return 0;
     }
     if (message == UM_DRAFT_DONE) {

@@ -1,12 +1,12 @@
 #include "quillpad/HandInRepairDlg.h"
 
+#include "common/filetransfer/SessionWaitTimer.h"
+
 using namespace kits;
 
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
-constexpr UINT_PTR kTimerSessionWait = 2;
-constexpr UINT kSessionWaitStepMs = 500;
 constexpr UINT UM_REPAIR_DONE = WM_USER + 1014;
 constexpr wchar_t kCaption[] = L"논술 제출 정리";
 constexpr wchar_t kMessage[] = L"끊긴 제출을 되돌리는 중입니다. 잠시만 기다려 주세요...";
@@ -51,7 +51,7 @@ BOOL CHandInRepairDlg::OnInitDialog()
 void CHandInRepairDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
-    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    KillSessionWaitTimer(GetSafeHwnd());
     m_repair.Close();
     CCommonPopup::OnDestroy();
     ReleaseClient();
@@ -71,18 +71,12 @@ LRESULT CHandInRepairDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_TIMER && wParam == kTimerOpen) {
         platform::KillTimer(GetSafeHwnd(), kTimerOpen);
         OpenSession(m_server.address, m_server.port);
-        m_sessionWait.Start();
-        platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+        StartSessionWaitTimer(GetSafeHwnd(), m_sessionWait);
         return 0;
     }
-    if (message == WM_TIMER && wParam == kTimerSessionWait) {
-        if (m_bConnected || !m_sessionWait.Waiting()) {
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-        } else if (m_sessionWait.Expired()) {
-            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            m_sessionWait.Stop();
+    if (message == WM_TIMER && wParam == kSessionWaitTimer) {
+        if (SessionWaitTimedOut(GetSafeHwnd(), m_sessionWait, m_bConnected))
             Finish(false);
-        }
         return 0;
     }
     if (message == UM_REPAIR_DONE) {

@@ -6,14 +6,13 @@
 #include <optional>
 #include <utility>
 
+#include "common/filetransfer/SessionWaitTimer.h"
 #include "common/filetransfer/TransferProgressBar.h"
 #include "platform/ui/RectConvert.h"
 
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
-constexpr UINT_PTR kTimerSessionWait = 2;
-constexpr UINT kSessionWaitStepMs = 500;
 constexpr COLORREF kTextColour = RGB(51, 51, 51);
 constexpr COLORREF kFill = RGB(244, 245, 247);
 
@@ -84,7 +83,7 @@ BOOL CDlgFileTransfer::OnInitDialog()
 void CDlgFileTransfer::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
-    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    KillSessionWaitTimer(GetSafeHwnd());
     CCommonPopup::OnDestroy();
     ReleaseClient();
     m_staticMessage.DestroyWindow();
@@ -108,19 +107,13 @@ LRESULT CDlgFileTransfer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (!m_bConnected && Dispatch()) {
                 OpenSession(m_server.address, m_server.port);
                 // A session that never answers must not hold the caller forever.
-                m_sessionWait.Start();
-                platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+                StartSessionWaitTimer(GetSafeHwnd(), m_sessionWait);
             }
             return 0;
         }
-        if (wParam == kTimerSessionWait) {
-            if (m_bConnected || !m_sessionWait.Waiting()) {
-                platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            } else if (m_sessionWait.Expired()) {
-                platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-                m_sessionWait.Stop();
+        if (wParam == kSessionWaitTimer) {
+            if (SessionWaitTimedOut(GetSafeHwnd(), m_sessionWait, m_bConnected))
                 Finish(1);
-            }
             return 0;
         }
         break;

@@ -7,14 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Clock.h"
+#include "common/filetransfer/SessionWaitTimer.h"
 #include "platform/ui/Window.h"
 
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
-constexpr UINT_PTR kTimerSessionWait = 2;
-constexpr UINT kSessionWaitStepMs = 500;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -66,7 +64,7 @@ BOOL CFTPClientDlg::OnInitDialog()
 void CFTPClientDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
-    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    KillSessionWaitTimer(GetSafeHwnd());
     ReleaseClient();
     CResizableDialogEx::OnDestroy();
 }
@@ -82,19 +80,13 @@ LRESULT CFTPClientDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (!m_bConnected) {
                 OpenSession(m_strHost, m_nPort);
                 // A session that never answers must not hold the batch forever.
-                m_sessionAsked = platform::Now();
-                m_sessionAskedSet = true;
-                platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+                StartSessionWaitTimer(GetSafeHwnd(), m_sessionWait);
             }
             return 0;
         }
-        if (wParam == kTimerSessionWait) {
-            if (m_bConnected) {
-                platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            } else if (m_sessionAskedSet && platform::Now() - m_sessionAsked >= kSessionTimeout) {
-                platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+        if (wParam == kSessionWaitTimer) {
+            if (SessionWaitTimedOut(GetSafeHwnd(), m_sessionWait, m_bConnected))
                 Post(UM_FTP_FINISH, 1);
-            }
             return 0;
         }
         break;

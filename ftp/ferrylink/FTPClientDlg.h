@@ -26,7 +26,7 @@ public:
     static constexpr int kLabelId = 1000;
     static constexpr int kProgressId = 1001;
     // How long the batch waits for its session to open before it fails.
-    static constexpr std::chrono::seconds kSessionTimeout{30};
+    static constexpr std::chrono::seconds kSessionTimeout = SessionWait::kTimeout;
 
     CFTPClientDlg(std::wstring host, int port, int kind, std::wstring caption, std::wstring label,
                   QWidget* parent = nullptr);
@@ -58,6 +58,5 @@ private:
     std::wstring m_strLabel;
     QLabel* m_label = nullptr;
     QProgressBar* m_progress = nullptr;
-    std::chrono::system_clock::time_point m_sessionAsked{};
-    bool m_sessionAskedSet = false;
+    SessionWait m_sessionWait;
 };

@@ -7,16 +7,20 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 
 #include "planiform/BoardDocs.h"
 #include "planiform/DlgGetFolder.h"
 #include "planiform/ServerContentDlg.h"
 #include "planiform/tests/PlaniformTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
+#include "testing/LoopbackPeer.h"
 
 namespace fs = std::filesystem;
 using namespace ggbtest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -26,12 +30,15 @@ public:
     using CServerContentDlg::CServerContentDlg;
     int listed = 0;
     int done = 0;  // completions of anything but a listing
+    std::vector<std::int64_t> rejections;  // the code of each refused session
 
 protected:
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
     {
         CServerContentDlg::OnTransferEvent(dispId, args);
         namespace ev = kits::fcevent;
+        if (dispId == ev::OnSessionRejected)
+            rejections.push_back(kits::ArgNumber(args, 0));
         if (dispId == ev::OnListFolderDone)
             ++listed;
         else if (dispId == ev::OnDownloadDone || dispId == ev::OnUploadDone || dispId == ev::OnCreateFolderDone ||
@@ -442,6 +449,30 @@ TEST_F(BrowserTest, ARefusedSessionEndsTheBrowserAfterAMessage)
     RecordingBrowser browser(nullptr);
     answers.scripts.push_back([](QDialog&) {});
     EXPECT_EQ(browser.DoModal(), IDCANCEL);
+    EXPECT_EQ(answers.boxes, (std::vector<std::wstring>{LangText(1030)}));
+}
+
+// A server that takes the connection and never answers: once the session wait is over
+// the browser gives up by itself, before the kit's own connect limit, and ends as a
+// refusal does, after the same message.
+TEST_F(BrowserTest, ASilentServerEndsTheBrowserAfterTheSessionWaitAsARefusalDoes)
+{
+    LoopbackPeer silent;
+    Planiform().fileServerPort = silent.Port();
+    RecordingBrowser browser(nullptr);
+    bool waited = false;
+    answers.scripts.push_back([&](QDialog&) {
+        // The session has been asked for once its connection waits at the peer.
+        ASSERT_TRUE(PumpUntil([&] { return silent.Accept(0ms); }, 10s));
+        waited = browser.rejections.empty() && answers.boxes.empty();
+        platform::SetClockOffset(SessionWait::kTimeout + 1s);
+    });
+    const int result = browser.DoModal();
+    platform::SetClockOffset(0ms);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(waited);
+    // The wait's own refusal, not the kit's (a broken connection at its connect limit).
+    EXPECT_EQ(browser.rejections, (std::vector<std::int64_t>{kits::fcerror::NotConnected}));
     EXPECT_EQ(answers.boxes, (std::vector<std::wstring>{LangText(1030)}));
 }
 

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 
+#include "platform/Clock.h"
 #include "quillpad/ContentListDlg.h"
 #include "quillpad/tests/QuillpadTestSupport.h"
+#include "testing/LoopbackPeer.h"
 #include "uikit/Language.h"
 
 namespace fs = std::filesystem;
@@ -23,11 +25,14 @@ public:
     using CContentListDlg::CContentListDlg;
     bool listed = false;
     int renamed = 0;
+    std::vector<std::int64_t> rejections;  // the code of each refused session
 
 protected:
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
     {
         CContentListDlg::OnTransferEvent(dispId, args);
+        if (dispId == kits::fcevent::OnSessionRejected)
+            rejections.push_back(kits::ArgNumber(args, 0));
         if (dispId == kits::fcevent::OnListFolderDone)
             listed = true;
         if (dispId == kits::fcevent::OnRenameFileDone)
@@ -290,5 +295,29 @@ TEST_F(EssayListTest, RefusedSessionEndsTheList)
     RecordingList dialog(nullptr);
     answers.script = [](QDialog&) {};
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1030)});
+}
+
+// A server that takes the connection and never answers: once the session wait is over
+// the list gives up by itself, before the kit's own connect limit, and ends as a refusal
+// does, after the same message.
+TEST_F(EssayListTest, ASilentServerEndsTheListAfterTheSessionWaitAsARefusalDoes)
+{
+    LoopbackPeer silent;
+    Quillpad().fileServerPort = silent.Port();
+    RecordingList dialog(nullptr);
+    bool waited = false;
+    answers.script = [&](QDialog&) {
+        // The session has been asked for once its connection waits at the peer.
+        ASSERT_TRUE(PumpUntil([&] { return silent.Accept(0ms); }, 10s));
+        waited = dialog.rejections.empty() && answers.boxes.empty();
+        platform::SetClockOffset(SessionWait::kTimeout + 1s);
+    };
+    const int result = dialog.DoModal();
+    platform::SetClockOffset(0ms);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(waited);
+    // The wait's own refusal, not the kit's (a broken connection at its connect limit).
+    EXPECT_EQ(dialog.rejections, (std::vector<std::int64_t>{kits::fcerror::NotConnected}));
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1030)});
 }

@@ -268,6 +268,32 @@ std::string Database(const ClassroomServer& server, const std::string& statement
     return said;
 }
 
+// Test 31's time limit, in minutes, for one test: what it is when this is made is given
+// back however the test ends, so that a test that changes it leaves the shared server as
+// it found it.
+class Test31Limit {
+public:
+    explicit Test31Limit(const ClassroomServer& server) : m_server(server)
+    {
+        m_minutes = Database(server, "select limittime from estimate where id=31");
+        m_minutes = m_minutes.substr(0, m_minutes.find('\n'));
+    }
+    ~Test31Limit() { Set(m_minutes); }
+    Test31Limit(const Test31Limit&) = delete;
+    Test31Limit& operator=(const Test31Limit&) = delete;
+
+    void Set(const std::string& minutes) const
+    {
+        Database(m_server, "update estimate set limittime=" + minutes + " where id=31");
+    }
+    // The limit it was.
+    const std::string& Kept() const { return m_minutes; }
+
+private:
+    const ClassroomServer& m_server;
+    std::string m_minutes;
+};
+
 // The longest run of dark pixels along one line of a picture: a pen stroke across the
 // paper (the demo paper is one colour).
 int LongestDarkRun(const QImage& picture)
@@ -343,16 +369,7 @@ TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage
                          "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
     };
     // The test's own limit, given back however the table ends.
-    struct Limit {
-        const ClassroomServer& server;
-        std::string minutes;
-        void Set(const std::string& to) const
-        {
-            Database(server, "update estimate set limittime=" + to + " where id=31");
-        }
-        ~Limit() { Set(minutes); }
-    } limit{server, Database(server, "select limittime from estimate where id=31")};
-    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
+    const Test31Limit limit(server);
     // The exam's pages leave with its submission alone: the board never says that one of
     // them waits for an upload (a box of its own, titled "Whiteboard", after 30 s).
     const auto boardUploadSaid = [&](const std::string& errors) {
@@ -366,7 +383,7 @@ TEST_F(ExamSignalRun, AStrokeOnThePaperSurvivesEveryEndAndIsSubmittedWithThePage
         server.Clear();
         // The shortest limit a test has: one minute.
         const bool timed = road.end == End::NoAtTheTimesEnd;
-        limit.Set(timed ? "1" : limit.minutes);
+        limit.Set(timed ? "1" : limit.Kept());
 
         std::unique_ptr<ProgramChild> program;
         std::optional<SheetRows> rows = StartExam(program, "first.err");
@@ -631,13 +648,8 @@ long long SheetNumber(const std::string& text, const std::string& name)
 TEST_F(ExamSignalRun, TheClockSetAnHourBackOrAheadBetweenAKillAndTheNextStartMovesNoTime)
 {
     ASSERT_NO_FATAL_FAILURE(StartDesk());
-    struct Limit {
-        const ClassroomServer& server;
-        std::string minutes;
-        ~Limit() { Database(server, "update estimate set limittime=" + minutes + " where id=31"); }
-    } limit{server, Database(server, "select limittime from estimate where id=31")};
-    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
-    Database(server, "update estimate set limittime=10 where id=31");
+    const Test31Limit limit(server);
+    limit.Set("10");
 
     std::unique_ptr<ProgramChild> program;
     std::optional<SheetRows> rows = StartExam(program, "first.err");
@@ -710,13 +722,8 @@ TEST_F(ExamSignalRun, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
                          "delete from estimate_image where estimateid=31 and userid='HANBIT-S04'");
     };
     forgetTheSubmission();
-    struct Limit {
-        const ClassroomServer& server;
-        std::string minutes;
-        ~Limit() { Database(server, "update estimate set limittime=" + minutes + " where id=31"); }
-    } limit{server, Database(server, "select limittime from estimate where id=31")};
-    limit.minutes = limit.minutes.substr(0, limit.minutes.find('\n'));
-    Database(server, "update estimate set limittime=1 where id=31");
+    const Test31Limit limit(server);
+    limit.Set("1");
 
     std::unique_ptr<ProgramChild> program;
     std::optional<SheetRows> rows = StartExam(program, "first.err");

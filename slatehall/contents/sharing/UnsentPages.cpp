@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "platform/FileOps.h"
 #include "platform/Format.h"
@@ -142,6 +143,35 @@ bool ChangeList(const std::wstring& list, const std::vector<platform::ProfileCha
     return platform::WriteProfileChanges(list, changes) && platform::MakeFilePrivate(platform::ToUtf8(list));
 }
 
+// Lists `page`: its section holds the page's values and nothing left from before.
+bool ListPage(const std::wstring& list, const UnsentPage& page)
+{
+    const std::wstring section = SectionOf(page);
+    return ChangeList(list, {{section, std::nullopt, std::nullopt},
+                             {section, kUserKey, page.user},
+                             {section, kServerKey, page.server},
+                             {section, kFileKey, page.file},
+                             {section, kFolderKey, page.serverFolder},
+                             {section, kNameKey, page.serverName},
+                             {section, kKindKey, std::to_wstring(page.kind)},
+                             {section, kSizeKey, std::to_wstring(page.serverSize)},
+                             {section, kTimeKey, std::to_wstring(page.serverTime)}});
+}
+
+// The page a section of a list names, as it stands there: a value not there is empty, a
+// number that does not read is the page's default (no server file named: size -1).
+UnsentPage ListedPage(const std::wstring& list, const std::wstring& section)
+{
+    return {platform::ReadProfileString(list, section, kUserKey),
+            platform::ReadProfileString(list, section, kServerKey),
+            platform::ReadProfileString(list, section, kFileKey),
+            platform::ReadProfileString(list, section, kFolderKey),
+            platform::ReadProfileString(list, section, kNameKey),
+            static_cast<int>(NumberOf(platform::ReadProfileString(list, section, kKindKey), 0)),
+            NumberOf(platform::ReadProfileString(list, section, kSizeKey), -1),
+            NumberOf(platform::ReadProfileString(list, section, kTimeKey), 0)};
+}
+
 std::wstring Joined(const std::vector<std::wstring>& lines)
 {
     std::wstring text;
@@ -192,18 +222,7 @@ std::optional<UnsentPage> KeepUnsentPage(const std::wstring& file, const std::ws
         page.serverSize = record->serverSize;
         page.serverTime = record->serverTime;
     }
-    const std::wstring section = SectionOf(page);
-    if (!ChangeList(ListFile(folder), {
-                                                             {section, std::nullopt, std::nullopt},
-                                                             {section, kUserKey, page.user},
-                                                             {section, kServerKey, page.server},
-                                                             {section, kFileKey, page.file},
-                                                             {section, kFolderKey, page.serverFolder},
-                                                             {section, kNameKey, page.serverName},
-                                                             {section, kKindKey, std::to_wstring(page.kind)},
-                                                             {section, kSizeKey, std::to_wstring(page.serverSize)},
-                                                             {section, kTimeKey, std::to_wstring(page.serverTime)},
-                                                         })) {
+    if (!ListPage(ListFile(folder), page)) {
         platform::LogWriteln(FALSE, L"KeepUnsentPage => the page could not be listed: %s", page.file.c_str());
         return std::nullopt;
     }
@@ -267,15 +286,11 @@ void TakeOverOldUnsentPages(const std::wstring& folder)
         return;
     const BoardSettings& board = GetBoardSettings();
     for (const std::wstring& section : platform::ReadProfileSections(oldList)) {
-        const std::wstring file = platform::ReadProfileString(oldList, section, kFileKey);
-        UnsentPage page{board.userId,
-                        board.fileServer,
-                        {},
-                        platform::ReadProfileString(oldList, section, kFolderKey),
-                        platform::ReadProfileString(oldList, section, kNameKey),
-                        static_cast<int>(NumberOf(platform::ReadProfileString(oldList, section, kKindKey), 0)),
-                        NumberOf(platform::ReadProfileString(oldList, section, kSizeKey), -1),
-                        NumberOf(platform::ReadProfileString(oldList, section, kTimeKey), 0)};
+        UnsentPage page = ListedPage(oldList, section);
+        // The earlier version named neither the user nor the server: the board's own.
+        page.user = board.userId;
+        page.server = board.fileServer;
+        const std::wstring file = std::exchange(page.file, {});
         const fs::path copy = platform::ToUtf8(file);
         const fs::path within = fs::canonical(copy.parent_path(), error);
         const bool inside = !error && copy.is_absolute() &&
@@ -286,17 +301,8 @@ void TakeOverOldUnsentPages(const std::wstring& folder)
             continue;
         const std::wstring copyFolder = folder + L"/" + CopyFolderName(PageIdentity(page));
         page.file = copyFolder + L"/" + page.serverName;
-        const std::wstring moved = SectionOf(page);
         if (!platform::CreateFolderChain(platform::ToUtf8(copyFolder)) || !CopyWhole(file, page.file) ||
-            !ChangeList(ListFile(folder), {{moved, std::nullopt, std::nullopt},
-                                           {moved, kUserKey, page.user},
-                                           {moved, kServerKey, page.server},
-                                           {moved, kFileKey, page.file},
-                                           {moved, kFolderKey, page.serverFolder},
-                                           {moved, kNameKey, page.serverName},
-                                           {moved, kKindKey, std::to_wstring(page.kind)},
-                                           {moved, kSizeKey, std::to_wstring(page.serverSize)},
-                                           {moved, kTimeKey, std::to_wstring(page.serverTime)}})) {
+            !ListPage(ListFile(folder), page)) {
             platform::LogWriteln(FALSE, L"TakeOverOldUnsentPages => %s stays in the old place", file.c_str());
             continue;
         }
@@ -321,14 +327,7 @@ std::vector<UnsentPage> UnsentPages()
     const std::wstring list = ListFile(folder);
     const BoardSettings& board = GetBoardSettings();
     for (const std::wstring& section : platform::ReadProfileSections(list)) {
-        UnsentPage page{platform::ReadProfileString(list, section, kUserKey),
-                        platform::ReadProfileString(list, section, kServerKey),
-                        platform::ReadProfileString(list, section, kFileKey),
-                        platform::ReadProfileString(list, section, kFolderKey),
-                        platform::ReadProfileString(list, section, kNameKey),
-                        static_cast<int>(NumberOf(platform::ReadProfileString(list, section, kKindKey), 0)),
-                        NumberOf(platform::ReadProfileString(list, section, kSizeKey), -1),
-                        NumberOf(platform::ReadProfileString(list, section, kTimeKey), 0)};
+        UnsentPage page = ListedPage(list, section);
         // Another user's page, or one for another server, is theirs: it stays as it is.
         // Ids match without regard to case, as the classroom server matches them: the
         // login dialog upper-cases the id, a portal start keeps the case it was given.
