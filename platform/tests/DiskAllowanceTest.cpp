@@ -204,7 +204,9 @@ TEST_F(DiskAllowanceTest, ProgramsOfTwoUsersTakeFromOneAllowance)
     EXPECT_EQ(Lines(*first, 3), (Strings{"bound 5000", "took 3000 1", "holding"}));
     auto second = Program({"take:2500", "take:2000", "left", "hold"}, kSecondUser);
     EXPECT_EQ(Lines(*second, 5), (Strings{"bound 5000", "took 2500 0", "took 2000 1", "left 0", "holding"}));
-    auto own = Share(1000);
+    // Measuring the disk as they do (a measure of its own would not believe their figures
+    // past its whole disk's allowance).
+    auto own = Share(5000);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->Bound(), 5000u);
     EXPECT_EQ(own->Left(), 0u);
@@ -298,49 +300,43 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
 // is no ledger; what reads as one is written back the same.
 TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
 {
-    const std::string good =
-        "disk-allowance 2\ndisk 2049\nallowance 77\nbound 1000\nkept 100\nshare 0 300\nshare 7 600\n";
+    const std::string good = "disk-allowance 3\ndisk 2049\nallowance 77\nbound 1000\nkept 100\n";
     const std::optional<DiskLedger> ledger = DiskLedger::Parse(good);
     ASSERT_TRUE(ledger);
     EXPECT_TRUE(ledger->open);
     EXPECT_EQ(ledger->disk, 2049u);
     EXPECT_EQ(ledger->allowance, 77u);
     EXPECT_EQ(ledger->bound, 1000u);
-    EXPECT_EQ(ledger->Used(), 1000u);
-    EXPECT_EQ(ledger->shares.size(), 2u);
+    EXPECT_EQ(ledger->kept, 100u);
     EXPECT_EQ(ledger->Text(), good);
     const std::optional<DiskLedger> none = DiskLedger::Parse("");
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->open) << "an empty ledger holds no open allowance";
     EXPECT_EQ(none->Text(), "");
 
-    const std::string head = "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n";
+    const std::string head = "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n";
     const struct {
         const char* why;
         std::string text;
     } bad[] = {
-        {"another version", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"the earlier version", "disk-allowance 1\ndisk 2049\nbound 1000\nkept 0\n"},
-        {"no line end", head + "share 0 1"},
-        {"lines out of order", "disk-allowance 2\ndisk 2049\nbound 1000\nallowance 1\nkept 0\n"},
-        {"a line missing", "disk-allowance 2\ndisk 2049\nbound 1000\nkept 0\n"},
-        {"kept past the bound", "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 1001\n"},
-        {"held past the bound", head + "share 0 600\nshare 1 401\n"},
-        {"held past the bound by wrapping", head + "share 0 18446744073709551615\nshare 1 2\n"},
+        {"another version", "disk-allowance 4\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"an earlier version", "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 0\nshare 0 5\n"},
+        {"a share's line (shares are in their users' records)", head + "share 0 5\n"},
+        {"no line end", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0"},
+        {"lines out of order", "disk-allowance 3\ndisk 2049\nbound 1000\nallowance 1\nkept 0\n"},
+        {"a line missing", "disk-allowance 3\ndisk 2049\nbound 1000\nkept 0\n"},
+        {"kept past the bound", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 1001\n"},
         {"a number past 64 bits",
-         "disk-allowance 2\ndisk 18446744073709551616\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a sign", head + "share 0 +5\n"},
-        {"a negative number", head + "share 0 -5\n"},
-        {"a leading zero", head + "share 0 05\n"},
-        {"a blank too many", head + "share 0  5\n"},
-        {"a blank at the end", head + "share 0 5 \n"},
-        {"an entry twice", head + "share 3 5\nshare 3 5\n"},
-        {"entries out of order", head + "share 4 5\nshare 3 5\n"},
-        {"an entry past the last", head + "share 256 5\n"},
+         "disk-allowance 3\ndisk 18446744073709551616\nallowance 1\nbound 1000\nkept 0\n"},
+        {"a sign", "disk-allowance 3\ndisk 2049\nallowance 1\nbound +1000\nkept 0\n"},
+        {"a negative number", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept -5\n"},
+        {"a leading zero", "disk-allowance 3\ndisk 2049\nallowance 01\nbound 1000\nkept 0\n"},
+        {"a blank too many", "disk-allowance 3\ndisk  2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"a blank at the end", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000 \nkept 0\n"},
         {"another line", head + "note hello\n"},
         {"an empty line", head + "\n"},
-        {"a carriage return", "disk-allowance 2\r\ndisk 2049\r\nallowance 1\r\nbound 1000\r\nkept 0\r\n"},
-        {"a nul", head + std::string("share 0 5\0\n", 11)},
+        {"a carriage return", "disk-allowance 3\r\ndisk 2049\r\nallowance 1\r\nbound 1000\r\nkept 0\r\n"},
+        {"a nul", std::string("disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\0\n", 58)},
         {"longer than a ledger", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
     };
     for (const auto& c : bad)
@@ -410,16 +406,14 @@ TEST_F(DiskAllowanceTest, ALedgerThatIsNotAPlainFileOrDoesNotReadAsOneIsNotTrust
         ASSERT_TRUE(other);
         ASSERT_TRUE(other->Take(100));
         TestFolder::Write(LedgerFile(), c.text);
-        EXPECT_FALSE(share->Take(1001)) << "the damaged ledger's bound was taken";
-        EXPECT_TRUE(share->Take(1000)) << "afresh: what the entries held is not known";
+        // The shares' figures are in their records, not in the ledger: they stand.
+        EXPECT_FALSE(share->Take(501)) << "the damaged ledger's bound was taken, or the shares' figures lost";
+        EXPECT_TRUE(share->Take(500));
         EXPECT_EQ(share->Bound(), 1000u);
         EXPECT_EQ(share->Left(), 0u);
-        // The other share is back in the ledger with its next change.
-        EXPECT_EQ(other->Left(), 0u);
-        EXPECT_TRUE(other->Take(0));
-        const std::optional<DiskLedger> now = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
-        ASSERT_TRUE(now);
-        EXPECT_EQ(now->shares.size(), 2u);
+        EXPECT_EQ(other->Held(), 100u);
+        EXPECT_EQ(share->Held(), 900u);
+        EXPECT_TRUE(DiskLedger::Parse(TestFolder::Read(LedgerFile())));
     }
 }
 
@@ -525,7 +519,7 @@ TEST_F(DiskAllowanceTest, ABoundWrittenLowerThanTheDiskAllowsIsMeasuredAgain)
     auto holding = Program({"hold"});
     ASSERT_EQ(Lines(*holding, 2), (Strings{"bound 5000", "holding"}));
     std::optional<DiskLedger> planted = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
-    ASSERT_TRUE(planted && planted->open && planted->shares.size() == 1u);
+    ASSERT_TRUE(planted && planted->open);
     planted->bound = 1;
     TestFolder::Write(LedgerFile(), planted->Text());
 
@@ -559,20 +553,12 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
         ASSERT_TRUE(DiskLedger::Parse(ledger->Text())) << "not a ledger: " << ledger->Text();
         TestFolder::Write(LedgerFile(), ledger->Text());
     };
-    const auto others = [](const DiskLedger& ledger) {
-        std::uint64_t held = 0;
-        for (const auto& [slot, bytes] : ledger.shares)
-            held += bytes;
-        return held;
-    };
     const struct {
         const char* what;
         std::function<void(DiskLedger&)> edit;
     } rewrites[] = {
         {"a bound raised", [](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }},
-        {"kept raised to the bound", [&](DiskLedger& ledger) { ledger.kept = ledger.bound - others(ledger); }},
-        {"a gone holder's share",
-         [&](DiskLedger& ledger) { ledger.shares[DiskLedger::kMostShares - 1] = ledger.bound - ledger.Used(); }},
+        {"kept raised to the bound", [&](DiskLedger& ledger) { ledger.kept = ledger.bound; }},
     };
     for (const auto& rewritten : rewrites) {
         SCOPED_TRACE(rewritten.what);
@@ -632,18 +618,15 @@ TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayW
     auto own = Share(1000);
     ASSERT_TRUE(own);
     ASSERT_TRUE(own->Take(600));
-    // How many shares wait now, as their locks of the ledger show.
-    const int probe = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
+    // How many shares wait now, as their entries in the records of live shares say.
     const auto waitingShares = [&] {
         int count = 0;
-        for (int entry = 0; entry < DiskLedger::kMostShares; ++entry) {
-            struct flock lock{};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = DiskLedger::kFirstWaitByte + entry;
-            lock.l_len = 1;
-            count += ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        for (const auto& file : fs::directory_iterator(Ledgers())) {
+            if (file.path().filename().string().find(".live-") == std::string::npos)
+                continue;
+            const std::string text = TestFolder::Read(file.path());
+            for (std::size_t at = text.find(" waiting\n"); at != std::string::npos; at = text.find(" waiting\n", at + 1))
+                ++count;
         }
         return count;
     };
@@ -668,7 +651,6 @@ TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayW
     EXPECT_FALSE(own->Take(300));
     EXPECT_FALSE(own->Take(2000));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "a share waited on waiters";
-    ::close(probe);
 
     // Its bytes come back: both waiting programs take theirs.
     own->GiveBack(600);

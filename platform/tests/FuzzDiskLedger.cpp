@@ -1,5 +1,5 @@
 // A disk's allowance ledger as any program on the machine may have left it: what reads as
-// a ledger holds no more than its bound and is written back as it was read.
+// a ledger keeps no more than its bound and is written back as it was read.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto ledger = platform::DiskLedger::Parse(text);
     if (!ledger)
         return 0;
-    if (ledger->Used() > ledger->bound || ledger->Text() != text ||
-        ledger->shares.size() > static_cast<std::size_t>(platform::DiskLedger::kMostShares))
+    if (ledger->kept > ledger->bound || ledger->Text() != text)
         __builtin_trap();
     return 0;
 }
