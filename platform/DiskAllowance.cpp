@@ -367,10 +367,14 @@ std::uint64_t DiskBytes(const std::string& folder)
 
 std::uint64_t AddCapped(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
+// More than any disk's shares ever keep.
+constexpr std::uint64_t kMostKept = UINT64_MAX / 4;
+
 // The live shares of one account, in a record of that account's own beside the ledger:
 //
 //     disk-allowance-live 1
 //     bound <the bound its account's last measuring share set>
+//     kept <the kept bytes that share counted then>
 //     most <the most a share could have taken, by that share's measure>
 //     share <entry> <bytes>[ waiting]
 //
@@ -382,6 +386,7 @@ struct LiveEntry {
 
 struct LiveRecord {
     std::uint64_t bound = 0;
+    std::uint64_t kept = 0;
     std::uint64_t most = 0;
     std::map<int, LiveEntry> entries;
 };
@@ -397,15 +402,16 @@ std::optional<LiveRecord> ParseRecord(std::string_view text)
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 3 || lines[0] != kRecordFirstLine)
+    if (lines.size() < 4 || lines[0] != kRecordFirstLine)
         return std::nullopt;
     const auto bound = KeyedNumber(lines[1], "bound");
-    const auto most = KeyedNumber(lines[2], "most");
-    if (!bound || !most)
+    const auto kept = KeyedNumber(lines[2], "kept");
+    const auto most = KeyedNumber(lines[3], "most");
+    if (!bound || !kept || !most || *kept > *bound)
         return std::nullopt;
-    LiveRecord record{*bound, *most, {}};
+    LiveRecord record{*bound, *kept, *most, {}};
     int last = -1;
-    for (std::size_t i = 3; i < lines.size(); ++i) {
+    for (std::size_t i = 4; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         constexpr std::string_view key = "share ";
         constexpr std::string_view waitMark = " waiting";
@@ -432,7 +438,8 @@ std::optional<LiveRecord> ParseRecord(std::string_view text)
 std::string RecordText(const LiveRecord& record)
 {
     std::string text(kRecordFirstLine);
-    text += "\nbound " + std::to_string(record.bound) + "\nmost " + std::to_string(record.most) + "\n";
+    text += "\nbound " + std::to_string(record.bound) + "\nkept " + std::to_string(record.kept) + "\nmost " +
+            std::to_string(record.most) + "\n";
     for (const auto& [slot, entry] : record.entries)
         text += "share " + std::to_string(slot) + " " + std::to_string(entry.bytes) +
                 (entry.waiting ? " waiting\n" : "\n");
@@ -538,28 +545,23 @@ bool LiveEntries(const std::string& folder, const std::string& prefix, const str
 
 // The live shares whose figures could have been taken, of those `found`, beside this
 // share's `own`: an account's shares are believed whole or not at all, and none whose
-// entry alone or whose account's shares together hold more than `most`; then, while
-// more is held than `most` altogether, the account holding most is not believed, this
-// user's own last. `doubted` says that a figure was not believed.
+// shares together hold more than `most`; then, while more would be held than `most`
+// altogether, the account holding most is not believed, this user's own last. `doubted`
+// says that a figure was not believed.
 std::vector<Holding> Believed(const std::vector<Holding>& found, std::uint64_t own, std::uint64_t most,
                               bool& doubted)
 {
     std::map<uid_t, std::uint64_t> held;
-    std::vector<uid_t> implausible;
-    for (const Holding& h : found) {
+    for (const Holding& h : found)
         held[h.account] = AddCapped(held[h.account], h.bytes);
-        if (h.bytes > most)
-            implausible.push_back(h.account);
-    }
     const uid_t self = ::geteuid();
     std::vector<std::pair<std::uint64_t, uid_t>> order;
     for (const auto& [account, bytes] : held)
-        if (std::find(implausible.begin(), implausible.end(), account) == implausible.end())
-            order.emplace_back(account == self ? 0 : bytes, account);
-    doubted = order.size() != held.size();
+        order.emplace_back(account == self ? 0 : bytes, account);
     std::sort(order.begin(), order.end());
     std::uint64_t total = std::min(own, most);
     std::vector<uid_t> believed;
+    doubted = false;
     for (const auto& [rank, account] : order) {
         if (held[account] <= most - total) {
             total += held[account];
@@ -568,11 +570,11 @@ std::vector<Holding> Believed(const std::vector<Holding>& found, std::uint64_t o
             doubted = true;
         }
     }
-    std::vector<Holding> kept;
+    std::vector<Holding> counted;
     for (const Holding& h : found)
         if (std::find(believed.begin(), believed.end(), h.account) != believed.end())
-            kept.push_back(h);
-    return kept;
+            counted.push_back(h);
+    return counted;
 }
 
 // A description of its own, for reading, of the file `fd` is open on.
@@ -970,11 +972,13 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // what the live shares hold (they may still write it) and what this user's own record
     // says its shares kept: bytes other accounts' shares kept lie on the disk and count
     // through its measure, so a figure written too high refuses no one's honest work.
-    const bool wasOpen = ledger->open;
-    const std::uint64_t ledgerBound = ledger->bound;
+    const DiskLedger written = *ledger;
     if (ledger->open && m_measure) {
         const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
         const std::uint64_t live = AddCapped(holdings.own, holdings.Others());
+        // No honest kept figure comes near what 64 bits hold: one that does is cut, so
+        // that the sums below stay exact.
+        ledger->kept = std::min(ledger->kept, kMostKept);
         // The most: what is used and what the disk allows now, or what this share
         // found at its opening. Files the shares do not count (a program's own
         // files, the file system's blocks) lower the measure after the allowance
@@ -1003,18 +1007,26 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
                        static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
             ledger->bound = bound;
         }
-    } else if (ledger->open && own.bound > 0) {
-        // A share that does not measure (a child handed it) takes the ledger's bound only
-        // up to the one its user's measuring share last set: any account may raise it.
-        ledger->bound = std::min(ledger->bound, own.bound);
+    } else if (!m_measure && own.bound > 0) {
+        // A share that does not measure (a child handed it) leaves no more than the ledger
+        // says, nor than its user's measuring share last left beside the kept bytes (any
+        // account may raise the ledger's bound); what the live shares hold it counts now.
+        if (!ledger->open) {
+            Restore(*ledger);
+            ledger->bound = own.bound;
+            ledger->kept = own.kept;
+        }
+        ledger->kept = std::min(ledger->kept, kMostKept);
+        ledger->bound = AddCapped(ledger->kept, std::min(ledger->bound - ledger->kept, own.bound - own.kept));
     }
     const bool done = change(*ledger, holdings);
     if (ledger->open)
         m_bound = ledger->bound;
-    if (!m_measure && wasOpen && ledger->open)
-        ledger->bound = std::max(ledger->bound, ledgerBound);
-    if (ledger->open && ledger->kept > ledger->bound)
-        ledger->kept = ledger->bound;
+    // The ledger keeps what others wrote, where this share did not measure.
+    if (!m_measure && written.open && ledger->open) {
+        ledger->bound = written.bound;
+        ledger->kept = written.kept;
+    }
     if (!WriteLedger(m_ledger, ledger->Text())) {
         m_trouble = {m_path, "cannot be written: " + ErrorText(errno)};
         return false;
@@ -1024,16 +1036,14 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         if (!hadRecord && !readOwn(own, nullptr, found, ownFile))
             return false;
         if (m_measure) {
-            own.bound = m_bound;
+            own.bound = ledger->open ? ledger->bound : m_bound.load();
+            own.kept = ledger->open ? ledger->kept : 0;
             own.most = m_most;
         }
         if (m_closing)
             own.entries.erase(m_slot);
         else
             own.entries[m_slot] = LiveEntry{holdings.own, holdings.waiting};
-        // Only this user may write it: a mode another hand widened is narrowed again.
-        if ((ownFile.st_mode & 07777) != 0644 && ownFile.st_uid == ::geteuid())
-            ::fchmod(m_share, 0644);
         if (!WriteLedger(m_share, RecordText(own))) {
             m_trouble = {m_recordPath, "cannot be written: " + ErrorText(errno)};
             return false;

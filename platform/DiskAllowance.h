@@ -43,9 +43,10 @@
 // higher gives no share more than the disk allows, and kept bytes or a bound written
 // lower refuse no honest share; the user's own kept files count whenever they were kept,
 // and other users' kept files lie on the disk and count through its measure. A share
-// that does not measure (a child handed one) takes the ledger's bound only up to the one
-// its user's measuring share last wrote in their record. The measure is taken to grow
-// with the bytes it is given: the allowance of the whole disk is the most of any.
+// that does not measure (a child handed one) leaves no more than the ledger says, nor
+// than its user's measuring share last left beside the kept bytes (written in their
+// record). The measure is taken to grow with the bytes it is given: the allowance of the
+// whole disk is the most of any.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
 // them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
