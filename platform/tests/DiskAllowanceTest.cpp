@@ -839,21 +839,30 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
         fs::remove(path);
     }
     // Names of records that are no records of their account's own (a folder, a pipe, a
-    // link to this user's record, a name not of the form) are passed over, a pipe without
-    // waiting for a writer.
+    // link to a record, a second name of a record, a name not of the form) are passed
+    // over, a pipe without waiting for a writer; the live share of a third account counts
+    // once.
+    constexpr int kThirdAccount = 65533;
+    auto third = Program({"take:100", "hold"}, kThirdAccount, {}, 1000);
+    ASSERT_EQ(Lines(*third, 3), (Strings{"bound 1000", "took 100 1", "holding"}));
     const std::string other = prefix + std::to_string(kOtherAccount);
-    const std::string folder = other, pipe = other + ".0123456789abcdef",
-                      link = prefix + std::to_string(::geteuid()) + ".0123456789abcdef", named = other + ".1";
+    const std::string thirds = prefix + std::to_string(kThirdAccount);
+    const std::string hex = ".0123456789abcdef";
+    const std::string folder = other, pipe = other + hex, link = prefix + std::to_string(::geteuid()) + hex,
+                      thirdLink = thirds + hex, named = other + ".1";
     ASSERT_EQ(AsOtherAccount([&] {
                   return ::mkdir(folder.c_str(), 0755) == 0 && ::mkfifo(pipe.c_str(), 0644) == 0 &&
-                         ::symlink(record.c_str(), link.c_str()) == 0 && ::symlink(record.c_str(), named.c_str()) == 0;
+                         ::symlink(record.c_str(), link.c_str()) == 0 &&
+                         ::symlink(thirds.c_str(), thirdLink.c_str()) == 0 &&
+                         ::symlink(record.c_str(), named.c_str()) == 0;
               }),
               std::optional<bool>(true));
     {
         SCOPED_TRACE("names that are no records");
-        fits(900);
+        fits(800);
         EXPECT_TRUE(Share(1000));
     }
+    third->Stop(std::chrono::milliseconds(0));
     // The honest holder's figure stands, and comes back when it ends.
     honest->Stop(std::chrono::milliseconds(0));
     fits(1000);
