@@ -827,6 +827,7 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
         {"a share that cannot fit beside the live ones", "share 0 1000\n", 0644, true, 900},
         {"a record any account may write", "share 0 500\n", 0666, true, 900},
         {"a record whose shares ended (of an account gone)", "share 0 900\n", 0644, false, 900},
+        {"a record with a second name", "share 0 400\n", 0644, true, 900},
     };
     for (const auto& c : records) {
         SCOPED_TRACE(c.what);
@@ -834,7 +835,12 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
         {
             HeldByOtherAccount other({path, head + c.entries, c.live ? EntryBytes(0, 2) : std::vector<off_t>{}, true, c.mode});
             ASSERT_EQ(other.m_said, 'o');
+            const std::string name = path.string(), second = name + ".fedcba9876543210";
+            if (std::string(c.what) == "a record with a second name")
+                ASSERT_EQ(AsOtherAccount([&] { return ::link(name.c_str(), second.c_str()) == 0; }),
+                          std::optional<bool>(true));
             fits(c.left);
+            fs::remove(second);
         }
         fs::remove(path);
     }
