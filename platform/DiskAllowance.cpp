@@ -370,29 +370,9 @@ std::uint64_t AddCapped(std::uint64_t a, std::uint64_t b) { return a + b < a ? U
 // More than any disk's shares ever keep.
 constexpr std::uint64_t kMostKept = UINT64_MAX / 4;
 
-// The live shares of one account, in a record of that account's own beside the ledger:
-//
-//     disk-allowance-live 1
-//     bound <the bound its account's last measuring share set>
-//     kept <the kept bytes that share counted then>
-//     most <the most a share could have taken, by that share's measure>
-//     share <entry> <bytes>[ waiting]
-//
-// An entry counts only while its byte (SlotByte) of the record is locked for writing.
-struct LiveEntry {
-    std::uint64_t bytes = 0;
-    bool waiting = false;
-};
+}  // namespace
 
-struct LiveRecord {
-    std::uint64_t bound = 0;
-    std::uint64_t kept = 0;
-    std::uint64_t most = 0;
-    std::map<int, LiveEntry> entries;
-};
-
-// Strict, as the ledger: the lines of RecordText and nothing else.
-std::optional<LiveRecord> ParseRecord(std::string_view text)
+std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
 {
     if (text.empty() || text.size() > DiskLedger::kMostBytes || text.back() != '\n')
         return std::nullopt;
@@ -409,7 +389,10 @@ std::optional<LiveRecord> ParseRecord(std::string_view text)
     const auto most = KeyedNumber(lines[3], "most");
     if (!bound || !kept || !most || *kept > *bound)
         return std::nullopt;
-    LiveRecord record{*bound, *kept, *most, {}};
+    DiskLiveRecord record;
+    record.bound = *bound;
+    record.kept = *kept;
+    record.most = *most;
     int last = -1;
     for (std::size_t i = 4; i < lines.size(); ++i) {
         std::string_view line = lines[i];
@@ -430,21 +413,23 @@ std::optional<LiveRecord> ParseRecord(std::string_view text)
             static_cast<int>(*slot) <= last)
             return std::nullopt;
         last = static_cast<int>(*slot);
-        record.entries[last] = LiveEntry{*bytes, waiting};
+        record.entries[last] = Entry{*bytes, waiting};
     }
     return record;
 }
 
-std::string RecordText(const LiveRecord& record)
+std::string DiskLiveRecord::Text() const
 {
     std::string text(kRecordFirstLine);
-    text += "\nbound " + std::to_string(record.bound) + "\nkept " + std::to_string(record.kept) + "\nmost " +
-            std::to_string(record.most) + "\n";
-    for (const auto& [slot, entry] : record.entries)
+    text += "\nbound " + std::to_string(bound) + "\nkept " + std::to_string(kept) + "\nmost " +
+            std::to_string(most) + "\n";
+    for (const auto& [slot, entry] : entries)
         text += "share " + std::to_string(slot) + " " + std::to_string(entry.bytes) +
                 (entry.waiting ? " waiting\n" : "\n");
     return text;
 }
+
+namespace {
 
 // The ledger's name, and the start of its records' names: "disk-<device>.live-".
 std::string LedgerName(std::uint64_t disk) { return "disk-" + std::to_string(disk); }
@@ -535,7 +520,7 @@ bool LiveEntries(const std::string& folder, const std::string& prefix, const str
         const bool use = ::fstat(fd, &st) == 0 && OnlyItsAccountWrites(st, account) &&
                          !(skip && st.st_dev == skip->st_dev && st.st_ino == skip->st_ino);
         const std::optional<std::string> text = use ? ReadLedger(fd) : std::nullopt;
-        if (const std::optional<LiveRecord> record = text ? ParseRecord(*text) : std::nullopt)
+        if (const std::optional<DiskLiveRecord> record = text ? DiskLiveRecord::Parse(*text) : std::nullopt)
             for (const auto& [slot, entry] : record->entries)
                 if (WriteLocked(fd, slot))
                     found.push_back(Holding{account, entry.bytes, entry.waiting});
@@ -903,7 +888,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     }
     // This share's record: its entry, and this user's other live shares in it (entries
     // of shares that ended go).
-    const auto readOwn = [&](LiveRecord& record, Holdings* holdings, std::vector<Holding>& found,
+    const auto readOwn = [&](DiskLiveRecord& record, Holdings* holdings, std::vector<Holding>& found,
                              struct stat& file) {
         const int fd = ReadingDescription(m_share);
         if (fd < 0 || ::fstat(fd, &file) != 0) {
@@ -913,11 +898,11 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
             return false;
         }
         const std::optional<std::string> text = ReadLedger(fd);
-        std::optional<LiveRecord> read = text ? ParseRecord(*text) : std::nullopt;
+        std::optional<DiskLiveRecord> read = text ? DiskLiveRecord::Parse(*text) : std::nullopt;
         if (!read && text && !text->empty())
             LogWriteln(TRUE, L"DiskAllowance: the record of live shares %hs is damaged; written afresh",
                        m_recordPath.c_str());
-        record = read ? *read : LiveRecord{};
+        record = read ? *read : DiskLiveRecord{};
         std::erase_if(record.entries, [&](const auto& entry) {
             if (entry.first == m_slot)
                 return false;
@@ -937,7 +922,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // a share counts only as its own account wrote it and only while its lock is held.
     Holdings holdings;
     std::vector<Holding> found;
-    LiveRecord own;
+    DiskLiveRecord own;
     struct stat ownFile{};
     const bool hadRecord = m_share >= 0;
     if (hadRecord && !readOwn(own, &holdings, found, ownFile))
@@ -1043,8 +1028,8 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         if (m_closing)
             own.entries.erase(m_slot);
         else
-            own.entries[m_slot] = LiveEntry{holdings.own, holdings.waiting};
-        if (!WriteLedger(m_share, RecordText(own))) {
+            own.entries[m_slot] = DiskLiveRecord::Entry{holdings.own, holdings.waiting};
+        if (!WriteLedger(m_share, own.Text())) {
             m_trouble = {m_recordPath, "cannot be written: " + ErrorText(errno)};
             return false;
         }

@@ -90,6 +90,32 @@ struct SUITE_EXPORT DiskLedger {
     std::string Text() const;
 };
 
+// What a record of one user's live shares holds (a file of that user's beside the ledger):
+//
+//     disk-allowance-live 1
+//     bound <the bound that user's last measuring share set>
+//     kept <the kept bytes it counted then>
+//     most <the most a share could have taken, by its measure>
+//     share <entry> <bytes>[ waiting]
+//
+// An entry counts only while its byte of the record (1 + entry) is locked for writing.
+struct SUITE_EXPORT DiskLiveRecord {
+    struct Entry {
+        std::uint64_t bytes = 0;
+        bool waiting = false;  // the share waits for the allowance
+    };
+    std::uint64_t bound = 0;
+    std::uint64_t kept = 0;
+    std::uint64_t most = 0;
+    std::map<int, Entry> entries;  // entry number -> what its share holds
+
+    // Strict, as a ledger: the lines of Text() and nothing else, entries in rising order
+    // and below DiskLedger::kMostShares, no number past what 64 bits hold, no more kept
+    // than the bound. Empty when it does not read so.
+    static std::optional<DiskLiveRecord> Parse(std::string_view text);
+    std::string Text() const;
+};
+
 // Why the ledger could not be used: the file or folder, and what is wrong with it.
 struct SUITE_EXPORT LedgerTrouble {
     std::string path;

@@ -426,6 +426,52 @@ TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
         EXPECT_FALSE(DiskLedger::Parse(c.text)) << c.why;
 }
 
+// A record of live shares is read as outside input as the ledger is: what does not read
+// as one, strictly, counts nothing; what reads as one is written back the same.
+TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
+{
+    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n";
+    const std::string good = head + "share 0 300\nshare 7 600 waiting\n";
+    const std::optional<platform::DiskLiveRecord> record = platform::DiskLiveRecord::Parse(good);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->bound, 1000u);
+    EXPECT_EQ(record->kept, 100u);
+    EXPECT_EQ(record->most, 1062u);
+    ASSERT_EQ(record->entries.size(), 2u);
+    EXPECT_EQ(record->entries.at(0).bytes, 300u);
+    EXPECT_FALSE(record->entries.at(0).waiting);
+    EXPECT_EQ(record->entries.at(7).bytes, 600u);
+    EXPECT_TRUE(record->entries.at(7).waiting);
+    EXPECT_EQ(record->Text(), good);
+    EXPECT_TRUE(platform::DiskLiveRecord::Parse(head));
+
+    const struct {
+        const char* why;
+        std::string text;
+    } bad[] = {
+        {"empty", ""},
+        {"another version", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
+        {"a ledger", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"a line missing", "disk-allowance-live 1\nbound 1000\nmost 1062\n"},
+        {"kept past the bound", "disk-allowance-live 1\nbound 1000\nkept 1001\nmost 1062\n"},
+        {"no line end", head + "share 0 1"},
+        {"an entry twice", head + "share 3 5\nshare 3 5\n"},
+        {"entries out of order", head + "share 4 5\nshare 3 5\n"},
+        {"an entry past the last", head + "share 256 5\n"},
+        {"a number past 64 bits", head + "share 0 18446744073709551616\n"},
+        {"a leading zero", head + "share 0 05\n"},
+        {"a sign", head + "share 0 -5\n"},
+        {"a blank too many", head + "share 0  5\n"},
+        {"another mark", head + "share 0 5 done\n"},
+        {"the mark alone", head + "share 0 waiting\n"},
+        {"another line", head + "note hello\n"},
+        {"a carriage return", head + "share 0 5\r\n"},
+        {"longer than a record", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(platform::DiskLiveRecord::Parse(c.text)) << c.why;
+}
+
 // A file at the ledger's name that is not a plain file of one name (a link, another
 // file's second name, a folder, a pipe) is never used, nor written through: the share is
 // refused. A damaged ledger is not trusted: it is started afresh under the lock.
