@@ -10,7 +10,7 @@
 // that name with a random ending of its own where another account made the plain name
 // first, or keeps every free byte of the record with read locks, or the record became
 // writable by others): a plain file of one name that only its user may write (0644),
-// read by every user. The shares' lines in the ledger are gone. Each share holds
+// read by every user; the ledger holds no share's figure. Each share holds
 // a write lock of its entry's byte of the record, which only a program of that user can
 // take (another account may open the record for reading, and so take read locks only).
 // The lock belongs to an open file description, so it lasts while any descriptor of that
