@@ -1,5 +1,6 @@
 #include "platform/DiskAllowance.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -24,14 +25,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "disk-allowance 2";
+constexpr std::string_view kFirstLine = "disk-allowance 3";
+constexpr std::string_view kRecordFirstLine = "disk-allowance-live 1";
 
-// The ledger's own lock is byte 0 of its file; entry n's is byte n + 1.
+// The ledger's own lock is byte 0 of its file; entry n's is byte n + 1 of its record.
 constexpr off_t kLedgerByte = 0;
 off_t SlotByte(int slot) { return 1 + static_cast<off_t>(slot); }
-
-// The lock a share holds while it waits for the allowance.
-off_t WaitByte(int slot) { return DiskLedger::kFirstWaitByte + static_cast<off_t>(slot); }
 
 // A wait in milliseconds from the environment (the tests' seam), or `fallback`.
 std::chrono::milliseconds WaitFromEnvironment(const char* name, std::chrono::milliseconds fallback)
@@ -205,24 +204,6 @@ int OpenLedgerFile(const std::string& path, LedgerTrouble& trouble)
     return -1;
 }
 
-// Another open file description of the file `fd` is open on: one that locks apart from
-// it. -1 when it cannot be had or is not that file.
-int OwnDescription(int fd)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (own < 0)
-        return -1;
-    struct stat a{};
-    struct stat b{};
-    if (::fstat(fd, &a) != 0 || ::fstat(own, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
-        !S_ISREG(b.st_mode)) {
-        ::close(own);
-        return -1;
-    }
-    return own;
-}
-
 // The folder of the ledgers: made when missing, writable by every user and sticky (one
 // user's ledger cannot be removed or replaced by another), never a link. A folder that is
 // there is used only when it is root's or this user's, and sticky when others may write
@@ -375,15 +356,250 @@ std::uint64_t AvailableBytes(const std::string& folder)
     return std::uint64_t(disk.f_bavail) * disk.f_frsize;
 }
 
+// The bytes of the disk that holds `folder`, free or not.
+std::uint64_t DiskBytes(const std::string& folder)
+{
+    struct statvfs disk{};
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return 0;
+    return std::uint64_t(disk.f_blocks) * disk.f_frsize;
+}
+
+std::uint64_t AddCapped(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
+// More than any disk's shares ever keep.
+constexpr std::uint64_t kMostKept = UINT64_MAX / 4;
+
 }  // namespace
 
-std::uint64_t DiskLedger::Used() const
+std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
 {
-    std::uint64_t used = kept;
-    for (const auto& [slot, bytes] : shares)
-        used += bytes;
-    return used;
+    if (text.empty() || text.size() > DiskLedger::kMostBytes || text.back() != '\n')
+        return std::nullopt;
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 4 || lines[0] != kRecordFirstLine)
+        return std::nullopt;
+    const auto bound = KeyedNumber(lines[1], "bound");
+    const auto kept = KeyedNumber(lines[2], "kept");
+    const auto most = KeyedNumber(lines[3], "most");
+    if (!bound || !kept || !most || *kept > *bound)
+        return std::nullopt;
+    DiskLiveRecord record;
+    record.bound = *bound;
+    record.kept = *kept;
+    record.most = *most;
+    int last = -1;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        constexpr std::string_view key = "share ";
+        constexpr std::string_view waitMark = " waiting";
+        if (line.substr(0, key.size()) != key)
+            return std::nullopt;
+        line.remove_prefix(key.size());
+        const bool waiting = line.size() > waitMark.size() && line.substr(line.size() - waitMark.size()) == waitMark;
+        if (waiting)
+            line.remove_suffix(waitMark.size());
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos)
+            return std::nullopt;
+        const auto slot = Number(line.substr(0, space));
+        const auto bytes = Number(line.substr(space + 1));
+        if (!slot || !bytes || *slot >= static_cast<std::uint64_t>(DiskLedger::kMostShares) ||
+            static_cast<int>(*slot) <= last)
+            return std::nullopt;
+        last = static_cast<int>(*slot);
+        record.entries[last] = Entry{*bytes, waiting};
+    }
+    return record;
 }
+
+std::string DiskLiveRecord::Text() const
+{
+    std::string text(kRecordFirstLine);
+    text += "\nbound " + std::to_string(bound) + "\nkept " + std::to_string(kept) + "\nmost " +
+            std::to_string(most) + "\n";
+    for (const auto& [slot, entry] : entries)
+        text += "share " + std::to_string(slot) + " " + std::to_string(entry.bytes) +
+                (entry.waiting ? " waiting\n" : "\n");
+    return text;
+}
+
+namespace {
+
+// The ledger's name, and the start of its records' names: "disk-<device>.live-".
+std::string LedgerName(std::uint64_t disk) { return "disk-" + std::to_string(disk); }
+std::string RecordPrefix(std::uint64_t disk) { return LedgerName(disk) + ".live-"; }
+
+// The account a record's name gives after its prefix: "<uid>", or "<uid>.<16 hex digits>"
+// for a record of that account's whose plain name another account made first.
+std::optional<uid_t> RecordAccount(std::string_view rest)
+{
+    const std::size_t dot = rest.find('.');
+    const auto uid = Number(rest.substr(0, dot));
+    if (!uid || *uid >= static_cast<std::uint64_t>(static_cast<uid_t>(-1)))
+        return std::nullopt;
+    if (dot != std::string_view::npos) {
+        const std::string_view suffix = rest.substr(dot + 1);
+        if (suffix.size() != 16 || !std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            }))
+            return std::nullopt;
+    }
+    return static_cast<uid_t>(*uid);
+}
+
+// Whether the file is one only `account` can write (and so lock for writing): a plain file
+// of one name, that account's, that no group or other account may write.
+bool OnlyItsAccountWrites(const struct stat& st, uid_t account)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == account && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether the entry's byte is locked for writing by another description than `fd`'s. Asked
+// as a read lock would be, which only a write lock keeps out: a write lock needs the file
+// open for writing, which only its account can have, while any account may take read
+// locks of a file it may read. A lock that cannot be asked about is taken as held.
+bool WriteLocked(int fd, int slot)
+{
+    struct flock probe = ByteLock(F_RDLCK, SlotByte(slot));
+    return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+// Calls `each(folderFd, name, account)` for every name in `folder` that names a record
+// after `prefix`; false (errno set) when the folder cannot be read.
+template <class Each>
+bool ForEachRecordName(const std::string& folder, const std::string& prefix, const Each& each)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
+            if (const auto account = RecordAccount(name.substr(prefix.size())))
+                each(::dirfd(dir), entry->d_name, *account);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0;
+}
+
+// A share another than this one, as the records show it.
+struct Holding {
+    uid_t account = 0;
+    std::uint64_t bytes = 0;
+    bool waiting = false;
+};
+
+// Every live entry of the records of `prefix` in `folder`, but those of the record `skip`:
+// of a record only that account can write and that reads as one. False when the folder
+// cannot be read.
+bool LiveEntries(const std::string& folder, const std::string& prefix, const struct stat* skip,
+                 std::vector<Holding>& found)
+{
+    return ForEachRecordName(folder, prefix, [&](int folderFd, const char* name, uid_t account) {
+        const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return;
+        struct stat st{};
+        const bool use = ::fstat(fd, &st) == 0 && OnlyItsAccountWrites(st, account) &&
+                         !(skip && st.st_dev == skip->st_dev && st.st_ino == skip->st_ino);
+        const std::optional<std::string> text = use ? ReadLedger(fd) : std::nullopt;
+        if (const std::optional<DiskLiveRecord> record = text ? DiskLiveRecord::Parse(*text) : std::nullopt)
+            for (const auto& [slot, entry] : record->entries)
+                if (WriteLocked(fd, slot))
+                    found.push_back(Holding{account, entry.bytes, entry.waiting});
+        ::close(fd);
+    });
+}
+
+// The live shares whose figures could have been taken, of those `found`, beside this
+// share's `own`: an account's shares are believed whole or not at all, and none whose
+// shares together hold more than `most`; then, while more would be held than `most`
+// altogether, the account holding most is not believed, this user's own last. `doubted`
+// says that a figure was not believed.
+std::vector<Holding> Believed(const std::vector<Holding>& found, std::uint64_t own, std::uint64_t most,
+                              bool& doubted)
+{
+    std::map<uid_t, std::uint64_t> held;
+    for (const Holding& h : found)
+        held[h.account] = AddCapped(held[h.account], h.bytes);
+    const uid_t self = ::geteuid();
+    std::vector<std::pair<std::uint64_t, uid_t>> order;
+    for (const auto& [account, bytes] : held)
+        order.emplace_back(account == self ? 0 : bytes, account);
+    std::sort(order.begin(), order.end());
+    std::uint64_t total = std::min(own, most);
+    std::vector<uid_t> believed;
+    doubted = false;
+    for (const auto& [rank, account] : order) {
+        if (held[account] <= most - total) {
+            total += held[account];
+            believed.push_back(account);
+        } else {
+            doubted = true;
+        }
+    }
+    std::vector<Holding> counted;
+    for (const Holding& h : found)
+        if (std::find(believed.begin(), believed.end(), h.account) != believed.end())
+            counted.push_back(h);
+    return counted;
+}
+
+// A description of its own, for reading, of the file `fd` is open on.
+int ReadingDescription(int fd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// A name of 16 hex digits drawn at random.
+std::string RandomSuffix()
+{
+    std::uint64_t drawn = DrawAllowance();
+    char text[17];
+    for (int i = 15; i >= 0; --i, drawn >>= 4)
+        text[i] = "0123456789abcdef"[drawn & 15];
+    text[16] = '\0';
+    return text;
+}
+
+}  // namespace
+
+// What a change sees of the shares: this one's entry, and every other live share whose
+// figure is believed.
+struct DiskAllowance::Holdings {
+    std::uint64_t own = 0;
+    bool ownFound = false;  // this share's entry was in its record
+    bool waiting = false;   // this share waits for the allowance (written with its entry)
+    std::vector<Holding> others;
+    int accountLive = 0;  // live entries of this user's records, believed or not
+
+    std::uint64_t Others() const
+    {
+        std::uint64_t sum = 0;
+        for (const Holding& h : others)
+            sum = AddCapped(sum, h.bytes);
+        return sum;
+    }
+    std::uint64_t Used(const DiskLedger& ledger) const { return AddCapped(ledger.kept, AddCapped(own, Others())); }
+};
 
 std::optional<DiskLedger> DiskLedger::Parse(std::string_view text)
 {
@@ -398,7 +614,7 @@ std::optional<DiskLedger> DiskLedger::Parse(std::string_view text)
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 5 || lines[0] != kFirstLine)
+    if (lines.size() != 5 || lines[0] != kFirstLine)
         return std::nullopt;
     const auto disk = KeyedNumber(lines[1], "disk");
     const auto allowance = KeyedNumber(lines[2], "allowance");
@@ -411,29 +627,6 @@ std::optional<DiskLedger> DiskLedger::Parse(std::string_view text)
     ledger.allowance = *allowance;
     ledger.bound = *bound;
     ledger.kept = *kept;
-    std::uint64_t used = *kept;
-    int last = -1;
-    for (std::size_t i = 5; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        constexpr std::string_view key = "share ";
-        if (line.substr(0, key.size()) != key)
-            return std::nullopt;
-        const std::string_view rest = line.substr(key.size());
-        const std::size_t space = rest.find(' ');
-        if (space == std::string_view::npos)
-            return std::nullopt;
-        const auto slot = Number(rest.substr(0, space));
-        const auto bytes = Number(rest.substr(space + 1));
-        if (!slot || !bytes || *slot >= static_cast<std::uint64_t>(kMostShares) || static_cast<int>(*slot) <= last)
-            return std::nullopt;
-        // Held together never more than the bound: checked a term at a time, so the sum
-        // cannot wrap.
-        if (*bytes > *bound - used)
-            return std::nullopt;
-        used += *bytes;
-        last = static_cast<int>(*slot);
-        ledger.shares[last] = *bytes;
-    }
     return ledger;
 }
 
@@ -444,8 +637,6 @@ std::string DiskLedger::Text() const
     std::string text(kFirstLine);
     text += "\ndisk " + std::to_string(disk) + "\nallowance " + std::to_string(allowance) + "\nbound " +
             std::to_string(bound) + "\nkept " + std::to_string(kept) + "\n";
-    for (const auto& [slot, bytes] : shares)
-        text += "share " + std::to_string(slot) + " " + std::to_string(bytes) + "\n";
     return text;
 }
 
@@ -467,24 +658,26 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
     std::unique_ptr<DiskAllowance> share(new DiskAllowance);
     share->m_owner = true;
     share->m_disk = static_cast<std::uint64_t>(place.st_dev);
-    share->m_path = ledgers + "/disk-" + std::to_string(share->m_disk);
+    share->m_ledgers = ledgers;
+    share->m_path = ledgers + "/" + LedgerName(share->m_disk);
     share->m_folder = folder;
     share->m_measure = measure;
     share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
-    share->m_share = OpenLedgerFile(share->m_path, why);
-    if (share->m_share < 0) {
+    share->m_ledger = OpenLedgerFile(share->m_path, why);
+    if (share->m_ledger < 0) {
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", why.path.c_str(), why.reason.c_str());
         return nullptr;
     }
-    share->m_ledger = OwnDescription(share->m_share);
-    if (share->m_ledger < 0) {
-        why = {share->m_path, "cannot be opened again: " + ErrorText(errno)};
-        return nullptr;
-    }
     bool full = false;
-    const bool opened = share->Change([&](DiskLedger& ledger) {
+    LedgerTrouble slotTrouble;
+    const bool opened = share->Change([&](DiskLedger& ledger, Holdings& holdings) {
+        // Every entry a user may hold is taken by that user's live shares.
+        if (holdings.accountLive >= DiskLedger::kMostShares) {
+            full = true;
+            return false;
+        }
         // No live share: the allowance opens now, measured now.
-        if (!ledger.open || ledger.shares.empty()) {
+        if (!ledger.open || holdings.others.empty()) {
             ledger = DiskLedger{};
             ledger.open = true;
             ledger.disk = share->m_disk;
@@ -493,57 +686,135 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
             share->m_openMost = ledger.bound;
         }
         share->m_allowance = ledger.allowance;
-        for (int slot = 0; slot < DiskLedger::kMostShares; ++slot) {
-            // An entry the ledger lost (started afresh) may still be held by its share.
-            if (ledger.shares.count(slot) || !TryLockByte(share->m_share, SlotByte(slot)))
-                continue;
-            share->m_slot = slot;
-            ledger.shares[slot] = 0;
-            share->m_bound = ledger.bound;
-            return true;
-        }
-        full = true;
-        return false;
+        if (!share->TakeSlot(slotTrouble))
+            return false;
+        holdings.own = 0;
+        holdings.ownFound = true;
+        share->m_bound = ledger.bound;
+        return true;
     });
     if (!opened) {
         why = full ? LedgerTrouble{share->m_path, "has every one of its " + std::to_string(DiskLedger::kMostShares) +
-                                                      " entries taken"}
-                   : share->Trouble();
+                                                      " entries for this user taken"}
+              : slotTrouble.Any() ? slotTrouble
+                                  : share->Trouble();
         LogWriteln(TRUE, L"DiskAllowance: no share of the allowance of %hs: %hs %hs", folder.c_str(),
                    why.path.c_str(), why.reason.c_str());
+        share->m_slot = -1;  // nothing to close
         return nullptr;
     }
     return share;
+}
+
+bool DiskAllowance::TakeSlot(LedgerTrouble& why)
+{
+    const uid_t self = ::geteuid();
+    const std::string prefix = RecordPrefix(m_disk);
+    const std::string plain = prefix + std::to_string(self);
+    const auto lockIn = [&](int fd, const std::string& name) {
+        for (int slot = 0; slot < DiskLedger::kMostShares; ++slot)
+            if (TryLockByte(fd, SlotByte(slot))) {
+                m_share = fd;
+                m_slot = slot;
+                m_recordPath = m_ledgers + "/" + name;
+                return true;
+            }
+        ::close(fd);
+        return false;
+    };
+    // A record of this user's with a byte free. A byte may also be kept from this user by
+    // another account's read lock: a record whose free bytes are all kept so is left for
+    // a new one.
+    ForEachRecordName(m_ledgers, prefix, [&](int folderFd, const char* name, uid_t account) {
+        if (m_share >= 0 || account != self)
+            return;
+        const int fd = ::openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat st{};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !OnlyItsAccountWrites(st, self))) {
+            ::close(fd);
+            return;
+        }
+        if (fd >= 0)
+            lockIn(fd, name);
+    });
+    if (m_share >= 0)
+        return true;
+    // A new record: at the plain name, or, where another account made that first (or this
+    // user's own record there has no byte to have), at a name of this user's drawn at random.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string name = attempt == 0 ? plain : plain + "." + RandomSuffix();
+        const std::string path = m_ledgers + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            why = {path, "cannot be made: " + ErrorText(errno)};
+            return false;
+        }
+        ::fchmod(fd, 0644);
+        if (lockIn(fd, name))
+            return true;
+    }
+    why = {m_ledgers + "/" + plain, "cannot be made under a name of this user's own"};
+    return false;
 }
 
 std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
 {
     if (descriptor < 0)
         return nullptr;
-    std::unique_ptr<DiskAllowance> share(new DiskAllowance);
-    share->m_ledger = OwnDescription(descriptor);
-    if (share->m_ledger < 0)
+    // The handed description is of a record of this user's: the ledger's path follows
+    // from its name.
+    std::error_code error;
+    const std::string record =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error).string();
+    const std::size_t slash = record.rfind('/');
+    if (error || slash == std::string::npos)
         return nullptr;
+    const std::string name = record.substr(slash + 1);
+    const std::size_t live = name.find(".live-");
+    constexpr std::string_view kDisk = "disk-";
+    const auto disk = live != std::string::npos && name.substr(0, kDisk.size()) == kDisk
+                          ? Number(std::string_view(name).substr(kDisk.size(), live - kDisk.size()))
+                          : std::nullopt;
+    struct stat st{};
+    if (!disk || RecordAccount(std::string_view(name).substr(live + 6)) != ::geteuid() ||
+        ::fstat(descriptor, &st) != 0 || !OnlyItsAccountWrites(st, ::geteuid()))
+        return nullptr;
+    std::unique_ptr<DiskAllowance> share(new DiskAllowance);
+    share->m_disk = *disk;
+    share->m_ledgers = record.substr(0, slash);
+    share->m_path = share->m_ledgers + "/" + LedgerName(*disk);
+    share->m_recordPath = record;
     // The share's entry is the one whose lock the handed description holds: locked as
-    // this description sees it, free as the handed one does.
-    const auto held = [&](int slot) {
+    // another description sees it, free as the handed one does.
+    const int probe = ReadingDescription(descriptor);
+    if (probe < 0)
+        return nullptr;
+    for (int slot = 0; slot < DiskLedger::kMostShares && share->m_slot < 0; ++slot) {
         struct flock own = ByteLock(F_WRLCK, SlotByte(slot));
-        return ::fcntl(descriptor, F_OFD_GETLK, &own) == 0 && own.l_type == F_UNLCK && share->SlotLive(slot);
-    };
-    for (int slot = 0; slot < DiskLedger::kMostShares && share->m_slot < 0; ++slot)
-        if (held(slot))
+        if (WriteLocked(probe, slot) && ::fcntl(descriptor, F_OFD_GETLK, &own) == 0 && own.l_type == F_UNLCK)
             share->m_slot = slot;
+    }
+    ::close(probe);
     if (share->m_slot < 0)
         return nullptr;
+    share->m_ledger = ::open(share->m_path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat ledger{};
+    if (share->m_ledger < 0 || ::fstat(share->m_ledger, &ledger) != 0 || !S_ISREG(ledger.st_mode) ||
+        ledger.st_nlink != 1) {
+        share->m_slot = -1;
+        return nullptr;
+    }
     share->m_share = descriptor;
-    std::error_code ignored;
-    share->m_path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), ignored).string();
-    const bool read = share->Change([&](DiskLedger& ledger) {
-        if (!ledger.open || !ledger.shares.count(share->m_slot))
+    const bool read = share->Change([&](DiskLedger& ledger, Holdings& holdings) {
+        if (!holdings.ownFound)
             return false;
-        share->m_disk = ledger.disk;
-        share->m_allowance = ledger.allowance;
-        share->m_bound = ledger.bound;
+        if (ledger.open)
+            share->m_allowance = ledger.allowance;
+        else
+            share->m_allowance = DrawAllowance();
+        share->Restore(ledger);
         return true;
     });
     return read ? std::move(share) : nullptr;
@@ -552,17 +823,17 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
 DiskAllowance::~DiskAllowance()
 {
     if (m_owner && m_slot >= 0) {
-        Change([this](DiskLedger& ledger) {
-            if (const auto entry = ledger.shares.find(m_slot); entry != ledger.shares.end()) {
-                // Never more than the share could have taken: held within the bound.
-                const std::uint64_t kept = std::min(entry->second, ledger.bound - ledger.kept);
-                ledger.kept += kept;
-                if (kept > 0 && !m_keptPath.empty())
-                    AddOwnKept(m_keptPath, m_allowance, kept, m_keptTroubleSaid);
-                ledger.shares.erase(entry);
-            }
+        m_closing = true;
+        Change([this](DiskLedger& ledger, Holdings& holdings) {
+            Restore(ledger);
+            // Never more than the share could have taken: held within the bound.
+            const std::uint64_t kept = std::min(holdings.own, ledger.bound - std::min(ledger.kept, ledger.bound));
+            ledger.kept += kept;
+            if (kept > 0 && !m_keptPath.empty())
+                AddOwnKept(m_keptPath, m_allowance, kept, m_keptTroubleSaid);
+            holdings.own = 0;
             // The last share closes the allowance.
-            if (ledger.shares.empty())
+            if (holdings.others.empty())
                 ledger = DiskLedger{};
             return true;
         });
@@ -574,19 +845,6 @@ DiskAllowance::~DiskAllowance()
         ::close(m_share);
 }
 
-bool DiskAllowance::SlotWaiting(int slot) const
-{
-    struct flock probe = ByteLock(F_WRLCK, WaitByte(slot));
-    return ::fcntl(m_ledger, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-}
-
-bool DiskAllowance::SlotLive(int slot) const
-{
-    struct flock probe = ByteLock(F_WRLCK, SlotByte(slot));
-    // A lock that cannot be asked about is taken as held: its bytes stay counted.
-    return ::fcntl(m_ledger, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
-}
-
 void DiskAllowance::Restore(DiskLedger& ledger) const
 {
     if (!ledger.open) {
@@ -595,10 +853,9 @@ void DiskAllowance::Restore(DiskLedger& ledger) const
         ledger.allowance = m_allowance;
         ledger.bound = m_bound;
     }
-    ledger.shares.emplace(m_slot, 0);
 }
 
-bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
+bool DiskAllowance::Change(const std::function<bool(DiskLedger&, Holdings&)>& change)
 {
     std::lock_guard guard(m_mutex);
     if (!LockByte(m_ledger, kLedgerByte)) {
@@ -611,75 +868,174 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", m_trouble.path.c_str(), m_trouble.reason.c_str());
         return false;
     }
-    bool done = false;
-    bool written = false;
-    if (const std::optional<std::string> text = ReadLedger(m_ledger)) {
-        std::optional<DiskLedger> ledger = DiskLedger::Parse(*text);
-        if (!ledger || (ledger->open && m_disk != 0 && ledger->disk != m_disk)) {
-            LogWriteln(TRUE, L"DiskAllowance: the ledger of disk %llu is damaged; started afresh",
-                       static_cast<unsigned long long>(m_disk));
-            ledger = DiskLedger{};
-        }
-        // A share whose lock is free ended without closing: its bytes come back.
-        std::erase_if(ledger->shares,
-                      [this](const auto& entry) { return entry.first != m_slot && !SlotLive(entry.first); });
-        // The bound is what the disk allows, not what the file says (any account may
-        // write it): measured again at each change by a share that measures the disk.
-        // What is left is never more than the disk's measure now, and never less than
-        // that measure less what the live shares hold (they may still write it) and what
-        // this user's own record says its shares kept: bytes other accounts' shares kept
-        // lie on the disk and count through its measure, so a figure written too high
-        // refuses no one's honest work.
-        if (ledger->open && m_measure) {
-            const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
-            std::uint64_t live = 0;
-            for (const auto& [slot, bytes] : ledger->shares)
-                live += bytes;
-            // The most: what is used and what the disk allows now, or what this share
-            // found at its opening. Files the shares do not count (a program's own
-            // files, the file system's blocks) lower the measure after the allowance
-            // opened: a sixteenth of the measure is left for them, so that an honest
-            // bound is not cut, while a bound written higher still is.
-            if (m_openMost == 0) {
-                const std::uint64_t slack = measured / 16;
-                m_openMost = measured + live + slack < measured ? UINT64_MAX : measured + live + slack;
-            }
-            // What this user's own shares of this allowance kept counts whenever they
-            // closed, whoever saw them (its record no other account can write), and a
-            // kept figure written lower is raised to it; any other kept bytes count only
-            // as the disk's measure shows them.
-            const std::uint64_t own = std::min(OwnKept(m_keptPath, m_allowance, m_keptTroubleSaid), UINT64_MAX - live);
-            if (ledger->kept < own)
-                ledger->kept = own;
-            const std::uint64_t used = ledger->Used();
-            const std::uint64_t most =
-                std::max(used + measured < used ? UINT64_MAX : used + measured, m_openMost);
-            const std::uint64_t counted = live + own;
-            const std::uint64_t least = measured > counted ? used + (measured - counted) : used;
-            const std::uint64_t bound = std::clamp(ledger->bound, least, most);
-            if (bound != ledger->bound) {
-                LogWriteln(TRUE,
-                           L"DiskAllowance: the ledger %hs holds a bound of %llu bytes for %llu used; the disk "
-                           L"allows %llu more, live shares hold %llu: the bound is %llu",
-                           m_path.c_str(), static_cast<unsigned long long>(ledger->bound),
-                           static_cast<unsigned long long>(used), static_cast<unsigned long long>(measured),
-                           static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
-                ledger->bound = bound;
-            }
-        }
-        done = change(*ledger);
-        if (ledger->open)
-            m_bound = ledger->bound;
-        written = WriteLedger(m_ledger, ledger->Text());
-        if (!written)
-            m_trouble = {m_path, "cannot be written: " + ErrorText(errno)};
-    } else {
-        m_trouble = {m_path, "cannot be read: " + ErrorText(errno)};
-    }
-    if (written)
-        m_trouble = {};
+    const bool done = ChangeLocked(change);
     UnlockByte(m_ledger, kLedgerByte);
-    return done && written;
+    return done;
+}
+
+bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&)>& change)
+{
+    const std::optional<std::string> text = ReadLedger(m_ledger);
+    if (!text) {
+        m_trouble = {m_path, "cannot be read: " + ErrorText(errno)};
+        return false;
+    }
+    std::optional<DiskLedger> ledger = DiskLedger::Parse(*text);
+    if (!ledger || (ledger->open && m_disk != 0 && ledger->disk != m_disk)) {
+        LogWriteln(TRUE, L"DiskAllowance: the ledger of disk %llu is damaged; started afresh",
+                   static_cast<unsigned long long>(m_disk));
+        ledger = DiskLedger{};
+    }
+    // This share's record: its entry, and this user's other live shares in it (entries
+    // of shares that ended go).
+    const auto readOwn = [&](DiskLiveRecord& record, Holdings* holdings, std::vector<Holding>& found,
+                             struct stat& file) {
+        const int fd = ReadingDescription(m_share);
+        if (fd < 0 || ::fstat(fd, &file) != 0) {
+            m_trouble = {m_recordPath, "cannot be read: " + ErrorText(errno)};
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        const std::optional<std::string> text = ReadLedger(fd);
+        std::optional<DiskLiveRecord> read = text ? DiskLiveRecord::Parse(*text) : std::nullopt;
+        if (!read && text && !text->empty())
+            LogWriteln(TRUE, L"DiskAllowance: the record of live shares %hs is damaged; written afresh",
+                       m_recordPath.c_str());
+        record = read ? *read : DiskLiveRecord{};
+        std::erase_if(record.entries, [&](const auto& entry) {
+            if (entry.first == m_slot)
+                return false;
+            if (!WriteLocked(fd, entry.first))
+                return true;
+            found.push_back(Holding{::geteuid(), entry.second.bytes, entry.second.waiting});
+            return false;
+        });
+        ::close(fd);
+        if (const auto entry = record.entries.find(m_slot); holdings && entry != record.entries.end()) {
+            holdings->own = entry->second.bytes;
+            holdings->ownFound = true;
+        }
+        return true;
+    };
+    // The live shares, from the records of their accounts' own: whatever the ledger says,
+    // a share counts only as its own account wrote it and only while its lock is held.
+    Holdings holdings;
+    std::vector<Holding> found;
+    DiskLiveRecord own;
+    struct stat ownFile{};
+    const bool hadRecord = m_share >= 0;
+    if (hadRecord && !readOwn(own, &holdings, found, ownFile))
+        return false;
+    if (!LiveEntries(m_ledgers, RecordPrefix(m_disk), hadRecord ? &ownFile : nullptr, found)) {
+        m_trouble = {m_ledgers, "cannot be read: " + ErrorText(errno)};
+        return false;
+    }
+    for (const Holding& h : found)
+        holdings.accountLive += h.account == ::geteuid();
+    // The most a share could have taken: the allowance of the whole disk by this share's
+    // measure (and a sixteenth of it, as below), or as this user's measuring share last
+    // wrote it for a share that does not measure.
+    if (m_measure) {
+        const std::uint64_t whole = m_measure(DiskBytes(m_folder));
+        m_most = AddCapped(whole, whole / 16);
+    } else if (own.most > 0) {
+        m_most = own.most;
+    }
+    const std::uint64_t most = m_most > 0 ? m_most : UINT64_MAX;
+    holdings.own = std::min(holdings.own, most);
+    bool doubted = false;
+    holdings.others = Believed(found, holdings.own, most, doubted);
+    if (doubted && !std::exchange(m_doubtSaid, true))
+        LogWriteln(TRUE,
+                   L"DiskAllowance: the records beside %hs hold live shares of more than %llu bytes, more than "
+                   L"they could have taken: those figures are not counted",
+                   m_path.c_str(), static_cast<unsigned long long>(most));
+    // The bound is what the disk allows, not what the file says (any account may write
+    // it): measured again at each change by a share that measures the disk. What is left
+    // is never more than the disk's measure now, and never less than that measure less
+    // what the live shares hold (they may still write it) and what this user's own record
+    // says its shares kept: bytes other accounts' shares kept lie on the disk and count
+    // through its measure, so a figure written too high refuses no one's honest work.
+    const DiskLedger written = *ledger;
+    if (ledger->open && m_measure) {
+        const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
+        const std::uint64_t live = AddCapped(holdings.own, holdings.Others());
+        // No honest kept figure comes near what 64 bits hold: one that does is cut, so
+        // that the sums below stay exact.
+        ledger->kept = std::min(ledger->kept, kMostKept);
+        // The most: what is used and what the disk allows now, or what this share
+        // found at its opening. Files the shares do not count (a program's own
+        // files, the file system's blocks) lower the measure after the allowance
+        // opened: a sixteenth of the measure is left for them, so that an honest
+        // bound is not cut, while a bound written higher still is.
+        if (m_openMost == 0)
+            m_openMost = AddCapped(AddCapped(measured, live), measured / 16);
+        // What this user's own shares of this allowance kept counts whenever they
+        // closed, whoever saw them (its record no other account can write), and a
+        // kept figure written lower is raised to it; any other kept bytes count only
+        // as the disk's measure shows them.
+        const std::uint64_t ownKept = std::min(OwnKept(m_keptPath, m_allowance, m_keptTroubleSaid), UINT64_MAX - live);
+        if (ledger->kept < ownKept)
+            ledger->kept = ownKept;
+        const std::uint64_t used = holdings.Used(*ledger);
+        const std::uint64_t most = std::max(AddCapped(used, measured), m_openMost);
+        const std::uint64_t counted = live + ownKept;
+        const std::uint64_t least = measured > counted ? AddCapped(used, measured - counted) : used;
+        const std::uint64_t bound = std::clamp(ledger->bound, least, most);
+        if (bound != ledger->bound) {
+            LogWriteln(TRUE,
+                       L"DiskAllowance: the ledger %hs holds a bound of %llu bytes for %llu used; the disk "
+                       L"allows %llu more, live shares hold %llu: the bound is %llu",
+                       m_path.c_str(), static_cast<unsigned long long>(ledger->bound),
+                       static_cast<unsigned long long>(used), static_cast<unsigned long long>(measured),
+                       static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
+            ledger->bound = bound;
+        }
+    } else if (!m_measure && own.bound > 0) {
+        // A share that does not measure (a child handed it) leaves no more than the ledger
+        // says, nor than its user's measuring share last left beside the kept bytes (any
+        // account may raise the ledger's bound); what the live shares hold it counts now.
+        if (!ledger->open) {
+            Restore(*ledger);
+            ledger->bound = own.bound;
+            ledger->kept = own.kept;
+        }
+        ledger->kept = std::min(ledger->kept, kMostKept);
+        ledger->bound = AddCapped(ledger->kept, std::min(ledger->bound - ledger->kept, own.bound - own.kept));
+    }
+    const bool done = change(*ledger, holdings);
+    if (ledger->open)
+        m_bound = ledger->bound;
+    // The ledger keeps what others wrote, where this share did not measure.
+    if (!m_measure && written.open && ledger->open) {
+        ledger->bound = written.bound;
+        ledger->kept = written.kept;
+    }
+    if (!WriteLedger(m_ledger, ledger->Text())) {
+        m_trouble = {m_path, "cannot be written: " + ErrorText(errno)};
+        return false;
+    }
+    // This share's entry in its record, as the change left it.
+    if (m_share >= 0) {
+        if (!hadRecord && !readOwn(own, nullptr, found, ownFile))
+            return false;
+        if (m_measure) {
+            own.bound = ledger->open ? ledger->bound : m_bound.load();
+            own.kept = ledger->open ? ledger->kept : 0;
+            own.most = m_most;
+        }
+        if (m_closing)
+            own.entries.erase(m_slot);
+        else
+            own.entries[m_slot] = DiskLiveRecord::Entry{holdings.own, holdings.waiting};
+        if (!WriteLedger(m_share, own.Text())) {
+            m_trouble = {m_recordPath, "cannot be written: " + ErrorText(errno)};
+            return false;
+        }
+    }
+    m_trouble = {};
+    return done;
 }
 
 LedgerTrouble DiskAllowance::Trouble() const
@@ -692,41 +1048,39 @@ bool DiskAllowance::Take(std::uint64_t bytes)
 {
     enum class Outcome { Taken, Wait, Refused };
     const auto deadline = std::chrono::steady_clock::now() + AllowanceWait();
-    bool waiting = false;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
+        const bool last = std::chrono::steady_clock::now() >= deadline;
         Outcome outcome = Outcome::Refused;
-        const bool changed = Change([&](DiskLedger& ledger) {
+        const bool changed = Change([&](DiskLedger& ledger, Holdings& holdings) {
             Restore(ledger);
-            const std::uint64_t used = ledger.Used();
+            const std::uint64_t used = holdings.Used(ledger);
             const std::uint64_t left = used < ledger.bound ? ledger.bound - used : 0;
             if (bytes <= left) {
-                ledger.shares[m_slot] += bytes;
+                holdings.own += bytes;
                 outcome = Outcome::Taken;
                 return true;
             }
             // What the other live shares hold may come back (a conversion refused removes
             // its files); what shares that closed kept does not.
-            const std::uint64_t others = used - ledger.kept - ledger.shares[m_slot];
-            if (bytes - left > others)
+            if (bytes - left > holdings.Others())
                 return true;
             // Waiting is worth it while a share that holds bytes still works: when every
-            // one of them waits too, this one gives way. Decided and marked under the
-            // ledger's lock, so that two shares never both count on the other.
-            const bool someoneWorks = std::any_of(ledger.shares.begin(), ledger.shares.end(), [&](const auto& e) {
-                return e.first != m_slot && e.second > 0 && !SlotWaiting(e.first);
-            });
-            if (someoneWorks && (waiting || (waiting = TryLockByte(m_ledger, WaitByte(m_slot)))))
+            // one of them waits too, this one gives way. Decided and marked in its entry
+            // under the ledger's lock, so that two shares never both count on the other;
+            // any other change of the share clears the mark.
+            const bool someoneWorks = std::any_of(holdings.others.begin(), holdings.others.end(),
+                                                  [](const Holding& h) { return h.bytes > 0 && !h.waiting; });
+            if (someoneWorks && !last) {
+                holdings.waiting = true;
                 outcome = Outcome::Wait;
+            }
             return true;
         });
-        if (!changed || std::chrono::steady_clock::now() >= deadline)
-            outcome = outcome == Outcome::Taken ? Outcome::Taken : Outcome::Refused;
-        if (outcome != Outcome::Wait) {
-            if (waiting)
-                UnlockByte(m_ledger, WaitByte(m_slot));
+        if (!changed)
+            return false;
+        if (outcome != Outcome::Wait)
             return outcome == Outcome::Taken;
-        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
@@ -734,10 +1088,9 @@ bool DiskAllowance::Take(std::uint64_t bytes)
 
 void DiskAllowance::GiveBack(std::uint64_t bytes)
 {
-    Change([&](DiskLedger& ledger) {
+    Change([&](DiskLedger& ledger, Holdings& holdings) {
         Restore(ledger);
-        std::uint64_t& held = ledger.shares[m_slot];
-        held -= std::min(held, bytes);
+        holdings.own -= std::min(holdings.own, bytes);
         return true;
     });
 }
@@ -747,9 +1100,9 @@ std::uint64_t DiskAllowance::Bound() const { return m_bound; }
 std::uint64_t DiskAllowance::Left()
 {
     std::uint64_t left = 0;
-    Change([&](DiskLedger& ledger) {
+    Change([&](DiskLedger& ledger, Holdings& holdings) {
         Restore(ledger);
-        const std::uint64_t used = ledger.Used();
+        const std::uint64_t used = holdings.Used(ledger);
         left = used < ledger.bound ? ledger.bound - used : 0;
         return true;
     });
@@ -759,9 +1112,9 @@ std::uint64_t DiskAllowance::Left()
 std::uint64_t DiskAllowance::Held()
 {
     std::uint64_t held = 0;
-    Change([&](DiskLedger& ledger) {
+    Change([&](DiskLedger& ledger, Holdings& holdings) {
         Restore(ledger);
-        held = ledger.shares[m_slot];
+        held = holdings.own;
         return true;
     });
     return held;

@@ -1,46 +1,63 @@
 #pragma once
 // An allowance of bytes that every program writing on one disk takes from, whichever
 // user runs it: a ledger file for that disk (named after the disk's device number, which
-// it also records) in a folder those programs share, read and rewritten under a lock for
-// each change.
+// it also records) in a folder those programs share, read and rewritten under a lock of
+// its first byte for each change.
 //
-// Each share is an entry of the ledger, kept live by a lock of its own on one byte of the
-// ledger file. The lock belongs to an open file description, so it lasts while any
-// descriptor of that description is open (a child the share is handed to holds it too)
-// and goes when the last one closes, also when its programs are killed: an entry whose
-// lock is free belongs to a share that ended without closing, and its bytes are given
-// back. Nothing is ever told apart by a name or a process number.
+// A share's figure is never the ledger's: any account may rewrite the ledger (it is
+// writable by every user) and take locks of its bytes. Each user's live shares are
+// entries of a record of that user's own beside the ledger ("<ledger>.live-<uid>", or
+// that name with a random ending of its own where another account made the plain name
+// first, or keeps every free byte of the record with read locks, or the record became
+// writable by others): a plain file of one name that only its user may write (0644),
+// read by every user; the ledger holds no share's figure. Each share holds
+// a write lock of its entry's byte of the record, which only a program of that user can
+// take (another account may open the record for reading, and so take read locks only).
+// The lock belongs to an open file description, so it lasts while any descriptor of that
+// description is open (a child the share is handed to holds it too, and finds the record
+// and the ledger from it) and goes when the last one closes, also when its programs are
+// killed. A figure counts only while its entry's byte is locked for writing, only from a
+// record that only its own user can write, and only where it could have been taken: no
+// entry and no user's live shares together more than the allowance of the whole disk
+// (by the share's measure, and a sixteenth of it), and, while more than that is held
+// altogether, the user holding most is not believed (this share's own user last). So no
+// account changes or makes up another's share, and one that writes figures it could not
+// have taken stands in no one's way. Nothing is ever told apart by a process number.
 //
 // The allowance opens with the first live share, measured then and given a number drawn
 // at random, and closes with the last one. Bytes a share took and did not give back when
 // it closed (files kept) are noted as kept while the allowance is open, in the ledger and
-// in the record of its user's own (a file of that user's alone beside the ledger, which
-// no other account can write); the next allowance measures the disk again.
+// in the record of kept bytes of its user's own (a file of that user's alone beside the
+// ledger, which no other account can write); the next allowance measures the disk again.
 //
 // The ledger is read as outside input: a file that is not a plain file of one name is not
 // used, and one that does not read as a ledger (or names another disk) is started afresh
 // under the lock. The folder of the ledgers is used only when it is a folder of root's or
 // of this user's, and sticky when other users may write in it (no other user can then
-// remove or replace a ledger). Whatever keeps a share from the ledger is told
-// (LedgerTrouble): the file or folder and what is wrong with it.
+// remove or replace a ledger or a record). Whatever keeps a share from the ledger is
+// told (LedgerTrouble): the file or folder and what is wrong with it.
 //
-// Nothing of the ledger's figures is taken on trust (any account may rewrite the file): a
-// share that measures the disk (Open) measures it again at each change and sets the bound
-// so that what is left is at most its measure now (or at its opening, with a sixteenth
-// of it for files the shares do not count), and at least that measure less what the
-// live shares hold and what its own user's record says that user's shares of this
-// allowance kept. So a bound written higher gives no share more than the disk allows,
-// and kept bytes or a bound written lower refuse no honest share; the user's own kept
-// files count whenever they were kept, and other users' kept files lie on the disk and
-// count through its measure.
+// Nothing of the ledger's figures is taken on trust: a share that measures the disk
+// (Open) measures it again at each change and sets the bound so that what is left is at
+// most its measure now (or at its opening, with a sixteenth of it for files the shares
+// do not count), and at least that measure less what the live shares hold and what its
+// own user's record says that user's shares of this allowance kept. So a bound written
+// higher gives no share more than the disk allows, and kept bytes or a bound written
+// lower refuse no honest share; the user's own kept files count whenever they were kept,
+// and other users' kept files lie on the disk and count through its measure. A share
+// that does not measure (a child handed one) leaves no more than the ledger says, nor
+// than its user's measuring share last left beside the kept bytes (written in their
+// record). The measure is taken to grow with the bytes it is given: the allowance of the
+// whole disk is the most of any.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
 // them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
 // itself (it may end, or give way): a share that does not fit while every other share
 // that holds bytes waits gives way (is refused at once), so that its bytes come back to
-// those waiting and the shares never all wait for each other. A share that could not fit
-// even if every other gave back is refused at once. The ledger's lock is waited for at
-// most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder lets go within microseconds.
+// those waiting and the shares never all wait for each other. A share marks that it waits
+// in its entry. A share that could not fit even if every other gave back is refused at
+// once. The ledger's lock is waited for at most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder
+// lets go within microseconds.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -57,25 +74,47 @@ namespace platform {
 
 // What a ledger holds. An empty ledger file holds no open allowance.
 struct SUITE_EXPORT DiskLedger {
-    // The entries a ledger can hold, and the most bytes it is read as.
+    // The live shares a user may hold, and the most bytes a ledger or a record is read as.
+    // Byte 0 of the ledger is locked by each change; byte 1 + entry of a record by the
+    // share of that entry.
     static constexpr int kMostShares = 256;
     static constexpr std::size_t kMostBytes = 16 * 1024;
-    // The bytes of the ledger file locked by the ledger's changes (0), by each entry's
-    // share (1 + entry) and by each entry's share while it waits for the allowance
-    // (kFirstWaitByte + entry).
-    static constexpr int kFirstWaitByte = 1 + kMostShares;
 
     bool open = false;
     std::uint64_t disk = 0;       // the device number of the disk it counts
     std::uint64_t allowance = 0;  // drawn when the allowance opened: which allowance it is
     std::uint64_t bound = 0;  // what the shares may hold together
     std::uint64_t kept = 0;   // what shares that closed left counted
-    std::map<int, std::uint64_t> shares;  // entry number -> bytes it holds
 
-    std::uint64_t Used() const;
-    // Strict: the lines of Text() and nothing else, entries in rising order, no number
-    // past what 64 bits hold, no more used than the bound. Empty when it does not read so.
+    // Strict: the lines of Text() and nothing else, no number past what 64 bits hold, no
+    // more kept than the bound. Empty when it does not read so.
     static std::optional<DiskLedger> Parse(std::string_view text);
+    std::string Text() const;
+};
+
+// What a record of one user's live shares holds (a file of that user's beside the ledger):
+//
+//     disk-allowance-live 1
+//     bound <the bound that user's last measuring share set>
+//     kept <the kept bytes it counted then>
+//     most <the most a share could have taken, by its measure>
+//     share <entry> <bytes>[ waiting]
+//
+// An entry counts only while its byte of the record (1 + entry) is locked for writing.
+struct SUITE_EXPORT DiskLiveRecord {
+    struct Entry {
+        std::uint64_t bytes = 0;
+        bool waiting = false;  // the share waits for the allowance
+    };
+    std::uint64_t bound = 0;
+    std::uint64_t kept = 0;
+    std::uint64_t most = 0;
+    std::map<int, Entry> entries;  // entry number -> what its share holds
+
+    // Strict, as a ledger: the lines of Text() and nothing else, entries in rising order
+    // and below DiskLedger::kMostShares, no number past what 64 bits hold, no more kept
+    // than the bound. Empty when it does not read so.
+    static std::optional<DiskLiveRecord> Parse(std::string_view text);
     std::string Text() const;
 };
 
@@ -120,35 +159,43 @@ public:
     // What is left of the allowance now, and what this share holds of it.
     std::uint64_t Left();
     std::uint64_t Held();
-    // The descriptor that holds the share, for a child that writes for it (Join): it is
-    // closed on exec unless the child is handed it.
+    // The descriptor that holds the share (of its user's record), for a child that writes
+    // for it (Join): it is closed on exec unless the child is handed it.
     int Descriptor() const { return m_share; }
 
 private:
+    struct Holdings;
     DiskAllowance() = default;
-    // Runs `change` on the ledger under its lock and writes what it leaves; false when
-    // the ledger could not be locked, read or written, or `change` says so.
-    bool Change(const std::function<bool(DiskLedger&)>& change);
-    bool SlotLive(int slot) const;
-    // Whether the share of that entry waits for the allowance now (as another description
-    // than this object's sees it).
-    bool SlotWaiting(int slot) const;
-    // The ledger as this share needs it: open, with its own entry.
+    // Runs `change` on the ledger and the live shares under the ledger's lock and writes
+    // what it leaves; false when the ledger or the records could not be locked, read or
+    // written, or `change` says so.
+    bool Change(const std::function<bool(DiskLedger&, Holdings&)>& change);
+    bool ChangeLocked(const std::function<bool(DiskLedger&, Holdings&)>& change);
+    // Under the ledger's lock: an entry of a record of this user's own, locked for this
+    // share; false, with why in `why` where none can be had or made.
+    bool TakeSlot(LedgerTrouble& why);
+    // The ledger as this share needs it: open.
     void Restore(DiskLedger& ledger) const;
 
-    int m_share = -1;   // the description that holds the share's lock
+    int m_share = -1;   // the description of the record that holds the share's lock
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
     bool m_owner = false;
+    bool m_closing = false;   // the share's last change: its entry goes
     int m_slot = -1;
-    std::string m_path;       // the ledger's path
-    std::string m_folder;     // the folder whose disk it counts (a share that measures)
-    Measure m_measure;        // empty for a joined share
-    LedgerTrouble m_trouble;  // of the last change (m_mutex)
+    std::string m_path;        // the ledger's path
+    std::string m_ledgers;     // the ledgers' folder
+    std::string m_recordPath;  // the record of the share's entry
+    std::string m_folder;      // the folder whose disk it counts (a share that measures)
+    Measure m_measure;         // empty for a joined share
+    LedgerTrouble m_trouble;   // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};
     // The most the bound can be by this share's own measure when it opened: the disk's
     // measure then and what live shares held (m_mutex).
     std::uint64_t m_openMost = 0;
+    // The most a share could have taken: the allowance of the whole disk (m_mutex).
+    std::uint64_t m_most = 0;
+    bool m_doubtSaid = false;  // figures not believed are said once (m_mutex)
     // The allowance the share belongs to, and the record of what this user's shares of
     // it kept (a share that measures).
     std::uint64_t m_allowance = 0;

@@ -17,7 +17,10 @@
 // the share it is handed), and give them back when they are removed. Pages a user's
 // conversions kept stay counted for that user's conversions until no conversion on that
 // disk runs (other users' count as the disk's free space shows them); the next one then
-// measures the disk again. A program that is killed gives its share back.
+// measures the disk again. A program that is killed gives its share back. What a
+// conversion holds counts for the others as its user's own record of live shares says
+// (never as another account wrote it), and only where it could have been taken: no more
+// than the allowance of the whole disk (the same measure given the disk's size).
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/SpecialFolders.h"
 #include "testing/ChildProcess.h"
 #include "testing/LedgerLock.h"
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +142,87 @@ bool Ends(ChildProcess& program)
     return true;
 }
 
+// A process of another account ("nobody") that writes `text` into the file `path` (made
+// for it, with `mode`, when `make`), locks the bytes `bytes` of it (for writing, or for
+// reading with the file opened for reading only) and holds them until it is dropped.
+struct HeldByOtherAccount {
+    struct Plan {
+        fs::path path;
+        std::string text;  // written when not empty
+        std::vector<off_t> bytes;
+        bool make = false;
+        mode_t mode = 0644;
+        bool reading = false;
+    };
+    explicit HeldByOtherAccount(const Plan& plan)
+    {
+        const std::string path = plan.path.string();
+        int ready[2];
+        int hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only the pipes stay open: the descriptions of this process's shares would
+            // keep their locks while the child lives.
+            for (int fd = 3; fd < 4096; ++fd)
+                if (fd != ready[1] && fd != hold[0])
+                    ::close(fd);
+            char said = 'e';
+            const int flags = (plan.reading ? O_RDONLY : O_RDWR) | (plan.make ? O_CREAT | O_EXCL : 0) | O_NOFOLLOW;
+            const int fd = BecomeAccount(kOtherAccount) ? ::open(path.c_str(), flags, plan.mode) : -1;
+            if (fd >= 0 && (!plan.make || ::fchmod(fd, plan.mode) == 0) &&
+                (plan.text.empty() ||
+                 (::pwrite(fd, plan.text.data(), plan.text.size(), 0) == static_cast<ssize_t>(plan.text.size()) &&
+                  ::ftruncate(fd, static_cast<off_t>(plan.text.size())) == 0))) {
+                said = 'o';
+                for (const off_t byte : plan.bytes) {
+                    struct flock lock{};
+                    lock.l_type = plan.reading ? F_RDLCK : F_WRLCK;
+                    lock.l_whence = SEEK_SET;
+                    lock.l_start = byte;
+                    lock.l_len = 1;
+                    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+                        said = 'p';
+                }
+            }
+            if (::write(ready[1], &said, 1) == 1) {
+                char c;
+                while (::read(hold[0], &c, 1) > 0) {
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        if (m_child < 0 || ::read(ready[0], &m_said, 1) != 1)
+            m_said = 'e';
+        ::close(ready[0]);
+    }
+    ~HeldByOtherAccount()
+    {
+        ::close(m_hold);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    HeldByOtherAccount(const HeldByOtherAccount&) = delete;
+    HeldByOtherAccount& operator=(const HeldByOtherAccount&) = delete;
+    // 'o' done, 'p' done but a byte could not be locked, 'e' not done.
+    char m_said = 'e';
+    pid_t m_child = -1;
+    int m_hold = -1;
+};
+
+// The bytes of a record's entries, as a share locks them.
+std::vector<off_t> EntryBytes(int from, int to)
+{
+    std::vector<off_t> bytes;
+    for (int entry = from; entry < to; ++entry)
+        bytes.push_back(1 + entry);
+    return bytes;
+}
+
 using Strings = std::vector<std::string>;
 
 }  // namespace
@@ -204,7 +287,9 @@ TEST_F(DiskAllowanceTest, ProgramsOfTwoUsersTakeFromOneAllowance)
     EXPECT_EQ(Lines(*first, 3), (Strings{"bound 5000", "took 3000 1", "holding"}));
     auto second = Program({"take:2500", "take:2000", "left", "hold"}, kSecondUser);
     EXPECT_EQ(Lines(*second, 5), (Strings{"bound 5000", "took 2500 0", "took 2000 1", "left 0", "holding"}));
-    auto own = Share(1000);
+    // Measuring the disk as they do (a measure of its own would not believe their figures
+    // past its whole disk's allowance).
+    auto own = Share(5000);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->Bound(), 5000u);
     EXPECT_EQ(own->Left(), 0u);
@@ -298,53 +383,93 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
 // is no ledger; what reads as one is written back the same.
 TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
 {
-    const std::string good =
-        "disk-allowance 2\ndisk 2049\nallowance 77\nbound 1000\nkept 100\nshare 0 300\nshare 7 600\n";
+    const std::string good = "disk-allowance 3\ndisk 2049\nallowance 77\nbound 1000\nkept 100\n";
     const std::optional<DiskLedger> ledger = DiskLedger::Parse(good);
     ASSERT_TRUE(ledger);
     EXPECT_TRUE(ledger->open);
     EXPECT_EQ(ledger->disk, 2049u);
     EXPECT_EQ(ledger->allowance, 77u);
     EXPECT_EQ(ledger->bound, 1000u);
-    EXPECT_EQ(ledger->Used(), 1000u);
-    EXPECT_EQ(ledger->shares.size(), 2u);
+    EXPECT_EQ(ledger->kept, 100u);
     EXPECT_EQ(ledger->Text(), good);
     const std::optional<DiskLedger> none = DiskLedger::Parse("");
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->open) << "an empty ledger holds no open allowance";
     EXPECT_EQ(none->Text(), "");
 
-    const std::string head = "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n";
+    const std::string head = "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n";
     const struct {
         const char* why;
         std::string text;
     } bad[] = {
-        {"another version", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"the earlier version", "disk-allowance 1\ndisk 2049\nbound 1000\nkept 0\n"},
-        {"no line end", head + "share 0 1"},
-        {"lines out of order", "disk-allowance 2\ndisk 2049\nbound 1000\nallowance 1\nkept 0\n"},
-        {"a line missing", "disk-allowance 2\ndisk 2049\nbound 1000\nkept 0\n"},
-        {"kept past the bound", "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 1001\n"},
-        {"held past the bound", head + "share 0 600\nshare 1 401\n"},
-        {"held past the bound by wrapping", head + "share 0 18446744073709551615\nshare 1 2\n"},
+        {"another version", "disk-allowance 4\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"an earlier version", "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 0\nshare 0 5\n"},
+        {"a share's line (shares are in their users' records)", head + "share 0 5\n"},
+        {"no line end", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0"},
+        {"lines out of order", "disk-allowance 3\ndisk 2049\nbound 1000\nallowance 1\nkept 0\n"},
+        {"a line missing", "disk-allowance 3\ndisk 2049\nbound 1000\nkept 0\n"},
+        {"kept past the bound", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 1001\n"},
         {"a number past 64 bits",
-         "disk-allowance 2\ndisk 18446744073709551616\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a sign", head + "share 0 +5\n"},
-        {"a negative number", head + "share 0 -5\n"},
-        {"a leading zero", head + "share 0 05\n"},
-        {"a blank too many", head + "share 0  5\n"},
-        {"a blank at the end", head + "share 0 5 \n"},
-        {"an entry twice", head + "share 3 5\nshare 3 5\n"},
-        {"entries out of order", head + "share 4 5\nshare 3 5\n"},
-        {"an entry past the last", head + "share 256 5\n"},
+         "disk-allowance 3\ndisk 18446744073709551616\nallowance 1\nbound 1000\nkept 0\n"},
+        {"a sign", "disk-allowance 3\ndisk 2049\nallowance 1\nbound +1000\nkept 0\n"},
+        {"a negative number", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept -5\n"},
+        {"a leading zero", "disk-allowance 3\ndisk 2049\nallowance 01\nbound 1000\nkept 0\n"},
+        {"a blank too many", "disk-allowance 3\ndisk  2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"a blank at the end", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000 \nkept 0\n"},
         {"another line", head + "note hello\n"},
         {"an empty line", head + "\n"},
-        {"a carriage return", "disk-allowance 2\r\ndisk 2049\r\nallowance 1\r\nbound 1000\r\nkept 0\r\n"},
-        {"a nul", head + std::string("share 0 5\0\n", 11)},
+        {"a carriage return", "disk-allowance 3\r\ndisk 2049\r\nallowance 1\r\nbound 1000\r\nkept 0\r\n"},
+        {"a nul", std::string("disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\0\n", 58)},
         {"longer than a ledger", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
     };
     for (const auto& c : bad)
         EXPECT_FALSE(DiskLedger::Parse(c.text)) << c.why;
+}
+
+// A record of live shares is read as outside input as the ledger is: what does not read
+// as one, strictly, counts nothing; what reads as one is written back the same.
+TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
+{
+    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n";
+    const std::string good = head + "share 0 300\nshare 7 600 waiting\n";
+    const std::optional<platform::DiskLiveRecord> record = platform::DiskLiveRecord::Parse(good);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->bound, 1000u);
+    EXPECT_EQ(record->kept, 100u);
+    EXPECT_EQ(record->most, 1062u);
+    ASSERT_EQ(record->entries.size(), 2u);
+    EXPECT_EQ(record->entries.at(0).bytes, 300u);
+    EXPECT_FALSE(record->entries.at(0).waiting);
+    EXPECT_EQ(record->entries.at(7).bytes, 600u);
+    EXPECT_TRUE(record->entries.at(7).waiting);
+    EXPECT_EQ(record->Text(), good);
+    EXPECT_TRUE(platform::DiskLiveRecord::Parse(head));
+
+    const struct {
+        const char* why;
+        std::string text;
+    } bad[] = {
+        {"empty", ""},
+        {"another version", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
+        {"a ledger", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
+        {"a line missing", "disk-allowance-live 1\nbound 1000\nmost 1062\n"},
+        {"kept past the bound", "disk-allowance-live 1\nbound 1000\nkept 1001\nmost 1062\n"},
+        {"no line end", head + "share 0 1"},
+        {"an entry twice", head + "share 3 5\nshare 3 5\n"},
+        {"entries out of order", head + "share 4 5\nshare 3 5\n"},
+        {"an entry past the last", head + "share 256 5\n"},
+        {"a number past 64 bits", head + "share 0 18446744073709551616\n"},
+        {"a leading zero", head + "share 0 05\n"},
+        {"a sign", head + "share 0 -5\n"},
+        {"a blank too many", head + "share 0  5\n"},
+        {"another mark", head + "share 0 5 done\n"},
+        {"the mark alone", head + "share 0 waiting\n"},
+        {"another line", head + "note hello\n"},
+        {"a carriage return", head + "share 0 5\r\n"},
+        {"longer than a record", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(platform::DiskLiveRecord::Parse(c.text)) << c.why;
 }
 
 // A file at the ledger's name that is not a plain file of one name (a link, another
@@ -410,16 +535,14 @@ TEST_F(DiskAllowanceTest, ALedgerThatIsNotAPlainFileOrDoesNotReadAsOneIsNotTrust
         ASSERT_TRUE(other);
         ASSERT_TRUE(other->Take(100));
         TestFolder::Write(LedgerFile(), c.text);
-        EXPECT_FALSE(share->Take(1001)) << "the damaged ledger's bound was taken";
-        EXPECT_TRUE(share->Take(1000)) << "afresh: what the entries held is not known";
+        // The shares' figures are in their records, not in the ledger: they stand.
+        EXPECT_FALSE(share->Take(501)) << "the damaged ledger's bound was taken, or the shares' figures lost";
+        EXPECT_TRUE(share->Take(500));
         EXPECT_EQ(share->Bound(), 1000u);
         EXPECT_EQ(share->Left(), 0u);
-        // The other share is back in the ledger with its next change.
-        EXPECT_EQ(other->Left(), 0u);
-        EXPECT_TRUE(other->Take(0));
-        const std::optional<DiskLedger> now = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
-        ASSERT_TRUE(now);
-        EXPECT_EQ(now->shares.size(), 2u);
+        EXPECT_EQ(other->Held(), 100u);
+        EXPECT_EQ(share->Held(), 900u);
+        EXPECT_TRUE(DiskLedger::Parse(TestFolder::Read(LedgerFile())));
     }
 }
 
@@ -525,7 +648,7 @@ TEST_F(DiskAllowanceTest, ABoundWrittenLowerThanTheDiskAllowsIsMeasuredAgain)
     auto holding = Program({"hold"});
     ASSERT_EQ(Lines(*holding, 2), (Strings{"bound 5000", "holding"}));
     std::optional<DiskLedger> planted = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
-    ASSERT_TRUE(planted && planted->open && planted->shares.size() == 1u);
+    ASSERT_TRUE(planted && planted->open);
     planted->bound = 1;
     TestFolder::Write(LedgerFile(), planted->Text());
 
@@ -552,6 +675,10 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
     ASSERT_EQ(Lines(*holding, 3), (Strings{"bound 1000", "took 100 1", "holding"}));
     auto share = Share(1000);
     ASSERT_TRUE(share);
+    // A share joined by a child does not measure: it leaves no more than this user's
+    // measuring share last left.
+    auto joined = DiskAllowance::Join(share->Descriptor());
+    ASSERT_TRUE(joined);
     const auto rewrite = [&](const std::function<void(DiskLedger&)>& edit) {
         std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
         ASSERT_TRUE(ledger && ledger->open);
@@ -559,20 +686,12 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
         ASSERT_TRUE(DiskLedger::Parse(ledger->Text())) << "not a ledger: " << ledger->Text();
         TestFolder::Write(LedgerFile(), ledger->Text());
     };
-    const auto others = [](const DiskLedger& ledger) {
-        std::uint64_t held = 0;
-        for (const auto& [slot, bytes] : ledger.shares)
-            held += bytes;
-        return held;
-    };
     const struct {
         const char* what;
         std::function<void(DiskLedger&)> edit;
     } rewrites[] = {
         {"a bound raised", [](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }},
-        {"kept raised to the bound", [&](DiskLedger& ledger) { ledger.kept = ledger.bound - others(ledger); }},
-        {"a gone holder's share",
-         [&](DiskLedger& ledger) { ledger.shares[DiskLedger::kMostShares - 1] = ledger.bound - ledger.Used(); }},
+        {"kept raised to the bound", [&](DiskLedger& ledger) { ledger.kept = ledger.bound; }},
     };
     for (const auto& rewritten : rewrites) {
         SCOPED_TRACE(rewritten.what);
@@ -584,7 +703,15 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
         EXPECT_LE(share->Left(), kMost);
         EXPECT_TRUE(share->Take(100)) << "an honest share refused";
         share->GiveBack(100);
+        EXPECT_FALSE(joined->Take(kMost + 1)) << "a joined share took more than the disk allows";
+        EXPECT_TRUE(joined->Take(100)) << "an honest joined share refused";
+        joined->GiveBack(100);
     }
+    // Raised again after its measuring share's last change: the joined share still takes
+    // no more than that change left.
+    ASSERT_NO_FATAL_FAILURE(rewrite([](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }));
+    EXPECT_FALSE(joined->Take(1000 - 100 + 1)) << "a joined share took more than the disk allows";
+    EXPECT_TRUE(joined->Take(1000 - 100)) << "an honest joined share refused";
 }
 
 // What this user's shares kept counts from the record of this user's own beside the
@@ -632,18 +759,15 @@ TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayW
     auto own = Share(1000);
     ASSERT_TRUE(own);
     ASSERT_TRUE(own->Take(600));
-    // How many shares wait now, as their locks of the ledger show.
-    const int probe = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
+    // How many shares wait now, as their entries in the records of live shares say.
     const auto waitingShares = [&] {
         int count = 0;
-        for (int entry = 0; entry < DiskLedger::kMostShares; ++entry) {
-            struct flock lock{};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = DiskLedger::kFirstWaitByte + entry;
-            lock.l_len = 1;
-            count += ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        for (const auto& file : fs::directory_iterator(Ledgers())) {
+            if (file.path().filename().string().find(".live-") == std::string::npos)
+                continue;
+            const std::string text = TestFolder::Read(file.path());
+            for (std::size_t at = text.find(" waiting\n"); at != std::string::npos; at = text.find(" waiting\n", at + 1))
+                ++count;
         }
         return count;
     };
@@ -668,7 +792,6 @@ TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayW
     EXPECT_FALSE(own->Take(300));
     EXPECT_FALSE(own->Take(2000));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "a share waited on waiters";
-    ::close(probe);
 
     // Its bytes come back: both waiting programs take theirs.
     own->GiveBack(600);
@@ -677,4 +800,151 @@ TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayW
     EXPECT_EQ(firstLines[0], "took 500 1");
     EXPECT_EQ(secondLines[0], "took 200 1");
     EXPECT_EQ(own->Left(), 0u);
+}
+
+// Another account may write the ledger and lock its bytes, make files beside it, and make
+// a name of this user's first; it cannot write this user's record of live shares. Whatever
+// it writes, a live share counts as its own account wrote it, and only where it could have
+// been taken: a share that fits what the disk allows is taken, one that does not is
+// refused with the measured figures, and the honest holder's figure stands.
+TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigure)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    const std::string prefix = LedgerFile().string() + ".live-";
+    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 0\nmost 1062\n";
+    // The plain name of this user's record, made first by the other account as its own,
+    // with a live entry of the whole allowance.
+    HeldByOtherAccount squatter({prefix + std::to_string(::geteuid()), head + "share 0 1000\n", {1}, true});
+    ASSERT_EQ(squatter.m_said, 'o');
+
+    auto honest = Program({"take:100", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*honest, 3), (Strings{"bound 1000", "took 100 1", "holding"}));
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    const auto fits = [&](std::uint64_t left) {
+        EXPECT_FALSE(share->Take(left + 1)) << "more than is left";
+        EXPECT_EQ(share->Bound(), 1000u);
+        EXPECT_EQ(share->Left(), left);
+        EXPECT_TRUE(share->Take(left)) << "an honest share refused";
+        share->GiveBack(left);
+        EXPECT_EQ(share->Held(), 0u);
+    };
+    {
+        SCOPED_TRACE("this user's record's name made first by another account");
+        fits(900);
+    }
+    // This user's shares are in a record of its own, which the other account cannot write.
+    std::vector<fs::path> own;
+    for (const auto& file : fs::directory_iterator(Ledgers())) {
+        struct stat st{};
+        if (file.path().string().rfind(prefix, 0) == 0 && ::lstat(file.path().c_str(), &st) == 0 &&
+            st.st_uid == ::geteuid())
+            own.push_back(file.path());
+    }
+    ASSERT_EQ(own.size(), 1u);
+    const std::string record = own.front().string();
+    EXPECT_EQ(AsOtherAccount([&] { return ::open(record.c_str(), O_WRONLY) >= 0; }), std::optional<bool>(false));
+
+    // The ledger rewritten, the honest share's figure in it raised, lowered or another
+    // share's made up, with the lock of every entry's byte of the ledger held.
+    const std::string ledger = TestFolder::Read(LedgerFile());
+    for (const std::string lines : {"share 0 1000\n", "share 0 0\n", "share 0 100\nshare 255 900\n"}) {
+        SCOPED_TRACE("the ledger with " + lines);
+        HeldByOtherAccount planter({LedgerFile(), ledger + lines, EntryBytes(0, DiskLedger::kMostShares)});
+        ASSERT_EQ(planter.m_said, 'o');
+        fits(900);
+    }
+
+    // The other account's own record, with entries it holds live.
+    const struct {
+        const char* what;
+        std::string entries;
+        mode_t mode;
+        bool live;
+        std::uint64_t left;
+    } records[] = {
+        {"a share that fits counts", "share 0 500\n", 0644, true, 400},
+        {"a share past the whole disk's allowance", "share 0 5000\n", 0644, true, 900},
+        {"shares past it together", "share 0 600\nshare 1 600\n", 0644, true, 900},
+        {"a share that cannot fit beside the live ones", "share 0 1000\n", 0644, true, 900},
+        {"a record any account may write", "share 0 500\n", 0666, true, 900},
+        {"a record whose shares ended (of an account gone)", "share 0 900\n", 0644, false, 900},
+        {"a record with a second name", "share 0 400\n", 0644, true, 900},
+    };
+    for (const auto& c : records) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = prefix + std::to_string(kOtherAccount);
+        {
+            HeldByOtherAccount other({path, head + c.entries, c.live ? EntryBytes(0, 2) : std::vector<off_t>{}, true, c.mode});
+            ASSERT_EQ(other.m_said, 'o');
+            const std::string name = path.string(), second = name + ".fedcba9876543210";
+            if (std::string(c.what) == "a record with a second name")
+                ASSERT_EQ(AsOtherAccount([&] { return ::link(name.c_str(), second.c_str()) == 0; }),
+                          std::optional<bool>(true));
+            fits(c.left);
+            fs::remove(second);
+        }
+        fs::remove(path);
+    }
+    // Names of records that are no records of their account's own (a folder, a pipe, a
+    // link to a record, a second name of a record, a name not of the form) are passed
+    // over, a pipe without waiting for a writer; the live share of a third account counts
+    // once.
+    constexpr int kThirdAccount = 65533;
+    auto third = Program({"take:100", "hold"}, kThirdAccount, {}, 1000);
+    ASSERT_EQ(Lines(*third, 3), (Strings{"bound 1000", "took 100 1", "holding"}));
+    const std::string other = prefix + std::to_string(kOtherAccount);
+    const std::string thirds = prefix + std::to_string(kThirdAccount);
+    const std::string hex = ".0123456789abcdef";
+    const std::string folder = other, pipe = other + hex, link = prefix + std::to_string(::geteuid()) + hex,
+                      thirdLink = thirds + hex, named = other + ".1";
+    ASSERT_EQ(AsOtherAccount([&] {
+                  return ::mkdir(folder.c_str(), 0755) == 0 && ::mkfifo(pipe.c_str(), 0644) == 0 &&
+                         ::symlink(record.c_str(), link.c_str()) == 0 &&
+                         ::symlink(thirds.c_str(), thirdLink.c_str()) == 0 &&
+                         ::symlink(record.c_str(), named.c_str()) == 0;
+              }),
+              std::optional<bool>(true));
+    {
+        SCOPED_TRACE("names that are no records");
+        fits(800);
+        EXPECT_TRUE(Share(1000));
+    }
+    third->Stop(std::chrono::milliseconds(0));
+    // The honest holder's figure stands, and comes back when it ends.
+    honest->Stop(std::chrono::milliseconds(0));
+    fits(1000);
+}
+
+// Another account may open this user's record for reading and take read locks of its
+// bytes: a share that ended still gives its bytes back, and a new share still opens (in a
+// record of its own when every free byte of this user's is kept so).
+TEST_F(DiskAllowanceTest, ReadLocksOfAnotherAccountKeepNoEndedShareLiveAndNoNewShareOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    auto ended = Program({"take:900", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*ended, 3), (Strings{"bound 1000", "took 900 1", "holding"}));
+    ended->Stop(std::chrono::milliseconds(0));
+    const fs::path record = LedgerFile().string() + ".live-" + std::to_string(::geteuid());
+    ASSERT_NE(TestFolder::Read(record).find(" 900\n"), std::string::npos) << "the ended share's entry is gone";
+    HeldByOtherAccount reader({record, {}, EntryBytes(0, DiskLedger::kMostShares), false, 0, true});
+    ASSERT_EQ(reader.m_said, 'p') << "the live share's byte was kept from this user";
+    EXPECT_EQ(share->Left(), 1000u) << "an ended share counted";
+    EXPECT_TRUE(share->Take(1000));
+    share->GiveBack(1000);
+
+    auto next = Share(1000);
+    ASSERT_TRUE(next) << "a new share kept out";
+    EXPECT_TRUE(next->Take(600));
+    EXPECT_EQ(share->Left(), 400u);
 }
