@@ -36,6 +36,12 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
+// A server that sent nothing this long while the reader looked, the reader itself
+// running and the device not suspended, has stopped sending (a hung or stopped
+// process): a busy machine delays a server by less. Looking for sound, the reader
+// looks this often, so that its looks tell how long nothing came.
+constexpr auto kServerStalled = std::chrono::seconds(1);
+constexpr auto kLookForSound = std::chrono::milliseconds(100);
 // How much is taken from the stream ahead of the reader, in the server's backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -346,6 +352,15 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         Clock::time_point origin;  // where the old count's first sample was heard
     };
     std::optional<Gap> gap;
+    // The span over which the reader looked for sound and found none, itself running
+    // (its looks no further apart than kHeldUp) and its device not suspended.
+    std::optional<std::pair<Clock::time_point, Clock::time_point>> inVain;
+    // The server stopped sending while the reader looked: the sound was said lost from
+    // the end of the last that came, and is back once sound comes again. What a stopped
+    // server sends at once when it runs again, its count going on as if its device had
+    // recorded all along, was never heard: the loss ends where sound comes again, not
+    // where the server's count dates what it sent.
+    bool stalled = false;
 
     // When the reader first saw that it is finishing.
     const auto finishingFrom = [&] {
@@ -521,9 +536,31 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 finished = true;
                 break;
             }
+            // A look that found nothing: it goes on the span of the looks before it, or
+            // begins where the reader last found sound, unless the reader itself was held
+            // up in between. Looked in vain long enough, the server has stopped sending.
+            const bool suspended = pa_stream_is_suspended(stream) == 1;
+            if (suspended) {
+                inVain.reset();
+            } else {
+                const Clock::time_point now = Clock::now();
+                if (inVain && now - inVain->second <= kHeldUp)
+                    inVain->second = now;
+                else
+                    inVain = std::pair{now - lastSound <= kHeldUp ? lastSound : now, now};
+            }
+            if (heardAny && !stalled && inVain && inVain->second - inVain->first >= kServerStalled) {
+                stalled = true;
+                // The sound ended with the last that was read.
+                const Clock::time_point end = heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond);
+                pa_threaded_mainloop_unlock(loop);
+                if (m_notice)
+                    m_notice(true, end, "the sound server stopped sending");
+                pa_threaded_mainloop_lock(loop);
+                continue;
+            }
             // Nothing for a while, the device not suspended: the server is asked whether
             // it is there at all.
-            const bool suspended = pa_stream_is_suspended(stream) == 1;
             if (!m_finishing && !suspended && Clock::now() - lastData >= kServerSilent) {
                 if (!pulse.AskTiming(answerBy()).answered) {
                     if (m_finishing)
@@ -531,11 +568,18 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                     serverSilent = true;
                     break;
                 }
+                // Waiting for the answer was looking too.
                 lastData = Clock::now();
+                if (inVain)
+                    inVain->second = lastData;
                 continue;
             }
             if (!m_finishing && !suspended)
                 lookAgain = lastData + kServerSilent;
+            // The reader looks often while the device runs: how long the server sent
+            // nothing is known to its looks.
+            if (!suspended)
+                lookAgain = std::min(lookAgain, Clock::now() + kLookForSound);
             pa_time_event* timer = nullptr;
             if (m_finishing || !suspended) {
                 const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lookAgain - Clock::now());
@@ -548,6 +592,15 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             continue;
         }
         lastData = lastSound = Clock::now();
+        inVain.reset();
+        if (stalled) {
+            // Sound comes again: the server runs again. This is where the loss ends.
+            stalled = false;
+            pa_threaded_mainloop_unlock(loop);
+            if (m_notice)
+                m_notice(false, lastSound, std::string());
+            pa_threaded_mainloop_lock(loop);
+        }
         pending.insert(pending.end(), piece->begin(), piece->end());
         read += piece->size();
         handOnBuffers();
