@@ -568,10 +568,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                     serverSilent = true;
                     break;
                 }
-                // Waiting for the answer was looking too.
                 lastData = Clock::now();
-                if (inVain)
-                    inVain->second = lastData;
                 continue;
             }
             if (!m_finishing && !suspended)
