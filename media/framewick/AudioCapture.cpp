@@ -13,6 +13,7 @@
 #include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
+#include "platform/audio/LooksForSound.h"
 #include "platform/audio/StreamClock.h"
 #include "platform/audio/StreamReadAhead.h"
 #include "platform/audio/StreamTiming.h"
@@ -36,11 +37,8 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
-// A server that sent nothing this long while the reader looked, the reader itself
-// running and the device not suspended, has stopped sending (a hung or stopped
-// process): a busy machine delays a server by less. Looking for sound, the reader
-// looks this often, so that its looks tell how long nothing came.
-constexpr auto kServerStalled = std::chrono::seconds(1);
+// Looking for sound, the reader looks this often, so that its looks tell how long the
+// server sent nothing (LooksForSound.h).
 constexpr auto kLookForSound = std::chrono::milliseconds(100);
 // How much is taken from the stream ahead of the reader, in the server's backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
@@ -352,9 +350,8 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         Clock::time_point origin;  // where the old count's first sample was heard
     };
     std::optional<Gap> gap;
-    // The span over which the reader looked for sound and found none, itself running
-    // (its looks no further apart than kHeldUp) and its device not suspended.
-    std::optional<std::pair<Clock::time_point, Clock::time_point>> inVain;
+    // The reader's looks for sound since the last it found (LooksForSound.h).
+    platform::LooksForSound looks(kHeldUp);
     // The server stopped sending while the reader looked: the sound was said lost from
     // the end of the last that came, and is back once sound comes again. What a stopped
     // server sends at once when it runs again, its count going on as if its device had
@@ -536,20 +533,14 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 finished = true;
                 break;
             }
-            // A look that found nothing: it goes on the span of the looks before it, or
-            // begins where the reader last found sound, unless the reader itself was held
-            // up in between. Looked in vain long enough, the server has stopped sending.
+            // Looked in vain long enough, the reader itself running and the device not
+            // suspended: the server has stopped sending.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
-            if (suspended) {
-                inVain.reset();
-            } else {
-                const Clock::time_point now = Clock::now();
-                if (inVain && now - inVain->second <= kHeldUp)
-                    inVain->second = now;
-                else
-                    inVain = std::pair{now - lastSound <= kHeldUp ? lastSound : now, now};
-            }
-            if (heardAny && !stalled && inVain && inVain->second - inVain->first >= kServerStalled) {
+            if (suspended)
+                looks.Reset();
+            else
+                looks.FoundNothing(Clock::now(), lastSound);
+            if (heardAny && !stalled && looks.Stalled()) {
                 stalled = true;
                 // The sound ended with the last that was read.
                 const Clock::time_point end = heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond);
@@ -589,7 +580,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             continue;
         }
         lastData = lastSound = Clock::now();
-        inVain.reset();
+        looks.Reset();
         if (stalled) {
             // Sound comes again: the server runs again. This is where the loss ends.
             stalled = false;
