@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ThreadName.h"
+#include "platform/audio/LooksForSound.h"
 #include "platform/audio/StreamClock.h"
 #include "platform/audio/StreamReadAhead.h"
 #include "platform/audio/StreamTiming.h"
@@ -32,9 +33,6 @@ constexpr auto kPiece = std::chrono::milliseconds(20);
 // A reader that dates a piece this much later than the one before was held up: the
 // server is asked how far it recorded before the piece is dated.
 constexpr auto kHeldUp = std::chrono::milliseconds(250);
-// A server that sent nothing this long while the reader looked, its device not
-// suspended, had stopped: a busy machine delays a server by less.
-constexpr auto kServerStalled = std::chrono::seconds(1);
 // How much the library's thread takes from the stream ahead of the reader, in backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -301,17 +299,8 @@ bool SoundReader::Read(Pulse& pulse)
     Clock::time_point lastDated = heardTo;
     Clock::time_point lastData = heardTo;  // when sound last came, or the server last answered
     Clock::time_point lastCame = heardTo;  // when sound last came
-    // The span over which the reader kept looking for sound and found none, itself not
-    // held up and its device not suspended.
-    std::optional<std::pair<Clock::time_point, Clock::time_point>> inVain;
-    // A look that found nothing at `t`: it goes on the span of the looks before it, or
-    // after the last sound, unless the reader itself was held up in between.
-    const auto lookedInVain = [&](Clock::time_point t) {
-        if (inVain && t - inVain->second <= kHeldUp)
-            inVain->second = t;
-        else
-            inVain = std::pair{t - lastCame <= kHeldUp ? lastCame : t, t};
-    };
+    // The reader's looks for sound since the last that came (LooksForSound.h).
+    platform::LooksForSound looks(kHeldUp);
     // The server stopped sending (and sends again now): its sound is missing from here.
     std::optional<Clock::time_point> stalledFrom;
     // The server was found to have stopped sending, and said so (Notice Lost), while it
@@ -471,12 +460,12 @@ bool SoundReader::Read(Pulse& pulse)
             // with the last that came.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
             if (suspended)
-                inVain.reset();
+                looks.Reset();
             else
-                lookedInVain(Clock::now());
+                looks.FoundNothing(Clock::now(), lastCame);
             // Looked in vain long enough, the reader itself running: the sound ended with
             // the last that came, said now rather than once the server sends again.
-            if (!suspended && heardAny && !stallSaid && inVain && inVain->second - inVain->first >= kServerStalled) {
+            if (!suspended && heardAny && !stallSaid && looks.Stalled()) {
                 stallSaid = true;
                 pa_threaded_mainloop_unlock(loop);
                 if (m_notice)
@@ -491,8 +480,7 @@ bool SoundReader::Read(Pulse& pulse)
                 }
                 // Waiting for the answer was looking too.
                 lastData = Clock::now();
-                if (inVain)
-                    inVain->second = lastData;
+                looks.LookedUntil(lastData);
                 continue;
             }
             pa_time_event* timer = nullptr;
@@ -513,9 +501,9 @@ bool SoundReader::Read(Pulse& pulse)
         // device not suspended: the server stopped sending. What it sends for that time
         // now was not heard by the device; the sound is missing from the last that came
         // until now.
-        if ((inVain && inVain->second - inVain->first >= kServerStalled && heardAny) || stallSaid)
+        if ((looks.Stalled() && heardAny) || stallSaid)
             stalledFrom = heardTo;
-        inVain.reset();
+        looks.Reset();
         stallSaid = false;
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;

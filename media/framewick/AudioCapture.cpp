@@ -13,6 +13,7 @@
 #include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
+#include "platform/audio/LooksForSound.h"
 #include "platform/audio/StreamClock.h"
 #include "platform/audio/StreamReadAhead.h"
 #include "platform/audio/StreamTiming.h"
@@ -36,6 +37,9 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
+// Looking for sound, the reader looks this often, so that its looks tell how long the
+// server sent nothing (LooksForSound.h).
+constexpr auto kLookForSound = std::chrono::milliseconds(100);
 // How much is taken from the stream ahead of the reader, in the server's backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -346,6 +350,14 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         Clock::time_point origin;  // where the old count's first sample was heard
     };
     std::optional<Gap> gap;
+    // The reader's looks for sound since the last it found (LooksForSound.h).
+    platform::LooksForSound looks(kHeldUp);
+    // The server stopped sending while the reader looked: the sound was said lost from
+    // the end of the last that came, and is back once sound comes again. What a stopped
+    // server sends at once when it runs again, its count going on as if its device had
+    // recorded all along, was never heard: the loss ends where sound comes again, not
+    // where the server's count dates what it sent.
+    bool stalled = false;
 
     // When the reader first saw that it is finishing.
     const auto finishingFrom = [&] {
@@ -521,9 +533,25 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 finished = true;
                 break;
             }
+            // Looked in vain long enough, the reader itself running and the device not
+            // suspended: the server has stopped sending.
+            const bool suspended = pa_stream_is_suspended(stream) == 1;
+            if (suspended)
+                looks.Reset();
+            else
+                looks.FoundNothing(Clock::now(), lastSound);
+            if (heardAny && !stalled && looks.Stalled()) {
+                stalled = true;
+                // The sound ended with the last that was read.
+                const Clock::time_point end = heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond);
+                pa_threaded_mainloop_unlock(loop);
+                if (m_notice)
+                    m_notice(true, end, "the sound server stopped sending");
+                pa_threaded_mainloop_lock(loop);
+                continue;
+            }
             // Nothing for a while, the device not suspended: the server is asked whether
             // it is there at all.
-            const bool suspended = pa_stream_is_suspended(stream) == 1;
             if (!m_finishing && !suspended && Clock::now() - lastData >= kServerSilent) {
                 if (!pulse.AskTiming(answerBy()).answered) {
                     if (m_finishing)
@@ -536,6 +564,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             }
             if (!m_finishing && !suspended)
                 lookAgain = lastData + kServerSilent;
+            // The reader looks often while the device runs: how long the server sent
+            // nothing is known to its looks.
+            if (!suspended)
+                lookAgain = std::min(lookAgain, Clock::now() + kLookForSound);
             pa_time_event* timer = nullptr;
             if (m_finishing || !suspended) {
                 const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lookAgain - Clock::now());
@@ -548,6 +580,15 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             continue;
         }
         lastData = lastSound = Clock::now();
+        looks.Reset();
+        if (stalled) {
+            // Sound comes again: the server runs again. This is where the loss ends.
+            stalled = false;
+            pa_threaded_mainloop_unlock(loop);
+            if (m_notice)
+                m_notice(false, lastSound, std::string());
+            pa_threaded_mainloop_lock(loop);
+        }
         pending.insert(pending.end(), piece->begin(), piece->end());
         read += piece->size();
         handOnBuffers();

@@ -17,6 +17,13 @@
 // once; the sound after a new connection has a clock of its own. A server that sends
 // nothing for a while, its device not suspended, and does not answer when asked has
 // stopped (a hung or stopped process): it is as good as gone, at the stop too.
+//
+// A server that sends nothing for a second while the reader looks for sound, the
+// reader itself running and the device not suspended, has stopped sending: the sound is
+// lost from the end of the last that came until sound comes again. A stopped server that
+// runs again sends at once what its device made up for the time it stood still, and
+// counts it as recorded; that sound was never heard, so the loss ends where sound comes
+// again, not where the server's count would date it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,9 +43,10 @@ class AudioCapture {
 public:
     using Clock = std::chrono::steady_clock;
     using Sink = std::function<void(const std::uint8_t* data, std::size_t size, Clock::time_point heard)>;
-    // The sound stopped (`lost`: the server went away; `at` the moment the last sound
-    // read was heard) or came again (`at` the moment its first sound was heard), with
-    // the server's words. Called on the reading thread, between buffers.
+    // The sound stopped (`lost`: the server went away or stopped sending; `at` the
+    // moment the last sound read was heard) or came again (`at` the moment its first
+    // sound was heard, or came after the server stopped sending), with the server's
+    // words. Called on the reading thread, between buffers.
     using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;
     // The server dropped the sound heard from `from` to `to`: the reader was held up past
     // the backlog it keeps. Called on the reading thread, before the sound after it.

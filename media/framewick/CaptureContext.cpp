@@ -259,7 +259,7 @@ void CaptureContext::OnSoundNotice(bool lost, MonoClock::time_point at, const st
     if (lost && !m_soundGoneAt) {
         m_soundGoneAt = at;
         platform::LogWriteln(FALSE, L"Framewick: the sound stopped at %.1f s of the recording: the sound server went "
-                                    L"away (%s); connecting again",
+                                    L"away or stood still (%s)",
                              seconds, platform::FromUtf8(why).c_str());
     } else if (!lost && m_soundGoneAt) {
         m_soundGoneFor += m_timeline.TimeAt(at) - m_timeline.TimeAt(*m_soundGoneAt);

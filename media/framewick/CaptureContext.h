@@ -84,10 +84,10 @@ public:
     int Duration() const { return m_duration.load(); }
     // What the last recording lost, known once it has stopped: video entries without a
     // picture of their own (the grabber or the disk fell behind), and the time its sound
-    // was missing because the sound server had gone away or dropped what it recorded
-    // while the recording was held up past its backlog, in ms of the recording. When
-    // the sound never came back, SoundEndedMs is where it stopped (ms into the
-    // recording), else -1.
+    // was missing because the sound server had gone away or stood still, or dropped what
+    // it recorded while the recording was held up past its backlog, in ms of the
+    // recording. When the sound never came back, SoundEndedMs is where it stopped (ms
+    // into the recording), else -1.
     int DroppedFrames() const { return m_droppedFrames.load(); }
     int SoundLostMs() const { return m_soundLostMs.load(); }
     int SoundEndedMs() const { return m_soundEndedMs.load(); }
@@ -116,7 +116,7 @@ private:
     bool FillMemoryFrame();
     void WriterLoop();
     void OnSound(const std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point heard);
-    // The sound server went away (`lost`) or the sound came again.
+    // The sound server went away or stopped sending (`lost`), or the sound came again.
     void OnSoundNotice(bool lost, std::chrono::steady_clock::time_point at, const std::string& why);
     // The sound server dropped the sound heard from `from` to `to`.
     void OnSoundDropped(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to);

@@ -546,26 +546,17 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
 // sends and answers nothing: it is as good as gone, and the stop does not wait for it.
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
-    // Stopped 8 s and running again: long enough that the recorder gives the server up
-    // and connects again; what the server sends at once when it runs again, made up for
-    // the time it stood still, is no sound come back.
-    constexpr double kFrozenFor = 8.0;
-    enum class After { Restarted, Gone, Mute, Frozen, FrozenAWhile };
-    bool stoodStill = false;  // the last case stopped the server
-    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen, After::FrozenAWhile}) {
+    enum class After { Restarted, Gone, Mute, Frozen };
+    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen}) {
         const bool restart = after == After::Restarted;
-        SCOPED_TRACE(restart                        ? "started again"
-                     : after == After::Gone         ? "gone for good"
-                     : after == After::Mute         ? "a mute socket in its place"
-                     : after == After::FrozenAWhile ? "stopped 8 s"
-                                                    : "stopped");
-        // A player whose server stood still gives up, maybe only some time after the
-        // server runs again: the microphone, afresh.
-        if (std::exchange(stoodStill, false) || !m_mic.Server().Running() || m_mic.Server().Ended() ||
-            !m_mic.Playing()) {
+        SCOPED_TRACE(restart                ? "started again"
+                     : after == After::Gone ? "gone for good"
+                     : after == After::Mute ? "a mute socket in its place"
+                                            : "stopped");
+        // A player whose server stood still gives up: the microphone, afresh.
+        if (!m_mic.Server().Running() || m_mic.Server().Ended() || !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
-        stoodStill = after == After::Frozen || after == After::FrozenAWhile;
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
@@ -575,10 +566,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         // for the stop.
         const int input = after == After::Mute ? InputNamed(ClickingMicrophone::kSource) : -1;
         ASSERT_TRUE(after != After::Mute || input >= 0);
-        RecorderProcess recorder(file,
-                                 after == After::Restarted || after == After::Mute ? 120
-                                 : after == After::FrozenAWhile                    ? 16
-                                                                                   : 10,
+        RecorderProcess recorder(file, after == After::Restarted || after == After::Mute ? 120 : 10,
                                  m_folder / "recorder.log", {}, std::nullopt, input);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
@@ -592,14 +580,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
                     ::kill(pid, SIGCONT);
             }
         } goOn;
-        double frozenTo = 0;
-        if (after == After::FrozenAWhile) {
-            const pid_t server = m_mic.Server().Pid();
-            ASSERT_EQ(::kill(server, SIGSTOP), 0);
-            Reach(exitAt + kFrozenFor);
-            frozenTo = Seconds(Clock::now());
-            ::kill(server, SIGCONT);
-        } else if (after == After::Frozen) {
+        if (after == After::Frozen) {
             goOn.pid = m_mic.Server().Pid();
             ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
         } else {
@@ -642,14 +623,6 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for a try to connect again";
         const double exitPicture = *run.PictureTime(exitAt);
         const double stop = *run.PictureTime(run.stopping);
-        if (after == After::FrozenAWhile) {
-            // Counted from where the server stopped to where it ran again, within a
-            // second; the rest of the recording has its sound.
-            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
-            EXPECT_GE(run.soundLostMs / 1000.0, frozenTo - exitAt - kFrame - run.spread) << "the time without sound";
-            EXPECT_LE(run.soundLostMs / 1000.0, frozenTo - exitAt + 1.0) << "the time without sound";
-            continue;
-        }
         ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);
         if (restart) {
             EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
@@ -664,6 +637,104 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             EXPECT_NEAR(run.soundLostMs / 1000.0, stop - endedMs, tolerance) << "the time without sound";
         }
     }
+}
+
+// The sound server stops (SIGSTOP: a hung server) and runs again: for 4 s, shorter
+// than the recorder waits for its answer, so that it reads on from the same stream,
+// which the server, running again, fills at once with what its device made up for the
+// time it stood still; or for 8 and 10 s, long enough that the recorder gives the server
+// up and connects again. The file has no sound from where the server stopped to where
+// the recorder hears it again, and the result counts that stretch: no less than the
+// server stood still, less a frame (the recorder's buffers and its looks for sound are
+// shorter), and no more than a try to connect again beyond it. The clicks heard before
+// the stop and after the sound came again are in the file in their place, and none
+// lies in the stretch counted. The server stops half-way between two clicks, so that
+// the microphone's player holds none in its own buffer, which the server plays out as it
+// runs again.
+TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundIsMissing)
+{
+    // The sound comes again within a try to connect again (one every kReconnectEvery),
+    // and the new stream's start on a busy machine.
+    const double tryAgain = std::chrono::duration<double>(framewick::AudioCapture::kReconnectEvery).count() + 0.5;
+    const struct {
+        const char* name;
+        double frozenFor;
+    } cases[] = {{"stopped 4 s", 4.0}, {"stopped 8 s", 8.0}, {"stopped 10 s", 10.0}};
+    bool stoodStill = false;  // an earlier case stopped the server
+    for (const auto& [name, frozenFor] : cases) {
+        SCOPED_TRACE(name);
+        // A player whose server stood still gives up, maybe only some time after the
+        // server runs again: the microphone, afresh.
+        if (std::exchange(stoodStill, true) || !m_mic.Server().Running() || m_mic.Server().Ended() ||
+            !m_mic.Playing()) {
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+        }
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "stood.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
+        RecorderProcess recorder(file, 5 + frozenFor + 6, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const double click = ClickOnOrAfter(copy, run.zero + 3.0, run.zero);
+        ASSERT_GT(click, 0) << "the second reader heard no click";
+        ASSERT_TRUE(Reach(click + 1.0));
+        const pid_t server = m_mic.Server().Pid();
+        struct GoOn {
+            pid_t pid;
+            ~GoOn() { ::kill(pid, SIGCONT); }
+        } goOn{server};
+        const double stoppedAt = Seconds(Clock::now());
+        ASSERT_EQ(::kill(server, SIGSTOP), 0);
+        Reach(stoppedAt + frozenFor);
+        const double runsAt = Seconds(Clock::now());
+        ::kill(server, SIGCONT);
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+        const double from = *run.PictureTime(stoppedAt);
+        const double stood = runsAt - stoppedAt;
+        const double lost = run.soundLostMs / 1000.0;
+        EXPECT_GE(lost, stood - kFrame) << "the server stood still " << stood << " s from " << from << " s";
+        EXPECT_LE(lost, stood + tryAgain) << "the server stood still " << stood << " s from " << from << " s";
+        ExpectEveryClickInTheFile(copy, run, file, 1, std::pair{from, from + lost});
+        std::ostringstream seen;
+        const std::vector<double> found = Clicks(DecodeAudio(file, 8000, 1), 8000);
+        for (const double t : found)
+            seen << " " << t;
+        EXPECT_TRUE(std::none_of(found.begin(), found.end(),
+                                 [&](double t) { return t > from + kClick && t < from + lost - kClick; }))
+            << "a click in the stretch counted without sound, " << from << " s for " << lost << " s; the file's:"
+            << seen.str();
+    }
+}
+
+// Busy loops on every core (a machine at full load) and no outage: the recorder and
+// the sound server are late now and then, but nothing stops sending for long, so no
+// loss is said and every click is in the file in its place.
+TEST_F(FramewickHeldUpTest, ABusyMachineLosesNoSoundAndSaysNone)
+{
+    MicrophoneCopy copy;
+    ASSERT_TRUE(Clicking(copy));
+    std::vector<std::unique_ptr<ChildProcess>> loops;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        loops.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}));
+    const auto file = m_folder / "busy.avi";
+    std::filesystem::remove(file);
+    // Past the stream clock's window of arrivals (10 s).
+    constexpr double kSeconds = 12;
+    RecorderProcess recorder(file, kSeconds, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    loops.clear();
+    StopCountingAfter(copy, run.stopping);
+    EXPECT_EQ(run.error, 0);
+    EXPECT_EQ(run.soundLostMs, 0);
+    EXPECT_EQ(run.soundEndedMs, -1);
+    ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(kSeconds / 2) - 2);
 }
 
 // Every write to the disk takes 100 or 500 ms longer, far slower than the recording

@@ -275,6 +275,9 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     EXPECT_EQ(stop.get(), 1);
     EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
     EXPECT_EQ(FramewickGetLastError(ctx), 0);
+    // A suspended microphone sends nothing by design: its silence is no lost sound.
+    EXPECT_EQ(FramewickGetSoundLostMs(ctx), 0);
+    EXPECT_EQ(FramewickGetSoundEndedMs(ctx), -1);
     FramewickDestroyCapture(ctx);
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable);
@@ -322,6 +325,8 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     EXPECT_EQ(FramewickStop(ctx), 1);
     control.StopCounting();
     EXPECT_EQ(FramewickGetLastError(ctx), 0);
+    // A suspended microphone sends nothing by design: its silence is no lost sound.
+    EXPECT_EQ(FramewickGetSoundLostMs(ctx), 0);
     FramewickDestroyCapture(ctx);
 
     const MediaInfo info = ProbeMedia(file);
