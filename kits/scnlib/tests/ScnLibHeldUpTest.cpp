@@ -332,40 +332,6 @@ std::optional<double> GStreamerPlays(const std::filesystem::path& file)
     return last + kFrame;
 }
 
-// Whether an AVI file is whole chunks to its last byte, as its sizes say: its RIFF list
-// as long as the file, and the chunks of its movi list ending where the list ends. A
-// player trusts those sizes (and reads a chunk that runs past the end as damage).
-bool AviIsWholeChunks(const std::filesystem::path& file)
-{
-    const std::string bytes = TestFolder::Read(file);
-    const auto le = [&](std::size_t at) {
-        std::uint64_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-        return v;
-    };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || le(4) + 8 != bytes.size())
-        return false;
-    bool movi = false;
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::uint64_t size = le(at + 4);
-        const std::uint64_t end = at + 8 + size + (size & 1);
-        if (end > bytes.size())
-            return false;
-        if (bytes.compare(at, 4, "LIST") == 0 && size >= 4 && bytes.compare(at + 8, 4, "movi") == 0) {
-            movi = true;
-            std::uint64_t chunk = at + 12;
-            while (chunk + 8 <= at + 8 + size)
-                chunk += 8 + le(chunk + 4) + (le(chunk + 4) & 1);
-            if (chunk != at + 8 + size)
-                return false;
-        }
-        at = end;
-    }
-    return movi && at == bytes.size();
-}
-
 class ScnLibHeldUpTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -858,21 +824,32 @@ TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
 
 // Recorded onto a small disk that fills up (a tmpfs of its own): the recorder notices
 // and is stopped, as the main program stops it; what never reached the file, from where
-// the file ends to the stop, is counted and placed; and the file the full disk cut
-// opens in ffmpeg (decoded through, stopping at the first error) and plays in
-// GStreamer to its last picture, in each container: MP4 through the kit, AVI and ASF
-// through the facade's engine. Each disk holds a few seconds of its recording.
+// the file ends to the stop, is counted and placed; and the file the full disk cut ends
+// on a whole piece of its container (an MP4 fragment, an AVI chunk with the sizes of its
+// lists and the length of its streams put in, an ASF packet), so that it opens in ffmpeg
+// (decoded through, stopping at the first error) and plays in GStreamer to its last
+// picture: MP4 through the kit, AVI and ASF through the facade's engine. Each disk holds
+// a few seconds of its recording. On a slow disk (600 ms a write, longer than a
+// fragment) more comes while the write that fails is on its way; none of it is written
+// after the end the file was given.
 TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
 {
+    const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
     const struct {
         const char* name;
         std::vector<std::string> env;
         const char* file;
         std::size_t disk;
+        bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
     } cases[] = {
-        {"MP4, the kit", {}, "full.mp4", 48 << 10},
-        {"AVI, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=avi"}, "full.avi", 640 << 10},
-        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10},
+        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox},
+        {"MP4, the kit, a slow disk",
+         {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=600"},
+         "slow.mp4",
+         48 << 10,
+         EndsOnAWholeBox},
+        {"AVI, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=avi"}, "full.avi", 640 << 10, AviIsWholeChunks},
+        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -905,11 +882,11 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         ASSERT_GT(frames, 25) << "a few seconds of picture: " << file;
         const double picture = frames * kFrame;
         EXPECT_GT(*plays, picture - 2 * kFrame) << "GStreamer stops short of the file's end: " << file;
-        if (std::string(c.file).ends_with(".avi")) {
-            EXPECT_TRUE(AviIsWholeChunks(file)) << file;
-            // Its header says how long it is.
+        if (c.whole)
+            EXPECT_TRUE(c.whole(file)) << "cut off part-way: " << file;
+        // An AVI's header says how long it is.
+        if (c.whole == AviIsWholeChunks)
             EXPECT_NEAR(info.duration, picture, 2 * kFrame) << file;
-        }
 
         // Dropped from where the file ends (an MP4 is kept to its last whole fragment,
         // half a second) up to the stop.
