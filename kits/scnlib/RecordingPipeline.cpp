@@ -102,15 +102,16 @@ bool ReadAt(int fd, std::uint64_t at, std::uint8_t* into, std::size_t size)
     return true;
 }
 
-// Puts a little-endian 32-bit count at `at`, over bytes the file holds already (it takes
-// no room on the disk); the reason when it does not go through.
-std::string PutCount(int fd, std::uint64_t at, std::uint64_t value)
+// Puts a little-endian count of `width` bytes (4 or 8) at `at`, over bytes the file
+// holds already (it takes no room on the disk); the reason when it does not go through.
+std::string PutCount(int fd, std::uint64_t at, std::uint64_t value, int width = 4)
 {
-    std::uint8_t bytes[4];
-    GST_WRITE_UINT32_LE(bytes, static_cast<guint32>(std::min<std::uint64_t>(value, G_MAXUINT32)));
+    std::uint8_t bytes[8];
+    GST_WRITE_UINT64_LE(bytes, width == 8 ? value : std::min<std::uint64_t>(value, G_MAXUINT32));
+    const auto size = static_cast<ssize_t>(width == 8 ? 8 : 4);
     for (;;) {
-        const ssize_t n = ::pwrite(fd, bytes, sizeof bytes, static_cast<off_t>(at));
-        if (n == static_cast<ssize_t>(sizeof bytes))
+        const ssize_t n = ::pwrite(fd, bytes, static_cast<std::size_t>(size), static_cast<off_t>(at));
+        if (n == size)
             return {};
         if (n < 0 && errno == EINTR)
             continue;
@@ -244,11 +245,81 @@ std::string EndAviOnWholeChunks(int fd)
     return error.empty() ? std::string() : " (the file could not be ended on its last whole chunk: " + error + ")";
 }
 
-// An ASF file cut off by a failed write: its header (with the broadcast flag, no counts:
-// a player reads the packets there are) and its data packets, all of one size. A packet
-// cut part-way is damage to a player ("Input packet size too small"): the file is cut
-// back to its last whole packet. What went wrong doing so; empty when nothing did.
-std::string EndAsfOnWholePackets(int fd)
+// Where the last media object that a data packet of an ASF file holds begins, in ms of
+// its presentation time (the file's preroll included); nullopt when the packet cannot be
+// read. A packet: its error correction data, its flags, its length, sequence, padding,
+// send time and duration, then one payload or several, each naming its stream, its
+// media object, and carrying the object's size and presentation time.
+std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p)
+{
+    std::size_t i = 0;
+    bool fits = true;
+    const auto take = [&](int type) -> std::uint32_t {
+        static constexpr std::size_t kWidth[] = {0, 1, 2, 4};
+        const std::size_t width = kWidth[type & 3];
+        if (i + width > p.size()) {
+            fits = false;
+            return 0;
+        }
+        const std::uint32_t v = width == 1   ? p[i]
+                                : width == 2 ? GST_READ_UINT16_LE(&p[i])
+                                : width == 4 ? GST_READ_UINT32_LE(&p[i])
+                                             : 0;
+        i += width;
+        return v;
+    };
+    if (p.empty())
+        return std::nullopt;
+    if (p[0] & 0x80)
+        i += 1 + (p[0] & 0x0F);  // error correction data
+    const std::uint32_t flags = take(1), properties = take(1);
+    const std::uint32_t length = take(static_cast<int>(flags >> 5));
+    take(static_cast<int>(flags >> 1));  // sequence
+    const std::uint32_t padding = take(static_cast<int>(flags >> 3));
+    take(3);  // send time
+    take(2);  // duration
+    const bool several = flags & 1;
+    std::uint32_t payloads = 1, payloadLengthType = 0;
+    if (several) {
+        const std::uint32_t payloadFlags = take(1);
+        payloads = payloadFlags & 0x3F;
+        payloadLengthType = payloadFlags >> 6;
+    }
+    std::optional<std::uint32_t> last;
+    for (std::uint32_t n = 0; n < payloads && fits; ++n) {
+        take(static_cast<int>(properties >> 6));  // stream number
+        take(static_cast<int>(properties >> 4));  // media object number
+        const std::uint32_t offset = take(static_cast<int>(properties >> 2));
+        const std::uint32_t replicated = take(static_cast<int>(properties));
+        std::uint32_t at = 0;
+        if (replicated == 1) {  // compressed payloads: the offset field is the presentation time
+            at = offset;
+            take(1);
+        } else if (replicated >= 8 && i + replicated <= p.size()) {
+            at = GST_READ_UINT32_LE(&p[i + 4]);
+            i += replicated;
+        } else {
+            return std::nullopt;
+        }
+        const std::size_t bytes = several ? take(static_cast<int>(payloadLengthType))
+                                          : (length > i + padding ? length - i - padding : 0);
+        if (!fits || i + bytes > p.size())
+            return std::nullopt;
+        i += bytes;
+        last = std::max(last.value_or(0), at);
+    }
+    return fits ? last : std::nullopt;
+}
+
+// An ASF file cut off by a failed write: its header was written first with the broadcast
+// flag and no counts (the muxer puts them in when it finishes), then its data packets,
+// all of one size. A packet cut part-way is damage to a player ("Input packet size too
+// small"): the file is cut back to its last whole packet. The header then gets the
+// file's size, its packet count and how long it plays (to the end of the last packet's
+// last media object) in place of the broadcast flag, so that a player shows the
+// recording's length; the last object is taken to last `lastMs` (a frame's time, the
+// picture's last frame shown to its end). What went wrong doing so; empty when nothing did.
+std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0)
@@ -256,13 +327,19 @@ std::string EndAsfOnWholePackets(int fd)
     const auto size = static_cast<std::uint64_t>(st.st_size);
     // The header object: its GUID, its size, its objects; the file properties object
     // among them gives the packet size. The data object follows, 50 bytes before its packets.
+    static constexpr std::uint8_t kHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
     static constexpr std::uint8_t kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                                          0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    static constexpr std::uint8_t kData[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                               0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    // The largest packet a muxer makes is far below this.
+    constexpr std::uint64_t kMostPacket = 1 << 20;
     std::uint8_t object[24];
-    if (size < 30 || !ReadAt(fd, 0, object, sizeof object))
-        return {};
+    if (size < 30 || !ReadAt(fd, 0, object, sizeof object) || std::memcmp(object, kHeader, 16) != 0)
+        return " (the file ends before its header)";
     const std::uint64_t headerEnd = GST_READ_UINT64_LE(object + 16);
-    std::uint64_t packet = 0;
+    std::uint64_t packet = 0, properties = 0;
     for (std::uint64_t at = 30; at + 24 <= headerEnd && at + 24 <= size && packet == 0;) {
         if (!ReadAt(fd, at, object, sizeof object))
             break;
@@ -270,19 +347,42 @@ std::string EndAsfOnWholePackets(int fd)
         if (length < 24)
             break;
         std::uint8_t sizes[8];
-        if (std::memcmp(object, kFileProperties, 16) == 0 && length >= 100 && ReadAt(fd, at + 92, sizes, sizeof sizes) &&
-            GST_READ_UINT32_LE(sizes) == GST_READ_UINT32_LE(sizes + 4))
+        if (std::memcmp(object, kFileProperties, 16) == 0 && length >= 104 && ReadAt(fd, at + 92, sizes, sizeof sizes) &&
+            GST_READ_UINT32_LE(sizes) == GST_READ_UINT32_LE(sizes + 4)) {
             packet = GST_READ_UINT32_LE(sizes);
+            properties = at;
+        }
         at += length;
     }
     const std::uint64_t packets = headerEnd + 50;
-    if (packet == 0 || size <= packets)
-        return {};  // no packet begun: nothing to cut
-    const std::uint64_t whole = packets + (size - packets) / packet * packet;
-    if (whole == size)
-        return {};
-    const std::string error = CutAt(fd, whole);
-    return error.empty() ? std::string() : " (the file could not be cut back to its last whole packet: " + error + ")";
+    if (size < packets || packet == 0 || packet > kMostPacket || !ReadAt(fd, headerEnd, object, 16) ||
+        std::memcmp(object, kData, 16) != 0)
+        return " (the file ends before its header)";
+    const std::uint64_t count = (size - packets) / packet;
+    const std::uint64_t whole = packets + count * packet;
+    std::string error = whole < size ? CutAt(fd, whole) : std::string();
+    std::vector<std::uint8_t> last(static_cast<std::size_t>(packet));
+    std::uint8_t timing[28];  // send duration, preroll, flags (file properties from +72)
+    std::optional<std::uint32_t> plays;
+    if (error.empty() && count > 0 && ReadAt(fd, whole - packet, last.data(), last.size()) &&
+        ReadAt(fd, properties + 72, timing, sizeof timing))
+        if (const auto begins = LastPresentation(last))
+            plays = *begins + lastMs;
+    if (error.empty() && plays) {
+        constexpr std::uint64_t kMs = 10000;  // the header counts in 100 ns
+        const std::uint64_t preroll = GST_READ_UINT64_LE(timing + 8);
+        const std::uint32_t flags = GST_READ_UINT32_LE(timing + 16);
+        for (const auto& [at, value, width] : {std::tuple{properties + 40, whole, 8}, std::tuple{properties + 56, count, 8},
+                                               std::tuple{properties + 64, std::uint64_t{*plays} * kMs, 8},
+                                               std::tuple{properties + 72, (std::uint64_t{*plays} - std::min<std::uint64_t>(*plays, preroll)) * kMs, 8},
+                                               std::tuple{headerEnd + 16, whole - headerEnd, 8},
+                                               std::tuple{headerEnd + 40, count, 8},
+                                               // broadcast (1) off, seekable (2) on: the counts hold
+                                               std::tuple{properties + 88, std::uint64_t{(flags & ~1u) | 2u}, 4}})
+            if (error.empty())
+                error = PutCount(fd, at, value, width);
+    }
+    return error.empty() ? std::string() : " (the file could not be ended on its last whole packet: " + error + ")";
 }
 
 // The recording's file: what the muxer hands on is kept in memory and written by a
@@ -298,7 +398,9 @@ public:
     // exists, so an earlier recording of the same name (a clock set back, a name typed twice) and
     // whatever else lies there stays as it was. The name made is in `path`. Null with
     // the reason in `error` when no file can be made.
-    static std::unique_ptr<FileWriter> Open(std::string& path, Container container, Failed failed, std::string& error)
+    // `frame` is how long a frame of the picture lasts.
+    static std::unique_ptr<FileWriter> Open(std::string& path, Container container, GstClockTime frame, Failed failed,
+                                            std::string& error)
     {
         const std::string wanted = path;
         // Read too: a file cut off by a full disk is read back to end it on a whole piece.
@@ -309,7 +411,7 @@ public:
                                   : "cannot create " + path + ": " + std::strerror(why);
             return nullptr;
         }
-        std::unique_ptr<FileWriter> writer(new FileWriter(fd, container, std::move(failed)));
+        std::unique_ptr<FileWriter> writer(new FileWriter(fd, container, frame, std::move(failed)));
         writer->m_thread = std::thread([w = writer.get()] { w->Run(); });
         return writer;
     }
@@ -414,7 +516,10 @@ private:
         GstClockTime mediaEnd = 0;
         std::vector<std::uint64_t> fragments;  // where fragments of an MP4 begin in it
     };
-    FileWriter(int fd, Container container, Failed failed) : m_fd(fd), m_container(container), m_failed(std::move(failed)) {}
+    FileWriter(int fd, Container container, GstClockTime frame, Failed failed)
+        : m_fd(fd), m_container(container), m_frame(frame), m_failed(std::move(failed))
+    {
+    }
 
     void Run()
     {
@@ -500,7 +605,7 @@ private:
         case Container::Avi:
             return EndAviOnWholeChunks(m_fd);
         case Container::Asf:
-            return EndAsfOnWholePackets(m_fd);
+            return EndAsfOnWholePackets(m_fd, static_cast<std::uint32_t>((m_frame + GST_MSECOND - 1) / GST_MSECOND));
         }
         return {};
     }
@@ -522,6 +627,7 @@ private:
 
     int m_fd = -1;
     Container m_container;
+    GstClockTime m_frame;
     Failed m_failed;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -1750,7 +1856,9 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
     gst_object_unref(clock);
     std::string path = settings.path;
-    state->writer = FileWriter::Open(path, settings.container, [s = state.get()](const std::string& why) { s->Fail(why); }, error);
+    const auto [rate, per] = FrameRate(settings.fps);
+    state->writer = FileWriter::Open(path, settings.container, gst_util_uint64_scale(GST_SECOND, per, rate),
+                                     [s = state.get()](const std::string& why) { s->Fail(why); }, error);
     if (!state->writer)
         return nullptr;
     // A start that fails takes away the file it made (nothing was recorded into it): a

@@ -841,15 +841,22 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         const char* file;
         std::size_t disk;
         bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
+        bool length;  // its header is checked for how long it plays
     } cases[] = {
-        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox},
+        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox, false},
         {"MP4, the kit, a slow disk",
          {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=600"},
          "slow.mp4",
          48 << 10,
-         EndsOnAWholeBox},
-        {"AVI, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=avi"}, "full.avi", 640 << 10, AviIsWholeChunks},
-        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10, nullptr},
+         EndsOnAWholeBox,
+         false},
+        {"AVI, the facade's engine",
+         {kVarsk, "RECORDING_CHILD_CONTAINER=avi"},
+         "full.avi",
+         640 << 10,
+         AviIsWholeChunks,
+         true},
+        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -884,9 +891,8 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         EXPECT_GT(*plays, picture - 2 * kFrame) << "GStreamer stops short of the file's end: " << file;
         if (c.whole)
             EXPECT_TRUE(c.whole(file)) << "cut off part-way: " << file;
-        // An AVI's header says how long it is.
-        if (c.whole == AviIsWholeChunks)
-            EXPECT_NEAR(info.duration, picture, 2 * kFrame) << file;
+        if (c.length)
+            EXPECT_NEAR(info.duration, picture, 2 * kFrame) << "the length its header gives: " << file;
 
         // Dropped from where the file ends (an MP4 is kept to its last whole fragment,
         // half a second) up to the stop.
