@@ -188,13 +188,13 @@ std::string NumberedFileName(const std::string& path, int n)
     return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
 }
 
-int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode)
+int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode, bool readable)
 {
     const std::string wanted = path;
     for (int n = 1; n <= mostNames; ++n) {
         path = NumberedFileName(wanted, n);
         // O_EXCL fails on any entry at the name, a link too (dangling or not).
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

@@ -58,8 +58,9 @@ SUITE_EXPORT std::string NumberedFileName(const std::string& path, int n);
 // (NumberedFileName) when something is there already, trying at most `mostNames` names:
 // a file that exists is never opened, so whatever lies at a name (an earlier recording
 // of the same name, a link planted there) stays as it was and no link is followed. The
-// descriptor (write only, close-on-exec) with `path` set to the name made; -1 with errno
-// set and `path` the last name tried when none can be made (EEXIST: every name taken).
-SUITE_EXPORT int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode = 0644);
+// descriptor (write only, or read and write with `readable`; close-on-exec) with `path`
+// set to the name made; -1 with errno set and `path` the last name tried when none can
+// be made (EEXIST: every name taken).
+SUITE_EXPORT int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode = 0644, bool readable = false);
 
 }  // namespace platform

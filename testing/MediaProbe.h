@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -52,6 +53,72 @@ struct MediaInfo {
         return n;
     }
 };
+
+// The file's bytes, as a recording's container is walked below.
+inline std::string FileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Whether an MP4 file is whole boxes to its last byte: a player reads a box that runs
+// past the end of the file as damage ("Invalid data found").
+inline bool EndsOnAWholeBox(const std::filesystem::path& file)
+{
+    const std::string bytes = FileBytes(file);
+    const auto be = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = be(at, 4);
+        if (size == 1 && at + 16 <= bytes.size())
+            size = be(at + 8, 8);
+        if (size < 8 || size > bytes.size() - at)
+            return false;
+        at += static_cast<std::size_t>(size);
+    }
+    return at == bytes.size();
+}
+
+// Whether an AVI file is whole chunks to its last byte, as its sizes say: its RIFF list
+// as long as the file, and the chunks of its movi list ending where the list ends. A
+// player trusts those sizes (and reads a chunk that runs past the end as damage).
+inline bool AviIsWholeChunks(const std::filesystem::path& file)
+{
+    const std::string bytes = FileBytes(file);
+    const auto le = [&](std::size_t at) {
+        std::uint64_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || le(4) + 8 != bytes.size())
+        return false;
+    bool movi = false;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t size = le(at + 4);
+        const std::uint64_t end = at + 8 + size + (size & 1);
+        if (end > bytes.size())
+            return false;
+        if (bytes.compare(at, 4, "LIST") == 0 && size >= 4 && bytes.compare(at + 8, 4, "movi") == 0) {
+            movi = true;
+            std::uint64_t chunk = at + 12;
+            while (chunk + 8 <= at + 8 + size)
+                chunk += 8 + le(chunk + 4) + (le(chunk + 4) & 1);
+            if (chunk != at + 8 + size)
+                return false;
+        }
+        at = end;
+    }
+    return movi && at == bytes.size();
+}
 
 inline MediaInfo ProbeMedia(const std::filesystem::path& file)
 {

@@ -162,6 +162,12 @@ void VARSKRECORDER_ResumeRecord()
         TheEngine().recording->Resume();
 }
 
+int VARSKRECORDER_HasFailed()
+{
+    const Engine& e = TheEngine();
+    return e.recording && e.recording->Failed() ? 1 : 0;
+}
+
 int VARSKRECORDER_StopRecord()
 {
     Engine& e = TheEngine();

@@ -31,6 +31,9 @@ SUITE_EXPORT void VARSKRECORDER_SetOverlayText(int x, int y, const wchar_t* text
 SUITE_EXPORT int VARSKRECORDER_StartRecord(const wchar_t* path, int left, int top, int right, int bottom);
 SUITE_EXPORT void VARSKRECORDER_PauseRecord();
 SUITE_EXPORT void VARSKRECORDER_ResumeRecord();
+// 1 while a recording runs that has failed part-way (a full disk): nothing more reaches
+// its file, and the caller stops it; else 0.
+SUITE_EXPORT int VARSKRECORDER_HasFailed();
 // Ends the recording; 1 when its file was finished, 0 without a recording or when the
 // recording failed part-way (the file holds what was written before the failure).
 SUITE_EXPORT int VARSKRECORDER_StopRecord();

@@ -4,21 +4,25 @@
 //       records until it is ended; prints "recording" once the recording runs.
 //   scnlib_recording_child PATH SECONDS [PAUSE_AT PAUSE_FOR]
 //       records for SECONDS of wall time from the start's return, or until SIGUSR1
-//       asks for the stop sooner, pausing at PAUSE_AT for PAUSE_FOR (or as soon as it
-//       runs again after that), and prints, the steady
-//       clock in nanoseconds:
+//       asks for the stop sooner or the recording fails (a full disk: it is stopped
+//       then, as the main program stops it), pausing at PAUSE_AT for PAUSE_FOR (or as
+//       soon as it runs again after that), and prints, the steady clock in nanoseconds:
 //         "recording STARTING RETURNED" around the start;
 //         "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
+//         "failed NOW" when it noticed the recording had failed;
 //         "stopping NOW" as it asks for the stop;
 //         "lost AT_MS LENGTH_MS" for each stretch the stop found without sound, in order;
 //         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED
 //                  MUTED_AT_MS MUTED_MS DROPPED_AT_MS RETURNED".
 // With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
-// facade's engine (VARSKRECORDER_*, MP4 with the default input) instead of the kit.
+// facade's engine (VARSKRECORDER_*, MP4 with the default input) instead of the kit;
+// RECORDING_CHILD_CONTAINER=avi or asf as well makes that engine write AVI (H.264 and
+// PCM) or ASF (WMV and WMA) instead of MP4.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +46,28 @@ std::chrono::steady_clock::duration Span(double seconds)
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Waits until `deadline` or until SIGUSR1 comes (blocked in every thread, see main).
-void WaitForTheStop(std::chrono::steady_clock::time_point deadline)
+void Say(const char* word, long long a, long long b)
+{
+    std::printf("%s %lld %lld\n", word, a, b);
+    std::fflush(stdout);
+}
+
+// Waits until `deadline`, until SIGUSR1 comes (blocked in every thread, see main) or
+// until `failed` says the recording failed, which is looked at this often.
+constexpr auto kLookForFailure = std::chrono::milliseconds(20);
+template <typename Failed>
+void WaitForTheStop(std::chrono::steady_clock::time_point deadline, Failed failed)
 {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGUSR1);
     for (;;) {
-        const auto left = deadline - std::chrono::steady_clock::now();
+        if (failed()) {
+            Say("failed", Now(), Now());
+            return;
+        }
+        const auto left = std::min<std::chrono::steady_clock::duration>(deadline - std::chrono::steady_clock::now(),
+                                                                         kLookForFailure);
         if (left <= std::chrono::steady_clock::duration::zero())
             return;
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -59,17 +77,12 @@ void WaitForTheStop(std::chrono::steady_clock::time_point deadline)
     }
 }
 
-void Say(const char* word, long long a, long long b)
-{
-    std::printf("%s %lld %lld\n", word, a, b);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 // The calls of a recording through the kit or through the facade's engine.
 struct Recorder {
     bool varsk = false;
+    std::string container;  // the engine's: "avi", "asf", else MP4
     bool Start(const char* path)
     {
         const std::wstring file = platform::FromUtf8(path);
@@ -77,7 +90,12 @@ struct Recorder {
             if (!VARSKRECORDER_Init())
                 return false;
             VARSKRECORDER_SetAudioDevice(-1);
-            VARSKRECORDER_SetOutput_MP4(2, 128000, 44100, 0);
+            if (container == "avi")
+                VARSKRECORDER_SetOutput_AVI(L"x264vfw - H.264/MPEG-4 AVC codec", L"PCM");
+            else if (container == "asf")
+                VARSKRECORDER_SetOutput_WMV(L"320 x 240");
+            else
+                VARSKRECORDER_SetOutput_MP4(2, 128000, 44100, 0);
             return VARSKRECORDER_StartRecord(file.c_str(), 0, 0, 320, 240) == 1;
         }
         if (!ScnLib_Initialize())
@@ -101,6 +119,7 @@ struct Recorder {
             VARSKRECORDER_ResumeRecord();
         return varsk || ScnLib_ResumeRecording();
     }
+    bool Failed() { return varsk ? VARSKRECORDER_HasFailed() != 0 : ScnLib_HasFailed() != FALSE; }
     // The stop's answer and what it lost: at, lost, sound dropped, picture dropped,
     // unfinished, muted at, muted, dropped at.
     bool Stop(int (&loss)[8])
@@ -140,7 +159,8 @@ int main(int argc, char** argv)
     sigaddset(&stop, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     const char* engine = std::getenv("RECORDING_CHILD_ENGINE");
-    Recorder recorder{engine && std::string(engine) == "varsk"};
+    const char* container = std::getenv("RECORDING_CHILD_CONTAINER");
+    Recorder recorder{engine && std::string(engine) == "varsk", container ? container : ""};
     const long long starting = Now();
     if (!recorder.Start(argv[1]))
         return 3;
@@ -165,7 +185,7 @@ int main(int argc, char** argv)
         if (!paused || !resumed)
             std::fprintf(stderr, "scnlib_recording_child: pause %d, resume %d\n", paused, resumed);
     }
-    WaitForTheStop(started + Span(std::atof(argv[2])));
+    WaitForTheStop(started + Span(std::atof(argv[2])), [&] { return recorder.Failed(); });
     Say("stopping", Now(), Now());
     int loss[8] = {0, 0, 0, 0, 0, -1, 0, -1};
     const bool finished = recorder.Stop(loss);

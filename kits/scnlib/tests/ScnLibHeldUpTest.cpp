@@ -8,10 +8,15 @@
 // sound was truly lost the stop's result says where and for how long.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +30,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/MicrophoneTap.h"
 #include "testing/PollUntil.h"
+#include "testing/RunProgram.h"
 #include "testing/ClickingMicrophone.h"
 #include "testing/TestFolder.h"
 #include "testing/XvfbServer.h"
@@ -55,6 +61,7 @@ struct RecorderRun {
     std::vector<std::pair<double, double>> pauses;
     double stopping = 0;
     double stopped = 0;
+    double failed = 0;  // when the recorder noticed its recording had failed; 0 never
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
     int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
     std::vector<std::pair<double, double>> lost;  // each stretch without sound: place and length, s
@@ -124,6 +131,8 @@ public:
                 run.pauses.back().second = Nanos(a + b) / 2;
             } else if (word == "lost" && line >> a >> b) {
                 run.lost.emplace_back(a / 1000.0, b / 1000.0);
+            } else if (word == "failed" && line >> a) {
+                run.failed = Nanos(a);
             } else if (word == "stopping" && line >> a) {
                 run.stopping = Nanos(a);
             } else if (word == "stopped") {
@@ -271,6 +280,56 @@ std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTa
             EXPECT_NEAR(Nearest(heard, t - offset), t - offset, kFrame)
                 << "a click in the file at " << t << " s that was not heard then; the file's:" << seen.str();
     return due;
+}
+
+// A small disk of its own, as a USB stick or a nearly full home folder is: a tmpfs of
+// `bytes` mounted at `at` (in the test's folder), unmounted again afterwards. A write
+// past its size fails with ENOSPC. Mounting takes root; where it is refused, Error says
+// why.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& at, std::size_t bytes) : m_at(at)
+    {
+        std::error_code made;
+        std::filesystem::create_directory(at, made);
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        if (made)
+            m_error = made.message();
+        else if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) != 0)
+            m_error = std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        // Still busy (a recorder that did not end): detached, and gone once it is free.
+        if (m_error.empty() && ::umount2(m_at.c_str(), 0) != 0)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::filesystem::path m_at;
+    std::string m_error;
+};
+
+// How far GStreamer's player (playbin: the file read, every stream decoded) plays a
+// file: to the end of its last picture, seconds; nullopt when it fails on the way.
+std::optional<double> GStreamerPlays(const std::filesystem::path& file)
+{
+    const auto out = RunProgram({"/usr/bin/gst-launch-1.0", "-v", "playbin", "uri=file://" + file.string(),
+                                 "video-sink=fakesink silent=false", "audio-sink=fakesink"});
+    if (!out)
+        return std::nullopt;
+    // The picture's sink says each frame it takes: "... pts: 0:00:03.520000000, ...".
+    double last = -kFrame;
+    for (std::size_t at = out->find("pts: "); at != std::string::npos; at = out->find("pts: ", at + 1)) {
+        int h = 0, m = 0;
+        double sec = 0;
+        if (std::sscanf(out->c_str() + at, "pts: %d:%d:%lf", &h, &m, &sec) == 3)
+            last = std::max(last, h * 3600.0 + m * 60.0 + sec);
+    }
+    return last + kFrame;
 }
 
 class ScnLibHeldUpTest : public ::testing::Test {
@@ -760,6 +819,95 @@ TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
         EXPECT_NEAR(run.droppedAtMs / 1000.0, info.duration, kReportedWithin + zeroWithin);
         EXPECT_NEAR(run.pictureDroppedMs / 1000.0, length - info.duration, kReportedWithin + zeroWithin);
         EXPECT_NEAR(run.soundDroppedMs / 1000.0, length - info.duration, kReportedWithin + zeroWithin);
+    }
+}
+
+// Recorded onto a small disk that fills up (a tmpfs of its own): the recorder notices
+// and is stopped, as the main program stops it; what never reached the file, from where
+// the file ends to the stop, is counted and placed; and the file the full disk cut ends
+// on a whole piece of its container (an MP4 fragment, an AVI chunk with the sizes of its
+// lists and the length of its streams put in, an ASF packet), so that it opens in ffmpeg
+// (decoded through, stopping at the first error) and plays in GStreamer to its last
+// picture: MP4 through the kit, AVI and ASF through the facade's engine. Each disk holds
+// a few seconds of its recording. On a slow disk (600 ms a write, longer than a
+// fragment) more comes while the write that fails is on its way; none of it is written
+// after the end the file was given.
+TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
+{
+    const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* file;
+        std::size_t disk;
+        bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
+        bool length;  // its header is checked for how long it plays
+    } cases[] = {
+        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox, false},
+        {"MP4, the kit, a slow disk",
+         {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=600"},
+         "slow.mp4",
+         48 << 10,
+         EndsOnAWholeBox,
+         false},
+        {"AVI, the facade's engine",
+         {kVarsk, "RECORDING_CHILD_CONTAINER=avi"},
+         "full.avi",
+         640 << 10,
+         AviIsWholeChunks,
+         true},
+        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = m_folder / (std::string("disk-") + c.file);
+        SmallDisk disk(at, c.disk);
+        if (!disk.Error().empty())
+            GTEST_SKIP() << "a small disk cannot be mounted here (mount -t tmpfs: " << disk.Error() << ")";
+        const auto file = at / c.file;
+        // Long enough for the disk to fill many times over: the recorder stops on its own.
+        RecordingProcess recorder(file, 120, m_folder / "recorder.log", std::nullopt, c.env);
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        ASSERT_GT(run.failed, 0) << "the full disk went unnoticed";
+        EXPECT_EQ(run.finished, 0);
+
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable) << file;
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video && info.Find("audio")) << file;
+        const bool ffmpeg =
+            RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-xerror", "-i", file.string(), "-f", "null", "-"}).has_value();
+        EXPECT_TRUE(ffmpeg) << "ffmpeg does not decode it through: " << file;
+        const std::optional<double> plays = GStreamerPlays(file);
+        ASSERT_TRUE(plays) << "GStreamer does not play it: " << file;
+        // The picture as ffmpeg decodes it, at 25 frames a second.
+        const auto counted = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file.string()});
+        const int frames = counted ? std::atoi(counted->c_str()) : 0;
+        ASSERT_GT(frames, 25) << "a few seconds of picture: " << file;
+        const double picture = frames * kFrame;
+        EXPECT_GT(*plays, picture - 2 * kFrame) << "GStreamer stops short of the file's end: " << file;
+        if (c.whole)
+            EXPECT_TRUE(c.whole(file)) << "cut off part-way: " << file;
+        if (c.length)
+            EXPECT_NEAR(info.duration, picture, 2 * kFrame) << "the length its header gives: " << file;
+
+        // Dropped from where the file ends (an MP4 is kept to its last whole fragment,
+        // half a second) up to the stop.
+        const double zeroWithin = run.zero - run.starting;
+        const double stop = *run.PictureTime(run.stopping);
+        const std::string report = "dropped at " + std::to_string(run.droppedAtMs) + " ms, picture " +
+                                   std::to_string(run.pictureDroppedMs) + " ms, sound " +
+                                   std::to_string(run.soundDroppedMs) + " ms; the file plays " +
+                                   std::to_string(picture) + " s, the stop at " + std::to_string(stop) + " s";
+        ASSERT_GE(run.droppedAtMs, 0) << report;
+        EXPECT_NEAR(run.droppedAtMs / 1000.0, picture, 0.6) << report;
+        EXPECT_GT(run.pictureDroppedMs, 0) << report;
+        EXPECT_GT(run.soundDroppedMs, 0) << report;
+        EXPECT_NEAR((run.droppedAtMs + run.pictureDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
+        EXPECT_NEAR((run.droppedAtMs + run.soundDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
     }
 }
 

@@ -320,29 +320,6 @@ bool WaitUntil(Pred done, std::chrono::seconds limit)
     return PollUntil(done, limit, std::chrono::milliseconds(50));
 }
 
-// Whether an MP4 file is whole boxes to its last byte: a player reads a box that runs
-// past the end of the file as damage ("Invalid data found").
-bool EndsOnAWholeBox(const std::filesystem::path& file)
-{
-    const std::string bytes = TestFolder::Read(file);
-    const auto be = [&](std::size_t at, int n) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i)
-            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-        return v;
-    };
-    std::size_t at = 0;
-    while (at + 8 <= bytes.size()) {
-        std::uint64_t size = be(at, 4);
-        if (size == 1 && at + 16 <= bytes.size())
-            size = be(at + 8, 8);
-        if (size < 8 || size > bytes.size() - at)
-            return false;
-        at += static_cast<std::size_t>(size);
-    }
-    return at == bytes.size();
-}
-
 // The disk fills up part-way: the kit notices while recording, the stop answers
 // failure, and the file still plays what was written before the disk was full. What
 // never reached the file, from where it ends to the stop, is counted as dropped.
