@@ -757,17 +757,18 @@ TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoes
 
         // The first computer's next hand-in goes through a server on the same store that
         // sits on every MKD (killed while the new pages wait for the name's lock) or every
-        // RMD (held while it lets go of the hidden name's lock, before it asks for the name).
+        // RMD (held while it lets go of the name's lock right after the set-aside, its mark
+        // removed, before it asks for the name again).
         std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, live ? "RMD" : "MKD");
         ASSERT_TRUE(slow->Running()) << slow->Error();
         std::unique_ptr<ChildProcess> host =
             StartHost(first, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
-        const fs::path asideLock = student / platform::ToUtf8(kits::FtpLockName(platform::FromUtf8(aside)));
+        const fs::path nameLock = student / platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
         const auto steppedAside = [&] {
             if (fs::exists(handIn) || FilesIn(student / aside) != earlier)
                 return false;
             if (live)
-                return fs::exists(asideLock);
+                return fs::exists(nameLock) && !fs::exists(nameLock / "mark");
             const std::vector<std::string> hidden = HiddenIn(student);
             return std::none_of(hidden.begin(), hidden.end(),
                                 [](const std::string& name) { return name.rfind(".~lock-", 0) == 0; });
@@ -816,6 +817,145 @@ TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoes
         const std::vector<std::string> hidden = HiddenIn(student);
         EXPECT_TRUE(hidden.empty()) << hidden.front();
     }
+}
+
+namespace {
+
+// How long ago anything in `folder` (the folder or one of its entries) last changed.
+std::chrono::seconds SinceLastChangeIn(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::file_time_type newest = fs::last_write_time(folder, ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        newest = std::max(newest, fs::last_write_time(entry.path(), ec));
+    return std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - newest);
+}
+
+// The first computer's second hand-in of the three-page essay, through a server on the
+// store of `server` that sits on every MKD, cut right after its earlier hand-in stepped
+// aside: the host killed, or that server stopped, while its new pages wait for the name's
+// lock. The earlier hand-in is then only under its hidden name, beside the new pages.
+void CutRightAfterTheSetAside(const TestFolder& first, const FtpServer& server, bool kill)
+{
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "MKD");
+    ASSERT_TRUE(slow->Running()) << slow->Error();
+    std::unique_ptr<ChildProcess> host =
+        StartHost(first, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
+    const auto steppedAside = [&] {
+        if (fs::exists(handIn) || FilesIn(aside) != earlier)
+            return false;
+        const std::vector<std::string> hidden = HiddenIn(student);
+        return std::none_of(hidden.begin(), hidden.end(),
+                            [](const std::string& name) { return name.rfind(".~lock-", 0) == 0; });
+    };
+    ASSERT_TRUE(PollUntil([&] { return steppedAside() || host->Ended(); }, std::chrono::seconds(180)))
+        << "the earlier hand-in was not set aside";
+    ASSERT_FALSE(host->Ended()) << TestFolder::Read(first / "background.err");
+    if (kill)
+        ::kill(host->Pid(), SIGKILL);
+    else
+        slow->Stop();
+    EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+    ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
+}
+
+}  // namespace
+
+// A hand-in cut right after its earlier one stepped aside (the host killed, or the server
+// stopped) on one computer; the student goes on at another, which keeps no record of it.
+// That computer's bare start, which opens no list, finds the earlier hand-in under the
+// hidden name its submission folder's name gives, and puts it back under its name at
+// once. The cut hand-in's own pages stay while they may still be on their way; once
+// nothing in them changed for longer than a hand-in that runs goes without a change (a
+// bound shortened here), the next hand-in of that computer removes them: nothing hidden
+// is left.
+TEST(QuillpadHost, AnotherComputersBareStartPutsBackWhatACutLeftAsideAndItsNextHandInLeavesNothing)
+{
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "host killed" : "server stopped");
+        TestFolder first, second;  // the data folders of two computers
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        std::string output = HandInThreePages(first, server);
+        const std::map<std::string, std::string> earlier = FilesIn(handIn);
+        ASSERT_EQ(earlier.size(), 3u) << output;
+        CutRightAfterTheSetAside(first, server, kill);
+        ASSERT_EQ(HiddenIn(student).size(), 2u) << "not the earlier hand-in aside and the new pages alone";
+
+        int status = 0;
+        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 90);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
+        const std::vector<std::string> left = HiddenIn(student);
+        ASSERT_EQ(left.size(), 1u) << "the cut hand-in's pages went while they may be on their way";
+        EXPECT_NE(FilesIn(student / left.front()).size(), 0u);
+
+        // The bound on the server's clock, which is this computer's here.
+        ASSERT_TRUE(PollUntil([&] { return SinceLastChangeIn(student / left.front()) >= std::chrono::seconds(3); },
+                              std::chrono::seconds(30)));
+        output = RunHost(second, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server),
+                         status, "VARSK_HANDIN_PAGES_BOUND_MS=1000");
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_EQ(FilesIn(handIn).size(), 1u) << output;
+        const std::vector<std::string> hidden = HiddenIn(student);
+        EXPECT_TRUE(hidden.empty()) << hidden.front();
+    }
+}
+
+// Two hand-ins of one essay at the same moment on two computers. The second lists the
+// student's folder and finds the earlier hand-in under its name; its next request is held
+// by the server while the first sets that earlier one aside and is cut (killed) before its
+// own pages take the name. The second then goes on: what is aside goes only while the name
+// holds a hand-in, looked at under the name's lock, so it finds the name free, puts the
+// earlier one back and hands in over it. The essay never loses its hand-in; only the cut
+// one's own pages stay hidden (they may still be on their way).
+TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersEarlierCopy)
+{
+    const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    TestFolder first, second, steps;  // the data folders of two computers
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    std::string output = HandInThreePages(first, server);
+    ASSERT_EQ(FilesIn(handIn).size(), 3u) << output;
+
+    FtpServer::Options holding;
+    holding.root = server.Root();
+    holding.commandLog = steps / "second.log";
+    holding.holdAfter = "LIST " + studentPath;
+    holding.holdArmedBy = steps / "armed";
+    holding.holdUntil = steps / "go";
+    FtpServer held(holding);
+    ASSERT_TRUE(held.Running()) << held.Error();
+    std::unique_ptr<ChildProcess> host =
+        StartHost(second, "init\nwait-file " + (steps / "armed").string() + "\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n",
+                  ServerArguments(held));
+    TestFolder::Write(steps / "armed", "");
+    ASSERT_TRUE(PollUntil([&] { return held.CommandsSeen("HELD ") > 0 || host->Ended(); }, std::chrono::seconds(120)))
+        << "the second hand-in did not list the folder";
+    ASSERT_FALSE(host->Ended()) << TestFolder::Read(second / "background.err");
+
+    CutRightAfterTheSetAside(first, server, true);
+    TestFolder::Write(steps / "go", "");
+    std::string said;
+    for (std::string line; !(line = host->ReadLine(std::chrono::seconds(120))).empty();)
+        said += line + "\n";
+    EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+    EXPECT_NE(said.find("command 6 -> 1"), std::string::npos) << said;
+    EXPECT_EQ(said.find("box:"), std::string::npos) << said;
+    EXPECT_EQ(FilesIn(handIn).size(), 1u) << "the essay lost its hand-in\n" << said;
+    EXPECT_EQ(HiddenIn(student).size(), 1u) << "not the cut hand-in's pages alone";
 }
 
 // Something under the hidden name an earlier hand-in steps aside to that cannot be
