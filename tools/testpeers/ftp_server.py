@@ -23,6 +23,11 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+# The commands a client sends to set a transfer up, which a hold lets through: a client
+# waits on those with time-outs of its own.
+DATA_SETUP = ("EPSV", "PASV", "EPRT", "PORT", "TYPE", "REST")
+
+
 class CutFile(object):
     """A file object that lets through only the first `limit` bytes written to or
     read from it; with `drop` the file is removed when closed."""
@@ -136,9 +141,10 @@ def main():
                              "store that took the lock over at that moment")
     parser.add_argument("--hold-after", default="",
                         help="a command line (\"LIST /a/b\", a trailing / left out) after which the next "
-                             "command on the same connection is held, once, until the file --hold-until "
-                             "names is there; only while the file --hold-armed-by names is there (empty: "
-                             "always). The command log gets \"HELD <command>\" when it is held")
+                             "command on the same connection that is not one of a transfer's setting up "
+                             "(EPSV, PASV, TYPE ...) is held, once, until the file --hold-until names is "
+                             "there; only while the file --hold-armed-by names is there (empty: always). "
+                             "The command log gets \"HELD <command>\" when it is held")
     parser.add_argument("--hold-armed-by", default="")
     parser.add_argument("--hold-until", default="")
     parser.add_argument("--command-log", default="",
@@ -224,7 +230,7 @@ def main():
         answer_now = Handler.process_command
 
         def look(self, line, cmd, arg):
-            if getattr(self, "_hold_armed", False):
+            if getattr(self, "_hold_armed", False) and cmd not in DATA_SETUP:
                 self._hold_armed = False
                 self._hold_this = True
             elif (not held_once["done"] and line.rstrip("/") == args.hold_after.rstrip("/") and

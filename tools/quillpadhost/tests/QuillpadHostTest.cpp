@@ -911,13 +911,49 @@ TEST(QuillpadHost, AnotherComputersBareStartPutsBackWhatACutLeftAsideAndItsNextH
     }
 }
 
-// Two hand-ins of one essay at the same moment on two computers. The second lists the
-// student's folder and finds the earlier hand-in under its name; its next request is held
-// by the server while the first sets that earlier one aside and is cut (killed) before its
-// own pages take the name. The second then goes on: what is aside goes only while the name
-// holds a hand-in, looked at under the name's lock, so it finds the name free, puts the
-// earlier one back and hands in over it. The essay never loses its hand-in; only the cut
-// one's own pages stay hidden (they may still be on their way).
+// An earlier hand-in left aside by a cut swap, its name free, while the name's lock is on
+// the server and marked live (another computer's swap at work, or one whose holder died
+// and whose bound has not passed): a bare start does not wait on it and leaves the
+// earlier one aside for the next hand-in of the essay, which waits on the lock as every
+// store does. Once the lock is gone, the next start puts the earlier one back.
+TEST(QuillpadHost, ABareStartLeavesASetAsideWhoseNameIsLockedAndNeverWaitsOnIt)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    const fs::path nameLock = student / platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
+    TestFolder first, second;
+    std::string output = HandInThreePages(first, server);
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    ASSERT_EQ(earlier.size(), 3u) << output;
+    fs::rename(handIn, aside);
+    fs::create_directory(nameLock);
+    TestFolder::Write(nameLock / "mark", "0123456789abcdef 600000 1\n");
+
+    int status = 0;
+    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+    ASSERT_EQ(status, 0) << "the start waited on the name's lock\n" << output;
+    EXPECT_FALSE(fs::exists(handIn));
+    EXPECT_TRUE(FilesIn(aside) == earlier);
+    EXPECT_EQ(TestFolder::Read(nameLock / "mark"), "0123456789abcdef 600000 1\n");
+
+    fs::remove_all(nameLock);  // its holder lets go
+    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
+    EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
+}
+
+// Two hand-ins of one essay at the same moment on two computers, and both fail. The
+// second lists the student's folder and finds the earlier hand-in under its name; its
+// next request is held by the server while the first sets that earlier one aside and is
+// cut (killed) before its own pages take the name. The second then goes on, and fails
+// too (its server refuses every rename). What is aside goes only while the name holds a
+// hand-in, looked at under the name's lock, so the earlier hand-in is never removed: it
+// stays aside, and the next start puts it back under its name.
 TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersEarlierCopy)
 {
     const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
@@ -927,12 +963,15 @@ TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersEarlierCopy)
     FileServerAccount account(server);
     const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
     const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
     std::string output = HandInThreePages(first, server);
-    ASSERT_EQ(FilesIn(handIn).size(), 3u) << output;
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    ASSERT_EQ(earlier.size(), 3u) << output;
 
     FtpServer::Options holding;
     holding.root = server.Root();
     holding.commandLog = steps / "second.log";
+    holding.refuse = "RNFR=550";
     holding.holdAfter = "LIST " + studentPath;
     holding.holdArmedBy = steps / "armed";
     holding.holdUntil = steps / "go";
@@ -952,10 +991,13 @@ TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersEarlierCopy)
     for (std::string line; !(line = host->ReadLine(std::chrono::seconds(120))).empty();)
         said += line + "\n";
     EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
-    EXPECT_NE(said.find("command 6 -> 1"), std::string::npos) << said;
-    EXPECT_EQ(said.find("box:"), std::string::npos) << said;
-    EXPECT_EQ(FilesIn(handIn).size(), 1u) << "the essay lost its hand-in\n" << said;
-    EXPECT_EQ(HiddenIn(student).size(), 1u) << "not the cut hand-in's pages alone";
+    EXPECT_NE(said.find("command 6 -> 0"), std::string::npos) << said;
+    EXPECT_TRUE(FilesIn(aside) == earlier) << "the earlier hand-in was removed while its name held nothing\n" << said;
+
+    int status = 0;
+    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 90);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
 }
 
 // Something under the hidden name an earlier hand-in steps aside to that cannot be
