@@ -145,6 +145,8 @@ def main():
                              "(EPSV, PASV, TYPE ...) is held, once, until the file --hold-until names is "
                              "there; only while the file --hold-armed-by names is there (empty: always). "
                              "The command log gets \"HELD <command>\" when it is held")
+    parser.add_argument("--hold-after-times", type=int, default=1,
+                        help="the hold comes after this many of the --hold-after command lines")
     parser.add_argument("--hold-armed-by", default="")
     parser.add_argument("--hold-until", default="")
     parser.add_argument("--command-log", default="",
@@ -225,7 +227,7 @@ def main():
 
         Handler.pre_process_command = logged
     if args.hold_after:
-        held_once = {"done": False}
+        held_once = {"done": False, "seen": 0}
         before = Handler.pre_process_command
         answer_now = Handler.process_command
 
@@ -235,8 +237,10 @@ def main():
                 self._hold_this = True
             elif (not held_once["done"] and line.rstrip("/") == args.hold_after.rstrip("/") and
                   (not args.hold_armed_by or os.path.exists(args.hold_armed_by))):
-                held_once["done"] = True
-                self._hold_armed = True
+                held_once["seen"] += 1
+                if held_once["seen"] >= args.hold_after_times:
+                    held_once["done"] = True
+                    self._hold_armed = True
             before(self, line, cmd, arg)
 
         def hold(self, cmd, *rest, **named):

@@ -1000,6 +1000,52 @@ TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersEarlierCopy)
     EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
 }
 
+// The same at the end of a hand-in: the second computer's pages took the name and its
+// request to remove its earlier one (now aside) is held by the server while the first
+// computer's hand-in replaces it in turn (removing that earlier one, setting the second's
+// aside) and is cut right after. The second then finds the name free under its lock and
+// leaves what is aside, which is its own hand-in now; its look over the folder puts it
+// back under the name at once.
+TEST(QuillpadHost, AHandInEndingWhileAnotherSetsItAsideNeverRemovesIt)
+{
+    const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    TestFolder first, second, steps;  // the data folders of two computers
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    std::string output = HandInThreePages(first, server);
+    ASSERT_EQ(FilesIn(handIn).size(), 3u) << output;
+
+    // Held after the name's lock is let go for the third time: after the earlier one's
+    // clearing, its set-aside and the new pages taking the name.
+    FtpServer::Options holding;
+    holding.root = server.Root();
+    holding.commandLog = steps / "second.log";
+    holding.holdAfter = "RMD " + studentPath + "/" + platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
+    holding.holdAfterTimes = 3;
+    holding.holdUntil = steps / "go";
+    FtpServer held(holding);
+    ASSERT_TRUE(held.Running()) << held.Error();
+    std::unique_ptr<ChildProcess> host =
+        StartHost(second, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(held));
+    ASSERT_TRUE(PollUntil([&] { return held.CommandsSeen("HELD ") > 0 || host->Ended(); }, std::chrono::seconds(120)))
+        << "the second hand-in did not take the name";
+    ASSERT_FALSE(host->Ended()) << TestFolder::Read(second / "background.err");
+    const std::map<std::string, std::string> seconds = FilesIn(handIn);
+    ASSERT_EQ(seconds.size(), 1u);
+
+    CutRightAfterTheSetAside(first, server, true);
+    TestFolder::Write(steps / "go", "");
+    std::string said;
+    for (std::string line; !(line = host->ReadLine(std::chrono::seconds(120))).empty();)
+        said += line + "\n";
+    EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+    EXPECT_NE(said.find("command 6 -> 1"), std::string::npos) << said;
+    EXPECT_TRUE(FilesIn(handIn) == seconds) << "the second's hand-in was removed\n" << said;
+}
+
 // Something under the hidden name an earlier hand-in steps aside to that cannot be
 // removed (here a file, which no folder removal takes) stays as it is and blocks no
 // hand-in: the earlier one steps aside to a hidden name of its own, and the new one
