@@ -989,24 +989,41 @@ FtpStore FtpStoreProtocol::Rename(const Segments& source, const Segments& target
                                                                                      : FtpStore::Failed;
 }
 
-// Moves what holds `name` to `hidden` under the lock of `name`, while `hidden` is free.
-FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden)
+// The start of a step of a swap: `hidden` must be a name of the part form beside `name`
+// (never a person's file that merely looks alike), the lock of `name` is taken, and
+// `name` is looked up while it is held: whether anything holds it, or nothing after a
+// failure, said.
+std::optional<bool> FtpStoreProtocol::NameHeldUnderItsLock(NameLock& lock, const Segments& name,
+                                                           const Segments& hidden)
 {
     notes.clear();
     if (!m_client.RequireConnection())
-        return FtpStore::Failed;
-    if (!IsEntryOf(kPartPrefix, hidden.back()) || Segments(hidden.begin(), hidden.end() - 1) !=
-                                                      Segments(name.begin(), name.end() - 1))
-        return m_client.Failed("not a hidden name of the store's own beside " + AbsolutePath(name) + ": " +
-                               AbsolutePath(hidden));
-    NameLock lock(*this);
-    if (!TakeOrNote(lock, name))
-        return FtpStore::Failed;
-    switch (m_client.Lookup(name)) {
-    case Presence::Present: break;
-    case Presence::Absent: return m_client.Failed("nothing holds " + AbsolutePath(name) + " to set aside");
-    case Presence::Unknown: return FtpStore::Failed;
+        return std::nullopt;
+    if (!IsEntryOf(kPartPrefix, hidden.back()) ||
+        Segments(hidden.begin(), hidden.end() - 1) != Segments(name.begin(), name.end() - 1)) {
+        m_client.Fail("not a hidden name of the store's own beside " + AbsolutePath(name) + ": " +
+                      AbsolutePath(hidden));
+        return std::nullopt;
     }
+    if (!TakeOrNote(lock, name))
+        return std::nullopt;
+    switch (m_client.Lookup(name)) {
+    case Presence::Present: return true;
+    case Presence::Absent: return false;
+    case Presence::Unknown: break;
+    }
+    return std::nullopt;
+}
+
+// Moves what holds `name` to `hidden` under the lock of `name`, while `hidden` is free.
+FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden)
+{
+    NameLock lock(*this);
+    const std::optional<bool> held = NameHeldUnderItsLock(lock, name, hidden);
+    if (!held)
+        return FtpStore::Failed;
+    if (!*held)
+        return m_client.Failed("nothing holds " + AbsolutePath(name) + " to set aside");
     if (const FtpStore free = NameFree(hidden, nullptr); free != FtpStore::Stored)
         return free;
     if (lock.Held() && !lock.StillHeld())
@@ -1018,24 +1035,14 @@ FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden
 // Removes `hidden` under the lock of `name`, while `name` holds something.
 FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hidden)
 {
-    notes.clear();
-    if (!m_client.RequireConnection())
-        return FtpStore::Failed;
-    if (!IsEntryOf(kPartPrefix, hidden.back()) || Segments(hidden.begin(), hidden.end() - 1) !=
-                                                      Segments(name.begin(), name.end() - 1))
-        return m_client.Failed("not a hidden name of the store's own beside " + AbsolutePath(name) + ": " +
-                               AbsolutePath(hidden));
     NameLock lock(*this);
-    if (!TakeOrNote(lock, name))
+    const std::optional<bool> held = NameHeldUnderItsLock(lock, name, hidden);
+    if (!held)
         return FtpStore::Failed;
-    switch (m_client.Lookup(name)) {
-    case Presence::Present: break;
-    case Presence::Absent:
+    if (!*held)
         return m_client.Failed("nothing holds " + AbsolutePath(name) + ", so " + AbsolutePath(hidden) +
                                    " is its only earlier copy and stays",
                                FtpStore::NameTaken);
-    case Presence::Unknown: return FtpStore::Failed;
-    }
     if (lock.Held() && !lock.StillHeld())
         return FtpStore::Failed;
     return m_client.RemoveTree(hidden) ? FtpStore::Stored : FtpStore::Failed;

@@ -59,6 +59,7 @@ private:
     bool RemovePart(const Segments& part, bool& refused);
     void SweepLockRecords();
     bool TakeOrNote(NameLock& lock, const Segments& name);
+    std::optional<bool> NameHeldUnderItsLock(NameLock& lock, const Segments& name, const Segments& hidden);
     bool Send(int fd, const std::string& local, std::int64_t size, const Segments& temp, const Segments& remote,
               const FtpProgress& progress);
     FtpStore StoreDirectly(int fd, const std::string& local, std::int64_t size, const Segments& remote,
