@@ -75,16 +75,24 @@ std::wstring GetLocalPartOfUserId(const std::wstring& userId)
     return at == std::wstring::npos ? userId : userId.substr(0, at);
 }
 
-std::wstring EssaySubmissionFolder(const std::wstring& title)
+std::wstring EssayStudentFolder()
 {
     const QuillpadSettings& s = Quillpad();
     const std::wstring local = GetLocalPartOfUserId(s.userId);
     // Every part becomes a folder name on the server.
-    for (const std::wstring& part : {s.ownerId, s.userName, local, s.userId, title})
+    for (const std::wstring& part : {s.ownerId, s.userName, local, s.userId})
         if (!platform::IsSafeName(part))
             return {};
-    return platform::FormatW(L"%s\\%s\\%s(%s)_%s\\%s_%s", L"\\DocFiles\\_WRITING_", s.ownerId.c_str(),
-                             s.userName.c_str(), local.c_str(), s.userId.c_str(), title.c_str(), s.userId.c_str());
+    return platform::FormatW(L"%s\\%s\\%s(%s)_%s", L"\\DocFiles\\_WRITING_", s.ownerId.c_str(), s.userName.c_str(),
+                             local.c_str(), s.userId.c_str());
+}
+
+std::wstring EssaySubmissionFolder(const std::wstring& title)
+{
+    const std::wstring student = EssayStudentFolder();
+    if (student.empty() || !platform::IsSafeName(title))
+        return {};
+    return platform::FormatW(L"%s\\%s_%s", student.c_str(), title.c_str(), Quillpad().userId.c_str());
 }
 
 CContentUploadDlg::CContentUploadDlg(QWidget* parent) : CCommonPopup(IDD, parent) {}
@@ -208,6 +216,10 @@ LRESULT CContentUploadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
     const std::int64_t code = ArgNumber(args, 0);
+    if (m_step == Step::kLookingOver && m_repair.OnTransferEvent(dispId, args)) {
+        m_bBusy = 0;
+        return;
+    }
     switch (dispId) {
     case fcevent::OnSessionRejected:
         m_bConnected = 0;
@@ -230,7 +242,7 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnSessionClosed:
         m_bConnected = 0;
-        Finish(1);
+        Finish(m_step == Step::kLookingOver ? 0 : 1);  // a hand-in that took its name is in
         break;
     case fcevent::OnUploadProgress:
         if (const std::optional<int> percent = ProgressPercent(args))
@@ -238,6 +250,8 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnUploadDone:
         m_bBusy = 0;
+        if (code == fcerror::Success && args.size() >= 5)
+            m_lastPageTime = std::max<std::int64_t>(m_lastPageTime, static_cast<std::int64_t>(ArgNumber64(args, 3)));
         if (code == fcerror::Success)
             UploadNextFile();
         else
@@ -276,6 +290,12 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
             // A leftover of a cut swap: the name holds a later hand-in. One that cannot
             // be removed (an account that may not remove) stays, and this hand-in's
             // earlier one steps aside to a hidden name of its own, which its journal names.
+            // A name found free under its lock (another computer's swap set its hand-in
+            // aside meanwhile) kept it: this one looks at the folder again.
+            if (code == fcerror::ServerNameFree) {
+                TryAgain();
+                break;
+            }
             m_asideSettled = true;
             if (code != fcerror::Success && code != fcerror::ServerNotThere) {
                 platform::LogWriteln(TRUE, L"%s stays on the server: it could not be removed (code %d)",
@@ -285,10 +305,12 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
             Swap();
         } else if (m_step == Step::kClearing) {
             // The earlier pages are gone; when they are not, the journal stays and the
-            // next hand-in removes them.
-            if (code == fcerror::Success)
+            // next hand-in removes them. A name found holding nothing under its lock is
+            // another hand-in's swap under way: what is aside now is its earlier copy
+            // (this one's was replaced and removed by it), and stays.
+            if (code == fcerror::Success || code == fcerror::ServerNotThere || code == fcerror::ServerNameFree)
                 DropJournal();
-            Finish(0);
+            Succeed();
         } else if (m_step == Step::kAbandoning) {
             if (code == fcerror::Success && !m_swapOpen)
                 DropJournal();
@@ -307,8 +329,11 @@ void CContentUploadDlg::SettleAside()
     // this way finds the name taken and swaps again (TryAgain): it is never undone. When
     // the name holds a hand-in, one left under the hidden name is an earlier one that a
     // later hand-in replaced, and only goes.
+    // Each step takes the name's own lock and looks again while it holds it, so that a
+    // swap of the same essay on another computer at the same moment never has its earlier
+    // copy removed: a leftover goes only while the name still holds a hand-in.
     m_step = m_earlierThere ? Step::kClearingAside : Step::kPuttingBack;
-    if (!(m_earlierThere ? DeleteFolder(m_earlierFolder) : RenameFolder(m_earlierFolder, m_sRemoteFolder)))
+    if (!(m_earlierThere ? RemoveAside() : RenameFolder(m_earlierFolder, m_sRemoteFolder)))
         Abandon();
 }
 
@@ -323,8 +348,13 @@ void CContentUploadDlg::Swap()
     m_step = Step::kSettingAside;
     if (!WriteJournal("swap"))
         Abandon();
-    else if (!RenameFolder(m_sRemoteFolder, m_earlierFolder))
+    else if (!Dispatch() || !Dispatch()->SetAsideFolder(m_sRemoteFolder, m_earlierFolder))
         Abandon();
+}
+
+bool CContentUploadDlg::RemoveAside()
+{
+    return Dispatch() && Dispatch()->RemoveAsideFolder(m_sRemoteFolder, m_earlierFolder);
 }
 
 void CContentUploadDlg::TryAgain()
@@ -354,7 +384,7 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
             Swap();
         } else if (code == fcerror::ServerNameTaken) {
             m_step = Step::kClearingAside;
-            if (!DeleteFolder(m_earlierFolder))
+            if (!RemoveAside())
                 Abandon();
         } else if (code == fcerror::ServerNotThere) {
             m_asideSettled = true;
@@ -367,6 +397,8 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
         m_earlierAside = code == fcerror::Success;
         if (code == fcerror::Success)
             PutInPlace();
+        else if (code == fcerror::ServerNotThere || code == fcerror::ServerNameTaken)
+            TryAgain();  // another computer's swap moved the name or its hidden one meanwhile
         else
             Abandon();
         break;
@@ -376,8 +408,8 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
             m_step = Step::kClearing;
             if (!m_earlierThere)
                 DropJournal();
-            if (!m_earlierThere || !DeleteFolder(m_earlierFolder))
-                Finish(0);
+            if (!m_earlierThere || !RemoveAside())
+                Succeed();
         } else if (m_earlierThere) {
             // The name was taken meanwhile: the earlier hand-in goes back.
             m_step = Step::kRestoring;
@@ -399,6 +431,13 @@ void CContentUploadDlg::OnRenamed(std::int64_t code)
         break;
     default: break;
     }
+}
+
+void CContentUploadDlg::Succeed()
+{
+    // What the look over finds or fails to do is logged; the hand-in is in either way.
+    m_step = Step::kLookingOver;
+    m_repair.LookOverAfterHandIn([this](bool, const std::string&) { Finish(0); }, m_lastPageTime);
 }
 
 void CContentUploadDlg::PutInPlace()

@@ -33,6 +33,9 @@ std::wstring GetLocalPartOfUserId(const std::wstring& userId);
 // The submission folder of an essay title for the current user and owner; empty when
 // a part of it (owner, user name or id, title) is no plain name.
 std::wstring EssaySubmissionFolder(const std::wstring& title);
+// The server folder of the user's hand-ins, where each essay's submission folder is;
+// empty when a part of it cannot be a folder name.
+std::wstring EssayStudentFolder();
 
 class CContentUploadDlg : public CCommonPopup, public CFileTransferAgent {
 public:
@@ -84,7 +87,14 @@ private:
     // The journal of this hand-in's swap (see HandInJournal in the source).
     void SettleAside();
     void Swap();
+    // Removes what is under the earlier one's hidden name, under the name's lock and only
+    // while the name holds a hand-in; false when the kit took no request.
+    bool RemoveAside();
     void TryAgain();
+    // The hand-in took its name: the user's hand-in folder is looked over for what cut
+    // hand-ins of any computer left (see CutHandInRepair::LookOverAfterHandIn), then the
+    // dialog ends in success.
+    void Succeed();
     bool WriteJournal(const char* stage);
     void DropJournal();
     void CloseJournal();
@@ -103,7 +113,7 @@ private:
     // name is held again, goes.
     enum class Step {
         kRecovering, kPages, kListing, kPuttingBack, kClearingAside, kSettingAside, kPuttingInPlace, kRestoring,
-        kClearing, kAbandoning
+        kClearing, kLookingOver, kAbandoning
     };
     Step m_step = Step::kPages;
     std::wstring m_parentFolder;
@@ -119,6 +129,7 @@ private:
     bool m_swapOpen = false;  // the journal says "swap" and the earlier one is not back
     bool m_earlierAside = false;  // the earlier hand-in is under its hidden name now
     std::string m_lockToken;  // the token of this hand-in's name locks, in its journal
+    std::int64_t m_lastPageTime = 0;  // the server's time of the last page stored, seconds since 1970
     // Before this hand-in starts, the cut hand-ins of this user and server are put right.
     CutHandInRepair m_repair{*this};
 };

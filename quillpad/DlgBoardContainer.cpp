@@ -398,14 +398,16 @@ void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
 void CDlgBoardContainer::RepairCutHandIns()
 {
     // Once a run, at the start: a hand-in cut on this computer is put right as soon as the
-    // server answers, not at the next list, draft or hand-in. A server that does not answer
-    // leaves it on record for the first session that opens.
-    if (m_repairAsked || CutHandInRepair::RanThisRun() || Quillpad().fileServerAddress.empty())
+    // server answers, not at the next list, draft or hand-in; and an earlier hand-in that a
+    // swap cut on any computer left set aside comes back (no record here names it, so the
+    // user's hand-in folder is looked at every start: one listing). A server that does not
+    // answer leaves a record here for the first session that opens.
+    if (m_repairAsked || CutHandInRepair::RanThisRun() || Quillpad().fileServerAddress.empty() ||
+        EssayStudentFolder().empty())
         return;
     m_repairAsked = true;
     CHandInRepairDlg dialog(this, {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
-    if (CutHandInRepair::Pending(dialog))
-        dialog.Run();
+    dialog.Run();
 }
 
 RECT CDlgBoardContainer::ScreenRect() const

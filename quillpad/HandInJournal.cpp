@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "quillpad/ContentUploadDlg.h"
 #include "quillpad/QuillpadModule.h"
 
 using namespace kits;
@@ -236,7 +239,8 @@ void CutHandInRepair::Next()
         bool asked = false;
         switch (cut.next) {
         case kEarlierBack: asked = m_agent.RenameFolder(cut.earlier, cut.submission); break;
-        case kEarlierGone: asked = m_agent.DeleteFolder(cut.earlier); break;
+        // Under the submission name's lock, and only while that name holds a hand-in.
+        case kEarlierGone: asked = kit && kit->RemoveAsideFolder(cut.submission, cut.earlier); break;
         case kPagesGone: asked = m_agent.DeleteFolder(cut.pages); break;
         // The locks its renames took (of the submission's name and of the earlier's
         // hidden name) go too, when no step above took them back; another's stay.
@@ -253,7 +257,224 @@ void CutHandInRepair::Next()
             End(false, "the file server session took no request");
         return;
     }
-    End(true, {});
+    if (m_lookOver && m_look == Look::kNone)
+        LookOver();
+    else
+        End(true, {});
+}
+
+namespace {
+
+// The submission folder "<title>_<user>" that a page "<title>-<number>.<kind>_<user>"
+// is handed in to; empty for a name of another form.
+std::wstring FolderOfPage(const std::wstring& page, const std::wstring& user)
+{
+    const std::wstring tail = L"_" + user;
+    if (page.size() <= tail.size() || page.compare(page.size() - tail.size(), tail.size(), tail) != 0)
+        return {};
+    const std::wstring stem = page.substr(0, page.size() - tail.size());
+    const auto dot = stem.rfind(L'.');
+    const auto dash = dot == std::wstring::npos ? std::wstring::npos : stem.rfind(L'-', dot);
+    if (dash == std::wstring::npos || dash + 1 == dot || stem.find_first_not_of(L"0123456789", dash + 1) != dot)
+        return {};
+    const std::wstring name = stem.substr(0, dash) + tail;
+    return platform::IsSafeName(name) ? name : std::wstring();
+}
+
+// The submission folder a hidden folder of the user's hand-in folder was set aside from,
+// when its pages tell one: only a hidden name that is that folder's set-aside name (which
+// the store works out from the name's bytes, with its check) proves it; empty otherwise.
+std::wstring SetAsideFrom(const std::wstring& hidden, const std::vector<std::wstring>& pages, const std::wstring& user)
+{
+    for (const std::wstring& page : pages)
+        if (const std::wstring name = FolderOfPage(page, user); !name.empty() && FtpSetAsideName(name) == hidden)
+            return name;
+    return {};
+}
+
+bool StartsWith(const std::wstring& text, std::wstring_view start) { return text.rfind(start, 0) == 0; }
+
+// The submission folder whose pages a folder holds; empty when they do not all tell
+// the same one, or it holds nothing.
+std::wstring PagesOf(const std::vector<std::wstring>& pages, const std::wstring& user)
+{
+    std::wstring found;
+    for (const std::wstring& page : pages) {
+        const std::wstring name = FolderOfPage(page, user);
+        if (name.empty() || (!found.empty() && name != found))
+            return {};
+        found = name;
+    }
+    return found;
+}
+
+// Seconds since 1970 of a listed entry's time (the kit's file time), 0 when unknown.
+std::int64_t ListedSeconds(const FileClientArgs& args)
+{
+    const auto fileTime = static_cast<std::int64_t>(ArgNumber64(args, 4));
+    return fileTime > 0 ? fileTime / 10000000 - 11644473600LL : 0;
+}
+
+// How long nothing in a hidden folder of a hand-in's pages may have changed, on the
+// server's clock, before it counts as abandoned. A hand-in that runs changes its pages
+// folder with each page; after its last one it lists, sets the earlier one aside and
+// takes the name, each step under the name's lock, which it may wait on for as long as
+// the lock's bound (8 reply time-outs of 60 s and 2 s): twice that is more than any
+// hand-in that still runs goes without a change. One held up longer finds its pages
+// gone when it takes the name and fails in words, with the earlier hand-in in its place.
+std::int64_t DeadPagesBoundSeconds()
+{
+    if (const char* value = std::getenv("VARSK_HANDIN_PAGES_BOUND_MS"); value && *value)
+        return std::max<std::int64_t>(1, std::atoll(value) / 1000);
+    return 2 * (8 * 60 + 2);
+}
+
+}  // namespace
+
+// What a swap cut on any computer left set aside is put back: the earlier hand-in, under
+// the hidden name the store works out from its submission folder's name, comes back when
+// that name is free, with the name's lock (a rename to the name waits on a live one and
+// finds it taken once another hand-in holds it); when the name holds a later hand-in, it
+// goes, under that lock and only while the name still holds one. A name whose lock is
+// on the server now is left to the next hand-in of the essay, which waits on it: a start
+// never waits out another computer's lock. One listing of the folder's hidden entries,
+// then one of each hidden folder in it (none in the common case).
+void CutHandInRepair::LookOverAfterHandIn(std::function<void(bool ok, const std::string& what)> done,
+                                          std::int64_t serverNow)
+{
+    Close();
+    m_done = std::move(done);
+    m_lookOver = true;
+    m_serverNow = serverNow;
+    LookOver();
+}
+
+void CutHandInRepair::LookOver()
+{
+    m_student = EssayStudentFolder();
+    kits::IFileClient* kit = m_agent.Dispatch();
+    if (m_student.empty() || !kit) {
+        End(true, {});
+        return;
+    }
+    kit->SetLockTokens(L"", {});
+    m_parts.clear();
+    m_partTimes.clear();
+    m_locks.clear();
+    m_look = Look::kHidden;
+    if (!kit->ListHiddenEntries(m_student))
+        End(false, "the file server session took no request");
+}
+
+void CutHandInRepair::LookIntoNext()
+{
+    kits::IFileClient* kit = m_agent.Dispatch();
+    if (m_parts.empty() || !kit) {
+        End(true, {});
+        return;
+    }
+    m_part = m_parts.back();
+    m_newest = m_partTimes.back() > 0 ? m_partTimes.back() : -1;
+    m_parts.pop_back();
+    m_partTimes.pop_back();
+    m_inside.clear();
+    m_look = Look::kInside;
+    if (!kit->ListFolder(m_student + L"\\" + m_part))
+        End(false, "the file server session took no request");
+}
+
+void CutHandInRepair::OnLook(int dispId, const FileClientArgs& args)
+{
+    const std::int64_t code = ArgNumber(args, 0);
+    if (dispId == fcevent::OnHaveListItem) {
+        const std::wstring name = ArgText(args, 0);
+        const bool folder = ArgNumber(args, 1) != 0;
+        if (m_look == Look::kInside) {
+            m_inside.push_back(name);
+            const std::int64_t when = ListedSeconds(args);
+            m_newest = when <= 0 || m_newest < 0 ? -1 : std::max(m_newest, when);
+        } else if (StartsWith(name, L".~lock-")) {
+            m_locks.push_back(name);
+        } else if (folder && StartsWith(name, L".~part-")) {
+            m_parts.push_back(name);
+            m_partTimes.push_back(ListedSeconds(args));
+        }
+        return;
+    }
+    bool deadPages = false;
+    if (m_look == Look::kInside) {
+        m_name = code == fcerror::Success ? SetAsideFrom(m_part, m_inside, Quillpad().userId) : std::wstring();
+        if (m_name.empty() && code == fcerror::Success && m_serverNow > 0) {
+            // Not a set-aside: a hand-in's own pages, certainly abandoned only when nothing
+            // in them changed for longer than any hand-in that runs goes without a change,
+            // on the server's own clock (the time of this hand-in's last page against the
+            // times the server lists).
+            m_name = PagesOf(m_inside, Quillpad().userId);
+            deadPages = !m_name.empty() && m_newest > 0 && m_serverNow - m_newest > DeadPagesBoundSeconds();
+            if (!deadPages)
+                m_name.clear();
+        }
+    }
+    const std::wstring part = m_student + L"\\" + m_part;
+    const std::wstring submission = m_student + L"\\" + m_name;
+    switch (m_look) {
+    case Look::kHidden:
+        if (code != fcerror::Success) {
+            End(false, platform::ToUtf8(platform::FormatW(L"the hand-in folder %s could not be listed (code %d)",
+                                                          m_student.c_str(), static_cast<int>(code))));
+            return;
+        }
+        LookIntoNext();
+        return;
+    case Look::kInside:
+        if (m_name.empty()) {
+            LookIntoNext();  // no set-aside: a hand-in's own pages on their way, or not a hand-in's
+            return;
+        }
+        if (deadPages) {
+            // Removed under the lock of the essay's submission folder, and only while that
+            // holds a hand-in: pages a cut swap had set aside under a name of their own
+            // (the hidden name could not be cleared) are then a replaced one, never the
+            // essay's only copy.
+            platform::LogWriteln(TRUE, L"%s, pages of %s, changed last %lld s ago: removed as abandoned",
+                                 part.c_str(), submission.c_str(), static_cast<long long>(m_serverNow - m_newest));
+            m_look = Look::kRemove;
+            if (!m_agent.Dispatch() || !m_agent.Dispatch()->RemoveAsideFolder(submission, part))
+                End(false, "the file server session took no request");
+            return;
+        }
+        if (std::find(m_locks.begin(), m_locks.end(), FtpLockName(m_name)) != m_locks.end()) {
+            platform::LogWriteln(TRUE, L"%s, set aside from %s, is left for now: the name's lock is on the server",
+                                 part.c_str(), submission.c_str());
+            LookIntoNext();
+            return;
+        }
+        m_look = Look::kPutBack;
+        if (!m_agent.RenameFolder(part, submission))
+            End(false, "the file server session took no request");
+        return;
+    case Look::kPutBack:
+        if (code == fcerror::ServerNameTaken) {
+            // The name holds a later hand-in: the one set aside was replaced.
+            m_look = Look::kRemove;
+            if (!m_agent.Dispatch() || !m_agent.Dispatch()->RemoveAsideFolder(submission, part))
+                End(false, "the file server session took no request");
+            return;
+        }
+        if (code == fcerror::Success)
+            platform::LogWriteln(TRUE, L"the earlier hand-in %s was put back from %s", submission.c_str(), part.c_str());
+        else if (code != fcerror::ServerNotThere)
+            platform::LogWriteln(TRUE, L"%s could not be put back as %s (code %d)", part.c_str(), submission.c_str(),
+                                 static_cast<int>(code));
+        LookIntoNext();
+        return;
+    case Look::kRemove:
+        if (code != fcerror::Success && code != fcerror::ServerNotThere && code != fcerror::ServerNameFree)
+            platform::LogWriteln(TRUE, L"%s stays on the server (code %d)", part.c_str(), static_cast<int>(code));
+        LookIntoNext();
+        return;
+    case Look::kNone: break;
+    }
 }
 
 void CutHandInRepair::OnStep(std::int64_t code)
@@ -281,12 +502,29 @@ void CutHandInRepair::OnStep(std::int64_t code)
     End(false, platform::ToUtf8(what));
 }
 
-void CutHandInRepair::Start(std::function<void(bool ok, const std::string& what)> done)
+void CutHandInRepair::Start(std::function<void(bool ok, const std::string& what)> done, bool lookOver)
 {
     Close();
     m_done = std::move(done);
+    m_lookOver = lookOver;
+    m_look = Look::kNone;
     Find();
     Next();
+}
+
+bool CutHandInRepair::OnTransferEvent(int dispId, const FileClientArgs& args)
+{
+    if (Running() && m_look != Look::kNone) {
+        const bool listing = m_look == Look::kHidden || m_look == Look::kInside;
+        const bool mine = (dispId == fcevent::OnHaveListItem && listing) ||
+                          (dispId == fcevent::OnListFolderDone && listing) ||
+                          (dispId == fcevent::OnRenameFolderDone && m_look == Look::kPutBack) ||
+                          (dispId == fcevent::OnDeleteFolderDone && m_look == Look::kRemove);
+        if (mine)
+            OnLook(dispId, args);
+        return mine;
+    }
+    return OnTransferEvent(dispId, ArgNumber(args, 0));
 }
 
 bool CutHandInRepair::OnTransferEvent(int dispId, std::int64_t code)
@@ -309,6 +547,7 @@ void CutHandInRepair::End(bool ok, const std::string& what)
         platform::LogWriteln(TRUE, L"a cut hand-in could not be put right: %s", platform::FromUtf8(what).c_str());
     g_repairRan = true;
     Close();
+    m_look = Look::kNone;
     // Called last: the receiver may start the session's own work, or end its dialog.
     if (auto done = std::exchange(m_done, nullptr))
         done(ok, what);
@@ -322,10 +561,3 @@ void CutHandInRepair::Close()
 }
 
 bool CutHandInRepair::RanThisRun() { return g_repairRan; }
-
-bool CutHandInRepair::Pending(CFileTransferAgent& agent)
-{
-    CutHandInRepair probe(agent);
-    probe.Find();
-    return !probe.m_cut.empty();  // the probe lets go of the journals as it ends
-}

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "kits/fileclient/FileClient.h"
+
 class CFileTransferAgent;
 
 inline constexpr char kJournalSuffix[] = ".journal";
@@ -58,16 +60,23 @@ public:
     // Takes up the journals of cut hand-ins and asks for the first step. `done` is called
     // once: true when every one is put right (also at once when there is none), false
     // with what failed when a step failed (logged; the journal stays for the next time).
-    void Start(std::function<void(bool ok, const std::string& what)> done);
+    // With `lookOver`, the user's hand-in folder is then looked over for what a cut swap
+    // of any computer left, which no journal here names (see LookOver).
+    void Start(std::function<void(bool ok, const std::string& what)> done, bool lookOver = false);
+    // After a hand-in took its name: the same look over the user's hand-in folder, and
+    // besides, a hidden folder of pages that a cut hand-in of any computer left is
+    // removed once it is certainly abandoned (see DeadPages). `serverNow`: the server's
+    // time of the hand-in's last page, seconds since 1970 (0: none are removed).
+    void LookOverAfterHandIn(std::function<void(bool ok, const std::string& what)> done, std::int64_t serverNow);
     bool Running() const { return static_cast<bool>(m_done); }
-    // A kit event while running; true when it ended one of the repair's steps.
+    // A kit event while running; true when it was one of the repair's (a step's end, or
+    // an entry of a listing it asked for).
+    bool OnTransferEvent(int dispId, const kits::FileClientArgs& args);
     bool OnTransferEvent(int dispId, std::int64_t code);
     // Lets go of the journals still held.
     void Close();
     // Whether a repair ran to its end in this run of the program.
     static bool RanThisRun();
-    // Whether a cut hand-in of this user and server is on record (its journal's lock free).
-    static bool Pending(CFileTransferAgent& agent);
 
 private:
     // The steps that put a cut hand-in right, in their order.
@@ -84,8 +93,24 @@ private:
     void Next();
     void OnStep(std::int64_t code);
     void End(bool ok, const std::string& what);
+    // The look over the user's hand-in folder, one request at a time.
+    enum class Look { kNone, kHidden, kInside, kPutBack, kRemove };
+    void LookOver();
+    void LookIntoNext();
+    void OnLook(int dispId, const kits::FileClientArgs& args);
 
     CFileTransferAgent& m_agent;
     std::vector<Cut> m_cut;
     std::function<void(bool, const std::string&)> m_done;
+    bool m_lookOver = false;
+    Look m_look = Look::kNone;
+    std::wstring m_student;                // the user's hand-in folder on the server
+    std::vector<std::wstring> m_parts;     // its hidden folders of the store's part form, not yet looked into
+    std::vector<std::wstring> m_locks;     // its locks
+    std::vector<std::wstring> m_inside;    // the entries of the hidden folder looked into
+    std::wstring m_part;                   // that hidden folder
+    std::wstring m_name;                   // the submission folder it was set aside from, or whose pages it holds
+    std::int64_t m_serverNow = 0;          // see LookOverAfterHandIn
+    std::vector<std::int64_t> m_partTimes; // the server's time of each of m_parts (0: unknown)
+    std::int64_t m_newest = 0;             // the newest time in the hidden folder looked into (-1: one unknown)
 };

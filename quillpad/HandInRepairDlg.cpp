@@ -88,8 +88,7 @@ LRESULT CHandInRepairDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CHandInRepairDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
-    const std::int64_t code = ArgNumber(args, 0);
-    if (m_repair.OnTransferEvent(dispId, code)) {
+    if (m_repair.OnTransferEvent(dispId, args)) {
         m_bBusy = 0;
         return;
     }
@@ -97,8 +96,9 @@ void CHandInRepairDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
     case fcevent::OnSessionOpen:
         m_bConnected = 1;
         m_sessionWait.Stop();
-        // What failed is logged, and its record stays for the next session.
-        m_repair.Start([this](bool ok, const std::string&) { Finish(ok); });
+        // What failed is logged, and its record stays for the next session. The user's
+        // hand-in folder is looked over too: a swap cut on another computer left no record here.
+        m_repair.Start([this](bool ok, const std::string&) { Finish(ok); }, true);
         break;
     case fcevent::OnSessionRejected:
     case fcevent::OnSessionClosed:

@@ -1,9 +1,10 @@
 #pragma once
 // Puts right, in one file-server session of its own, the hand-ins of this user and server
-// that were cut (a killed program, a dropped link): the start of the writing board runs it
-// when such a hand-in is on record, so that a cut hand-in is never left hidden until the
-// next list, draft or hand-in. A server that does not answer ends it at once; the record
-// stays for the next session.
+// that were cut (a killed program, a dropped link), then what a swap cut on any computer
+// left set aside in the user's hand-in folder: the start of the writing board runs it, so
+// that a cut hand-in is never left hidden until the next list, draft or hand-in, nor, from
+// another computer, until that essay is handed in again. A server that does not answer
+// ends it at once; a record stays for the next session.
 #include "common/filetransfer/DlgFileTransfer.h"
 #include "common/filetransfer/FileTransferAgent.h"
 #include "quillpad/HandInJournal.h"

@@ -60,6 +60,14 @@ public:
         // Each lock of the client's store in a listed folder gets another store's mark
         // right after the listing (a store that took the lock over at that moment).
         bool takeOverLocks = false;
+        // A command line ("LIST /a/b") after which the next command of that connection
+        // (not one that sets a transfer up: EPSV, TYPE ...) is held, once, until the file
+        // holdUntil is there; only while the file holdArmedBy is there (empty: from the
+        // start). The command log gets "HELD <command>" then.
+        std::string holdAfter;
+        int holdAfterTimes = 1;  // the hold comes after this many holdAfter lines
+        std::filesystem::path holdArmedBy;
+        std::filesystem::path holdUntil;
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -130,6 +138,10 @@ private:
             args.push_back("--let-go-after-refused-mkd");
         if (m_options.takeOverLocks)
             args.push_back("--take-over-locks");
+        if (!m_options.holdAfter.empty())
+            args.insert(args.end(), {"--hold-after", m_options.holdAfter, "--hold-after-times",
+                                     std::to_string(m_options.holdAfterTimes), "--hold-armed-by",
+                                     m_options.holdArmedBy.string(), "--hold-until", m_options.holdUntil.string()});
         m_port = StartPeerScript("ftp_server.py", std::move(args), m_process, m_error);
     }
 

@@ -88,7 +88,8 @@ bool StartsWith(const std::wstring& text, std::wstring_view part) { return text.
 
 struct Operation {
     enum class Kind {
-        Open, Close, List, CreateFolder, DeleteFile, DeleteFolder, RenameFile, RenameFolder, Download, Upload, ClearLock
+        Open, Close, List, CreateFolder, DeleteFile, DeleteFolder, RenameFile, RenameFolder, Download, Upload, ClearLock,
+        ListHidden, SetAside, RemoveAside
     };
     Kind kind;
     std::wstring first;   // path, old path, address
@@ -114,7 +115,10 @@ using OperationPtr = std::shared_ptr<Operation>;
 int DoneEvent(Operation::Kind kind)
 {
     switch (kind) {
-    case Operation::Kind::List: return fcevent::OnListFolderDone;
+    case Operation::Kind::List:
+    case Operation::Kind::ListHidden: return fcevent::OnListFolderDone;
+    case Operation::Kind::SetAside: return fcevent::OnRenameFolderDone;
+    case Operation::Kind::RemoveAside: return fcevent::OnDeleteFolderDone;
     case Operation::Kind::CreateFolder: return fcevent::OnCreateFolderDone;
     case Operation::Kind::DeleteFile: return fcevent::OnDeleteFileDone;
     case Operation::Kind::DeleteFolder: return fcevent::OnDeleteFolderDone;
@@ -299,6 +303,15 @@ public:
             m_endedTokens.push_back(platform::ToUtf8(each));
     }
     BOOL ClearEndedLock(std::wstring_view name) override { return Accept(Operation::Kind::ClearLock, name, {}); }
+    BOOL ListHiddenEntries(std::wstring_view folder) override { return Accept(Operation::Kind::ListHidden, folder, {}); }
+    BOOL SetAsideFolder(std::wstring_view name, std::wstring_view hidden) override
+    {
+        return Accept(Operation::Kind::SetAside, name, hidden);
+    }
+    BOOL RemoveAsideFolder(std::wstring_view name, std::wstring_view hidden) override
+    {
+        return Accept(Operation::Kind::RemoveAside, name, hidden);
+    }
 
     void CancelDownload() override { CancelWhere([](const Operation& op) { return op.IsDownload(); }); }
     void CancelUpload() override { CancelWhere([](const Operation& op) { return op.IsUpload(); }); }
@@ -325,6 +338,8 @@ private:
         switch (kind) {
         case Kind::RenameFile:
         case Kind::RenameFolder:
+        case Kind::SetAside:
+        case Kind::RemoveAside:
             a = ServerPath(first);
             b = ServerPath(second);
             break;
@@ -512,7 +527,22 @@ private:
     {
         using Kind = Operation::Kind;
         switch (op.kind) {
-        case Kind::List: return List(op);
+        case Kind::List: return List(op, false);
+        case Kind::ListHidden: return List(op, true);
+        case Kind::SetAside:
+            switch (m_ftp.SetAside(op.first, op.second)) {
+            case FtpStore::Stored: return fcerror::Success;
+            case FtpStore::NameTaken: return fcerror::ServerNameTaken;
+            case FtpStore::Failed: break;
+            }
+            return NotThereOr(op.first, fcerror::CannotRenameServerFolder);
+        case Kind::RemoveAside:
+            switch (m_ftp.RemoveAside(op.first, op.second)) {
+            case FtpStore::Stored: return fcerror::Success;
+            case FtpStore::NameTaken: return fcerror::ServerNameFree;
+            case FtpStore::Failed: break;
+            }
+            return NotThereOr(op.second, fcerror::CannotDeleteServerFolder);
         case Kind::CreateFolder: return m_ftp.CreateRemoteDir(op.first) ? 0 : fcerror::CannotCreateServerFolder;
         case Kind::DeleteFile: return m_ftp.DeleteRemoteFile(op.first) ? 0 : fcerror::CannotDeleteServerFile;
         case Kind::DeleteFolder:
@@ -560,9 +590,9 @@ private:
         return failure;
     }
 
-    int List(Operation& op)
+    int List(Operation& op, bool hidden)
     {
-        auto entries = m_ftp.List(op.first);
+        auto entries = hidden ? m_ftp.ListStoreEntries(op.first) : m_ftp.List(op.first);
         if (!entries)
             return fcerror::CannotGetServerFileInfo;
         std::vector<PostedEvent> batch;

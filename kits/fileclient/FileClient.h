@@ -52,6 +52,9 @@ inline constexpr int CancelDownload = 204;
 inline constexpr int CancelUpload = 206;
 inline constexpr int SetLockTokens = 241;
 inline constexpr int ClearEndedLock = 242;
+inline constexpr int ListHiddenEntries = 243;
+inline constexpr int SetAsideFolder = 244;
+inline constexpr int RemoveAsideFolder = 245;
 }  // namespace fcmethod
 
 // Dispatch ids of the events (IFileClientEvents) and their arguments.
@@ -99,6 +102,9 @@ inline constexpr int CannotCreateServerFile = 315;
 inline constexpr int ServerNameTaken = 316;
 // A folder to rename or delete is not on the server (its folder lists no such name).
 inline constexpr int ServerNotThere = 317;
+// A folder set aside was not removed: the name it gave way to holds nothing now, so it
+// is that name's only copy (RemoveAsideFolder).
+inline constexpr int ServerNameFree = 318;
 }  // namespace fcerror
 
 // One argument of an event: a number or a text.
@@ -180,6 +186,20 @@ public:
     // ServerNameTaken when it is another's or has no mark (it stays),
     // CannotDeleteServerFolder when the server does not tell or refuses.
     virtual BOOL ClearEndedLock(std::wstring_view name) = 0;
+    // Lists only the store's own hidden entries of the folder, which ListFolder leaves
+    // out (see kits::FtpClient::ListStoreEntries): one OnHaveListItem each (name, folder
+    // flag, size, time), then OnListFolderDone.
+    virtual BOOL ListHiddenEntries(std::wstring_view folder) = 0;
+    // The steps of a swap of the folder under `name` with a new one, each under the lock
+    // of `name` with its check made while it is held (see kits::FtpClient::SetAside):
+    // SetAsideFolder moves the folder under `name` to `hidden` (a name of the store's
+    // part form beside it) and ends in OnRenameFolderDone: ServerNotThere when `name`
+    // holds nothing, ServerNameTaken when `hidden` is taken. RemoveAsideFolder removes
+    // `hidden` only while `name` holds something and ends in OnDeleteFolderDone:
+    // ServerNameFree when `name` holds nothing (`hidden` stays), ServerNotThere when
+    // `hidden` is not there.
+    virtual BOOL SetAsideFolder(std::wstring_view name, std::wstring_view hidden) = 0;
+    virtual BOOL RemoveAsideFolder(std::wstring_view name, std::wstring_view hidden) = 0;
     // End every queued and running download (upload) with its done event (200).
     virtual void CancelDownload() = 0;
     virtual void CancelUpload() = 0;

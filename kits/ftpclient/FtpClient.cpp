@@ -525,6 +525,12 @@ public:
         return Perform("STOR");
     }
 
+    bool RemoveTree(const Segments& folder) override
+    {
+        return RequireConnection() && !folder.empty() && DeleteTree(folder, 0) &&
+               Command({{"RMD", AbsolutePath(folder)}});
+    }
+
     // The SHA-256 of a remote file of at most kReadBackBytes, read back.
     std::optional<std::string> RemoteDigest(const Segments& file, std::int64_t size) override
     {
@@ -926,6 +932,21 @@ std::optional<std::vector<FtpEntry>> FtpClient::List(std::wstring_view path)
     return entries;
 }
 
+std::optional<std::vector<FtpEntry>> FtpClient::ListStoreEntries(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return std::nullopt;
+    // MLSD where the server offers it, for times to the second (LIST names a recent
+    // entry's time to the minute).
+    auto entries = m_impl->AnyFormListing(*target, "MLSD");
+    if (!entries && m_impl->Connected())
+        entries = m_impl->List(*target);
+    if (entries)
+        std::erase_if(*entries, [](const FtpEntry& entry) { return !IsFtpStoreEntryName(entry.name); });
+    return entries;
+}
+
 std::optional<bool> FtpClient::EntryThere(std::wstring_view path)
 {
     const auto target = m_impl->Resolve(path);
@@ -1015,6 +1036,28 @@ FtpStore FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view t
     if (source->empty() || target->empty())
         return m_impl->Failed("the root folder cannot be renamed");
     return m_impl->store.Rename(*source, *target);
+}
+
+FtpStore FtpClient::SetAside(std::wstring_view name, std::wstring_view hidden)
+{
+    const auto source = m_impl->Resolve(name);
+    const auto target = source ? m_impl->Resolve(hidden) : std::nullopt;
+    if (!source || !target)
+        return FtpStore::Failed;
+    if (source->empty() || target->empty())
+        return m_impl->Failed("the root folder cannot be set aside");
+    return m_impl->store.SetAside(*source, *target);
+}
+
+FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden)
+{
+    const auto source = m_impl->Resolve(name);
+    const auto target = source ? m_impl->Resolve(hidden) : std::nullopt;
+    if (!source || !target)
+        return FtpStore::Failed;
+    if (source->empty() || target->empty())
+        return m_impl->Failed("the root folder cannot be removed");
+    return m_impl->store.RemoveAside(*source, *target);
 }
 
 void FtpClient::SetPartRecords(std::string folder) { m_impl->store.partRecords = std::move(folder); }

@@ -92,6 +92,12 @@ public:
     bool DeleteTree(std::wstring_view path = L".");
     // Lists the folder. Lines the client cannot read, "." and ".." are left out.
     std::optional<std::vector<FtpEntry>> List(std::wstring_view path = L".");
+    // Lists only the store's own entries of the folder, which List leaves out: part
+    // files and folders (a new file on its way, a folder set aside) and locks; each name
+    // carries the store's check (IsFtpStoreEntryName), so a person's own file that merely
+    // starts alike is never among them. Listed by MLSD where the server offers it, so
+    // that each time is the server's to the second; else by LIST.
+    std::optional<std::vector<FtpEntry>> ListStoreEntries(std::wstring_view path = L".");
     // Whether the folder above `path` lists an entry of its name, the store's own
     // entries included; nothing when that folder cannot be listed. Tells "not there"
     // apart from a refusal after a failed rename or removal.
@@ -135,6 +141,19 @@ public:
     // Renames a file or folder to a name that nothing holds (looked up under the
     // name's lock, as PutFile does); NameTaken when the name is there.
     FtpStore RenameRemoteFile(std::wstring_view from, std::wstring_view to);
+
+    // The steps of a swap in which a new file or folder takes the place of the one
+    // under `name`, each under the lock of `name`, which RenameRemoteFile to `name` takes
+    // too, and each with its check made while the lock is held, so that two swaps of one
+    // name on two computers never undo each other's earlier copy. `hidden` is a name of
+    // the part form beside `name` (FtpSetAsideName; any other is refused).
+    // SetAside moves what holds `name` to `hidden` only while `hidden` is free: NameTaken
+    // when it is taken, Failed when `name` holds nothing (or another failure).
+    FtpStore SetAside(std::wstring_view name, std::wstring_view hidden);
+    // Removes `hidden` with everything in it only while `name` holds something: the
+    // earlier copy was replaced. NameTaken when `name` holds nothing: what `hidden` holds
+    // is then the only copy of what had the name, and stays.
+    FtpStore RemoveAside(std::wstring_view name, std::wstring_view hidden);
 
     // Part files on record: from now on each store writes a record of its part file (the
     // server, the account, the part's path) into `folder` on this computer before its

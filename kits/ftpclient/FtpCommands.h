@@ -158,6 +158,8 @@ public:
     // A small file's bytes; nothing when it cannot be read.
     virtual std::optional<std::string> ReadSmallFile(const Segments& file) = 0;
     virtual bool WriteSmallFile(const Segments& file, const std::string& bytes) = 0;
+    // Removes a folder with everything in it (links removed, not followed).
+    virtual bool RemoveTree(const Segments& folder) = 0;
     // Sends `size` bytes from the local file's current place under `target` (STOR);
     // `readError` is the errno when reading the local file failed.
     virtual bool Upload(int fd, std::int64_t size, const Segments& target, const FtpProgress& progress,

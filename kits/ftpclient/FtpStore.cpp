@@ -2,6 +2,9 @@
 // needs (pyftpdlib's letters), and what the store does when the server refuses it for
 // the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
 // row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
+// SetAside and RemoveAside take the name's lock and look the name up as a rename does;
+// RemoveAside then lists and removes (DELE, RMD) what is aside, and fails when the
+// server refuses that.
 //
 //   command  what for                          right  refused (550 or 502)
 //   SIZE     look the name up; confirm sizes   l      the name is looked up by MDTM and a
@@ -984,6 +987,65 @@ FtpStore FtpStoreProtocol::Rename(const Segments& source, const Segments& target
         return FtpStore::Failed;
     return m_client.Command({{"RNFR", AbsolutePath(source)}, {"RNTO", AbsolutePath(target)}}) ? FtpStore::Stored
                                                                                      : FtpStore::Failed;
+}
+
+// The start of a step of a swap: `hidden` must be a name of the part form beside `name`
+// (never a person's file that merely looks alike), the lock of `name` is taken, and
+// `name` is looked up while it is held: whether anything holds it, or nothing after a
+// failure, said.
+std::optional<bool> FtpStoreProtocol::NameHeldUnderItsLock(NameLock& lock, const Segments& name,
+                                                           const Segments& hidden)
+{
+    notes.clear();
+    if (!m_client.RequireConnection())
+        return std::nullopt;
+    if (!IsEntryOf(kPartPrefix, hidden.back()) ||
+        Segments(hidden.begin(), hidden.end() - 1) != Segments(name.begin(), name.end() - 1)) {
+        m_client.Fail("not a hidden name of the store's own beside " + AbsolutePath(name) + ": " +
+                      AbsolutePath(hidden));
+        return std::nullopt;
+    }
+    if (!TakeOrNote(lock, name))
+        return std::nullopt;
+    switch (m_client.Lookup(name)) {
+    case Presence::Present: return true;
+    case Presence::Absent: return false;
+    case Presence::Unknown: break;
+    }
+    return std::nullopt;
+}
+
+// Moves what holds `name` to `hidden` under the lock of `name`, while `hidden` is free.
+FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden)
+{
+    NameLock lock(*this);
+    const std::optional<bool> held = NameHeldUnderItsLock(lock, name, hidden);
+    if (!held)
+        return FtpStore::Failed;
+    if (!*held)
+        return m_client.Failed("nothing holds " + AbsolutePath(name) + " to set aside");
+    if (const FtpStore free = NameFree(hidden, nullptr); free != FtpStore::Stored)
+        return free;
+    if (lock.Held() && !lock.StillHeld())
+        return FtpStore::Failed;
+    return m_client.Command({{"RNFR", AbsolutePath(name)}, {"RNTO", AbsolutePath(hidden)}}) ? FtpStore::Stored
+                                                                                       : FtpStore::Failed;
+}
+
+// Removes `hidden` under the lock of `name`, while `name` holds something.
+FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hidden)
+{
+    NameLock lock(*this);
+    const std::optional<bool> held = NameHeldUnderItsLock(lock, name, hidden);
+    if (!held)
+        return FtpStore::Failed;
+    if (!*held)
+        return m_client.Failed("nothing holds " + AbsolutePath(name) + ", so " + AbsolutePath(hidden) +
+                                   " is its only earlier copy and stays",
+                               FtpStore::NameTaken);
+    if (lock.Held() && !lock.StillHeld())
+        return FtpStore::Failed;
+    return m_client.RemoveTree(hidden) ? FtpStore::Stored : FtpStore::Failed;
 }
 
 }  // namespace kits::ftpdetail

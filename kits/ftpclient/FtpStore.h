@@ -30,6 +30,13 @@ public:
     FtpStore Rename(const Segments& source, const Segments& target);
     // Removes the lock of `file` when a holder that certainly ended left it.
     FtpStore ClearEndedLock(const Segments& file);
+    // The steps of a swap that gives a name's entry way to a new one, each under the lock
+    // of that name (the same lock its rename to the name takes), with its check made
+    // while the lock is held: what holds `name` moves to `hidden` (a name of the part
+    // form beside it) only while `hidden` is free; `hidden` is removed only while `name`
+    // holds something (NameTaken otherwise: it is then the name's only earlier copy).
+    FtpStore SetAside(const Segments& name, const Segments& hidden);
+    FtpStore RemoveAside(const Segments& name, const Segments& hidden);
     // The part files of records of this server and account whose store ended, removed.
     int SweepPartRecords();
 
@@ -52,6 +59,7 @@ private:
     bool RemovePart(const Segments& part, bool& refused);
     void SweepLockRecords();
     bool TakeOrNote(NameLock& lock, const Segments& name);
+    std::optional<bool> NameHeldUnderItsLock(NameLock& lock, const Segments& name, const Segments& hidden);
     bool Send(int fd, const std::string& local, std::int64_t size, const Segments& temp, const Segments& remote,
               const FtpProgress& progress);
     FtpStore StoreDirectly(int fd, const std::string& local, std::int64_t size, const Segments& remote,

@@ -23,6 +23,11 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+# The commands a client sends to set a transfer up, which a hold lets through: a client
+# waits on those with time-outs of its own.
+DATA_SETUP = ("EPSV", "PASV", "EPRT", "PORT", "TYPE", "REST")
+
+
 class CutFile(object):
     """A file object that lets through only the first `limit` bytes written to or
     read from it; with `drop` the file is removed when closed."""
@@ -134,6 +139,16 @@ def main():
                         help="each lock of the client's store in a listed folder (a folder holding a "
                              "file \"mark\") gets another store's mark right after the listing, as a "
                              "store that took the lock over at that moment")
+    parser.add_argument("--hold-after", default="",
+                        help="a command line (\"LIST /a/b\", a trailing / left out) after which the next "
+                             "command on the same connection that is not one of a transfer's setting up "
+                             "(EPSV, PASV, TYPE ...) is held, once, until the file --hold-until names is "
+                             "there; only while the file --hold-armed-by names is there (empty: always). "
+                             "The command log gets \"HELD <command>\" when it is held")
+    parser.add_argument("--hold-after-times", type=int, default=1,
+                        help="the hold comes after this many of the --hold-after command lines")
+    parser.add_argument("--hold-armed-by", default="")
+    parser.add_argument("--hold-until", default="")
     parser.add_argument("--command-log", default="",
                         help="a file that gets each command the server receives, one a line, "
                              "as it arrives (a password is left out)")
@@ -211,6 +226,43 @@ def main():
             FTPHandler.pre_process_command(self, line, cmd, arg)
 
         Handler.pre_process_command = logged
+    if args.hold_after:
+        held_once = {"done": False, "seen": 0}
+        before = Handler.pre_process_command
+        answer_now = Handler.process_command
+
+        def look(self, line, cmd, arg):
+            if getattr(self, "_hold_armed", False) and cmd not in DATA_SETUP:
+                self._hold_armed = False
+                self._hold_this = True
+            elif (not held_once["done"] and line.rstrip("/") == args.hold_after.rstrip("/") and
+                  (not args.hold_armed_by or os.path.exists(args.hold_armed_by))):
+                held_once["seen"] += 1
+                if held_once["seen"] >= args.hold_after_times:
+                    held_once["done"] = True
+                    self._hold_armed = True
+            before(self, line, cmd, arg)
+
+        def hold(self, cmd, *rest, **named):
+            if not getattr(self, "_hold_this", False):
+                return answer_now(self, cmd, *rest, **named)
+            self._hold_this = False
+            if args.command_log:
+                log.write("HELD " + cmd + "\n")
+                log.flush()
+
+            def wait():
+                if self._closed:
+                    return
+                if os.path.exists(args.hold_until):
+                    answer_now(self, cmd, *rest, **named)
+                else:
+                    self.ioloop.call_later(0.1, wait, _errback=self.handle_error)
+
+            wait()
+
+        Handler.pre_process_command = look
+        Handler.process_command = hold
     if args.reply_delay > 0:
         slow = set(filter(None, (c.strip().upper() for c in args.slow_commands.split(","))))
 

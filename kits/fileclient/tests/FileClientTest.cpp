@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -221,6 +222,11 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
     TestFolder::Write(server.Root() / "DocFiles/a.txt", "a");
     TestFolder::Write(server.Root() / "DocFiles/b.txt", "b");
     TestFolder::Write(local / "a.txt", "mine");
+    // Folders set aside by a swap: one beside a name that holds a folder, one beside a
+    // name that holds nothing.
+    const auto aside = [](const wchar_t* name) { return L"\\DocFiles\\" + FtpSetAsideName(name); };
+    fs::create_directories(server.Root() / ("DocFiles/" + platform::ToUtf8(FtpSetAsideName(L"have"))));
+    fs::create_directories(server.Root() / ("DocFiles/" + platform::ToUtf8(FtpSetAsideName(L"gone"))));
     // Refused before a session is open.
     EXPECT_FALSE(client->ListFolder(L"\\DocFiles"));
     Open();
@@ -268,12 +274,38 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
         {"rename a folder onto a taken name",
          [&] { return client->RenameFolder(L"\\DocFiles\\have", L"\\DocFiles\\a.txt"); },
          fcevent::OnRenameFolderDone, fcerror::ServerNameTaken},
+        // The steps of a swap, each as its name says at that moment.
+        {"set aside a missing folder", [&] { return client->SetAsideFolder(L"\\DocFiles\\none", aside(L"none")); },
+         fcevent::OnRenameFolderDone, fcerror::ServerNotThere},
+        {"set aside onto a taken hidden name",
+         [&] { return client->SetAsideFolder(L"\\DocFiles\\have", aside(L"have")); }, fcevent::OnRenameFolderDone,
+         fcerror::ServerNameTaken},
+        {"remove what is aside while its name holds nothing",
+         [&] { return client->RemoveAsideFolder(L"\\DocFiles\\gone", aside(L"gone")); }, fcevent::OnDeleteFolderDone,
+         fcerror::ServerNameFree},
+        {"remove what is aside when nothing is",
+         [&] { return client->RemoveAsideFolder(L"\\DocFiles\\a.txt", aside(L"a.txt")); },
+         fcevent::OnDeleteFolderDone, fcerror::ServerNotThere},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.start()) << c.what;
         EXPECT_EQ(Await(c.event), c.code) << c.what;
     }
     EXPECT_FALSE(fs::exists(local / "none.txt"));
+    // Both hidden folders stay, and a listing of hidden entries names them alone.
+    ASSERT_TRUE(client->ListHiddenEntries(L"\\DocFiles"));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnListFolderDone); }));
+    DeliverAllPosted();
+    std::vector<std::wstring> hidden;
+    for (const Event& e : sink->events)
+        if (e.id == fcevent::OnHaveListItem)
+            hidden.push_back(ArgText(e.args, 0));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnListFolderDone), 0);
+    sink->events.clear();
+    std::sort(hidden.begin(), hidden.end());
+    std::vector<std::wstring> asides{FtpSetAsideName(L"gone"), FtpSetAsideName(L"have")};
+    std::sort(asides.begin(), asides.end());
+    EXPECT_EQ(hidden, asides);
 
     // Requests that cannot be carried out are refused and give no event.
     EXPECT_FALSE(client->ListFolder(L""));

@@ -528,6 +528,52 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
     std::string near = part;
     near[10] = near[10] == '0' ? '1' : '0';
     EXPECT_FALSE(kits::IsFtpStoreEntryName(platform::FromUtf8(near)));
+    // The store's own entries listed alone are its part file and its lock.
+    const auto own = client.ListStoreEntries(L"/");
+    ASSERT_TRUE(own) << Error(client);
+    names.clear();
+    for (const kits::FtpEntry& entry : *own)
+        names.push_back(platform::ToUtf8(entry.name));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{part, LockOf("other.txt")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    // Nor is a person's file ever taken for a hidden name to set aside to or remove.
+    EXPECT_EQ(client.RemoveAside(L"/notes.txt", L"/.~part-essay.rtf"), FtpStore::Failed);
+    EXPECT_EQ(client.SetAside(L"/notes.txt", L"/.~part-aside"), FtpStore::Failed);
+    EXPECT_EQ(TestFolder::Read(server.Root() / ".~part-essay.rtf"), "an essay");
+    EXPECT_EQ(TestFolder::Read(server.Root() / "notes.txt"), "notes");
+    EXPECT_FALSE(fs::exists(server.Root() / ".~part-aside"));
+}
+
+// A folder set aside for a new one under its name, and what is aside removed, each as
+// its name says at that moment: set aside only to a free hidden name; removed only
+// while the name holds something, so that an earlier copy whose name is free (its swap
+// cut, or another's swap under way) is never lost.
+TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const std::string aside = platform::ToUtf8(kits::FtpSetAsideName(L"essay"));
+    fs::create_directories(server.Root() / "essay");
+    TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    const std::wstring name = L"/essay";
+    const std::wstring hidden = platform::FromUtf8("/" + aside);
+    EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+    // The name holds nothing: what is aside is its only copy and stays.
+    EXPECT_EQ(client.RemoveAside(name, hidden), FtpStore::NameTaken) << Error(client);
+    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+    // A later one takes the name: the one aside was replaced, and goes.
+    fs::create_directories(server.Root() / "essay");
+    TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+    EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
+    EXPECT_EQ(client.RemoveAside(name, hidden), FtpStore::Stored) << Error(client);
+    EXPECT_FALSE(fs::exists(server.Root() / aside));
+    EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
 }
 
 // Every command a store sends, refused for the account (550, as a missing right) or not

@@ -577,6 +577,45 @@ std::unique_ptr<FtpServer> ServerBackOnItsPort(const FtpServer& server, int port
     return std::make_unique<FtpServer>(back);
 }
 
+// The first computer's second hand-in of the three-page essay, through a server on the
+// store of `server` that sits on every MKD, cut right after its earlier hand-in stepped
+// aside: the host killed, or that server stopped, while its new pages wait for the name's
+// lock. The earlier hand-in is then only under its hidden name, beside the new pages.
+// `port`: that server's port (a journal names the server it was written for); `said`:
+// what the host said after the cut.
+void CutRightAfterTheSetAside(const TestFolder& first, const FtpServer& server, bool kill, int* port = nullptr,
+                              std::string* said = nullptr)
+{
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "MKD");
+    ASSERT_TRUE(slow->Running()) << slow->Error();
+    std::unique_ptr<ChildProcess> host =
+        StartHost(first, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
+    const auto steppedAside = [&] {
+        if (fs::exists(handIn) || FilesIn(aside) != earlier)
+            return false;
+        const std::vector<std::string> hidden = HiddenIn(student);
+        return std::none_of(hidden.begin(), hidden.end(),
+                            [](const std::string& name) { return name.rfind(".~lock-", 0) == 0; });
+    };
+    ASSERT_TRUE(PollUntil([&] { return steppedAside() || host->Ended(); }, std::chrono::seconds(180)))
+        << "the earlier hand-in was not set aside";
+    ASSERT_FALSE(host->Ended()) << TestFolder::Read(first / "background.err");
+    if (kill)
+        ::kill(host->Pid(), SIGKILL);
+    else
+        slow->Stop();
+    EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+    for (std::string line; said && !(line = host->ReadLine(std::chrono::seconds(5))).empty();)
+        *said += line + "\n";
+    if (port)
+        *port = slow->Port();
+    ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
+}
+
 }  // namespace
 
 // A hand-in is whole or not there. A 3-page essay is handed in; a second 3-page hand-in
@@ -655,52 +694,18 @@ TEST(QuillpadHost, AHandInCutRightAfterTheEarlierSteppedAsideIsPutRightByTheNext
         const std::map<std::string, std::string> first = FilesIn(handIn);
         ASSERT_EQ(first.size(), 3u) << output;
 
-        // The cut hand-in goes through a server on the same store that sits on every MKD:
-        // the one that takes the name's lock right after the set-aside is the moment.
-        std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, "MKD");
-        ASSERT_TRUE(slow->Running()) << slow->Error();
-        std::string earlierName;
-        const auto earlierSetAside = [&] {
-            if (fs::exists(handIn))
-                return false;
-            std::error_code ec;
-            std::string aside;
-            for (const auto& entry : fs::directory_iterator(student, ec)) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind(".~lock-", 0) == 0)
-                    return false;  // a rename is still under way
-                if (name.rfind(".~part-", 0) == 0 && FilesIn(entry.path()) == first)
-                    aside = name;
-            }
-            earlierName = aside;
-            return !aside.empty();
-        };
-        {
-            std::unique_ptr<ChildProcess> host =
-                StartHost(folder, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
-            ASSERT_TRUE(PollUntil([&] { return earlierSetAside() || host->Ended(); }, std::chrono::seconds(180)))
-                << "the earlier hand-in was not set aside";
-            ASSERT_FALSE(host->Ended()) << TestFolder::Read(folder / "background.err");
-            if (kill)
-                ::kill(host->Pid(), SIGKILL);
-            else
-                slow->Stop();
-            EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
-            if (!kill) {
-                // The box of the failed hand-in says where the earlier one is and that it comes back.
-                std::string said;
-                for (std::string line; !(line = host->ReadLine(std::chrono::seconds(5))).empty();)
-                    said += line + "\n";
-                EXPECT_NE(said.find("box: 논술자료 제출 실패"), std::string::npos) << said;
-                EXPECT_NE(said.find(earlierName), std::string::npos) << said;
-                EXPECT_NE(said.find("돌아옵니다"), std::string::npos) << said;
-            }
+        int port = 0;
+        std::string said;
+        ASSERT_NO_FATAL_FAILURE(CutRightAfterTheSetAside(folder, server, kill, &port, &said));
+        const std::string earlierName = platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+        if (!kill) {
+            // The box of the failed hand-in says where the earlier one is and that it comes back.
+            EXPECT_NE(said.find("box: 논술자료 제출 실패"), std::string::npos) << said;
+            EXPECT_NE(said.find(earlierName), std::string::npos) << said;
+            EXPECT_NE(said.find("돌아옵니다"), std::string::npos) << said;
         }
-        ASSERT_FALSE(fs::exists(handIn)) << "the cut did not come right after the set-aside";
 
         // The server back on its port, with nothing slow.
-        const int port = slow->Port();
-        slow.reset();
         const std::unique_ptr<FtpServer> back = ServerBackOnItsPort(server, port, folder / "commands.log");
         FtpServer& again = *back;
         ASSERT_TRUE(again.Running()) << again.Error();
@@ -757,17 +762,18 @@ TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoes
 
         // The first computer's next hand-in goes through a server on the same store that
         // sits on every MKD (killed while the new pages wait for the name's lock) or every
-        // RMD (held while it lets go of the hidden name's lock, before it asks for the name).
+        // RMD (held while it lets go of the name's lock right after the set-aside, its mark
+        // removed, before it asks for the name again).
         std::unique_ptr<FtpServer> slow = LateServerOnTheStore(server, live ? "RMD" : "MKD");
         ASSERT_TRUE(slow->Running()) << slow->Error();
         std::unique_ptr<ChildProcess> host =
             StartHost(first, "init\nopen-server 0\ntype  다시\ncommand 6\n", ServerArguments(*slow));
-        const fs::path asideLock = student / platform::ToUtf8(kits::FtpLockName(platform::FromUtf8(aside)));
+        const fs::path nameLock = student / platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
         const auto steppedAside = [&] {
             if (fs::exists(handIn) || FilesIn(student / aside) != earlier)
                 return false;
             if (live)
-                return fs::exists(asideLock);
+                return fs::exists(nameLock) && !fs::exists(nameLock / "mark");
             const std::vector<std::string> hidden = HiddenIn(student);
             return std::none_of(hidden.begin(), hidden.end(),
                                 [](const std::string& name) { return name.rfind(".~lock-", 0) == 0; });
@@ -815,6 +821,171 @@ TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoes
         }
         const std::vector<std::string> hidden = HiddenIn(student);
         EXPECT_TRUE(hidden.empty()) << hidden.front();
+    }
+}
+
+namespace {
+
+// How long ago anything in `folder` (the folder or one of its entries) last changed.
+std::chrono::seconds SinceLastChangeIn(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::file_time_type newest = fs::last_write_time(folder, ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        newest = std::max(newest, fs::last_write_time(entry.path(), ec));
+    return std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - newest);
+}
+
+}  // namespace
+
+// A hand-in cut right after its earlier one stepped aside (the host killed, or the server
+// stopped) on one computer; the student goes on at another, which keeps no record of it.
+// That computer's bare start, which opens no list, finds the earlier hand-in under the
+// hidden name its submission folder's name gives, and puts it back under its name at
+// once. The cut hand-in's own pages stay while they may still be on their way; once
+// nothing in them changed for longer than a hand-in that runs goes without a change (a
+// bound shortened here), the next hand-in of that computer removes them: nothing hidden
+// is left.
+TEST(QuillpadHost, AnotherComputersBareStartPutsBackWhatACutLeftAsideAndItsNextHandInLeavesNothing)
+{
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "host killed" : "server stopped");
+        TestFolder first, second;  // the data folders of two computers
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        std::string output = HandInThreePages(first, server);
+        const std::map<std::string, std::string> earlier = FilesIn(handIn);
+        ASSERT_EQ(earlier.size(), 3u) << output;
+        ASSERT_NO_FATAL_FAILURE(CutRightAfterTheSetAside(first, server, kill));
+        ASSERT_EQ(HiddenIn(student).size(), 2u) << "not the earlier hand-in aside and the new pages alone";
+
+        int status = 0;
+        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 90);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
+        const std::vector<std::string> left = HiddenIn(student);
+        ASSERT_EQ(left.size(), 1u) << "the cut hand-in's pages went while they may be on their way";
+        EXPECT_NE(FilesIn(student / left.front()).size(), 0u);
+
+        // The bound on the server's clock, which is this computer's here.
+        ASSERT_TRUE(PollUntil([&] { return SinceLastChangeIn(student / left.front()) >= std::chrono::seconds(3); },
+                              std::chrono::seconds(30)));
+        output = RunHost(second, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server),
+                         status, "VARSK_HANDIN_PAGES_BOUND_MS=1000");
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
+        EXPECT_EQ(output.find("box:"), std::string::npos) << output;
+        EXPECT_EQ(FilesIn(handIn).size(), 1u) << output;
+        const std::vector<std::string> hidden = HiddenIn(student);
+        EXPECT_TRUE(hidden.empty()) << hidden.front();
+    }
+}
+
+// An earlier hand-in left aside by a cut swap, its name free, while the name's lock is on
+// the server and marked live (another computer's swap at work, or one whose holder died
+// and whose bound has not passed): a bare start does not wait on it and leaves the
+// earlier one aside for the next hand-in of the essay, which waits on the lock as every
+// store does. Once the lock is gone, the next start puts the earlier one back.
+TEST(QuillpadHost, ABareStartLeavesASetAsideWhoseNameIsLockedAndNeverWaitsOnIt)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const fs::path handIn = student / "Essay_1_kim";
+    const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+    const fs::path nameLock = student / platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
+    TestFolder first, second;
+    std::string output = HandInThreePages(first, server);
+    const std::map<std::string, std::string> earlier = FilesIn(handIn);
+    ASSERT_EQ(earlier.size(), 3u) << output;
+    fs::rename(handIn, aside);
+    fs::create_directory(nameLock);
+    TestFolder::Write(nameLock / "mark", "0123456789abcdef 600000 1\n");
+
+    int status = 0;
+    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+    ASSERT_EQ(status, 0) << "the start waited on the name's lock\n" << output;
+    EXPECT_FALSE(fs::exists(handIn));
+    EXPECT_TRUE(FilesIn(aside) == earlier);
+    EXPECT_EQ(TestFolder::Read(nameLock / "mark"), "0123456789abcdef 600000 1\n");
+
+    fs::remove_all(nameLock);  // its holder lets go
+    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
+    EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
+}
+
+// Two hand-ins of one essay at the same moment on two computers: the second is held by
+// its server at one step while the first's hand-in sets aside what the name holds and is
+// cut (killed) before its own pages take the name; then the second goes on. Held after it
+// listed the folder and found the earlier hand-in under the name (and failing after, its
+// server refusing every rename), or after its own pages took the name, before it removes
+// its earlier one: either way what is aside goes only while the name holds a hand-in,
+// looked at under the name's lock, so what the name held is never lost, and is back under
+// the name at the latest after the second's next start.
+TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersCopy)
+{
+    const std::string studentPath = "/DocFiles/_WRITING_/t01/Kim(kim)_kim";
+    const std::string nameLock = studentPath + "/" + platform::ToUtf8(kits::FtpLockName(L"Essay_1_kim"));
+    const struct {
+        const char* what;
+        std::string holdAfter;
+        int times;  // the hold comes after this many of those commands
+        std::string refuse;
+        bool secondStores;
+    } cases[] = {
+        {"held after its listing", "LIST " + studentPath, 1, "RNFR=550", false},
+        // The name's lock let go for the third time: after the earlier one's clearing,
+        // its set-aside and the new pages taking the name.
+        {"held after its pages took the name", "RMD " + nameLock, 3, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder first, second, steps;  // the data folders of two computers
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path handIn = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim/Essay_1_kim";
+        std::string output = HandInThreePages(first, server);
+        ASSERT_EQ(FilesIn(handIn).size(), 3u) << output;
+
+        FtpServer::Options holding;
+        holding.root = server.Root();
+        holding.commandLog = steps / "second.log";
+        holding.refuse = c.refuse;
+        holding.holdAfter = c.holdAfter;
+        holding.holdAfterTimes = c.times;
+        holding.holdArmedBy = steps / "armed";
+        holding.holdUntil = steps / "go";
+        FtpServer held(holding);
+        ASSERT_TRUE(held.Running()) << held.Error();
+        std::unique_ptr<ChildProcess> host = StartHost(
+            second, "init\nwait-file " + (steps / "armed").string() + "\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n",
+            ServerArguments(held));
+        TestFolder::Write(steps / "armed", "");
+        ASSERT_TRUE(PollUntil([&] { return held.CommandsSeen("HELD ") > 0 || host->Ended(); }, std::chrono::seconds(120)))
+            << "the second hand-in never came to the step";
+        ASSERT_FALSE(host->Ended()) << TestFolder::Read(second / "background.err");
+        const std::map<std::string, std::string> before = FilesIn(handIn);
+        ASSERT_EQ(before.size(), c.secondStores ? 1u : 3u);
+
+        ASSERT_NO_FATAL_FAILURE(CutRightAfterTheSetAside(first, server, true));
+        TestFolder::Write(steps / "go", "");
+        std::string said;
+        for (std::string line; !(line = host->ReadLine(std::chrono::seconds(120))).empty();)
+            said += line + "\n";
+        EXPECT_TRUE(PollUntil([&] { return host->Ended(); }, std::chrono::seconds(60)));
+        EXPECT_NE(said.find(c.secondStores ? "command 6 -> 1" : "command 6 -> 0"), std::string::npos) << said;
+
+        int status = 0;
+        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 90);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_TRUE(FilesIn(handIn) == before) << "what the name held was lost\n" << said << output;
     }
 }
 
