@@ -367,6 +367,18 @@ std::uint64_t DiskBytes(const std::string& folder)
 
 std::uint64_t AddCapped(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
+// The lines of a text that ends with a line break, without their breaks.
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 // More than any disk's shares ever keep.
 constexpr std::uint64_t kMostKept = UINT64_MAX / 4;
 
@@ -376,12 +388,7 @@ std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
 {
     if (text.empty() || text.size() > DiskLedger::kMostBytes || text.back() != '\n')
         return std::nullopt;
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string_view> lines = Lines(text);
     if (lines.size() < 4 || lines[0] != kRecordFirstLine)
         return std::nullopt;
     const auto bound = KeyedNumber(lines[1], "bound");
@@ -608,12 +615,7 @@ std::optional<DiskLedger> DiskLedger::Parse(std::string_view text)
         return ledger;
     if (text.size() > kMostBytes || text.back() != '\n')
         return std::nullopt;
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string_view> lines = Lines(text);
     if (lines.size() != 5 || lines[0] != kFirstLine)
         return std::nullopt;
     const auto disk = KeyedNumber(lines[1], "disk");
