@@ -995,18 +995,16 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
             ledger->bound = bound;
         }
     } else if (!m_measure && own.bound > 0) {
-        // A share that does not measure (a child handed it) leaves what its user's
-        // measuring share last left beside the kept bytes, whatever the ledger says (any
-        // account may raise its bound, or its kept bytes to refuse the child's honest
-        // work); what the live shares hold it counts now. The measuring share's next
-        // change measures the disk again.
+        // A share that does not measure (a child handed it) leaves no more than the ledger
+        // says, nor than its user's measuring share last left beside the kept bytes (any
+        // account may raise the ledger's bound); what the live shares hold it counts now.
         if (!ledger->open) {
             Restore(*ledger);
             ledger->bound = own.bound;
             ledger->kept = own.kept;
         }
         ledger->kept = std::min(ledger->kept, kMostKept);
-        ledger->bound = AddCapped(ledger->kept, own.bound - std::min(own.bound, own.kept));
+        ledger->bound = AddCapped(ledger->kept, std::min(ledger->bound - ledger->kept, own.bound - own.kept));
     }
     const bool done = change(*ledger, holdings);
     if (ledger->open)

@@ -45,8 +45,9 @@
 // higher gives no share more than the disk allows, and kept bytes or a bound written
 // lower refuse no honest share; the user's own kept files count whenever they were kept,
 // and other users' kept files lie on the disk and count through its measure. A share
-// that does not measure (a child handed one) leaves what its user's measuring share last
-// left beside the kept bytes (written in their record), whatever the ledger says. The measure is taken to grow with the bytes it is given: the allowance of the
+// that does not measure (a child handed one) leaves no more than the ledger says, nor
+// than its user's measuring share last left beside the kept bytes (written in their
+// record). The measure is taken to grow with the bytes it is given: the allowance of the
 // whole disk is the most of any.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for

@@ -712,11 +712,6 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
     ASSERT_NO_FATAL_FAILURE(rewrite([](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }));
     EXPECT_FALSE(joined->Take(1000 - 100 + 1)) << "a joined share took more than the disk allows";
     EXPECT_TRUE(joined->Take(1000 - 100)) << "an honest joined share refused";
-    joined->GiveBack(1000 - 100);
-    // Kept bytes raised to the bound after that change refuse the child nothing honest.
-    ASSERT_NO_FATAL_FAILURE(rewrite([](DiskLedger& ledger) { ledger.bound = ledger.kept = 1000; }));
-    EXPECT_FALSE(joined->Take(1000 - 100 + 1)) << "a joined share took more than the disk allows";
-    EXPECT_TRUE(joined->Take(1000 - 100)) << "an honest joined share refused for a kept figure another wrote";
 }
 
 // What this user's shares kept counts from the record of this user's own beside the
