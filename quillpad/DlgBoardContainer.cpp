@@ -406,8 +406,14 @@ void CDlgBoardContainer::RepairCutHandIns()
         EssayStudentFolder().empty())
         return;
     m_repairAsked = true;
-    CHandInRepairDlg dialog(this, {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
-    dialog.Run();
+    const TransferServer server{Quillpad().fileServerAddress, Quillpad().fileServerPort};
+    // A cut hand-in on record here is put right in the box that says so, before the
+    // board is used; the look over the folder alone has nothing to say, and runs unseen.
+    CHandInRepairDlg dialog(this, server, kDraftLayout);
+    if (CutHandInRepair::Pending(dialog))
+        dialog.Run();
+    else
+        dialog.RunUnseen();
 }
 
 RECT CDlgBoardContainer::ScreenRect() const

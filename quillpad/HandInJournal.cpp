@@ -560,4 +560,11 @@ void CutHandInRepair::Close()
     m_cut.clear();
 }
 
+bool CutHandInRepair::Pending(CFileTransferAgent& agent)
+{
+    CutHandInRepair probe(agent);
+    probe.Find();
+    return !probe.m_cut.empty();  // the probe lets go of the journals as it ends
+}
+
 bool CutHandInRepair::RanThisRun() { return g_repairRan; }

@@ -77,6 +77,8 @@ public:
     void Close();
     // Whether a repair ran to its end in this run of the program.
     static bool RanThisRun();
+    // Whether a cut hand-in of this user and server is on record (its journal's lock free).
+    static bool Pending(CFileTransferAgent& agent);
 
 private:
     // The steps that put a cut hand-in right, in their order.

@@ -31,6 +31,18 @@ bool CHandInRepairDlg::Run()
     return m_ok;
 }
 
+bool CHandInRepairDlg::RunUnseen()
+{
+    QEventLoop loop;
+    m_unseen = &loop;
+    CreateHidden();
+    // Every end is posted (UM_REPAIR_DONE), also one in OnInitDialog: it ends the loop.
+    loop.exec();
+    m_unseen = nullptr;
+    DestroyWindow();
+    return m_ok;
+}
+
 void CHandInRepairDlg::PreInitDialog()
 {
     LayOutTransferPopup(*this, m_message, m_layout, kCaption, kMessage);
@@ -80,7 +92,10 @@ LRESULT CHandInRepairDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == UM_REPAIR_DONE) {
-        EndDialog(m_ok ? IDOK : IDCANCEL);
+        if (m_unseen)
+            m_unseen->quit();
+        else
+            EndDialog(m_ok ? IDOK : IDCANCEL);
         return 0;
     }
     return CCommonPopup::WindowProc(message, wParam, lParam);

@@ -5,6 +5,8 @@
 // that a cut hand-in is never left hidden until the next list, draft or hand-in, nor, from
 // another computer, until that essay is handed in again. A server that does not answer
 // ends it at once; a record stays for the next session.
+#include <QEventLoop>
+
 #include "common/filetransfer/DlgFileTransfer.h"
 #include "common/filetransfer/FileTransferAgent.h"
 #include "quillpad/HandInJournal.h"
@@ -20,6 +22,11 @@ public:
 
     // True when every cut hand-in was put right.
     bool Run();
+    // The same work without a window to be seen: for a start with no cut hand-in on
+    // record here, where only the look over the user's hand-in folder is left to do (one
+    // listing, and nothing to say; what fails is logged). Returns when it ends, as Run
+    // does, so that the board starts on a folder put right.
+    bool RunUnseen();
 
 protected:
     void PreInitDialog() override;
@@ -40,4 +47,5 @@ private:
     CutHandInRepair m_repair{*this};
     bool m_ended = false;
     bool m_ok = false;
+    QEventLoop* m_unseen = nullptr;  // the loop of RunUnseen while it runs
 };

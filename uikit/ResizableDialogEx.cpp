@@ -63,6 +63,8 @@ BOOL CResizableDialogEx::Create()
     return TRUE;
 }
 
+BOOL CResizableDialogEx::CreateHidden() { return EnsureCreated(); }
+
 void CResizableDialogEx::EndDialog(int result) { QDialog::done(result); }
 
 BOOL CResizableDialogEx::DestroyWindow()

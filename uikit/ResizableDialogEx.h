@@ -58,6 +58,9 @@ public:
     virtual int DoModal();
     // Builds the dialog and shows it modeless.
     BOOL Create();
+    // Builds the dialog modeless without showing it: one that works by its window's
+    // messages alone (a kit session's events, its timers).
+    BOOL CreateHidden();
     void EndDialog(int result);
     BOOL DestroyWindow();
     BOOL IsWindowCreated() const { return m_created; }
