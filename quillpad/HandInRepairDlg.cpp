@@ -1,5 +1,9 @@
 #include "quillpad/HandInRepairDlg.h"
 
+#include <QTimer>
+
+#include <chrono>
+
 #include "common/filetransfer/SessionWaitTimer.h"
 
 using namespace kits;
@@ -7,6 +11,8 @@ using namespace kits;
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
+// How long a look over the hand-in folder runs before its box shows.
+constexpr std::chrono::milliseconds kUnseenFor{1000};
 constexpr UINT UM_REPAIR_DONE = WM_USER + 1014;
 constexpr wchar_t kCaption[] = L"논술 제출 정리";
 constexpr wchar_t kMessage[] = L"끊긴 제출을 되돌리는 중입니다. 잠시만 기다려 주세요...";
@@ -36,6 +42,9 @@ bool CHandInRepairDlg::RunUnseen()
     QEventLoop loop;
     m_unseen = &loop;
     CreateHidden();
+    // A server that takes the connection and is slow to answer holds the start: past a
+    // second the box says why (within the session's wait).
+    QTimer::singleShot(kUnseenFor, &loop, [this] { show(); });
     // Every end is posted (UM_REPAIR_DONE), also one in OnInitDialog: it ends the loop.
     loop.exec();
     m_unseen = nullptr;

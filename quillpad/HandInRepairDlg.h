@@ -24,8 +24,9 @@ public:
     bool Run();
     // The same work without a window to be seen: for a start with no cut hand-in on
     // record here, where only the look over the user's hand-in folder is left to do (one
-    // listing, and nothing to say; what fails is logged). Returns when it ends, as Run
-    // does, so that the board starts on a folder put right.
+    // listing, and nothing to say; what fails is logged). The box shows only when the
+    // server is slow to answer (past a second). Returns when it ends, as Run does, so
+    // that the board starts on a folder put right.
     bool RunUnseen();
 
 protected:
