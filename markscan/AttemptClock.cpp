@@ -43,10 +43,19 @@ TimeBetween TimeBetweenReadings(const ClockReading& then, const ClockReading& no
     if (byServer)
         floor(now.server - then.server, TimeBetween::By::Server);
     if (!now.boot.empty() && now.up >= 0 && !then.boot.empty()) {
-        if (then.boot == now.boot && then.up >= 0)
-            floor(now.up - then.up, TimeBetween::By::Boot);
-        else if (then.boot != now.boot)
+        if (then.boot == now.boot && then.up >= 0) {
+            // Under the same start of this computer its count is one no one sets: a
+            // server's count above it by more than readings of the same time differ
+            // means the server's clock was moved ahead (put right, its zone or a
+            // daylight-saving step), and that takes no time from the attempt.
+            const std::int64_t sinceThen = now.up - then.up;
+            if (between.by == TimeBetween::By::Server && between.seconds > sinceThen + kCountsAgreeWithin)
+                between = {std::max<std::int64_t>(0, sinceThen), TimeBetween::By::Boot};
+            else
+                floor(sinceThen, TimeBetween::By::Boot);
+        } else if (then.boot != now.boot) {
             floor(now.up, TimeBetween::By::NewBoot);
+        }
     }
     return between;
 }

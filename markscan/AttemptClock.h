@@ -33,14 +33,16 @@ struct TimeBetween {
     By by = By::Nothing;  // which clock gave `seconds`
 };
 
-// The seconds that passed from `then` to `now`, never fewer than zero: the server's
-// count where both readings hold its time, and at least what passed since the
-// computer's start under the same start; after another start of the computer at least
-// the whole time since that start (the earlier reading came before it). The largest of
-// these counts: each is a floor; but beside the server's count this computer's counts
-// only when it is larger by more than two readings of the same time can differ (a few
-// seconds: whole seconds read, a reply on its way), so rounding never decides which
-// clock counted. Nothing measured (zero) when the readings share none.
+// The seconds that passed from `then` to `now`, never fewer than zero. Under the same
+// start of this computer, the time since that start: no one sets it, so the server's
+// count stands only where the two agree within what two readings of the same time can
+// differ (a few seconds: whole seconds read, a reply on its way), and rounding never
+// decides which clock counted; a server's count further off either way means its clock
+// was moved. After another start of the computer, the server's count where both
+// readings hold its time, and at least the whole time since that start (the earlier
+// reading came before it): the larger, the computer's only when larger by more than
+// readings differ. Without the server, this computer's count alone. Nothing measured
+// (zero) when the readings share none.
 TimeBetween TimeBetweenReadings(const ClockReading& then, const ClockReading& now);
 
 // The clocks now: the server's time from `server` (when it was read) moved on by the
@@ -48,8 +50,8 @@ TimeBetween TimeBetweenReadings(const ClockReading& then, const ClockReading& no
 ClockReading ReadClocks(const std::optional<ServerClock>& server);
 
 // The seconds that a server time text "YYYY-MM-DD HH:MM:SS" names, counted from
-// 1970-01-01 00:00:00 without a time zone (only differences of two count); none for any
-// other text.
+// 1970-01-01 00:00:00 without a time zone (the server is asked for its UTC time, so a
+// change of its zone or a daylight-saving step moves nothing); none for any other text.
 std::optional<std::int64_t> ServerSecondsOf(std::wstring_view text);
 
 }  // namespace markscan

@@ -189,7 +189,9 @@ std::wstring CEstimateSql::AttemptLockName(int estimateId, int task, std::wstrin
                              SqlQuoted(memberId).c_str());
 }
 
-Statement CEstimateSql::ServerTime() { return CheckedStatement(L"select now()"); }
+// The server's time in UTC: its local time (now()) moves with its zone and at each
+// daylight-saving step, and only differences of two readings count.
+Statement CEstimateSql::ServerTime() { return CheckedStatement(L"select utc_timestamp()"); }
 
 Statement CEstimateSql::TakeAttemptLock(int estimateId, int task, std::wstring_view memberId, int waitSeconds) const
 {

@@ -34,7 +34,13 @@ TEST(AttemptClock, TheTimeBetweenTwoReadings)
         {"a new start's time four seconds more", {1000, boot, 5000}, {1010, other, 14}, 14, By::NewBoot},
         {"the server's clock put back: the time since the start is the floor", {1000, boot, 50}, {400, boot, 90}, 40,
          By::Boot},
-        {"the server's clock put ahead counts", {1000, boot, 50}, {4600, boot, 90}, 3600, By::Server},
+        // Under the same start the time since it stands: the server's clock moved ahead
+        // (put right, its zone changed, a daylight-saving step) takes no time.
+        {"the server's clock put ahead an hour: the start's count", {1000, boot, 50}, {4648, boot, 66}, 16, By::Boot},
+        {"the server's clock four seconds ahead of the start's: the start's", {1000, boot, 50}, {1034, boot, 80}, 30,
+         By::Boot},
+        {"the server's clock put ahead, the computer started again: the server's", {1000, boot, 5000},
+         {4600, other, 90}, 3600, By::Server},
         {"no server now: the time since the start", {1000, boot, 50}, {0, boot, 85}, 35, By::Boot},
         {"no server then", {0, boot, 50}, {1030, boot, 85}, 35, By::Boot},
         {"no server, the computer started again: at least the time since", {1000, boot, 5000}, {0, other, 20}, 20,
