@@ -161,8 +161,10 @@ AttemptFiles::Read AttemptFiles::Fields(const AttemptKey& attempt, std::vector<s
     auto split = SplitFields(bytes, kMaxFields);
     if (!split || split->empty())
         return Read::Unreadable;
+    // The name is this attempt's (a 64-bit hash of its key): a file there that names
+    // another attempt was put there, and is no file of this one to pass over.
     if (split->front() != KeyText(attempt))
-        return Read::Absent;
+        return Read::Unreadable;
     fields.assign(split->begin() + 1, split->end());
     return Read::Found;
 }

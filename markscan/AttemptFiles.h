@@ -26,9 +26,9 @@ public:
     bool Write(const AttemptKey& attempt, const std::vector<std::wstring>& fields) const;
     // Removes the file; true when it is gone (also when there was none).
     bool Remove(const AttemptKey& attempt) const;
-    // The fields of the file of `attempt`. Read::Absent when there is none (or one of
-    // another attempt, whose name is the same by chance); Read::Unreadable when it
-    // cannot be read or is no file of this kind.
+    // The fields of the file of `attempt`. Read::Absent when there is none;
+    // Read::Unreadable when it cannot be read, is no file of this kind, or names
+    // another attempt (put at this one's name from elsewhere).
     enum class Read { Found, Absent, Unreadable };
     Read Fields(const AttemptKey& attempt, std::vector<std::wstring>& fields) const;
 

@@ -32,6 +32,9 @@ constexpr wchar_t kUp[] = L"up";
 constexpr wchar_t kSeal[] = L"seal";
 // "ink:<row>" and the page's ink in hexadecimal.
 constexpr std::wstring_view kInk = L"ink:";
+// The last group: how many groups come before it. Each group's seal vouches for the
+// group alone; this one's tells a group taken out together with its seal.
+constexpr wchar_t kGroups[] = L"groups";
 
 std::wstring ToHex(const std::string& bytes)
 {
@@ -101,6 +104,7 @@ bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet)
         if (!png.empty())
             add({std::wstring(kInk) + std::to_wstring(row), ToHex(png)});
     }
+    add({kGroups, std::to_wstring(std::count(fields.begin(), fields.end(), std::wstring(kSeal)))});
     return Sheets().Write(attempt, fields);
 }
 
@@ -183,18 +187,29 @@ KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
     const std::optional<SheetSeal> seal = SheetSeal::Load();
     KeptSheetRecord read;
     std::vector<std::wstring> group;
+    std::size_t groups = 0;
+    // The count of the groups before it, sealed, comes last, once.
+    bool counted = false;
     for (std::size_t i = 0; i < fields.size(); i += 2) {
         if (fields[i] != kSeal) {
             group.insert(group.end(), {fields[i], fields[i + 1]});
             continue;
         }
         // A group whose seal does not match is not taken: the program did not write it.
-        if (!seal || group.empty() || !seal->Matches(attempt, group, fields[i + 1]) || !TakeGroup(group, read))
+        const bool sealed = seal && !group.empty() && seal->Matches(attempt, group, fields[i + 1]);
+        if (!group.empty() && group.front() == kGroups) {
+            std::size_t count = 0;
+            if (!sealed || counted || group.size() != 2 || !ReadNumber(group[1], count) || count != groups)
+                read.whole = false;
+            counted = true;
+        } else if (counted || !sealed || !TakeGroup(group, read)) {
             read.whole = false;
+        }
+        ++groups;
         group.clear();
     }
-    if (!group.empty())
-        read.whole = false;  // fields after the last seal: none the program wrote
+    if (!group.empty() || !counted)
+        read.whole = false;  // fields after the last seal, or a group taken out with its seal
     sheet = std::move(read);
     return KeptSheet::Found;
 }

@@ -27,8 +27,9 @@ constexpr UINT kPreviousNotSubmitted = 1598;
 constexpr UINT kEarlierPagesFailed = 1599;
 constexpr UINT kPreparingText = 1579;
 constexpr UINT kSubmittingText = 1670;
-// "The answers kept on this computer from an earlier start of this test could not be read (%s)."
-constexpr UINT kKeptUnreadable = 1922;
+// "The drawing kept on this computer from an earlier start of this test could not be put
+// back on the exam paper (%s): ... Only the drawing was refused: the answers are back ..."
+constexpr UINT kKeptInkRefused = 1933;
 constexpr int kLocalPathChars = 260;
 
 }  // namespace
@@ -133,12 +134,12 @@ bool CExamStart::PutWaitingInk()
         return put != 0;
     });
     // Ink that no try puts back waits for nothing: the page keeps what is drawn on it
-    // from now on (which takes that ink's place), and the student is told, as of a
-    // kept answer that cannot be read.
+    // from now on (which takes that ink's place), and the student is told that the
+    // drawing, not the answers just said to be back, was refused.
     if (!refused.empty()) {
         wchar_t path[MAX_PATH] = {};
         Markscan_GetKeptSheetPath(path);
-        ShellMessageBox(m_context, FillText(ShellText(kKeptUnreadable), {path}), MB_ICONWARNING);
+        ShellMessageBox(m_context, FillText(ShellText(kKeptInkRefused), {path}), MB_ICONWARNING);
     }
     return m_context.paperInkWaiting.empty();
 }

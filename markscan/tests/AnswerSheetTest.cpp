@@ -863,30 +863,60 @@ TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
         }
         untimed.insert(untimed.end(), {fields[i], fields[i + 1]});
     }
+    // Answer 1 with its seal taken out: each seal vouches for its own group only.
+    std::vector<std::wstring> unanswered;
+    for (std::size_t i = 0; i < fields.size(); i += 2) {
+        if (fields[i] == L"1") {
+            i += 2;  // and its seal
+            continue;
+        }
+        unanswered.insert(unanswered.end(), {fields[i], fields[i + 1]});
+    }
+    // The same sheet (its answer, its time, its ink) kept for another test with this
+    // account's key.
+    markscan::AttemptKey otherTest = attempt;
+    otherTest.estimateId += 1;
+    markscan::KeptSheetRecord same;
+    ASSERT_EQ(markscan::ReadKeptSheet(attempt, same), markscan::KeptSheet::Found);
+    ASSERT_TRUE(same.whole);
+    ASSERT_TRUE(markscan::KeepSheet(otherTest, same));
+    std::vector<std::wstring> otherFields;
+    ASSERT_EQ(markscan::AttemptFiles("Sheets").Fields(otherTest, otherFields), markscan::AttemptFiles::Read::Found);
+    const std::string otherBytes = TestFolder::Read(markscan::KeptSheetPath(otherTest));
     const struct {
         const char* name;
         std::function<void()> edit;
         markscan::SheetAnswers onSheet;
+        bool inkBack;  // the page's ink, whole as kept, back on the paper
     } cases[] = {
-        {"the time's fields removed", [&] { markscan::AttemptFiles("Sheets").Write(attempt, untimed); }, kept},
+        {"the time's fields removed", [&] { markscan::AttemptFiles("Sheets").Write(attempt, untimed); }, kept, true},
         {"began set to now",
          [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(set(fields, L"began", later), L"over", L"0")); },
-         kept},
+         kept, true},
         {"began in the future",
-         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"began", later + L"0")); }, kept},
-        {"ran set back", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ran", L"3")); }, kept},
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"began", later + L"0")); }, kept, true},
+        {"ran set back", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ran", L"3")); }, kept,
+         true},
         {"answer 1 changed to 3", [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"1", L"3")); },
-         none},
+         none, true},
+        {"answer 1 taken out with its seal", [&] { markscan::AttemptFiles("Sheets").Write(attempt, unanswered); },
+         none, true},
         {"the page's ink replaced",
-         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ink:0", L"89504e47")); }, kept},
-        {"cut short", [&] { TestFolder::Write(path, bytes.substr(0, bytes.size() / 2)); }, none},
-        {"a byte appended", [&] { TestFolder::Write(path, bytes + "\n"); }, none},
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, set(fields, L"ink:0", L"89504e47")); }, kept, false},
+        // The seals cover the attempt: another test's groups under this attempt's name
+        // are not this attempt's, even where every value is the same.
+        {"another test's sheet named as this attempt's",
+         [&] { markscan::AttemptFiles("Sheets").Write(attempt, otherFields); }, none, false},
+        // A file at this attempt's name that names another attempt was put there.
+        {"another test's sheet at this attempt's name", [&] { TestFolder::Write(path, otherBytes); }, none, false},
+        {"cut short", [&] { TestFolder::Write(path, bytes.substr(0, bytes.size() / 2)); }, none, false},
+        {"a byte appended", [&] { TestFolder::Write(path, bytes + "\n"); }, none, false},
         {"the key gone",
          [&] {
              TestFolder::Write(path, bytes);
              std::filesystem::remove(markscan::SheetSeal::KeyPath());
          },
-         none},
+         none, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -900,11 +930,7 @@ TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
         EXPECT_EQ(state.m_timeOver, 1);
         EXPECT_FALSE(RowsOpen());
         EXPECT_EQ(sheet.GetView()->AnswersOnSheet(), c.onSheet);
-        // The ink, whole as kept, only where nothing of the sheet was touched.
-        const bool inkTouched = std::string_view(c.name) == "the page's ink replaced" ||
-                                std::string_view(c.name) == "cut short" || std::string_view(c.name) == "a byte appended" ||
-                                std::string_view(c.name) == "the key gone";
-        const markscan::PaperInk ink = inkTouched ? markscan::PaperInk{} : markscan::PaperInk{{0, "\x89PNG stroke"}};
+        const markscan::PaperInk ink = c.inkBack ? markscan::PaperInk{{0, "\x89PNG stroke"}} : markscan::PaperInk{};
         EXPECT_EQ(sheet.PaperInk(), ink);
         dialog.reset();
     }

@@ -589,8 +589,8 @@ TEST_F(ExamRoadTest, ALandedSubmissionWhoseReplyWasLostIsKeptAtTheNextStart)
 }
 
 // Ink kept of a page that cannot be put back on it (a picture of another size than the
-// page) waits for nothing: the start says so with the box of a kept answer that cannot
-// be read, and the page keeps what is drawn on it from then on.
+// page) waits for nothing: the start says that the drawing was refused (after the box
+// that says the answers are back), and the page keeps what is drawn on it from then on.
 TEST_F(ExamRoadTest, KeptInkThatCannotBePutBackIsRefusedAndTheNextStrokeIsKept)
 {
     ASSERT_TRUE(WritePdfFixture((s_ftp->Root() / demo::kSitePaper).string(), 1));
@@ -621,7 +621,7 @@ TEST_F(ExamRoadTest, KeptInkThatCannotBePutBackIsRefusedAndTheNextStrokeIsKept)
     inktest::DeliverPosted();
     wchar_t path[MAX_PATH] = {};
     ASSERT_TRUE(Markscan_GetKeptSheetPath(path));
-    EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), FillText(Text(1922), {path})}));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), FillText(Text(1933), {path})}));
     draw("second");
     EXPECT_TRUE(inktest::WaitFor([&] { return keptHolds("7365636f6e64"); }, inktest::kRoadWaitMs))
         << "the next stroke on the page is not kept";
