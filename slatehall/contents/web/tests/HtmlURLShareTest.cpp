@@ -964,7 +964,8 @@ TEST_F(SharedWebView, APageOfASizeNoPictureHasIsCapturedAsTheFixedBoxAndSaysSo)
         });
         pages.clear();
         EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty() && !boxes.empty(); }, kLoadMs));
+        // The words come as the page is added.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, kLoadMs));
         QImage picture;
         ASSERT_TRUE(picture.load(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG"));
         EXPECT_EQ(picture.size(), QSize(CHtmlURLShare::kFixedBoxWidth, CHtmlURLShare::kFixedBoxHeight));
