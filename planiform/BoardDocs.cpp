@@ -509,7 +509,7 @@ MarksRead MarksWithinBound(QStringView text)
 // Whether the construction is one the page shows: UTF-8 text to its last byte beginning
 // with at most one byte-order mark and holding no other U+FEFF before its root,
 // declaring no document type or entities, no XML version but 1.0 and no encoding but
-// UTF-8, holding no processing instruction whose target is no plain name, at most
+// UTF-8 in a declaration no longer than the rules allow, holding no processing instruction whose target is no plain name, at most
 // kMaxGgbElements element tags and as many command tags, tags and attributes within
 // their bounds, no longer run of marks than the rules allow (also of marks written as
 // character references) and no longer character reference, a well-formed document under a "geogebra" root nested at most
@@ -552,6 +552,14 @@ bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
     if (text.contains(declaration) || text.contains(otherVersion) || text.contains(otherEncoding) ||
         text.contains(prologMark) || text.contains(oddTarget))
         return false;
+    // The XML declaration ("<?xml" and a blank, to the first "?>") ends within the rules'
+    // bound: the page gives it to a reader whole, and XML allows any blanks within it.
+    if (text.startsWith(QLatin1String("<?xml")) && text.size() > 5 &&
+        QStringView(u" \t\r\n").contains(text[5])) {
+        Spend(static_cast<quint64>(ggbrules::kDeclarationChars));
+        if (!QStringView(text).left(ggbrules::kDeclarationChars).contains(QLatin1String("?>")))
+            return false;
+    }
     // The elements, commands, tags and attributes are counted in the text, before it is
     // parsed, as the page counts them.
     thread_local const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));

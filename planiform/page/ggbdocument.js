@@ -89,6 +89,10 @@
   var MAX_MARKS = RULES.textMarks;
   // A numeric character reference is at most this long, from its "&" to its ";".
   var MAX_REFERENCE_CHARS = RULES.referenceChars;
+  // The XML declaration a construction begins with ends within this many characters: a
+  // reader is given it whole, with the first piece.
+  var MAX_DECLARATION_CHARS = RULES.declarationChars;
+  var DECLARATION_START = /^<\?xml[ \t\r\n]/;
   // What the runs of the texts of a document may cost to lay out together, from the
   // rules' tables of scripts (each range with a set of scripts), of what the installed
   // fonts draw, of directions and of separators, each kind of run weighed by its
@@ -1695,6 +1699,12 @@
             kind === END_TOKEN || ((kind === START_TOKEN || kind === EMPTY_TOKEN) && rootSeen))
           throw notDocument();
       }
+      // An instruction of the target xml (in any letter case) is the declaration only where
+      // it begins the text as one, bounded before the parse; anywhere else every reader
+      // refuses it, so it is refused here, however long, before one is given it whole.
+      if (kind === INSTRUCTION_TOKEN && /^xml$/i.test(nameAt(text, at + 2)) &&
+          (at !== 0 || !DECLARATION_START.test(text)))
+        throw notDocument();
       var parsed = stats.pieces;
       // The run stays within a piece: it is parsed up to the end of its last whole node
       // in the innermost opened element, else the elements the node is in are opened,
@@ -1723,7 +1733,7 @@
         } else if (kind === TEXT_TOKEN || (kind === CDATA_TOKEN && end - at > "<![CDATA[]]>".length)) {
           yield* makingLong(at, end, kind);
         } else if (kind === INSTRUCTION_TOKEN && !/^xml$/i.test(nameAt(text, at + 2))) {
-          // (A declaration is read as the first piece or refused.)
+          // (The declaration is read whole with the first piece: the rules keep it short.)
           var instruction = yield* makingInstruction(at, end);
           if (opened.length) opened[opened.length - 1].node.appendChild(instruction);
           else placeTop(instruction);
@@ -1796,6 +1806,8 @@
     if (DECLARATION.test(text)) throw new Refused("document type declared");
     if (OTHER_VERSION.test(text)) throw new Refused("XML version other than 1.0");
     if (OTHER_ENCODING.test(text)) throw new Refused("an encoding other than UTF-8 declared");
+    if (DECLARATION_START.test(text) && text.slice(0, MAX_DECLARATION_CHARS).indexOf("?>") < 0)
+      throw new Refused("an XML declaration of more than " + MAX_DECLARATION_CHARS + " characters");
     yield;
     if (PROLOG_MARK.test(text)) throw new Refused("U+FEFF before the root element");
     yield;

@@ -146,7 +146,8 @@ def make_rules(out_js, out_h, source):
     names.update({'tags': 'kTags', 'attributes': 'kAttributes', 'tagAttributes': 'kTagAttributes',
                   'textMarks': 'kTextMarks', 'textChars': 'kTextChars', 'byteOrderMarks': 'kByteOrderMarks',
                   'textRunBudget': 'kTextRunBudget', 'textRunPerChar': 'kTextRunPerChar', 'nameChars': 'kNameChars',
-                  'namespaceChars': 'kNamespaceChars', 'referenceChars': 'kReferenceChars'})
+                  'namespaceChars': 'kNamespaceChars', 'referenceChars': 'kReferenceChars',
+                  'declarationChars': 'kDeclarationChars'})
     for key, name in names.items():
         lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
     lines.append('// What a run of each kind costs to lay out (microseconds), against kTextRunBudget.')

@@ -229,6 +229,18 @@ std::vector<GeneratedDocument> GeneratedDocuments()
          })
         documents.push_back({"the declaration " + (declaration.empty() ? "none" : declaration.substr(0, declaration.find('\n'))),
                              declaration + body, verdict});
+    // Declarations padded with each blank to their bound and one past it, and a
+    // declaration that never ends.
+    const auto declarationChars = static_cast<std::size_t>(ggbrules::kDeclarationChars);
+    for (const auto& [blank, name] : std::vector<std::pair<char, std::string>>{
+             {' ', "spaces"}, {'\t', "tabs"}, {'\n', "LFs"}, {'\r', "CRs"}})
+        for (const std::size_t chars : {declarationChars, declarationChars + 1}) {
+            const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"";
+            documents.push_back({"the declaration padded with " + name + " to " + std::to_string(chars) + " characters",
+                                 head + std::string(chars - head.size() - 2, blank) + "?>\n" + body,
+                                 chars <= declarationChars ? Verdict::kAccepted : Verdict::kRefused});
+        }
+    documents.push_back({"a declaration without its end", "<?xml version=\"1.0\"\n" + body, Verdict::kRefused});
     // Encodings a declaration names: the construction is read as UTF-8 whatever it names.
     for (const auto& [label, verdict] : std::vector<std::pair<std::string, Verdict>>{
              {"utf-8", Verdict::kAccepted}, {"UTF-8", Verdict::kAccepted}, {"Utf-8", Verdict::kAccepted},
@@ -1863,7 +1875,8 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenWholeTakeTypingAndComeBack)
 // carrying a Hebrew point, also behind a long comment or many attributes, 1,000 points,
 // a worksheet of 400 problems, a tag of many values, runs of CRs, ...) are accepted by
 // both checks and drawn whole; those past the rules (ScriptRunArchives, a reference
-// padded with zeros to 4 MB) are refused by both, with the words of the bound.
+// padded with zeros to 4 MB, a declaration padded with blanks to 4 MB) are refused by
+// both, with the words of the bound.
 TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
 {
     auto host = HostWithGeometryPage();
@@ -1899,8 +1912,29 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
     std::string padded = PointsXml(2);
     padded.insert(padded.find("<construction"), "&#x" + std::string(4000000, '0') + "41;\n");
     cases.push_back({"a character reference padded with zeros to 4 MB", Zip({{"geogebra.xml", padded}}), true, {}});
+    // An XML declaration padded to 4 MB with the blanks XML allows between its parts
+    // (spaces, carriage returns, CR LF pairs), and an instruction of the target xml that
+    // is no declaration, padded the same: refused before any reader is given one whole.
+    const std::string points = PointsXml(2);
+    const std::string body = points.substr(points.find('\n') + 1);
+    const std::string spaces(4000000, ' ');
+    std::string second = points;
+    second.insert(second.find('\n') + 1, "<?xml version=\"1.0\"" + spaces + "?>\n");
+    for (auto& [what, xml] : std::vector<std::pair<std::string, std::string>>{
+             {"an XML declaration padded with 4,000,000 spaces before its end",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"" + spaces + "?>\n" + body},
+             {"an XML declaration padded with 4,000,000 carriage returns between its version and encoding",
+              "<?xml version=\"1.0\"" + std::string(4000000, '\r') + "encoding=\"utf-8\"?>\n" + body},
+             {"an XML declaration padded with 2,000,000 CR LF pairs before its version",
+              "<?xml" + Repeat("\r\n", 2000000) + "version=\"1.0\" encoding=\"utf-8\"?>\n" + body},
+             {"a second XML declaration padded with 4,000,000 spaces", second},
+             {"an instruction <?XML padded with 4,000,000 spaces", "<?XML version=\"1.0\"" + spaces + "?>\n" + body},
+         })
+        cases.push_back({what, Zip({{"geogebra.xml", xml}}), true, {}});
     const int pieceChars = Evaluate(*host, QStringLiteral("GgbDocument.pieceChars")).toInt();
     ASSERT_GT(pieceChars, 0);
+    // The declaration is read whole with the first piece.
+    ASSERT_LT(ggbrules::kDeclarationChars, pieceChars);
     // What a reader may be given with a piece: the namespace declarations of the elements
     // it is in (within the rules' bound) and a few names of wrapping.
     const int carriedChars = Evaluate(*host, QStringLiteral("GgbDocument.carriedChars")).toInt();
@@ -1958,7 +1992,7 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
             const QString what = QString::fromStdString(c.what);
             EXPECT_TRUE(note.contains(what.contains(QStringLiteral("accents"))
                                           ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
-                                      : what.contains(QStringLiteral("reference"))
+                                      : what.contains(QStringLiteral("reference")) || what.contains(QStringLiteral("XML"))
                                           ? QStringLiteral("damaged, too large or not a geometry document")
                                           : QStringLiteral("change their writing (script, direction or line) more often "
                                                            "than any worksheet of their size")))

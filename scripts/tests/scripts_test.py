@@ -4,6 +4,7 @@ install, configure, build and start servers replaced by stand-ins that note thei
 and fail: what the scripts say before any of those runs, and that none of them ran."""
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -34,12 +35,14 @@ class ScriptsTest(unittest.TestCase):
                 f.write('#!/bin/sh\necho %s >> %s\nexit 1\n' % (name, self.noted))
             os.chmod(path, 0o755)
 
-    def run_script(self, args, **env):
+    def run_script(self, args, unset=(), **env):
         whole = dict(os.environ)
-        whole.pop('WAYLAND_DISPLAY', None)
+        for name in ('WAYLAND_DISPLAY', 'QT_PLUGIN_PATH', 'QT_QPA_PLATFORM_PLUGIN_PATH', *unset):
+            whole.pop(name, None)
         whole.update(PATH=self.bin + os.pathsep + whole.get('PATH', ''),
                      SUITE_RUN_TREE=os.path.join(self.folder, 'tree'),
-                     VARSK_RUNTIME_DIR=os.path.join(self.folder, 'runtime'), **env)
+                     VARSK_RUNTIME_DIR=os.path.join(self.folder, 'runtime'))
+        whole.update(env)
         done = subprocess.run([os.path.join(SCRIPTS, args[0]), *args[1:]], env=whole, capture_output=True,
                               text=True, timeout=60, stdin=subprocess.DEVNULL)
         return done.returncode, done.stdout + done.stderr
@@ -78,6 +81,58 @@ class ScriptsTest(unittest.TestCase):
         self.assertNotIn('does not answer', said)
         # The run went on to install what is missing (the stand-in refused it).
         self.assertIn('dpkg-query', self.ran(), said)
+
+    def test_run_with_only_a_wayland_display_asks_for_qts_wayland_plugin_and_the_display(self):
+        # Qt's plugin folder, as qtpaths6 names it: a stand-in that names a folder of the test's.
+        plugins = os.path.join(self.folder, 'qt', 'plugins')
+        platforms = os.path.join(plugins, 'platforms')
+        os.makedirs(platforms)
+        with open(os.path.join(platforms, 'libqxcb.so'), 'w'):
+            pass
+        qtpaths = os.path.join(self.bin, 'qtpaths6')
+        with open(qtpaths, 'w') as f:
+            f.write('#!/bin/sh\n[ "$*" = "--query QT_INSTALL_PLUGINS" ] && echo %s\n' % plugins)
+        os.chmod(qtpaths, 0o755)
+        # A compositor's socket that answers, and one left by a compositor that ended.
+        runtime = tempfile.mkdtemp(prefix='xdg-', dir=self.folder)
+        listening = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listening.close)
+        listening.bind(os.path.join(runtime, 'wayland-7'))
+        listening.listen()
+        left = socket.socket(socket.AF_UNIX)
+        left.bind(os.path.join(runtime, 'wayland-8'))
+        left.close()
+        wayland_plugin = os.path.join(platforms, 'libqwayland-generic.so')
+        for case, (plugin, name, goes_on, words) in enumerate((
+                (False, 'wayland-7', False, ['no Wayland platform plugin', 'looked for in ' + platforms + ')',
+                                             'DISPLAY=:0 ./scripts/run', 'sudo apt-get install qt6-wayland']),
+                (False, 'wayland-9', False, ['no Wayland platform plugin']),
+                (True, 'wayland-7', True, []),
+                (True, os.path.join(runtime, 'wayland-7'), True, []),
+                (True, 'wayland-8', False, ['WAYLAND_DISPLAY=wayland-8 does not answer', 'Connection refused']),
+                (True, 'wayland-9', False, ['WAYLAND_DISPLAY=wayland-9 does not answer',
+                                            'no socket ' + os.path.join(runtime, 'wayland-9')]))):
+            with self.subTest(plugin=plugin, name=name):
+                if plugin:
+                    open(wayland_plugin, 'w').close()
+                elif os.path.exists(wayland_plugin):
+                    os.remove(wayland_plugin)
+                if os.path.exists(self.noted):
+                    os.remove(self.noted)
+                tree = os.path.join(self.folder, 'tree%d' % case)
+                status, said = self.run_script(['run'], unset=('DISPLAY', 'QT_QPA_PLATFORM'), WAYLAND_DISPLAY=name,
+                                               XDG_RUNTIME_DIR=runtime, SUITE_RUN_TREE=tree)
+                if goes_on:
+                    # The run went on to install what is missing (the stand-in refused it).
+                    self.assertNotIn('nothing was installed, built or started', said)
+                    self.assertIn('dpkg-query', self.ran(), said)
+                    continue
+                self.assertEqual(status, 1, said)
+                self.assertIn('nothing was installed, built or started', said)
+                for word in words:
+                    self.assertIn(word, said)
+                self.assertEqual(self.ran(), [], said)
+                self.assertFalse(os.path.exists(tree), said)
 
     def test_test_names_the_closest_test_programs_before_anything(self):
         for typed, closest in (('hallgate', 'hallgate_tests'), ('Inkvale', 'inkvale_main_tests'),

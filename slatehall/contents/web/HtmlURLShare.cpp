@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/Sync.h"
@@ -27,8 +30,17 @@ namespace {
 constexpr UINT kTextCaptureRefused = 1085;
 constexpr UINT kTextCaptureCaption = 1006;
 constexpr UINT kTextCaptureFailed = 1088;
-// "The page (%d x %d pixels) is larger than a capture may be: ..."
-constexpr UINT kTextCaptureCut = 1984;
+// What a capture that holds less than the whole page says: the page's own size (without
+// the capture's margins) and the part of it the board shows, named by the sides cut:
+// "... the board shows only its top %d x %d pixels", "... its left ...", "... its
+// top-left ...".
+constexpr UINT kTextCaptureCutHeight = 1984;
+constexpr UINT kTextCaptureCutWidth = 1990;
+constexpr UINT kTextCaptureCutBoth = 1991;
+// The fixed box taken in place of a page that could not be captured whole, with the size
+// the page gave (when it gave numbers) and without.
+constexpr UINT kTextCaptureBoxSized = 1992;
+constexpr UINT kTextCaptureBox = 1993;
 // A capture scrolls the page piece by piece and asks every kPiecePollMs whether the
 // page has drawn the piece; it gives up on a piece the page has not drawn after
 // kPiecePolls asks (a page that is not shown draws nothing). A piece that looks
@@ -284,7 +296,7 @@ void CHtmlURLShare::Capture()
     }
     const std::wstring file = platform::FormatW(L"%s/Web_%d.jpg", folder.c_str(), static_cast<int>(platform::GetTickCount()));
     m_capturing = TRUE;
-    m_captureCutFrom.reset();
+    m_captureWords = {};
     const Self self(this);
     CaptureWholePage(true, 0, 0, [self, file](QImage picture, QString title) {
         if (!self)
@@ -293,6 +305,8 @@ void CHtmlURLShare::Capture()
             self->FinishCapture(picture, title, file);
             return;
         }
+        self->m_captureWords.box = true;
+        platform::LogWriteln(TRUE, L"[Slatehall] web capture: the whole page could not be captured, the fixed box is taken");
         self->CaptureWholePage(false, kFixedBoxWidth, kFixedBoxHeight, [self, file](QImage box, QString boxTitle) {
             if (!self)
                 return;
@@ -329,9 +343,9 @@ void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
             const QString overflow = values[4].toString();
             const QPoint scroll(values[5].toInt(), values[6].toInt());
             // The whole page: the body's scroll width, the document's whole height (the
-            // body's margins in it) and a margin; else the fixed box.
-            const QSize size = touchScroll ? QSize(values[1].toInt() + 200, values[2].toInt() + 10)
-                                           : QSize(width, height);
+            // body's margins in it) and a margin, within what a capture may hold; else the
+            // fixed box.
+            const QSize size = touchScroll ? self->WholePageSize(values[1], values[2]) : QSize(width, height);
             self->CapturePieces(size, scroll, [self, saved, overflow, scroll, title, touchScroll, done](QImage picture) {
                 if (!self)
                     return;
@@ -357,22 +371,47 @@ struct CHtmlURLShare::PieceRun {
     std::function<void(QImage)> done;
 };
 
-void CHtmlURLShare::CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done)
+QSize CHtmlURLShare::WholePageSize(const QVariant& pageWidth, const QVariant& pageHeight)
 {
-    const QSize piece = Browser()->Widget()->size();
+    // The page gives its size from its own script, which may say anything: a size that is
+    // no number, or that with the capture's margins no picture's size can hold, leaves the
+    // whole page uncaptured (the fixed box is taken, and said).
+    bool widthRead = false;
+    bool heightRead = false;
+    const double w = pageWidth.toDouble(&widthRead);
+    const double h = pageHeight.toDouble(&heightRead);
+    // (Sizes past 2^53 are said as no size: no whole number of pixels is told by them.)
+    constexpr double kLargestSaid = 9007199254740992.0;
+    if (!widthRead || !heightRead || !(w >= 0 && w <= kLargestSaid) || !(h >= 0 && h <= kLargestSaid))
+        return {};
+    const double width = std::ceil(w);
+    const double height = std::ceil(h);
+    m_captureWords.pageWidth = width;
+    m_captureWords.pageHeight = height;
+    constexpr double kLargest = std::numeric_limits<int>::max();
+    if (width + 200 > kLargest || height + 10 > kLargest)
+        return {};
+    const QSize page(static_cast<int>(width), static_cast<int>(height));
     // A page longer than the longest JPEG the encoder writes is captured down to that
     // length: a longer picture would not be saved at all. A page larger than a capture
     // may hold keeps its width and is captured down to the rows that fit: the picture is
     // made whole before the first piece, so its size is what the capture costs.
-    const QSize page = size;
-    size = size.boundedTo(QSize(kMaxCaptureSide, kMaxCaptureSide));
+    QSize size = QSize(page.width() + 200, page.height() + 10).boundedTo(QSize(kMaxCaptureSide, kMaxCaptureSide));
     if (size.width() > 0 && static_cast<qint64>(size.width()) * size.height() > kMaxCapturePixels)
         size.setHeight(static_cast<int>(kMaxCapturePixels / size.width()));
-    if (size != page) {
+    // What of the page the picture holds (its margins beyond the page are none of it).
+    const QSize shown = size.boundedTo(page);
+    if (shown != page) {
         platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page (%d x %d) is cut to %d x %d pixels",
-                             page.width(), page.height(), size.width(), size.height());
-        m_captureCutFrom = page;
+                             page.width(), page.height(), shown.width(), shown.height());
+        m_captureWords.shown = shown;
     }
+    return size;
+}
+
+void CHtmlURLShare::CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done)
+{
+    const QSize piece = Browser()->Widget()->size();
     if (size.width() <= 0 || size.height() <= 0 || piece.width() <= 0 || piece.height() <= 0 || !isVisible()) {
         done(QImage());
         return;
@@ -480,10 +519,25 @@ void CHtmlURLShare::FinishCapture(const QImage& picture, const QString& title, c
     EndCapture();
     if (const auto& add = GetWebBoardLink().addWebPageContent)
         add(pageName, file);
-    // The person learns that the board holds only the top of the page.
-    if (const std::optional<QSize> page = std::exchange(m_captureCutFrom, std::nullopt)) {
-        const std::wstring text = platform::FormatW(LangText(kTextCaptureCut).c_str(), page->width(), page->height(),
-                                                    picture.width(), picture.height());
+    // The person learns what of the page the board holds when it is not the whole page:
+    // the fixed box in its place, or the part a capture may hold, by the sides cut.
+    const CaptureWords words = std::exchange(m_captureWords, {});
+    std::wstring text;
+    if (words.box && words.pageWidth && words.pageHeight) {
+        text = platform::FormatW(LangText(kTextCaptureBoxSized).c_str(),
+                                 QString::number(*words.pageWidth, 'f', 0).toStdWString().c_str(),
+                                 QString::number(*words.pageHeight, 'f', 0).toStdWString().c_str(), picture.width(),
+                                 picture.height());
+    } else if (words.box) {
+        text = platform::FormatW(LangText(kTextCaptureBox).c_str(), picture.width(), picture.height());
+    } else if (words.shown && words.pageWidth && words.pageHeight) {
+        const bool widthCut = words.shown->width() < *words.pageWidth;
+        const bool heightCut = words.shown->height() < *words.pageHeight;
+        const UINT id = widthCut && heightCut ? kTextCaptureCutBoth : widthCut ? kTextCaptureCutWidth : kTextCaptureCutHeight;
+        text = platform::FormatW(LangText(id).c_str(), static_cast<int>(*words.pageWidth),
+                                 static_cast<int>(*words.pageHeight), words.shown->width(), words.shown->height());
+    }
+    if (!text.empty()) {
         const std::wstring caption = LangText(kTextCaptureCaption);
         CCustMessageBox message(this, text.c_str(), caption.c_str(), MB_ICONINFORMATION | MB_TOPMOST);
         message.DoModal();

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -106,6 +107,10 @@ private:
     void Capture();
     void CaptureWholePage(bool touchScroll, int width, int height, std::function<void(QImage, QString)> done);
     struct PieceRun;
+    // The size of the whole page's picture (its margins in it) within what a capture may
+    // hold, from the size the page gave; notes the page's size and what a cut leaves of
+    // it. An empty size where the page gave no size a picture can have.
+    QSize WholePageSize(const QVariant& pageWidth, const QVariant& pageHeight);
     void CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done);
     void NextPiece(const std::shared_ptr<PieceRun>& run);
     void WaitForPiece(const std::shared_ptr<PieceRun>& run);
@@ -131,7 +136,15 @@ private:
     BOOL m_capturing = FALSE;
     bool m_peerPage = false;
     std::optional<QPoint> m_scrollAfterCapture;
-    // The page's size when the running capture was cut to what a capture may hold.
-    std::optional<QSize> m_captureCutFrom;
+    // What the running capture tells the person once its page is added: the page's own
+    // size as it gave it (whole pixels), the part of it a cut capture holds, and whether
+    // the fixed box was taken in its place.
+    struct CaptureWords {
+        std::optional<double> pageWidth;
+        std::optional<double> pageHeight;
+        std::optional<QSize> shown;
+        bool box = false;
+    };
+    CaptureWords m_captureWords;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

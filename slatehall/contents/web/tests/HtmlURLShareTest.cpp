@@ -165,6 +165,23 @@ protected:
                   "<!DOCTYPE html><html><head><title>Huge</title></head><body style=\"margin:0\">"
                   "<div style=\"width:20000px;height:20000px;background:repeating-linear-gradient(#e00000 0 500px,"
                   "#0000e0 500px 1000px)\"></div></body></html>");
+        // 70,000 pixels wide, 600 and 20,000 pixels tall, in bands of 500 from the left, red
+        // then blue.
+        for (const auto& [name, height] : {std::pair{"wide.html", 600}, std::pair{"widehuge.html", 20000}})
+            WriteFile(*site / name,
+                      "<!DOCTYPE html><html><head><title>Wide</title></head><body style=\"margin:0\">"
+                      "<div style=\"width:70000px;height:" + std::to_string(height) + "px;background:"
+                      "repeating-linear-gradient(to right,#e00000 0 500px,#0000e0 500px 1000px)\"></div></body></html>");
+        // A red block whose page's script gives its scroll sizes as the number in the query
+        // ("nan" for no number).
+        WriteFile(*site / "endless.html",
+                  "<!DOCTYPE html><html><head><title>Endless</title></head><body style=\"margin:0\">"
+                  "<div style=\"width:1000px;height:800px;background:#e00000\"></div><script>"
+                  "var q = location.search.slice(1), v = q === 'nan' ? NaN : Number(q);"
+                  "[document.body, document.documentElement].forEach(function (e) {"
+                  "  ['scrollWidth', 'scrollHeight'].forEach(function (p) {"
+                  "    Object.defineProperty(e, p, {configurable: true, get: function () { return v; }}); }); });"
+                  "</script></body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QString::fromUtf8(kServer), QString::fromStdString(site->Path().string())});
@@ -850,8 +867,9 @@ TEST_F(SharedWebView, APageLargerThanACaptureMayHoldIsCutToItsTopAndSaysSo)
     EXPECT_LE(static_cast<qint64>(size.width()) * size.height(), CHtmlURLShare::kMaxCapturePixels);
     EXPECT_GT(static_cast<qint64>(size.width()) * (size.height() + 1), CHtmlURLShare::kMaxCapturePixels);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, platform::FormatW(LangText(1984).c_str(), size.width(), scroll[1].toInt() + 10,
-                                               size.width(), size.height()));
+    // The page's own size, and the part of it the board holds: its whole width, its top.
+    EXPECT_EQ(boxes[0].text, platform::FormatW(LangText(1984).c_str(), scroll[0].toInt(), scroll[1].toInt(),
+                                               scroll[0].toInt(), size.height()));
     EXPECT_EQ(boxes[0].caption, LangText(1006));
     // The top of the page, drawn to the picture's last rows: bands of 500 px, red then blue.
     constexpr int kScale = 4;
@@ -863,6 +881,105 @@ TEST_F(SharedWebView, APageLargerThanACaptureMayHoldIsCutToItsTopAndSaysSo)
         const bool red = y % 1000 < 500;
         EXPECT_GT(red ? c.red() : c.blue(), 180) << "at " << y << ": " << c.name().toStdString();
         EXPECT_LT(red ? c.blue() : c.red(), 80) << "at " << y << ": " << c.name().toStdString();
+    }
+}
+
+// A page wider than a capture may be is captured from its left, and one wider and taller
+// than that from its top-left: the words name the page's own size (without the capture's
+// margins) and the part of it the board holds, by the sides cut.
+TEST_F(SharedWebView, EverySideACaptureCutsIsSaidWithThePagesOwnSize)
+{
+    container->resize(1600, 1200);
+    view->setGeometry(0, 0, 1600, 1200);
+    const struct {
+        const char* page;
+        QSize size;
+        UINT text;
+        QSize shown;
+    } cases[] = {
+        {"wide.html", {70000, 600}, 1990, {CHtmlURLShare::kMaxCaptureSide, 600}},
+        {"widehuge.html", {70000, 20000}, 1991,
+         {CHtmlURLShare::kMaxCaptureSide,
+          static_cast<int>(CHtmlURLShare::kMaxCapturePixels / CHtmlURLShare::kMaxCaptureSide)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(NavigateAndWait(Url(c.page)));
+        ASSERT_EQ(Evaluate(QStringLiteral("document.body.scrollWidth")).toInt(), c.size.width());
+        std::vector<platform::ModalRequest> boxes;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request);
+            return IDOK;
+        });
+        pages.clear();
+        EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty() && !boxes.empty(); }, 120000));
+        QImageReader reader(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG");
+        const QSize size = reader.size();
+        ASSERT_TRUE(size.isValid()) << "the picture cannot be read";
+        // The picture holds the shown part and, below a page it holds whole, the margin.
+        EXPECT_EQ(size.width(), c.shown.width());
+        EXPECT_EQ(size.height(), c.shown.height() < c.size.height() ? c.shown.height() : c.size.height() + 10);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, platform::FormatW(LangText(c.text).c_str(), c.size.width(), c.size.height(),
+                                                   c.shown.width(), c.shown.height()));
+        EXPECT_FALSE(boxes[0].text.empty());
+        EXPECT_EQ(boxes[0].caption, LangText(1006));
+        // The page's left, drawn to the picture's last columns: bands of 500 px, red then blue.
+        constexpr int kScale = 4;
+        reader.setScaledSize(size / kScale);
+        QImage picture;
+        ASSERT_TRUE(reader.read(&picture)) << reader.errorString().toStdString();
+        for (const int x : {250, 750, 32250, 32750, 64250, 64750, 65250, CHtmlURLShare::kMaxCaptureSide - 20}) {
+            const QColor colour = picture.pixelColor(x / kScale, 300 / kScale);
+            const bool red = x % 1000 < 500;
+            EXPECT_GT(red ? colour.red() : colour.blue(), 180) << "at " << x << ": " << colour.name().toStdString();
+            EXPECT_LT(red ? colour.blue() : colour.red(), 80) << "at " << x << ": " << colour.name().toStdString();
+        }
+    }
+}
+
+// A page whose script gives a size that no picture can have (2,147,483,647 pixels each
+// way, past the capture's margins; a number past any whole number of pixels; no number)
+// is captured as the fixed box, and the person is told so, with the size the page gave
+// where it gave one.
+TEST_F(SharedWebView, APageOfASizeNoPictureHasIsCapturedAsTheFixedBoxAndSaysSo)
+{
+    const struct {
+        const char* query;
+        const wchar_t* said;  // the size as the words give it; none for no size
+    } cases[] = {
+        {"2147483647", L"2147483647"},
+        {"1000000000000", L"1000000000000"},
+        {"1e300", nullptr},
+        {"nan", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_TRUE(NavigateAndWait(Url((std::string("endless.html?") + c.query).c_str())));
+        std::vector<platform::ModalRequest> boxes;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request);
+            return IDOK;
+        });
+        pages.clear();
+        EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+        // The words come as the page is added.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, kLoadMs));
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG"));
+        EXPECT_EQ(picture.size(), QSize(CHtmlURLShare::kFixedBoxWidth, CHtmlURLShare::kFixedBoxHeight));
+        EXPECT_GT(picture.pixelColor(50, 50).red(), 200);
+        EXPECT_LT(picture.pixelColor(50, 50).green(), 60);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  c.said ? platform::FormatW(LangText(1992).c_str(), c.said, c.said, CHtmlURLShare::kFixedBoxWidth,
+                                             CHtmlURLShare::kFixedBoxHeight)
+                         : platform::FormatW(LangText(1993).c_str(), CHtmlURLShare::kFixedBoxWidth,
+                                             CHtmlURLShare::kFixedBoxHeight));
+        EXPECT_FALSE(boxes[0].text.empty());
+        EXPECT_EQ(boxes[0].caption, LangText(1006));
+        EXPECT_FALSE(view->IsCapturing());
     }
 }
 
