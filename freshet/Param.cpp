@@ -281,9 +281,34 @@ std::wstring CParam::GetConfigPath() const
     return path;
 }
 
+std::wstring InstallDownloadKey(const std::wstring& install)
+{
+    std::string path = std::filesystem::path(platform::ToUtf8(install)).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    // FNV-1a over the path's bytes: a name of fixed length for any path, the same at
+    // every start and in every version.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::wstring key;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        key += static_cast<wchar_t>(hex[(hash >> shift) & 15]);
+    return key;
+}
+
 std::wstring CParam::GetUpgradePath() const
 {
     if (!UsableName(m_szProductID))
+        return {};
+    // Each install of the product downloads into a folder of its own: what one install
+    // removes as spent or left over (its archive, its unpack folders) is never what
+    // another install still needs to finish its own update.
+    const std::wstring install = GetInstallPath();
+    if (install.empty())
         return {};
     std::wstring path = platform::SpecialFolderW(platform::Folder::CommonAppData);
     if (path.empty() || !CreateFolder(path))
@@ -294,6 +319,9 @@ std::wstring CParam::GetUpgradePath() const
     }
     path += L"/upgrade";
     CreateFolder(path);
+    path += L"/" + InstallDownloadKey(install);
+    if (!CreateFolder(path))
+        return {};
     return path;
 }
 

@@ -16,6 +16,12 @@
 
 #include "platform/WinTypes.h"
 
+// The name of an install's own download folder: 16 hexadecimal digits drawn from the
+// install path (lexically normal, no trailing slash). A path, not the folder's identity:
+// the first setup downloads before the folder exists, and a folder removed and installed
+// again finds what the earlier one left there, to clear it.
+std::wstring InstallDownloadKey(const std::wstring& install);
+
 class CParam {
 public:
     // Field capacities in wide characters, terminating zero included.
@@ -150,7 +156,9 @@ public:
     std::wstring GetInstallPath() const;
     std::wstring GetFilePath() const;
     std::wstring GetConfigPath() const;   // created when missing
-    std::wstring GetUpgradePath() const;  // created when missing
+    // The download folder of this install: "<shared data>/<product>/upgrade/<key>", the
+    // key InstallDownloadKey of the install path; created when missing.
+    std::wstring GetUpgradePath() const;
 
     // Appends the product's switch line to `line`.
     void BuildRunParams(std::wstring& line) const;

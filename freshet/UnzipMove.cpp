@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,19 +224,40 @@ bool IsForwardFolderName(const std::string& name, const std::string& archiveName
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Whether the open folder `folder`, named `name` in the download folder, is one a finish
-// forward of the install `install` (the locked folder's status) made: a folder of this
-// user with the mark of that install and of an archive whose unpack folder `name` is.
-// The mark is read through the open folder, not through a link, as a regular file of
-// this user with no second name.
-bool IsOwnForwardFolder(int folder, const std::string& name, const struct stat& install)
+// What a folder of the unpack folders' form in an install's own download folder is.
+enum class LeftBy {
+    NotThisProgram,  // not of this user, a mark this program would not write: left alone
+    ThisInstall,     // marked by a finish forward of the install folder locked now
+    EarlierInstall,  // marked by one of an install folder that stood at this path before
+    Unmarked,        // no mark: a run cut between making the folder and marking it
+};
+
+// Whether `name` has the form of an unpack folder of some archive: a stem, ".forward-"
+// and the six letters or digits mkdtemp puts there.
+bool HasForwardFolderForm(const std::string& name)
+{
+    static const std::string mark = ".forward-";
+    const std::size_t at = name.rfind(mark);
+    return at != std::string::npos && at > 0 && name.size() == at + mark.size() + 6 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + mark.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// What the open folder `folder`, named `name` in the install's own download folder, is to
+// the install `install` (the locked folder's status). Only a folder of this user counts;
+// its mark is read through the open folder, not through a link, as a regular file of this
+// user with no second name. The download folder is this install path's alone, so a mark of
+// another install folder is one that stood at this path before (removed and installed
+// again), and a folder without one is a run's cut before it marked it.
+LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install)
 {
     struct stat info {};
-    if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
+    if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        !HasForwardFolderForm(name))
+        return LeftBy::NotThisProgram;
     const int fd = ::openat(folder, kForwardMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? LeftBy::Unmarked : LeftBy::NotThisProgram;
     std::string text(kMaxForwardMarkBytes + 1, '\0');
     std::size_t done = 0;
     struct stat mark {};
@@ -252,13 +274,20 @@ bool IsOwnForwardFolder(int folder, const std::string& name, const struct stat& 
     }
     ::close(fd);
     if (!read || done > kMaxForwardMarkBytes)
-        return false;
+        return LeftBy::NotThisProgram;
     text.resize(done);
-    const std::string head = ForwardMarkHead(install);
-    if (text.size() <= head.size() || text.compare(0, head.size(), head) != 0 || text.back() != '\n')
-        return false;
-    const std::string archive = text.substr(head.size(), text.size() - head.size() - 1);
-    return archive.find('\n') == std::string::npos && IsForwardFolderName(name, archive);
+    // The header, the install's device and inode, the archive's name: three lines.
+    const std::string header = std::string(kForwardMarkHeader) + "\n";
+    if (text.size() <= header.size() || text.compare(0, header.size(), header) != 0 || text.back() != '\n')
+        return LeftBy::NotThisProgram;
+    const std::size_t identityEnd = text.find('\n', header.size());
+    const std::string identity = text.substr(header.size(), identityEnd - header.size());
+    const std::string archive = text.substr(identityEnd + 1, text.size() - identityEnd - 2);
+    if (identity.empty() || identity.find_first_not_of("0123456789 ") != std::string::npos ||
+        archive.find('\n') != std::string::npos || !IsForwardFolderName(name, archive))
+        return LeftBy::NotThisProgram;
+    return text.compare(0, ForwardMarkHead(install).size(), ForwardMarkHead(install)) == 0 ? LeftBy::ThisInstall
+                                                                                          : LeftBy::EarlierInstall;
 }
 
 // Whether the open folder's file `name` is the archive `seal` records: a regular file
@@ -336,10 +365,10 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
         return "the download folder " + downloadFolder + " does not open: " + std::strerror(errno);
     }
     std::string error;
-    // Every folder an earlier finish forward of this install unpacked into and left when
-    // it was cut short. Another install of the product shares the download folder: its
-    // folders carry its own mark, and its lock, not this one, covers them. Each folder is
-    // checked and emptied through one opened folder, never through a link.
+    // Every folder an earlier finish forward of this install path unpacked into and left
+    // when it was cut short. The download folder is this install's own (another install
+    // of the product downloads into another one). Each folder is checked and emptied
+    // through one opened folder, never through a link.
     struct stat install {};
     if (::fstat(journal.Folder(), &install) != 0) {
         error = "the install folder " + journal.Path() + " cannot be looked at: " + std::strerror(errno);
@@ -363,18 +392,43 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
         const int made = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (made < 0)
             continue;  // not a folder (a link, a file) or gone: not one this program made
-        if (!IsOwnForwardFolder(made, name, install)) {
+        const LeftBy left = WhoLeft(made, name, install);
+        if (left == LeftBy::NotThisProgram) {
+            ::close(made);
+            continue;
+        }
+        // A run that unpacks holds a lock on its folder until it ends: a folder still
+        // locked is a live run's (of an install folder at this path that was removed while
+        // it ran), and stays. The lock goes with its process, however that ends.
+        if (::flock(made, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && error.empty())
+                error = shown + " cannot be locked: " + std::strerror(errno);
             ::close(made);
             continue;
         }
         std::string failed;
-        RemoveContentsAt(made, shown, failed);
-        ::close(made);
-        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && failed.empty())
-            failed = shown + " cannot be removed: " + std::strerror(errno);
+        if (left == LeftBy::Unmarked) {
+            // Cut before its mark, so before anything was unpacked into it: only an empty
+            // folder is that run's (a person's folder of this form holds their files).
+            ::close(made);
+            if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+                if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT)
+                    failed = shown + " cannot be removed: " + std::strerror(errno);
+                else
+                    continue;
+            }
+        } else {
+            RemoveContentsAt(made, shown, failed);
+            ::close(made);
+            if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && failed.empty())
+                failed = shown + " cannot be removed: " + std::strerror(errno);
+        }
         if (failed.empty())
-            platform::LogWriteln(TRUE, L"ClearEarlierRuns : the folder %hs/%hs a cut finish forward left is removed",
-                                 downloadFolder.c_str(), name.c_str());
+            platform::LogWriteln(TRUE, L"ClearEarlierRuns : the folder %hs/%hs a cut finish forward left is removed%hs",
+                                 downloadFolder.c_str(), name.c_str(),
+                                 left == LeftBy::EarlierInstall ? " (of the install folder that stood here before)"
+                                 : left == LeftBy::Unmarked     ? " (cut before it was marked)"
+                                                                : "");
         else if (error.empty())
             error = failed;
     }
@@ -412,6 +466,8 @@ CUnzipMove::~CUnzipMove()
 {
     if (m_archiveFd >= 0)
         ::close(m_archiveFd);
+    if (m_unpackLock >= 0)
+        ::close(m_unpackLock);
 }
 
 bool CUnzipMove::Run(const wchar_t* switchText)
@@ -756,8 +812,18 @@ bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
                     ")");
     }
     m_unpackFolder = platform::FromUtf8(folder) + L"/";
-    // Marked as this install's before anything is unpacked: a later start of this install
-    // clears it when this run is cut short, and leaves it to this run meanwhile.
+    // Held by this run until it ends, then marked as this install's before anything is
+    // unpacked: a later start of this install clears it when this run is cut short, and
+    // leaves it to this run meanwhile.
+    m_unpackLock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_unpackLock < 0 || ::flock(m_unpackLock, LOCK_EX | LOCK_NB) != 0) {
+        const std::string error = std::strerror(errno);
+        RemoveUnpackFolder();
+        m_archiveDamaged = true;
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : the folder %hs to unpack %s into cannot be held (%hs)",
+                             folder.c_str(), m_archivePath.c_str(), error.c_str());
+        return Said("the folder " + folder + " to unpack its archive into cannot be held (" + error + ")");
+    }
     if (!MarkForwardFolder(folder, journal)) {
         const std::string error = std::strerror(errno);
         RemoveUnpackFolder();

@@ -56,14 +56,18 @@
 std::wstring UnpackFolderOf(const std::wstring& archive);
 
 // With the install's lock held by `journal`, whose FinishEarlier answered `recovery`:
-// clears what earlier runs of the install left in the download folder `downloadFolder`;
-// without the lock (no install folder), nothing. Every folder a finish forward of this
-// install unpacked into and left when it was cut short (named "<archive stem>.forward-"
-// and six letters or digits, a folder of this user with the mark that run wrote into it
-// first, naming this install and that archive; removed without following a link), and, when the earlier update stood (Kept), its archive while
-// that is still the file the journal records (its size and SHA-256), unless it is named
-// `keep` (the archive of the calling run). Only "not there" is nothing to do: any other
-// failure is logged and returned (empty: everything is cleared).
+// clears what earlier runs of the install left in its own download folder
+// `downloadFolder` (CParam::GetUpgradePath: no other install downloads there); without the
+// lock (no install folder), nothing. Every folder a finish forward unpacked into and left
+// when it was cut short (named "<archive stem>.forward-" and six letters or digits, a
+// folder of this user that no live run holds locked): one with the mark that run wrote
+// into it first, naming this install folder or one that stood at this path before (removed
+// and installed again), is removed whole without following a link; one with no mark (cut
+// before it was marked) only when it is empty. When the earlier update stood (Kept), its
+// archive goes too while that is still the file the journal records (its size and
+// SHA-256), unless it is named `keep` (the archive of the calling run). Only "not there"
+// is nothing to do: any other failure is logged and returned (empty: everything is
+// cleared).
 std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
                              CMoveJournal::Recovery recovery, const std::string& keep = {});
 
@@ -157,4 +161,7 @@ private:
     // Finishing forward: the archive, open once; its lists are checked against what it
     // holds through this descriptor.
     int m_archiveFd = -1;
+    // The finish forward's own unpack folder, open and locked (flock) for as long as this
+    // run lives: a start of the install clears only an unpack folder no run holds.
+    int m_unpackLock = -1;
 };

@@ -76,6 +76,14 @@ public:
     fs::path ProgramDir() const { return folder / "prog"; }
     fs::path InstallDir() const { return folder / "pf" / "Varsk" / "Prod"; }
     fs::path ArgsFile() const { return folder / "args.txt"; }
+    // Where the first stage downloads the update of the install in `installDir` (by
+    // default the fixture's own) for the product Prod: that install's own folder.
+    fs::path DownloadFolder(const fs::path& installDir = {}) const
+    {
+        const fs::path install = installDir.empty() ? InstallDir() : installDir;
+        return folder / "common" / "Prod" / "upgrade" /
+               platform::ToUtf8(InstallDownloadKey(platform::FromUtf8(install.string())));
+    }
     // Where the product stand-in ran from: "exe=<its file>\ncwd=<its working directory>\n".
     fs::path WhereFile() const { return folder / "where.txt"; }
     // The stand-in's record of where it ran, once written (empty after `waitMs`).
@@ -411,9 +419,12 @@ private:
 // starts it, killed once it has replaced bin/app.so): its archive `made` lies in the
 // download folder as `archive`, unpacked beside it as the first stage leaves it, and
 // recorded by the journal with its size and SHA-256.
+// `installDir`: the install damaged, when not the fixture's own.
 inline void DamageUnderARecordedArchive(const FreshetInstall& install, const fs::path& made, const fs::path& archive,
-                                        const std::vector<ziptest::ZipEntry>& entries)
+                                        const std::vector<ziptest::ZipEntry>& entries, fs::path installDir = {})
 {
+    if (installDir.empty())
+        installDir = install.InstallDir();
     std::uint64_t size = 0;
     std::string sha256;
     const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
@@ -424,16 +435,16 @@ inline void DamageUnderARecordedArchive(const FreshetInstall& install, const fs:
     fs::copy_file(made, archive);
     for (const ziptest::ZipEntry& e : entries)
         TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
-    fs::create_directories(install.InstallDir() / "bin");
-    TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
-    TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
+    fs::create_directories(installDir / "bin");
+    TestFolder::Write(installDir / "bin" / "app.so", "half app");
+    TestFolder::Write(installDir / CMoveJournal::kFileName,
                       std::string(CMoveJournal::kEarlierHeader) +
                           "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0\n");
     EXPECT_EQ(RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
-                          install.InstallDir().string(), "/ASZ", std::to_string(size), "/ASH", sha256, "/AXR", "0"},
+                          installDir.string(), "/ASZ", std::to_string(size), "/ASH", sha256, "/AXR", "0"},
                          install.folder / "second-stage.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=5"}),
               -1);
-    ASSERT_TRUE(fs::exists(install.InstallDir() / CMoveJournal::kFileName))
+    ASSERT_TRUE(fs::exists(installDir / CMoveJournal::kFileName))
         << TestFolder::Read(install.folder / "second-stage.log");
 }
 

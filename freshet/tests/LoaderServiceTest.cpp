@@ -621,7 +621,7 @@ TEST_F(LoaderService, FinishingForwardLeavesTheBusFree)
         {"app.so", "new app"}};
     const fs::path made = install.folder / "made.zip";
     ziptest::MakeZip(made, entries);
-    DamageUnderARecordedArchive(install, made, install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip",
+    DamageUnderARecordedArchive(install, made, install.DownloadFolder() / "updatefile.zip",
                                 entries);
     ASSERT_FALSE(HasFatalFailure());
     QDBusInterface loader = Loader();

@@ -191,8 +191,20 @@ TEST_F(ParamFolders, PathRules)
     EXPECT_EQ(param.GetConfigPath(), W(installed / "config"));
     EXPECT_TRUE(std::filesystem::is_directory(installed / "config"));
 
-    EXPECT_EQ(param.GetUpgradePath(), W(m_folder / "ProgramData" / "LumoraPlus" / "upgrade"));
-    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "ProgramData" / "LumoraPlus" / "upgrade"));
+    // The download folder is the install's own: another install of the product (another
+    // group) downloads into another one; another spelling of the same path, the same.
+    const std::wstring key = InstallDownloadKey(W(installed));
+    EXPECT_EQ(key.size(), 16u);
+    EXPECT_EQ(key, InstallDownloadKey(W(installed) + L"/"));
+    EXPECT_EQ(key, InstallDownloadKey(W(m_folder / "Program Files" / "Quorvel" / "." / "LumoraPlus")));
+    EXPECT_EQ(param.GetUpgradePath(), W(m_folder / "ProgramData" / "LumoraPlus" / "upgrade") + L"/" + key);
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "ProgramData" / "LumoraPlus" / "upgrade" / key));
+    CParam other;
+    other.SetGroup(L"Other");
+    other.SetProductID(L"LumoraPlus");
+    EXPECT_NE(other.GetUpgradePath(), param.GetUpgradePath());
+    EXPECT_EQ(other.GetUpgradePath(), W(m_folder / "ProgramData" / "LumoraPlus" / "upgrade") + L"/" +
+                                          InstallDownloadKey(W(m_folder / "Program Files" / "Other" / "LumoraPlus")));
 
     // Loader mode: the program's own folder, with GRP when set.
     param.SetLoaderMode(TRUE);

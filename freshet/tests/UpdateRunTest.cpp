@@ -193,7 +193,9 @@ protected:
                (told.ends_with('.') ? "" : ".");
     }
     // Where the first stage downloads the update's archive.
-    fs::path DownloadedArchive() const { return install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip"; }
+    fs::path DownloadedArchive() const { return DownloadFolder(install.InstallDir()) / "updatefile.zip"; }
+    // The download folder of the install in `installDir`: its own.
+    fs::path DownloadFolder(const fs::path& installDir) const { return install.DownloadFolder(installDir); }
 
     void DamageUnderARecordedArchive(const fs::path& made, const fs::path& archive,
                                      const std::vector<ziptest::ZipEntry>& entries)
@@ -343,7 +345,7 @@ TEST_F(UpdateRun, EveryFileTheListsNameIsInstalled)
 // archive installs.
 TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
 {
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path archive = DownloadedArchive();
     const std::string master = List("2.0", {{"master_7.xml", "config"}});
     const std::string product = "<files_info ver=\"5.0\"><file><name>Prod.xml</name><ipath>config</ipath></file>"
                                 "<file><name>app.so</name><ipath>bin</ipath></file>"
@@ -551,7 +553,7 @@ TEST_F(UpdateRun, AnUpdateCutShortIsFinishedBeforeTheInstallIsUsed)
 
     // Both stages gone: the second stage alone, cut short the same way, on an update
     // unpacked where the first stage puts it.
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path archive = DownloadedArchive();
     RunSecondStageCutAfterApp(archive, entries, install.InstallDir(), install.folder / "second-stage.log");
     ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
         << "cut in the middle: " << TestFolder::Read(install.folder / "second-stage.log");
@@ -881,7 +883,7 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
 // box read from the window saying why, and changes and starts nothing.
 TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
 {
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path archive = DownloadedArchive();
     const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
     const std::string product = "#!/bin/sh\nexec " + (FreshetInstall::BinDir() / "freshet_product_standin").string() +
                                 " \"$@\"\n";
@@ -1330,11 +1332,11 @@ TEST_F(UpdateRun, ACutFinishForwardLeavesNoCopyBehind)
     EXPECT_FALSE(fs::exists(archive));
 }
 
-// The download folder is the product's, shared by every install of it; each install's
-// start clears only what a finish forward of that install left there, under that
-// install's lock. A second install of the product (another group) starts while the
-// first one's finish forward stands paused with its unpack folder: that folder stays,
-// and the finish goes on to its end; so does a start of an install that is not there.
+// Each install's start clears only what a finish forward of that install left in its
+// own download folder, under that install's lock. A second install of the product
+// (another group) starts while the first one's finish forward stands paused with its
+// unpack folder: that folder stays, and the finish goes on to its end; so does a start of
+// an install that is not there.
 // A person's folders of the same form
 // (update.forward-backup, photos.forward-2024ab) stay, and so does a link named like an
 // unpack folder that leads to a folder holding a copy of the paused run's mark: nothing
@@ -1446,6 +1448,119 @@ TEST_F(UpdateRun, AStartClearsOnlyWhatItsOwnInstallsFinishForwardLeft)
     EXPECT_EQ(left, stays) << "the cut run's unpack folder stays\n" << kept;
 }
 
+// Two installs of the product (groups Varsk and Other), each left damaged by a cut update
+// of the same archive, each downloaded into its own folder. The first one's start
+// finishes its update forward and is cut once that stood (after its commit record), so
+// that it clears its spent archive; the other's start then still finishes its own
+// update from its own download. In either order both installs end whole at 5.0.
+TEST_F(UpdateRun, TwoInstallsEachFinishTheirOwnCutUpdateInEitherOrder)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    struct Install {
+        const char* group;
+        fs::path dir;
+    };
+    const Install varsk{"Varsk", install.InstallDir()};
+    const Install other{"Other", install.folder / "pf" / "Other" / "Prod"};
+    ASSERT_NE(DownloadFolder(varsk.dir), DownloadFolder(other.dir));
+    for (const auto& [first, second] : {std::pair{varsk, other}, std::pair{other, varsk}}) {
+        SCOPED_TRACE(std::string(first.group) + " first");
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        fs::remove_all(other.dir);
+        fs::create_directories(other.dir.parent_path());
+        fs::copy(install.InstallDir(), other.dir, fs::copy_options::recursive);
+        for (const Install& each : {varsk, other}) {
+            ::DamageUnderARecordedArchive(install, made, DownloadFolder(each.dir) / "updatefile.zip", ForwardEntries(),
+                                          each.dir);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        const fs::path firstLog = install.folder / (std::string(first.group) + "-cut.log");
+        EXPECT_EQ(RunFreshet({UpdateUri(2, 0, "ACME", first.group)}, firstLog, 120000,
+                             {"VARSK_FRESHET_STOP_AFTER_STEP=19"}),
+                  0);
+        const std::string cut = TestFolder::Read(firstLog);
+        EXPECT_NE(cut.find("it is kept"), std::string::npos) << cut;
+        EXPECT_FALSE(fs::exists(DownloadFolder(first.dir) / "updatefile.zip")) << cut;
+        EXPECT_TRUE(fs::exists(DownloadFolder(second.dir) / "updatefile.zip"))
+            << "the other install's download is gone\n" << cut;
+        const fs::path secondLog = install.folder / (std::string(second.group) + "-start.log");
+        const fs::path secondArgs = install.folder / (std::string(second.group) + ".args");
+        fs::remove(secondArgs);
+        EXPECT_EQ(RunFreshet({UpdateUri(2, 0, "ACME", second.group)}, secondLog, 120000,
+                             {"FRESHET_STANDIN_OUT=" + secondArgs.string()}),
+                  0);
+        const std::string started = TestFolder::Read(secondLog);
+        EXPECT_NE(started.find("is finished forward"), std::string::npos) << started;
+        EXPECT_TRUE(PollUntil([&] { return fs::exists(secondArgs); }, std::chrono::seconds(30))) << started;
+        for (const Install& each : {varsk, other}) {
+            SCOPED_TRACE(each.group);
+            EXPECT_FALSE(fs::exists(each.dir / CMoveJournal::kFileName));
+            EXPECT_EQ(TestFolder::Read(each.dir / "bin" / "app.so"), "new app");
+            EXPECT_EQ(TestFolder::Read(each.dir / "plugins" / "lib.so"), "new lib");
+            EXPECT_EQ(ReadListVersion((each.dir / "config" / "Prod.xml").string()), L"5.0");
+            EXPECT_FALSE(fs::exists(DownloadFolder(each.dir) / "updatefile.zip"));
+            EXPECT_EQ(ForwardFolders(DownloadFolder(each.dir)), std::vector<std::string>{});
+        }
+    }
+}
+
+// A finish forward cut with its unpack folder full (after step 4, bin/app.so in place),
+// then the power gone: the install folder is removed and installed again. The next start
+// of the new install clears the cut run's folder, which names the folder that stood at
+// this path before, once no run holds it (a run of the removed folder that still lives
+// holds it: it stays meanwhile). A run killed between making its unpack folder and
+// marking it leaves it empty: that goes too; a person's folder of the same form with
+// their file in it stays.
+TEST_F(UpdateRun, AReinstalledInstallAndACutBeforeTheMarkLeaveNoUnpackFolder)
+{
+    const fs::path archive = DownloadedArchive();
+    const fs::path downloads = archive.parent_path();
+    DamageUnderTheForwardArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(RunFreshet({"/CopyFile", "/FWD", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                          install.InstallDir().string()},
+                         install.folder / "cut.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=4"}),
+              -1);
+    const std::vector<std::string> cut = ForwardFolders(downloads);
+    ASSERT_EQ(cut.size(), 1u) << TestFolder::Read(install.folder / "cut.log");
+    ASSERT_TRUE(fs::exists(downloads / cut.front() / "lib.so")) << TestFolder::Read(install.folder / "cut.log");
+    // Removed and installed again: the new folder is made while the old one still stands,
+    // so that it is another folder whatever numbers the file system hands out.
+    const fs::path removed = install.folder / "pf" / "Varsk" / "Prod.removed";
+    fs::rename(install.InstallDir(), removed);
+    InstallOldVersion();
+    fs::remove_all(removed);
+    // What a run killed right after making its unpack folder leaves, and a person's folder.
+    fs::create_directory(downloads / "updatefile.forward-Q7x2Lm");
+    fs::create_directory(downloads / "photos.forward-2024ab");
+    TestFolder::Write(downloads / "photos.forward-2024ab" / "keep.txt", "a person's file");
+    const auto start = [&](const std::string& name) {
+        fs::remove(install.ArgsFile());
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / name, 120000), 0);
+        EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / name);
+        return TestFolder::Read(install.folder / name);
+    };
+    {
+        // A run of the removed folder still holds the cut folder.
+        const int held = ::open((downloads / cut.front()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const std::string text = start("held.log");
+        ::close(held);
+        EXPECT_TRUE(fs::exists(downloads / cut.front() / "lib.so")) << "a folder a live run holds is cleared\n" << text;
+        EXPECT_FALSE(fs::exists(downloads / "updatefile.forward-Q7x2Lm")) << text;
+    }
+    const std::string text = start("start.log");
+    EXPECT_NE(text.find(cut.front() + " a cut finish forward left is removed (of the install folder that stood here "
+                                      "before)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(ForwardFolders(downloads), std::vector<std::string>{"photos.forward-2024ab"}) << text;
+    EXPECT_EQ(TestFolder::Read(downloads / "photos.forward-2024ab" / "keep.txt"), "a person's file");
+}
+
 // A finish forward that fails says why in the start's box (221), as the second stage met
 // it, not by its exit code: a rename that meets an I/O error, a link where the update
 // makes a folder (bin/new) or puts its lists (config). An archive that is not a regular
@@ -1462,7 +1577,7 @@ TEST_F(UpdateRun, ABoxSaysWhyAFinishForwardFailed)
                                                     {"app.so", "new app"},
                                                     {"lib.so", "new lib"},
                                                     {"x.so", "new x"}};
-    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const fs::path archive = DownloadedArchive();
     const fs::path made = install.folder / "made.zip";
     const fs::path outside = install.folder / "outside";
     const fs::path ini = install.ProgramDir() / "freshet.ini";

@@ -1,11 +1,9 @@
 #include "inkvale/shell/InstallSettings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "platform/InstallFiles.h"
 #include "platform/ModuleLog.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
@@ -14,29 +12,6 @@
 namespace {
 
 constexpr const wchar_t* kSettingsName = L"/Inkvale.ini";
-
-// A settings file only the install can have written: a plain file owned by the system
-// account or by the owner of the program folder, writable by its owner alone.
-bool WrittenByTheInstall(const std::wstring& file)
-{
-    struct stat st{};
-    if (::lstat(platform::ToUtf8(file).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 022) != 0)
-        return false;
-    struct stat program{};
-    const bool programOwner =
-        ::stat(platform::ProgramFolder().c_str(), &program) == 0 && program.st_uid == st.st_uid;
-    return st.st_uid == 0 || programOwner;
-}
-
-std::wstring InstallValue(const std::wstring& file, const wchar_t* section, const wchar_t* key)
-{
-    const std::wstring value = platform::ReadProfileString(file, section, key, L"");
-    if (value.empty() || WrittenByTheInstall(file))
-        return value;
-    platform::LogWriteln(FALSE, L"InstallSettings => %s of %s not taken: the file is not the install's", key,
-                         file.c_str());
-    return {};
-}
 
 }  // namespace
 
@@ -66,9 +41,17 @@ bool IsWebLoginAddress(const std::wstring& address)
 
 std::wstring WebLoginAddress()
 {
-    std::wstring address = InstallValue(InkvaleSettingsFile(), L"SERVER", L"WebLoginUrl");
-    if (address.empty())
-        address = InstallValue(ShippedInkvaleSettingsFile(), L"SERVER", L"WebLoginUrl");
+    // Only the settings file of the running program's own folder, as the install wrote
+    // it: the page the address names decides which member logs in, so neither a copy in
+    // the shared data folder nor a program folder named by the environment may set it.
+    std::string why;
+    const std::string file = platform::InstallFile("Inkvale.ini", why);
+    if (file.empty()) {
+        if (!why.empty())
+            platform::LogWriteln(FALSE, L"WebLoginAddress => the install's settings are not read: %hs", why.c_str());
+        return {};
+    }
+    const std::wstring address = platform::ReadProfileString(platform::FromUtf8(file), L"SERVER", L"WebLoginUrl", L"");
     if (address.empty() || IsWebLoginAddress(address))
         return address;
     platform::LogWriteln(FALSE, L"WebLoginAddress => %s is not asked: only https, or http to this computer",

@@ -17,12 +17,14 @@
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "net/portreeve/Portreeve.h"
+#include "platform/InstallFiles.h"
 #include "platform/ModuleLog.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "testing/ClassroomServer.h"
 #include "testing/ReviewPictures.h"
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
 
@@ -74,13 +76,20 @@ protected:
     {
         Server().Clear();
         Portreeve_SetServerInfo(L"127.0.0.1", static_cast<int>(Server().Port()), L"VELQUOR");
+        // The install this process runs from: a folder of root's (the tests run as root),
+        // as an installed program's folder is.
+        fs::permissions(install.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+        platform::SetInstallFolderForTests(install.Path().string());
         InstallWebLogin(LoginUrl());
     }
+    void TearDown() override { platform::SetInstallFolderForTests({}); }
 
-    // The install's shared settings name the web login page.
+    // The install's own settings, beside the running program, name the web login page.
     void InstallWebLogin(const std::wstring& address)
     {
-        const fs::path file = folders.Common() / "Inkvale.ini";
+        const fs::path file = install.Path() / "Inkvale.ini";
+        fs::remove(file);
         std::ofstream(file) << "[SERVER]\nWebLoginUrl=" << platform::ToUtf8(address) << "\n";
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                   fs::perms::others_read);
@@ -143,6 +152,7 @@ protected:
         };
     }
 
+    TestFolder install;
     PrivateFolders folders;
     LoadedConfig loaded;
     CClientConfig& config = loaded.config;
@@ -267,8 +277,69 @@ TEST_F(WebLoginTest, APersonsOwnLoginPageIsNeverAsked)
     // A settings file another account could have written is not the install's.
     InstallWebLogin(LoginUrl());
     EXPECT_EQ(WebLoginAddress(), LoginUrl());
-    fs::permissions(folders.Common() / "Inkvale.ini", fs::perms::others_write, fs::perm_options::add);
+    fs::permissions(install.Path() / "Inkvale.ini", fs::perms::others_write, fs::perm_options::add);
     EXPECT_EQ(WebLoginAddress(), L"");
+}
+
+// A person sets VARSK_PROGRAM_DIR and VARSK_COMMON_APPDATA to folders of their own whose
+// Inkvale.ini names a page of theirs (on this computer, so that the address alone would
+// be asked): the frame loads the install's page, and where the install names none, no web
+// login is offered. A settings file in the install folder that another account owns, or a
+// link there to a settings file of root's, is not the install's either.
+TEST_F(WebLoginTest, OnlyTheRunningProgramsOwnSettingsNameThePage)
+{
+    const std::wstring mine = L"http://127.0.0.1:" + std::to_wstring(Server().WebPort()) + L"/mine.html";
+    const fs::path ownProgram = folders.Root() / "program";
+    fs::create_directories(ownProgram);
+    for (const fs::path& own : {ownProgram / "Inkvale.ini", folders.Common() / "Inkvale.ini"})
+        std::ofstream(own) << "[SERVER]\nWebLoginUrl=" << platform::ToUtf8(mine) << "\n";
+    ::setenv("VARSK_PROGRAM_DIR", ownProgram.c_str(), 1);
+    struct UnsetAtEnd {
+        ~UnsetAtEnd() { ::unsetenv("VARSK_PROGRAM_DIR"); }
+    } unsetAtEnd;
+    EXPECT_EQ(WebLoginAddress(), LoginUrl());
+    QUrl shown;
+    const WebOutcome out = Run([&](CSocialLoginExDlg& frame) {
+        shown = frame.HtmlDlg()->Browser()->Url();
+        frame.CloseButton().click();
+    });
+    EXPECT_EQ(shown.toString().toStdWString(), LoginUrl());
+    EXPECT_EQ(out.result, IDCANCEL);
+
+    // The install's settings file in forms only the install's own may take.
+    const fs::path file = install.Path() / "Inkvale.ini";
+    const fs::path rootsElsewhere = folders.Root() / "roots.ini";
+    std::ofstream(rootsElsewhere) << "[SERVER]\nWebLoginUrl=" << platform::ToUtf8(LoginUrl()) << "\n";
+    const std::pair<const char*, std::function<void()>> kNotTheInstalls[] = {
+        {"none", [&] { fs::remove(file); }},
+        {"another account's", [&] { ASSERT_EQ(::chown(file.c_str(), kOtherAccount, kOtherAccount), 0); }},
+        {"a link to root's", [&] {
+             fs::remove(file);
+             fs::create_symlink(rootsElsewhere, file);
+         }},
+    };
+    StderrCapture log;
+    for (const auto& [form, make] : kNotTheInstalls) {
+        SCOPED_TRACE(form);
+        InstallWebLogin(LoginUrl());
+        ASSERT_EQ(WebLoginAddress(), LoginUrl());
+        make();
+        EXPECT_EQ(WebLoginAddress(), L"");
+        bool offered = true;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (auto* login = dynamic_cast<CLoginDlg*>(request.dialog))
+                offered = login->Button(CLoginDlg::kWebLoginButton).isVisible();
+            return IDCANCEL;
+        });
+        CLoginDlg login(config, nullptr);
+        EXPECT_EQ(login.DoModal(), IDCANCEL);
+        EXPECT_FALSE(offered);
+    }
+    // Why a file there is not taken is said.
+    const std::string said = log.Stop();
+    EXPECT_NE(said.find(file.string() + " belongs to account " + std::to_string(kOtherAccount)), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(file.string() + " is a link"), std::string::npos) << said;
 }
 
 TEST(WebLoginAddressTest, OnlyHttpsOrThisComputersHttpIsAsked)
@@ -348,10 +419,8 @@ TEST_F(WebLoginTest, TheMainProgramGoesOnAfterAWebLogin)
     const std::vector<std::wstring> switches{L"Inkvale", L"/SIP:127.0.0.1",
                                              L"/MSP:" + std::to_wstring(Server().Port()), L"/PID:VELQUOR",
                                              L"/CAP:Inkvale", L"/LID:1033"};
-    InkvaleRun run(switches, [](const PrivateFolders& runFolders) {
-        std::ofstream(runFolders.Common() / "Inkvale.ini")
-            << "[SERVER]\nWebLoginUrl=" << platform::ToUtf8(LoginUrl()) << "\n";
-    });
+    // The install's own settings name the page (SetUp).
+    InkvaleRun run(switches);
     const std::string logged = log.Stop();
     ASSERT_NE(run.Dialog(), nullptr);
     EXPECT_TRUE(run.Running());
