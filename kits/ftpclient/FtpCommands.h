@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -53,6 +55,20 @@ inline std::string Hex(std::uint64_t value, std::size_t digits)
     for (std::size_t i = digits; i-- > 0; value >>= 4)
         text[i] = "0123456789abcdef"[value & 0xF];
     return text;
+}
+
+// Whether a refusal is one of the account's permissions ("550 Not enough privileges",
+// "553 Permission denied"), not of the name or the server's state.
+inline bool PermissionRefusal(const std::string& reply)
+{
+    if (reply.size() < 3 || (reply.rfind("550", 0) != 0 && reply.rfind("553", 0) != 0 && reply.rfind("532", 0) != 0))
+        return false;
+    std::string lower = reply;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"permission", "privilege", "not allowed", "denied"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The time of an MDTM reply ("213 20261216121500"), seconds since 1970; 0 when unread.

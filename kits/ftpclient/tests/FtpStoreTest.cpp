@@ -581,7 +581,10 @@ TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
 // store ends as the table in FtpStore.cpp says, in words that say what could not be
 // guarded or confirmed; a stored file is whole and a second store of the name is
 // refused at once; no lock stays, and a part file stays only where the account may not
-// remove it.
+// remove it. An account that may not look names up (no `l`, or `w` alone) cannot tell a
+// free name from a taken one: it stores nothing and says why, leaving nothing behind. A
+// refused CWD is sent when the name's lock is held by another (a folder MKD cannot
+// make), and the store fails in words that say the lock could not be looked into.
 TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
 {
     const struct {
@@ -590,7 +593,11 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         FtpStore result;
         const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
         std::vector<std::string> left;  // beside the file, what the account could not remove
+        bool lockedByAnother = false;   // the name's lock is held by another store, live
     } rows[] = {
+        {"eradfmwMT", "", FtpStore::Failed, "this account may not look names up", {}},  // no l
+        {"w", "", FtpStore::Failed, "this account may not look names up", {}},          // w alone: a drop box
+        {"elradfmMT", "", FtpStore::Failed, "STOR", {}},                                // no w
         {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
         {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
         {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
@@ -606,6 +613,8 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
         {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
         {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD=550", FtpStore::Failed, "may not look into the lock folder (CWD answered 550", {}, true},
+        {"elradfmwMT", "CWD", FtpStore::Failed, "may not look into the lock folder (CWD answered 502", {}, true},
         {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
         {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
         {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
@@ -622,23 +631,33 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"elradfmwMT", "RNTO", FtpStore::Stored, "could not be given its name by a rename", {}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.perm + " refusing " + row.refuse);
+        SCOPED_TRACE(row.perm + " refusing " + row.refuse + (row.lockedByAnother ? ", the lock held" : ""));
+        TestFolder logs;
         FtpServer::Options options;
         options.perm = row.perm;
         options.refuse = row.refuse;
+        options.commandLog = logs / "commands.log";
         FtpServer server(options);
         ASSERT_TRUE(server.Running()) << server.Error();
         TestFolder local;
         TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
+        if (row.lockedByAnother)
+            HoldLock(server.Root(), "essay.rtf", 600000);
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
         ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
         std::string notes;
         for (const std::wstring& note : client.StoreNotes())
             notes += platform::ToUtf8(note) + "\n";
+        if (row.lockedByAnother)
+            EXPECT_GE(server.CommandsSeen("CWD /" + LockOf("essay.rtf")), 1) << "the held lock was never looked into";
         if (row.result != FtpStore::Stored) {
             EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
-            EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{});
+            EXPECT_EQ(NamesIn(server.Root()),
+                      row.lockedByAnother ? std::vector<std::string>{LockOf("essay.rtf")} : std::vector<std::string>{});
+            // Nothing is said to stay that was never made.
+            EXPECT_EQ(notes.find("part file"), std::string::npos) << notes;
+            EXPECT_EQ(Error(client).find("kept nothing"), std::string::npos) << Error(client);
             continue;
         }
         if (*row.words)
@@ -657,6 +676,33 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
+}
+
+// An account that may not list (pyftpdlib's rights less `l`): SIZE, MDTM and the
+// listings are refused for its rights, which is no "no such file". A rename onto a taken
+// name and a store over it say that the name cannot be looked up; the file under the
+// name and the one to rename stay whole, and no part file stays.
+TEST(FtpStoreTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
+{
+    FtpServer::Options options;
+    options.perm = "eradfmwMT";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "new.bin", Bytes(3000, 3));
+    TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+    TestFolder::Write(server.Root() / "old.bin", "the file that holds the name");
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
+    EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
+              std::string::npos)
+        << Error(client);
+    EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
+    EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
+    EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
+    EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"}));
 }
 
 // A server that keeps nothing or part of a file it said it stored, and one whose disk
