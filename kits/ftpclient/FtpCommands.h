@@ -58,14 +58,16 @@ inline std::string Hex(std::uint64_t value, std::size_t digits)
 }
 
 // Whether a refusal is one of the account's permissions ("550 Not enough privileges",
-// "553 Permission denied"), not of the name or the server's state.
+// "553 Permission denied", "550 Operation not permitted"), not of the name or the
+// server's state. "Not allowed" is no such word: "550 SIZE not allowed in ASCII mode"
+// is of the transfer type.
 inline bool PermissionRefusal(const std::string& reply)
 {
     if (reply.size() < 3 || (reply.rfind("550", 0) != 0 && reply.rfind("553", 0) != 0 && reply.rfind("532", 0) != 0))
         return false;
     std::string lower = reply;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* word : {"permission", "privilege", "not allowed", "denied"})
+    for (const char* word : {"permission", "privilege", "not permitted", "denied"})
         if (lower.find(word) != std::string::npos)
             return true;
     return false;

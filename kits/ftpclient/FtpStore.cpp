@@ -800,7 +800,8 @@ void FtpStoreProtocol::SweepLockRecords()
         if (text.rfind(std::string(kLockRecordHead) + "\n", 0) == 0 && tokenAt != std::string::npos &&
             nameAt != std::string::npos && text.back() == '\n') {
             token = text.substr(tokenAt + 7, 16);
-            name = m_client.Resolve(platform::FromUtf8(text.substr(nameAt + 6, text.size() - 1 - nameAt - 6)));
+            const std::size_t nameEnd = text.find('\n', nameAt + 6);
+            name = m_client.Resolve(platform::FromUtf8(text.substr(nameAt + 6, nameEnd - nameAt - 6)));
         }
         // "held" after the text: the lock was made (see NameLock::Take).
         const bool made = name && text == LockRecordText(*name, token) + "held\n";

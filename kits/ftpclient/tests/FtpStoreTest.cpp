@@ -347,6 +347,50 @@ TEST(FtpStoreTest, AHolderHeldPastItsBoundLeavesTheTakersFileAndLock)
     }
 }
 
+// An account that may not read files back holds a name's lock and is held up right
+// after it wrote its mark, past its bound: another store took the lock over meanwhile,
+// stored its file and holds the lock now with a mark of the same size as the held one's.
+// The held store cannot read either mark; it tells its own lock only by the file that
+// carries its token, so it finds the lock another's: it stores nothing, and the taker's
+// lock and file stay as they are.
+TEST(FtpStoreTest, AHolderThatMayNotReadNeverTakesAnothersLockOfTheSameSizeForItsOwn)
+{
+    TestFolder logs, local;
+    TestFolder::Write(local / "held.bin", Bytes(4000, 1));
+    const std::string lock = LockOf("h.bin");
+    FtpServer::Options options;
+    options.perm = "eladfmwMT";
+    options.commandLog = logs / "commands.log";
+    options.holdAfter = "STOR /" + lock + "/mark";
+    options.holdUntil = logs / "go";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const pid_t child = StoreInChild(server, std::chrono::seconds(10), local / "held.bin", L"/h.bin", logs / "held.txt");
+    ASSERT_GT(child, 0);
+    const bool held = PollUntil([&] { return server.CommandsSeen("HELD ") > 0; }, std::chrono::seconds(60),
+                                std::chrono::milliseconds(2));
+    if (!held)
+        ::kill(child, SIGKILL);
+    ASSERT_TRUE(held) << TestFolder::Read(logs / "commands.log");
+    // The taker: the lock is made anew, with its own mark of the held one's size.
+    const std::size_t size = fs::file_size(server.Root() / lock / "mark");
+    fs::remove_all(server.Root() / lock);
+    const std::string other = "the taker's file";
+    TestFolder::Write(server.Root() / "h.bin", other);
+    fs::create_directory(server.Root() / lock);
+    ASSERT_GT(size, 20u);
+    const std::string mark = "fedcba9876543210 " + std::string(size - 20, '6') + " 1\n";
+    ASSERT_EQ(mark.size(), size);
+    TestFolder::Write(server.Root() / lock / "mark", mark);
+    TestFolder::Write(server.Root() / lock / "holder-fedcba9876543210", "fedcba9876543210\n");
+    TestFolder::Write(logs / "go", "");
+    const int result = ExitCode(child);
+    EXPECT_NE(result, static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "held.txt");
+    EXPECT_EQ(TestFolder::Read(server.Root() / "h.bin"), other) << "the taker's file was replaced";
+    EXPECT_EQ(TestFolder::Read(server.Root() / lock / "mark"), mark) << "the taker's lock was touched";
+    EXPECT_TRUE(fs::exists(server.Root() / lock / "holder-fedcba9876543210"));
+}
+
 // A caller that recorded the token of its locks knows a lock left by a cut step of its
 // own: a store takes such a lock back at once, however long its bound, and the lock
 // alone can be removed. A lock of any other token, or without a mark, is another's:
@@ -901,41 +945,65 @@ TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
 // A store and a rename killed (kill -9) while they hold their name's lock, on a server
 // whose replies may take 10 s (a bound of 82 s): the next session of the same account on
 // this computer finds the locks on record as its own ended holders', removes them, and
-// the same store and rename go through within seconds; no lock stays.
+// the same store and rename go through within seconds; no lock stays. So too for a store
+// killed right after its lock folder was made, before its mark was written (a lock
+// without a mark, which another's bound keeps for 120 s), and for an account that may not
+// read files back, which cannot read the mark: the record says the lock was made here.
 TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
 {
-    TestFolder logs, local, records;
-    FtpServer::Options options;
-    options.commandLog = logs / "commands.log";
-    options.replyDelayMs = 1500;
-    options.slowCommands = "RNFR";
-    FtpServer late(options);
-    ASSERT_TRUE(late.Running()) << late.Error();
-    TestFolder::Write(local / "page.bin", Bytes(3000, 4));
-    TestFolder::Write(late.Root() / "a.bin", "a file to rename");
-    for (const bool rename : {false, true}) {
-        SCOPED_TRACE(rename ? "a rename" : "a store");
-        const std::wstring target = rename ? L"/b.bin" : L"/page.bin";
-        const int renamesBefore = late.CommandsSeen("RNFR");
+    const struct {
+        const char* what;
+        std::string perm;
+        bool rename;
+        bool beforeItsMark;  // killed between the lock folder's MKD and the mark's STOR
+    } cases[] = {
+        {"a store", "elradfmwMT", false, false},
+        {"a rename", "elradfmwMT", true, false},
+        {"a store killed before its mark", "elradfmwMT", false, true},
+        {"a store of an account that may not read", "eladfmwMT", false, false},
+        {"a rename of an account that may not read, killed before its mark", "eladfmwMT", true, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TestFolder logs, local, records;
+        const std::wstring target = each.rename ? L"/b.bin" : L"/page.bin";
+        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
+        FtpServer::Options options;
+        options.perm = each.perm;
+        options.commandLog = logs / "commands.log";
+        if (each.beforeItsMark) {
+            // The command after the lock's MKD (the first write into the lock) is held for good.
+            options.holdAfter = "MKD /" + lock;
+            options.holdUntil = logs / "never";
+        } else {
+            options.replyDelayMs = 1500;
+            options.slowCommands = "RNFR";
+        }
+        FtpServer late(options);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        TestFolder::Write(local / "page.bin", Bytes(3000, 4));
+        TestFolder::Write(late.Root() / "a.bin", "a file to rename");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             kits::FtpClient own;
             own.SetPartRecords(records.Path().string());
             Connect(own, late);
-            if (rename)
+            if (each.rename)
                 own.RenameRemoteFile(L"/a.bin", target);
             else
                 own.PutFile(W(local / "page.bin"), target);
             ::_exit(0);
         }
-        const bool locked = PollUntil([&] { return late.CommandsSeen("RNFR") > renamesBefore; },
-                                      std::chrono::seconds(30), std::chrono::milliseconds(5));
+        const bool locked = PollUntil(
+            [&] { return each.beforeItsMark ? late.CommandsSeen("HELD ") > 0 : late.CommandsSeen("RNFR") > 0; },
+            std::chrono::seconds(30), std::chrono::milliseconds(5));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        ASSERT_TRUE(locked);
-        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
+        ASSERT_TRUE(locked) << TestFolder::Read(logs / "commands.log");
         ASSERT_TRUE(fs::exists(late.Root() / lock));
+        if (each.beforeItsMark)
+            ASSERT_TRUE(fs::is_empty(late.Root() / lock));
 
         kits::FtpClient next;
         next.SetPartRecords(records.Path().string());
@@ -946,12 +1014,14 @@ TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
         EXPECT_FALSE(fs::exists(late.Root() / lock));
         const auto start = std::chrono::steady_clock::now();
         const FtpStore result =
-            rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
+            each.rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
         EXPECT_EQ(result, FtpStore::Stored) << Error(next);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_TRUE(NamesIn(records.Path()).empty()) << ::testing::PrintToString(NamesIn(records.Path()));
+        const std::vector<std::string> after =
+            each.rename ? std::vector<std::string>{"b.bin"} : std::vector<std::string>{"a.bin", "page.bin"};
+        EXPECT_EQ(NamesIn(late.Root()), after);
     }
-    EXPECT_EQ(NamesIn(late.Root()), (std::vector<std::string>{"b.bin", "page.bin"}));
 }
 
 // A file written back replaces the one the caller fetched, whole, and only while
