@@ -642,6 +642,7 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"eradfmwMT", "", FtpStore::Failed, "this account may not look names up", {}},  // no l
         {"w", "", FtpStore::Failed, "this account may not look names up", {}},          // w alone: a drop box
         {"elradfmMT", "", FtpStore::Failed, "STOR", {}},                                // no w
+        {"elr", "", FtpStore::Failed, "STOR", {}},                                      // read-only
         {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
         {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
         {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
@@ -709,6 +710,7 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         else
             EXPECT_EQ(notes, "");
         EXPECT_EQ(notes.find("taken over"), std::string::npos) << notes;
+        EXPECT_EQ(notes.find("answered )"), std::string::npos) << "a reply of another request\n" << notes;
         EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
         std::size_t parts = 0;
         for (const std::string& n : NamesIn(server.Root()))
