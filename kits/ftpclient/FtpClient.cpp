@@ -558,6 +558,16 @@ public:
         return Perform("STOR");
     }
 
+    std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) override
+    {
+        if (!RequireConnection())
+            return std::nullopt;
+        std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, "LIST");
+        if (!entries && m_connected)
+            entries = AnyFormListing(folder, "MLSD");
+        return entries;
+    }
+
     bool RemoveTree(const Segments& folder) override
     {
         return RequireConnection() && !folder.empty() && DeleteTree(folder, 0) &&
@@ -1082,7 +1092,7 @@ FtpStore FtpClient::SetAside(std::wstring_view name, std::wstring_view hidden)
     return m_impl->store.SetAside(*source, *target);
 }
 
-FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden)
+FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden, const FtpFilesForm& form)
 {
     const auto source = m_impl->Resolve(name);
     const auto target = source ? m_impl->Resolve(hidden) : std::nullopt;
@@ -1090,7 +1100,7 @@ FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden
         return FtpStore::Failed;
     if (source->empty() || target->empty())
         return m_impl->Failed("the root folder cannot be removed");
-    return m_impl->store.RemoveAside(*source, *target);
+    return m_impl->store.RemoveAside(*source, *target, form);
 }
 
 void FtpClient::SetPartRecords(std::string folder) { m_impl->store.partRecords = std::move(folder); }

@@ -50,6 +50,10 @@ struct FtpStamp {
     bool operator==(const FtpStamp&) const = default;
 };
 
+// Whether the names of the files a folder holds are those of the form a caller's copies
+// take (a hand-in's pages, each named for its essay): see FtpClient::RemoveAside.
+using FtpFilesForm = std::function<bool(const std::vector<std::wstring>& names)>;
+
 // Called while a file moves: bytes done and the total (0 while unknown). Returning
 // false stops the transfer, which then fails.
 using FtpProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
@@ -150,10 +154,14 @@ public:
     // SetAside moves what holds `name` to `hidden` only while `hidden` is free: NameTaken
     // when it is taken, Failed when `name` holds nothing (or another failure).
     FtpStore SetAside(std::wstring_view name, std::wstring_view hidden);
-    // Removes `hidden` with everything in it only while `name` holds something: the
-    // earlier copy was replaced. NameTaken when `name` holds nothing: what `hidden` holds
-    // is then the only copy of what had the name, and stays.
-    FtpStore RemoveAside(std::wstring_view name, std::wstring_view hidden);
+    // Removes `hidden` with everything in it only while `name` holds a later copy: the
+    // earlier one was replaced. A later copy is a folder holding files alone, at least
+    // one, whose names `form` accepts; what `hidden` holds must be of that form too. A
+    // name that holds anything else (a plain file, a folder of other files) is no later
+    // copy, nor is a hidden folder with a file of another form: Failed, said in
+    // LastError and the notes, and `hidden` stays. NameTaken when `name` holds nothing:
+    // what `hidden` holds is then the only copy of what had the name, and stays.
+    FtpStore RemoveAside(std::wstring_view name, std::wstring_view hidden, const FtpFilesForm& form);
 
     // Part files on record: from now on each store writes a record of its part file (the
     // server, the account, the part's path) into `folder` on this computer before its

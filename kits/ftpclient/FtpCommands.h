@@ -176,6 +176,9 @@ public:
     // A small file's bytes; nothing when it cannot be read.
     virtual std::optional<std::string> ReadSmallFile(const Segments& file) = 0;
     virtual bool WriteSmallFile(const Segments& file, const std::string& bytes) = 0;
+    // The entries of a folder as a listing names them, the store's own too; nothing
+    // when no listing completed.
+    virtual std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) = 0;
     // Removes a folder with everything in it (links removed, not followed).
     virtual bool RemoveTree(const Segments& folder) = 0;
     // Sends `size` bytes from the local file's current place under `target` (STOR);

@@ -1112,8 +1112,36 @@ FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden
                                                                                        : FtpStore::Failed;
 }
 
-// Removes `hidden` under the lock of `name`, while `name` holds something.
-FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hidden)
+// Why `folder` is no folder of files alone, at least one, whose names `form` accepts;
+// empty when it is one. A listing that did not complete is a reason too.
+std::string FtpStoreProtocol::NotOfTheForm(const Segments& folder, const FtpFilesForm& form)
+{
+    const std::optional<int> entered = m_client.Ask("CWD", folder);
+    if (!entered)
+        return "the server did not answer";
+    if (*entered / 100 != 2)
+        return "it is no folder (CWD answered " + m_client.ReplyTo("CWD " + AbsolutePath(folder)) + ")";
+    const std::optional<std::vector<FtpEntry>> entries = m_client.ListEntries(folder);
+    if (!entries)
+        return "it could not be listed (" + ToUtf8(m_client.lastError) + ")";
+    if (entries->empty())
+        return "it holds nothing";
+    std::vector<std::wstring> names;
+    for (const FtpEntry& entry : *entries) {
+        if (entry.isFolder)
+            return "it holds the folder " + ToUtf8(entry.name);
+        names.push_back(entry.name);
+    }
+    if (!form || !form(names))
+        return "it holds a file of another form (" + std::to_string(names.size()) + " file(s), such as " +
+               ToUtf8(names.front()) + ")";
+    return {};
+}
+
+// Removes `hidden` under the lock of `name`, while `name` holds a later copy of the
+// form `form` accepts, and `hidden` holds one of that form too: a name that holds a
+// person's own file, or a folder of other files, proves nothing replaced what is aside.
+FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hidden, const FtpFilesForm& form)
 {
     NameLock lock(*this);
     const std::optional<bool> held = NameHeldUnderItsLock(lock, name, hidden);
@@ -1123,6 +1151,17 @@ FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hid
         return m_client.Failed("nothing holds " + AbsolutePath(name) + ", so " + AbsolutePath(hidden) +
                                    " is its only earlier copy and stays",
                                FtpStore::NameTaken);
+    for (const Segments* folder : {&name, &hidden}) {
+        const std::string why = NotOfTheForm(*folder, form);
+        if (why.empty())
+            continue;
+        if (!m_client.Connected())
+            return FtpStore::Failed;
+        const std::string text = AbsolutePath(hidden) + " stays: " + AbsolutePath(*folder) + " is not a copy of " +
+                                 AbsolutePath(name) + " in its own form: " + why;
+        Note(text);
+        return m_client.Failed(text);
+    }
     if (lock.Held() && !lock.StillHeld())
         return FtpStore::Failed;
     return m_client.RemoveTree(hidden) ? FtpStore::Stored : FtpStore::Failed;

@@ -36,7 +36,7 @@ public:
     // form beside it) only while `hidden` is free; `hidden` is removed only while `name`
     // holds something (NameTaken otherwise: it is then the name's only earlier copy).
     FtpStore SetAside(const Segments& name, const Segments& hidden);
-    FtpStore RemoveAside(const Segments& name, const Segments& hidden);
+    FtpStore RemoveAside(const Segments& name, const Segments& hidden, const FtpFilesForm& form);
     // The part files of records of this server and account whose store ended, removed.
     int SweepPartRecords();
 
@@ -68,6 +68,7 @@ private:
     FtpStore ConfirmHolds(const Segments& remote, int fd, const std::string& local, std::int64_t size);
     bool ReadRefused(const Segments& file) const;
     FtpStore NameFree(const Segments& remote, const FtpStamp* seen);
+    std::string NotOfTheForm(const Segments& folder, const FtpFilesForm& form);
 
     FtpCommands& m_client;
     std::vector<std::string> m_sweptTokens;  // tokens of this account's records whose holder ended

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -583,17 +584,18 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     // Nor is a person's file ever taken for a hidden name to set aside to or remove.
-    EXPECT_EQ(client.RemoveAside(L"/notes.txt", L"/.~part-essay.rtf"), FtpStore::Failed);
+    EXPECT_EQ(client.RemoveAside(L"/notes.txt", L"/.~part-essay.rtf", [](const auto&) { return true; }),
+              FtpStore::Failed);
     EXPECT_EQ(client.SetAside(L"/notes.txt", L"/.~part-aside"), FtpStore::Failed);
     EXPECT_EQ(TestFolder::Read(server.Root() / ".~part-essay.rtf"), "an essay");
     EXPECT_EQ(TestFolder::Read(server.Root() / "notes.txt"), "notes");
     EXPECT_FALSE(fs::exists(server.Root() / ".~part-aside"));
 }
 
-// A folder set aside for a new one under its name, and what is aside removed, each as
-// its name says at that moment: set aside only to a free hidden name; removed only
-// while the name holds something, so that an earlier copy whose name is free (its swap
-// cut, or another's swap under way) is never lost.
+// A folder set aside moves and goes only as its name says: what is aside goes only while
+// the name holds a later copy in the caller's form (here: files named "page-<n>.jpg") and
+// what is aside is of that form too. A plain file under the name, a folder of other
+// files, or what is aside holding a stray file leaves it where it is, in words.
 TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
 {
     FtpServer server;
@@ -603,18 +605,56 @@ TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
     TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
     kits::FtpClient client;
     ASSERT_TRUE(Connect(client, server));
+    const kits::FtpFilesForm pages = [](const std::vector<std::wstring>& names) {
+        return std::all_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"page-", 0) == 0; });
+    };
     const std::wstring name = L"/essay";
     const std::wstring hidden = platform::FromUtf8("/" + aside);
     EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
     // The name holds nothing: what is aside is its only copy and stays.
-    EXPECT_EQ(client.RemoveAside(name, hidden), FtpStore::NameTaken) << Error(client);
+    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::NameTaken) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-    // A later one takes the name: the one aside was replaced, and goes.
+    // The name holds no later copy: a plain file, a folder of other files, an empty folder.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* words;
+    } noLaterCopy[] = {
+        {"a plain file", [&] { TestFolder::Write(server.Root() / "essay", "a person's own file"); }, "no folder"},
+        {"a folder of other files",
+         [&] {
+             fs::create_directories(server.Root() / "essay");
+             TestFolder::Write(server.Root() / "essay" / "notes.txt", "x");
+         },
+         "a file of another form"},
+        {"an empty folder", [&] { fs::create_directories(server.Root() / "essay"); }, "holds nothing"},
+        {"a later copy beside a stray folder",
+         [&] {
+             fs::create_directories(server.Root() / "essay" / "page-2.jpg");
+             TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+         },
+         "holds the folder page-2.jpg"},
+    };
+    for (const auto& each : noLaterCopy) {
+        SCOPED_TRACE(each.what);
+        each.make();
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+        EXPECT_NE(Error(client).find(each.words), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+        fs::remove_all(server.Root() / "essay");
+    }
+    // A later one takes the name, but what is aside holds a stray file: it stays.
     fs::create_directories(server.Root() / "essay");
     TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+    TestFolder::Write(server.Root() / aside / "another-essay.jpg", "not a page of it");
+    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+    EXPECT_NE(Error(client).find("another-essay.jpg"), std::string::npos) << Error(client);
+    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "another-essay.jpg"), "not a page of it");
+    fs::remove(server.Root() / aside / "another-essay.jpg");
+    // The later one alone: the one aside was replaced, and goes.
     EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
-    EXPECT_EQ(client.RemoveAside(name, hidden), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Stored) << Error(client);
     EXPECT_FALSE(fs::exists(server.Root() / aside));
     EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
     EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
