@@ -193,9 +193,12 @@ public:
     // its holder may still be at work.
     void SetLockTokens(std::string token, std::vector<std::string> ended);
     // Removes the lock of `path` (the lock a store or rename to that name takes) when
-    // its mark carries an ended token: Stored when it is gone or was never there,
-    // NameTaken when it is another's or has no mark (it stays), Failed when the
-    // server does not tell or refuses.
+    // its mark, or the file in it whose name carries its holder's token (which an
+    // account that may not read files back tells by name), carries an ended token:
+    // Stored when it is gone or was never there, NameTaken when it is another's or has
+    // no mark (it stays), Failed when the server does not tell or refuses. The sweep
+    // (SweepPartRecords) takes back too a lock without a mark that this program's
+    // record says it made: a kill between the lock's folder and its mark.
     FtpStore ClearEndedLock(std::wstring_view path);
 
     // Transfers that continue where an earlier one stopped.

@@ -3,22 +3,29 @@
 // the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
 // row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
 // SetAside and RemoveAside take the name's lock and look the name up as a rename does;
-// RemoveAside then lists and removes (DELE, RMD) what is aside, and fails when the
-// server refuses that.
+// RemoveAside then lists the name and what is aside (CWD, LIST) to see that both hold
+// files of the caller's form, and removes (DELE, RMD) what is aside; it fails when the
+// server refuses any of that.
 //
 //   command  what for                          right  refused (550 or 502)
-//   SIZE     look the name up; confirm sizes   l      the name is looked up by MDTM and a
-//                                                      listing; sizes come from the listing
+//   SIZE     look the name up; confirm sizes;  l      the name is looked up by MDTM and a
+//            find a lock's holder file                 listing; sizes come from the listing
 //   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
 //   LIST     look the name up; listed sizes    l      MLSD instead
-//   MLSD     as LIST                           l      LIST alone
-//   STOR     the part file; the lock's mark    w      the store fails and says so
+//   MLSD     as LIST                           l      LIST alone; all four refused (no `l`,
+//                                                      or `w` alone): whether the name is
+//                                                      free cannot be told, so the store
+//                                                      and the rename fail, said, sending
+//                                                      nothing
+//   STOR     the part file; the lock's mark    w      the store fails and says so; no part
+//            and its holder's file                     file was made, and none is spoken of
 //   MKD      take the name's lock              m      stored without the lock, noted
-//   CWD      look into a lock held by another  e      a held lock is not told from no lock:
-//                                                      the store fails, said (free names store)
-//   RETR     read a lock's mark; read the      r      the mark is known by its size, which
-//            stored file back                          its token sets; the file by its size;
-//                                                      both noted
+//   CWD      look into a lock held by another; e      a held lock is not told from no lock:
+//            tell a folder that SIZE and MDTM          the store fails, said (free names store)
+//            answer 550 for
+//   RETR     read a lock's mark; read the      r      the lock is told this holder's by the
+//            stored file back                          file in it whose name carries its
+//                                                      token; the file by its size; both noted
 //   DELE     remove the mark, the part file    d      stored without the lock (its mark
 //            (asked first of a name not there)         could not be removed), noted; a part
 //                                                      that cannot go stays, noted
@@ -262,7 +269,9 @@ std::optional<Segments> RecordedPart(const std::string& text)
 // behind, and is taken over, only when its mark stayed as it was for longer than
 // that bound, seen on the waiter's own clock: a holder that is slow or held up
 // keeps its lock. The holder reads its mark right before it renames, so that one
-// whose lock was taken over stores nothing under the name.
+// whose lock was taken over stores nothing under the name. Beside the mark, a file
+// whose name carries the holder's token (kHolderPrefix) lets a holder that may not
+// read files back tell its own lock from any other, never by chance.
 class FtpStoreProtocol::NameLock final : public HeldLock {
 public:
     explicit NameLock(FtpStoreProtocol& store) : m_store(store), m_client(store.m_client) {}
