@@ -1067,6 +1067,10 @@ FtpStore FtpStoreProtocol::NameFree(const Segments& remote, const FtpStamp* seen
 FtpStore FtpStoreProtocol::Rename(const Segments& source, const Segments& target)
 {
     notes.clear();
+    // Asked first too: an account that cannot look the name up takes no lock it might
+    // not be able to tell its own afterwards.
+    if (const FtpStore free = NameFree(target, nullptr); free != FtpStore::Stored)
+        return free;
     NameLock lock(*this);
     if (!TakeOrNote(lock, target))
         return FtpStore::Failed;
@@ -1094,6 +1098,9 @@ std::optional<bool> FtpStoreProtocol::NameHeldUnderItsLock(NameLock& lock, const
                       AbsolutePath(hidden));
         return std::nullopt;
     }
+    // Asked first too: an account that cannot look the name up takes no lock.
+    if (m_client.Lookup(name) == Presence::Unknown)
+        return std::nullopt;
     if (!TakeOrNote(lock, name))
         return std::nullopt;
     switch (m_client.Lookup(name)) {

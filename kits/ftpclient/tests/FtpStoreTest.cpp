@@ -770,8 +770,11 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
 // name and the one to rename stay whole, and no part file stays.
 TEST(FtpStoreTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
 {
+    // Without `l`; and without `r` too, which could not read a lock's mark to tell it its own.
+    for (const char* perm : {"eradfmwMT", "eadfmwMT"}) {
+    SCOPED_TRACE(perm);
     FtpServer::Options options;
-    options.perm = "eradfmwMT";
+    options.perm = perm;
     FtpServer server(options);
     ASSERT_TRUE(server.Running()) << server.Error();
     TestFolder local;
@@ -788,7 +791,8 @@ TEST(FtpStoreTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
     EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
     EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
-    EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"}));
+    EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";
+    }
 }
 
 // A server that keeps nothing or part of a file it said it stored, and one whose disk
