@@ -772,26 +772,26 @@ TEST(FtpStoreTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
 {
     // Without `l`; and without `r` too, which could not read a lock's mark to tell it its own.
     for (const char* perm : {"eradfmwMT", "eadfmwMT"}) {
-    SCOPED_TRACE(perm);
-    FtpServer::Options options;
-    options.perm = perm;
-    FtpServer server(options);
-    ASSERT_TRUE(server.Running()) << server.Error();
-    TestFolder local;
-    TestFolder::Write(local / "new.bin", Bytes(3000, 3));
-    TestFolder::Write(server.Root() / "a.bin", "to be renamed");
-    TestFolder::Write(server.Root() / "old.bin", "the file that holds the name");
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
-    EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
-              std::string::npos)
-        << Error(client);
-    EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
-    EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
-    EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
-    EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";
+        SCOPED_TRACE(perm);
+        FtpServer::Options options;
+        options.perm = perm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "new.bin", Bytes(3000, 3));
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        TestFolder::Write(server.Root() / "old.bin", "the file that holds the name");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
+                  std::string::npos)
+            << Error(client);
+        EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
+        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
+        EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";
     }
 }
 
