@@ -687,7 +687,9 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
         {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
         {"elramwMT", "", FtpStore::Stored, "stays on the server", {"part"}},              // no d, no f: the part stays
-        {"eladfmwMT", "", FtpStore::Stored, "may not read files back", {}},              // no r: a drop box
+        // no r: a drop box; its lock told its own by the holder's file, with RETR's own reply
+        {"eladfmwMT", "", FtpStore::Stored, "carries its token: this account may not read files back (RETR answered 550",
+         {}},
         {"elradfmwMT", "SIZE=550", FtpStore::Stored, "", {}},
         {"elradfmwMT", "SIZE", FtpStore::Stored, "", {}},
         {"elradfmwMT", "MDTM=550", FtpStore::Stored, "", {}},
