@@ -354,7 +354,9 @@ void CContentUploadDlg::Swap()
 
 bool CContentUploadDlg::RemoveAside()
 {
-    return Dispatch() && Dispatch()->RemoveAsideFolder(m_sRemoteFolder, m_earlierFolder);
+    // Only while the name holds a hand-in of its pages, and what is aside holds them too.
+    return Dispatch() &&
+           Dispatch()->RemoveAsideFolder(m_sRemoteFolder, m_earlierFolder, PagesForm(m_sRemoteFolder, Quillpad().userId));
 }
 
 void CContentUploadDlg::TryAgain()

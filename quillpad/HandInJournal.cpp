@@ -240,7 +240,10 @@ void CutHandInRepair::Next()
         switch (cut.next) {
         case kEarlierBack: asked = m_agent.RenameFolder(cut.earlier, cut.submission); break;
         // Under the submission name's lock, and only while that name holds a hand-in.
-        case kEarlierGone: asked = kit && kit->RemoveAsideFolder(cut.submission, cut.earlier); break;
+        case kEarlierGone:
+            asked = kit && kit->RemoveAsideFolder(cut.submission, cut.earlier,
+                                                  PagesForm(cut.submission, Quillpad().userId));
+            break;
         case kPagesGone: asked = m_agent.DeleteFolder(cut.pages); break;
         // The locks its renames took (of the submission's name and of the earlier's
         // hidden name) go too, when no step above took them back; another's stay.
@@ -281,17 +284,6 @@ std::wstring FolderOfPage(const std::wstring& page, const std::wstring& user)
     return platform::IsSafeName(name) ? name : std::wstring();
 }
 
-// The submission folder a hidden folder of the user's hand-in folder was set aside from,
-// when its pages tell one: only a hidden name that is that folder's set-aside name (which
-// the store works out from the name's bytes, with its check) proves it; empty otherwise.
-std::wstring SetAsideFrom(const std::wstring& hidden, const std::vector<std::wstring>& pages, const std::wstring& user)
-{
-    for (const std::wstring& page : pages)
-        if (const std::wstring name = FolderOfPage(page, user); !name.empty() && FtpSetAsideName(name) == hidden)
-            return name;
-    return {};
-}
-
 bool StartsWith(const std::wstring& text, std::wstring_view start) { return text.rfind(start, 0) == 0; }
 
 // The submission folder whose pages a folder holds; empty when they do not all tell
@@ -307,6 +299,44 @@ std::wstring PagesOf(const std::vector<std::wstring>& pages, const std::wstring&
     }
     return found;
 }
+
+// The submission folder a hidden folder of the user's hand-in folder was set aside from:
+// every entry in it a page of that one folder, and the hidden name that folder's set-aside
+// name (which the store works out from the name's bytes, with its check); empty
+// otherwise. A folder with another essay's page, or a file that is no page, is no
+// set-aside of the store's: `why` says so when one of its pages names a folder whose
+// set-aside name it has.
+std::wstring SetAsideFrom(const std::wstring& hidden, const std::vector<std::wstring>& entries,
+                          const std::wstring& user, std::wstring& why)
+{
+    why.clear();
+    if (const std::wstring name = PagesOf(entries, user); !name.empty() && FtpSetAsideName(name) == hidden)
+        return name;
+    for (const std::wstring& entry : entries)
+        if (const std::wstring name = FolderOfPage(entry, user); !name.empty() && FtpSetAsideName(name) == hidden) {
+            for (const std::wstring& other : entries)
+                if (FolderOfPage(other, user) != name) {
+                    why = platform::FormatW(L"it is set aside from %s, but it holds %s, which is no page of it",
+                                            name.c_str(), other.c_str());
+                    break;
+                }
+            break;
+        }
+    return {};
+}
+
+}  // namespace
+
+std::function<bool(const std::vector<std::wstring>& names)> PagesForm(const std::wstring& submission,
+                                                                      const std::wstring& user)
+{
+    const std::wstring leaf = LeafOf(submission).empty() ? submission : LeafOf(submission);
+    return [leaf, user](const std::vector<std::wstring>& names) {
+        return !names.empty() && PagesOf(names, user) == leaf;
+    };
+}
+
+namespace {
 
 // Seconds since 1970 of a listed entry's time (the kit's file time), 0 when unknown.
 std::int64_t ListedSeconds(const FileClientArgs& args)
@@ -403,7 +433,11 @@ void CutHandInRepair::OnLook(int dispId, const FileClientArgs& args)
     }
     bool deadPages = false;
     if (m_look == Look::kInside) {
-        m_name = code == fcerror::Success ? SetAsideFrom(m_part, m_inside, Quillpad().userId) : std::wstring();
+        std::wstring why;
+        m_name = code == fcerror::Success ? SetAsideFrom(m_part, m_inside, Quillpad().userId, why) : std::wstring();
+        if (!why.empty())
+            platform::LogWriteln(TRUE, L"%s\\%s is left as it is: %s", m_student.c_str(), m_part.c_str(),
+                                 why.c_str());
         if (m_name.empty() && code == fcerror::Success && m_serverNow > 0) {
             // Not a set-aside: a hand-in's own pages, certainly abandoned only when nothing
             // in them changed for longer than any hand-in that runs goes without a change,
@@ -439,7 +473,8 @@ void CutHandInRepair::OnLook(int dispId, const FileClientArgs& args)
             platform::LogWriteln(TRUE, L"%s, pages of %s, changed last %lld s ago: removed as abandoned",
                                  part.c_str(), submission.c_str(), static_cast<long long>(m_serverNow - m_newest));
             m_look = Look::kRemove;
-            if (!m_agent.Dispatch() || !m_agent.Dispatch()->RemoveAsideFolder(submission, part))
+            if (!m_agent.Dispatch() ||
+                !m_agent.Dispatch()->RemoveAsideFolder(submission, part, PagesForm(submission, Quillpad().userId)))
                 End(false, "the file server session took no request");
             return;
         }
@@ -455,9 +490,12 @@ void CutHandInRepair::OnLook(int dispId, const FileClientArgs& args)
         return;
     case Look::kPutBack:
         if (code == fcerror::ServerNameTaken) {
-            // The name holds a later hand-in: the one set aside was replaced.
+            // The name holds something: the one set aside was replaced when that is a later
+            // hand-in, which the removal looks at under the name's lock (anything else there,
+            // a person's own file or a folder of other files, leaves it, and says why).
             m_look = Look::kRemove;
-            if (!m_agent.Dispatch() || !m_agent.Dispatch()->RemoveAsideFolder(submission, part))
+            if (!m_agent.Dispatch() ||
+                !m_agent.Dispatch()->RemoveAsideFolder(submission, part, PagesForm(submission, Quillpad().userId)))
                 End(false, "the file server session took no request");
             return;
         }

@@ -44,6 +44,13 @@ int WriteLockedWhole(const std::string& path, const std::string& text, std::stri
 // `what` with the text of errno.
 std::string ErrnoText(const char* what);
 
+// The form of a hand-in's files under the submission folder `submission` (a path; its
+// last name counts) of `user`: its pages alone, at least one, each named
+// "<title>-<number>.<kind>_<user>" for that folder. What is set aside goes only while the
+// name holds files of this form and what is aside holds them too (RemoveAsideFolder).
+std::function<bool(const std::vector<std::wstring>& names)> PagesForm(const std::wstring& submission,
+                                                                      const std::wstring& user);
+
 // The journals in the work folder `work` of hand-ins that did not finish: they outlive
 // the clearing of the work folder, so that the next session puts those right.
 std::vector<std::filesystem::path> HandInJournals(const std::wstring& work);

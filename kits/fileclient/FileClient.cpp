@@ -105,6 +105,8 @@ struct Operation {
     // The lock tokens set when it was accepted (SetLockTokens).
     std::string lockToken;
     std::vector<std::string> endedTokens;
+    // RemoveAside: the form of the files a later copy of the name holds.
+    FtpFilesForm form;
 
     bool IsDownload() const { return kind == Kind::Download; }
     bool IsUpload() const { return kind == Kind::Upload; }
@@ -308,9 +310,10 @@ public:
     {
         return Accept(Operation::Kind::SetAside, name, hidden);
     }
-    BOOL RemoveAsideFolder(std::wstring_view name, std::wstring_view hidden) override
+    BOOL RemoveAsideFolder(std::wstring_view name, std::wstring_view hidden,
+                           std::function<bool(const std::vector<std::wstring>& names)> form) override
     {
-        return Accept(Operation::Kind::RemoveAside, name, hidden);
+        return Accept(Operation::Kind::RemoveAside, name, hidden, std::nullopt, std::move(form));
     }
 
     void CancelDownload() override { CancelWhere([](const Operation& op) { return op.IsDownload(); }); }
@@ -329,7 +332,7 @@ private:
     }
 
     BOOL Accept(Operation::Kind kind, std::wstring_view first, std::wstring_view second,
-                std::optional<FtpStamp> stamp = std::nullopt)
+                std::optional<FtpStamp> stamp = std::nullopt, FtpFilesForm form = {})
     {
         if (m_ui->session != UiState::Session::Open)
             return FALSE;
@@ -360,6 +363,7 @@ private:
             return FALSE;
         OperationPtr op = MakeOperation(kind, a, b);
         op->stamp = stamp;
+        op->form = std::move(form);
         op->lockToken = m_lockToken;
         op->endedTokens = m_endedTokens;
         Enqueue(std::move(op));
@@ -537,7 +541,7 @@ private:
             }
             return NotThereOr(op.first, fcerror::CannotRenameServerFolder);
         case Kind::RemoveAside:
-            switch (m_ftp.RemoveAside(op.first, op.second)) {
+            switch (m_ftp.RemoveAside(op.first, op.second, op.form)) {
             case FtpStore::Stored: return fcerror::Success;
             case FtpStore::NameTaken: return fcerror::ServerNameFree;
             case FtpStore::Failed: break;

@@ -22,6 +22,7 @@
 // settings file, "<all-users data>/FileClient/fileclient.ini", section "Account",
 // keys "User" and "Password" (anonymous when there is none).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -195,11 +196,15 @@ public:
     // SetAsideFolder moves the folder under `name` to `hidden` (a name of the store's
     // part form beside it) and ends in OnRenameFolderDone: ServerNotThere when `name`
     // holds nothing, ServerNameTaken when `hidden` is taken. RemoveAsideFolder removes
-    // `hidden` only while `name` holds something and ends in OnDeleteFolderDone:
+    // `hidden` only while `name` holds a later copy, a folder of files whose names `form`
+    // accepts, and `hidden` holds files of that form alone (see
+    // kits::FtpClient::RemoveAside; otherwise `hidden` stays, said in the log, and the
+    // code is CannotDeleteServerFolder), and ends in OnDeleteFolderDone:
     // ServerNameFree when `name` holds nothing (`hidden` stays), ServerNotThere when
     // `hidden` is not there.
     virtual BOOL SetAsideFolder(std::wstring_view name, std::wstring_view hidden) = 0;
-    virtual BOOL RemoveAsideFolder(std::wstring_view name, std::wstring_view hidden) = 0;
+    virtual BOOL RemoveAsideFolder(std::wstring_view name, std::wstring_view hidden,
+                                   std::function<bool(const std::vector<std::wstring>& names)> form) = 0;
     // End every queued and running download (upload) with its done event (200).
     virtual void CancelDownload() = 0;
     virtual void CancelUpload() = 0;

@@ -31,6 +31,7 @@ using ftpdetail::ErrnoText;
 using ftpdetail::FileHandle;
 using ftpdetail::HasControlCharacter;
 using ftpdetail::kReadBackBytes;
+using ftpdetail::PermissionRefusal;
 using ftpdetail::ReadMdtm;
 using ftpdetail::Segments;
 
@@ -436,8 +437,11 @@ public:
     // Whether anything (a file, a folder, a link) holds the name, asked of the server
     // now. Any sign of it counts: SIZE or MDTM naming it, or a listing of its folder
     // naming it. The name is free only when a listing completed without it, or where
-    // the server lists nothing, when SIZE and MDTM answer 550 (no such file), one of
-    // them possibly not known to the server.
+    // the server lists nothing, when SIZE or MDTM answers 550 for the name itself (no
+    // such file; the other possibly not known to the server) and CWD finds no folder
+    // there (SIZE and MDTM answer a folder with 550 too). A 550 that refuses the
+    // account's right (an account that may not look names up) tells nothing: the name
+    // is then Unknown, in words that say so, and nothing may be stored or renamed over it.
     Presence Lookup(const Segments& file) override
     {
         const std::optional<int> size = Ask("SIZE", file);
@@ -445,18 +449,23 @@ public:
             return Presence::Unknown;
         if (*size == 213)
             return Presence::Present;
+        const std::string sizeReply = ReplyTo("SIZE " + AbsolutePath(file));
         const std::optional<int> time = Ask("MDTM", file);
         if (!time)
             return Presence::Unknown;
         if (*time == 213)
             return Presence::Present;
+        const std::string timeReply = ReplyTo("MDTM " + AbsolutePath(file));
         const Segments folder(file.begin(), file.end() - 1);
         const std::wstring name = platform::FromUtf8(file.back());
+        std::string listRefusal;
         for (const char* command : {"LIST", "MLSD"}) {
             const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command);
             if (!entries) {
                 if (!m_connected)
                     return Presence::Unknown;
+                if (listRefusal.empty() && PermissionRefusal(LastReply()))
+                    listRefusal = std::string(command) + " answered " + LastReply();
                 continue;
             }
             for (const FtpEntry& entry : *entries)
@@ -464,10 +473,34 @@ public:
                     return Presence::Present;
             return Presence::Absent;
         }
-        // A command the server does not have (500, 502) tells nothing either way.
-        const auto absentOrMissing = [](int code) { return code == 550 || code == 500 || code == 502; };
-        if ((*size == 550 || *time == 550) && absentOrMissing(*size) && absentOrMissing(*time))
-            return Presence::Absent;
+        // "No such file" from the server itself; a command it does not have (500, 502)
+        // tells nothing either way, nor does a refusal of the account's right.
+        const auto noSuchName = [](int code, const std::string& reply) {
+            return code == 550 && !PermissionRefusal(reply);
+        };
+        const auto notOffered = [](int code) { return code == 500 || code == 502; };
+        if ((noSuchName(*size, sizeReply) || noSuchName(*time, timeReply)) &&
+            (noSuchName(*size, sizeReply) || notOffered(*size)) && (noSuchName(*time, timeReply) || notOffered(*time))) {
+            const std::optional<int> entered = Ask("CWD", file);
+            if (!entered)
+                return Presence::Unknown;
+            if (*entered / 100 == 2)
+                return Presence::Present;
+            const std::string cwdReply = ReplyTo("CWD " + AbsolutePath(file));
+            if (!PermissionRefusal(cwdReply))
+                return Presence::Absent;
+            Fail("cannot tell whether " + AbsolutePath(file) + " is there: it is no file, and this account may not "
+                 "enter folders to tell whether it is one (CWD answered " + cwdReply + ")");
+            return Presence::Unknown;
+        }
+        if (PermissionRefusal(sizeReply) || PermissionRefusal(timeReply) || !listRefusal.empty()) {
+            const std::string refused = PermissionRefusal(sizeReply)   ? "SIZE answered " + sizeReply
+                                        : PermissionRefusal(timeReply) ? "MDTM answered " + timeReply
+                                                                       : listRefusal;
+            Fail("cannot tell whether " + AbsolutePath(file) + " is there: this account may not look names up on "
+                 "the server (" + refused + "), so nothing is stored or renamed under the name");
+            return Presence::Unknown;
+        }
         Fail("cannot tell whether " + AbsolutePath(file) + " exists (SIZE " + std::to_string(*size) + ", MDTM " +
              std::to_string(*time) + ")");
         return Presence::Unknown;
@@ -523,6 +556,16 @@ public:
         m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadText);
         m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
         return Perform("STOR");
+    }
+
+    std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) override
+    {
+        if (!RequireConnection())
+            return std::nullopt;
+        std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, "LIST");
+        if (!entries && m_connected)
+            entries = AnyFormListing(folder, "MLSD");
+        return entries;
     }
 
     bool RemoveTree(const Segments& folder) override
@@ -1049,7 +1092,7 @@ FtpStore FtpClient::SetAside(std::wstring_view name, std::wstring_view hidden)
     return m_impl->store.SetAside(*source, *target);
 }
 
-FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden)
+FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden, const FtpFilesForm& form)
 {
     const auto source = m_impl->Resolve(name);
     const auto target = source ? m_impl->Resolve(hidden) : std::nullopt;
@@ -1057,7 +1100,7 @@ FtpStore FtpClient::RemoveAside(std::wstring_view name, std::wstring_view hidden
         return FtpStore::Failed;
     if (source->empty() || target->empty())
         return m_impl->Failed("the root folder cannot be removed");
-    return m_impl->store.RemoveAside(*source, *target);
+    return m_impl->store.RemoveAside(*source, *target, form);
 }
 
 void FtpClient::SetPartRecords(std::string folder) { m_impl->store.partRecords = std::move(folder); }

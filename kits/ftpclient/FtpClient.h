@@ -50,6 +50,10 @@ struct FtpStamp {
     bool operator==(const FtpStamp&) const = default;
 };
 
+// Whether the names of the files a folder holds are those of the form a caller's copies
+// take (a hand-in's pages, each named for its essay): see FtpClient::RemoveAside.
+using FtpFilesForm = std::function<bool(const std::vector<std::wstring>& names)>;
+
 // Called while a file moves: bytes done and the total (0 while unknown). Returning
 // false stops the transfer, which then fails.
 using FtpProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
@@ -150,10 +154,14 @@ public:
     // SetAside moves what holds `name` to `hidden` only while `hidden` is free: NameTaken
     // when it is taken, Failed when `name` holds nothing (or another failure).
     FtpStore SetAside(std::wstring_view name, std::wstring_view hidden);
-    // Removes `hidden` with everything in it only while `name` holds something: the
-    // earlier copy was replaced. NameTaken when `name` holds nothing: what `hidden` holds
-    // is then the only copy of what had the name, and stays.
-    FtpStore RemoveAside(std::wstring_view name, std::wstring_view hidden);
+    // Removes `hidden` with everything in it only while `name` holds a later copy: the
+    // earlier one was replaced. A later copy is a folder holding files alone, at least
+    // one, whose names `form` accepts; what `hidden` holds must be of that form too. A
+    // name that holds anything else (a plain file, a folder of other files) is no later
+    // copy, nor is a hidden folder with a file of another form: Failed, said in
+    // LastError and the notes, and `hidden` stays. NameTaken when `name` holds nothing:
+    // what `hidden` holds is then the only copy of what had the name, and stays.
+    FtpStore RemoveAside(std::wstring_view name, std::wstring_view hidden, const FtpFilesForm& form);
 
     // Part files on record: from now on each store writes a record of its part file (the
     // server, the account, the part's path) into `folder` on this computer before its
@@ -185,9 +193,12 @@ public:
     // its holder may still be at work.
     void SetLockTokens(std::string token, std::vector<std::string> ended);
     // Removes the lock of `path` (the lock a store or rename to that name takes) when
-    // its mark carries an ended token: Stored when it is gone or was never there,
-    // NameTaken when it is another's or has no mark (it stays), Failed when the
-    // server does not tell or refuses.
+    // its mark, or the file in it whose name carries its holder's token (which an
+    // account that may not read files back tells by name), carries an ended token:
+    // Stored when it is gone or was never there, NameTaken when it is another's or has
+    // no mark (it stays), Failed when the server does not tell or refuses. The sweep
+    // (SweepPartRecords) takes back too a lock without a mark that this program's
+    // record says it made: a kill between the lock's folder and its mark.
     FtpStore ClearEndedLock(std::wstring_view path);
 
     // Transfers that continue where an earlier one stopped.

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -53,6 +55,22 @@ inline std::string Hex(std::uint64_t value, std::size_t digits)
     for (std::size_t i = digits; i-- > 0; value >>= 4)
         text[i] = "0123456789abcdef"[value & 0xF];
     return text;
+}
+
+// Whether a refusal is one of the account's permissions ("550 Not enough privileges",
+// "553 Permission denied", "550 Operation not permitted"), not of the name or the
+// server's state. "Not allowed" is no such word: "550 SIZE not allowed in ASCII mode"
+// is of the transfer type.
+inline bool PermissionRefusal(const std::string& reply)
+{
+    if (reply.size() < 3 || (reply.rfind("550", 0) != 0 && reply.rfind("553", 0) != 0 && reply.rfind("532", 0) != 0))
+        return false;
+    std::string lower = reply;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"permission", "privilege", "not permitted", "denied"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The time of an MDTM reply ("213 20261216121500"), seconds since 1970; 0 when unread.
@@ -158,6 +176,9 @@ public:
     // A small file's bytes; nothing when it cannot be read.
     virtual std::optional<std::string> ReadSmallFile(const Segments& file) = 0;
     virtual bool WriteSmallFile(const Segments& file, const std::string& bytes) = 0;
+    // The entries of a folder as a listing names them, the store's own too; nothing
+    // when no listing completed.
+    virtual std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) = 0;
     // Removes a folder with everything in it (links removed, not followed).
     virtual bool RemoveTree(const Segments& folder) = 0;
     // Sends `size` bytes from the local file's current place under `target` (STOR);

@@ -3,22 +3,29 @@
 // the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
 // row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
 // SetAside and RemoveAside take the name's lock and look the name up as a rename does;
-// RemoveAside then lists and removes (DELE, RMD) what is aside, and fails when the
-// server refuses that.
+// RemoveAside then lists the name and what is aside (CWD, LIST) to see that both hold
+// files of the caller's form, and removes (DELE, RMD) what is aside; it fails when the
+// server refuses any of that.
 //
 //   command  what for                          right  refused (550 or 502)
-//   SIZE     look the name up; confirm sizes   l      the name is looked up by MDTM and a
-//                                                      listing; sizes come from the listing
+//   SIZE     look the name up; confirm sizes;  l      the name is looked up by MDTM and a
+//            find a lock's holder file                 listing; sizes come from the listing
 //   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
 //   LIST     look the name up; listed sizes    l      MLSD instead
-//   MLSD     as LIST                           l      LIST alone
-//   STOR     the part file; the lock's mark    w      the store fails and says so
+//   MLSD     as LIST                           l      LIST alone; all four refused (no `l`,
+//                                                      or `w` alone): whether the name is
+//                                                      free cannot be told, so the store
+//                                                      and the rename fail, said, sending
+//                                                      nothing
+//   STOR     the part file; the lock's mark    w      the store fails and says so; no part
+//            and its holder's file                     file was made, and none is spoken of
 //   MKD      take the name's lock              m      stored without the lock, noted
-//   CWD      look into a lock held by another  e      a held lock is not told from no lock:
-//                                                      the store fails, said (free names store)
-//   RETR     read a lock's mark; read the      r      the mark is known by its size, which
-//            stored file back                          its token sets; the file by its size;
-//                                                      both noted
+//   CWD      look into a lock held by another; e      a held lock is not told from no lock:
+//            tell a folder that SIZE and MDTM          the store fails, said (free names store)
+//            answer 550 for
+//   RETR     read a lock's mark; read the      r      the lock is told this holder's by the
+//            stored file back                          file in it whose name carries its
+//                                                      token; the file by its size; both noted
 //   DELE     remove the mark, the part file    d      stored without the lock (its mark
 //            (asked first of a name not there)         could not be removed), noted; a part
 //                                                      that cannot go stays, noted
@@ -113,20 +120,6 @@ std::string LockName(std::string_view name)
     return EntryName(kLockPrefix, Hex(Fnv1a(name), 16) + Hex(Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
 }
 
-// Whether a refusal is one of the account's permissions ("550 Not enough privileges",
-// "553 Permission denied"), not of the name or the server's state.
-bool PermissionRefusal(const std::string& reply)
-{
-    if (reply.size() < 3 || (reply.rfind("550", 0) != 0 && reply.rfind("553", 0) != 0 && reply.rfind("532", 0) != 0))
-        return false;
-    std::string lower = reply;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* word : {"permission", "privilege", "not allowed", "denied"})
-        if (lower.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Whether the server will not do a command for this account at all: a refusal of its
 // rights, or a command it does not offer (500, 502, 504).
 bool Refusal(const std::string& reply)
@@ -135,17 +128,32 @@ bool Refusal(const std::string& reply)
            reply.rfind("504", 0) == 0;
 }
 
-// The mark inside a lock: "<token> <bound ms> <count>", then spaces up to a size that
-// the token alone sets (64 to 255 bytes), so that an account that may not read files
-// back tells its own mark from another's by the size the server names for it.
-std::size_t MarkSize(const std::string& token) { return 64 + Fnv1a(token) % 192; }
-
+// The mark inside a lock: "<token> <bound ms> <count>".
 std::string MarkText(const std::string& token, std::chrono::milliseconds bound, std::uint64_t count)
 {
-    std::string text = token + " " + std::to_string(bound.count()) + " " + std::to_string(count);
-    if (text.size() + 1 < MarkSize(token))
-        text.append(MarkSize(token) - 1 - text.size(), ' ');
-    return text + "\n";
+    return token + " " + std::to_string(bound.count()) + " " + std::to_string(count) + "\n";
+}
+
+// Beside the mark, a file whose name carries the holder's token, written right after
+// the lock folder is made and before the mark: an account that may not read files back
+// tells its own lock by this name, which no other holder's lock has, and a program
+// killed before its mark was written still finds its lock its own.
+constexpr std::string_view kHolderPrefix = "holder-";
+
+Segments HolderOf(const Segments& lock, const std::string& token)
+{
+    Segments holder = lock;
+    holder.push_back(std::string(kHolderPrefix) + token);
+    return holder;
+}
+
+// The token a mark's text opens with; empty when it opens with none.
+std::string TokenOfMark(const std::optional<std::string>& mark)
+{
+    if (!mark || mark->size() < 17 || (*mark)[16] != ' ' ||
+        mark->substr(0, 16).find_first_not_of("0123456789abcdef") != std::string::npos)
+        return {};
+    return mark->substr(0, 16);
 }
 
 // A lock's mark as an account sees it (see FtpStoreProtocol::NameLock::ViewMark).
@@ -261,7 +269,9 @@ std::optional<Segments> RecordedPart(const std::string& text)
 // behind, and is taken over, only when its mark stayed as it was for longer than
 // that bound, seen on the waiter's own clock: a holder that is slow or held up
 // keeps its lock. The holder reads its mark right before it renames, so that one
-// whose lock was taken over stores nothing under the name.
+// whose lock was taken over stores nothing under the name. Beside the mark, a file
+// whose name carries the holder's token (kHolderPrefix) lets a holder that may not
+// read files back tell its own lock from any other, never by chance.
 class FtpStoreProtocol::NameLock final : public HeldLock {
 public:
     explicit NameLock(FtpStoreProtocol& store) : m_store(store), m_client(store.m_client) {}
@@ -304,6 +314,14 @@ public:
                 return false;
             if (*made / 100 == 2) {
                 m_held = true;
+                // The record says the lock was made, so that a kill before its mark is
+                // written still leaves it this program's to take back at its next start.
+                if (m_record >= 0 && !platform::WriteAll(m_record, "held\n", 5, nullptr))
+                    platform::LogWriteln(TRUE, L"file server store: cannot record the lock of %hs as made: %hs",
+                                         m_name.c_str(), ErrnoText(errno).c_str());
+                const std::wstring error = m_client.lastError;
+                m_client.WriteSmallFile(HolderOf(m_path, m_token), m_token + "\n");
+                m_client.lastError = error;
                 Renew();
                 m_client.heldLock = this;
                 return true;
@@ -317,6 +335,11 @@ public:
             if (!held)
                 return false;
             if (*held / 100 != 2) {
+                const std::string entered = m_client.ReplyTo("CWD " + AbsolutePath(m_path));
+                if (refusedWithoutLock && Refusal(entered))
+                    return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " + std::to_string(*made) +
+                                         " and this account may not look into the lock folder (CWD answered " +
+                                         entered + "), so a lock another store holds cannot be told from none");
                 if (refusedWithoutLock)
                     return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " +
                                          std::to_string(*made));
@@ -335,10 +358,22 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (view.kind == MarkView::Kind::Text && m_store.MarkOfEnded(mark)) {
                 // Its holder certainly ended: the lock is taken back at once.
-                if (!m_store.RemoveLock(m_path, m_name))
+                if (!m_store.RemoveLock(m_path, m_name, TokenOfMark(mark)))
                     return false;
                 looked = false;
                 continue;
+            }
+            if (view.kind != MarkView::Kind::Text) {
+                // A mark this account cannot read, or none yet: the holder's file tells
+                // a holder that certainly ended.
+                if (const std::string ended = m_store.EndedHolderIn(m_path); !ended.empty()) {
+                    if (!m_store.RemoveLock(m_path, m_name, ended))
+                        return false;
+                    looked = false;
+                    continue;
+                }
+                if (!m_client.Connected())
+                    return false;
             }
             if (!looked || mark != seen) {
                 looked = true;
@@ -346,7 +381,7 @@ public:
                 seenSince = now;
             } else if (now - seenSince > BoundOf(mark)) {
                 // Nobody renewed it for longer than its holder may take for a step.
-                if (!m_store.RemoveLock(m_path, m_name))
+                if (!m_store.RemoveLock(m_path, m_name, TokenOfMark(mark)))
                     return false;
                 looked = false;
                 continue;
@@ -407,6 +442,7 @@ public:
         const std::optional<bool> mine = Mine(view);
         if (mine == true) {
             m_client.Ask("DELE", m_mark);
+            m_client.Ask("DELE", HolderOf(m_path, m_token));
             const std::optional<int> removed = m_client.Ask("RMD", m_path);
             m_mayStay = !removed || *removed / 100 != 2;
             if (removed && *removed / 100 != 2)
@@ -441,11 +477,13 @@ private:
         }
         if (!m_client.Connected())
             return view;
+        // Taken now: the requests below are calls of their own, with replies of their own.
+        const std::string retr = m_client.ReplyTo("RETR " + AbsolutePath(mark));
         const std::wstring error = m_client.lastError;
         if (const std::optional<std::int64_t> size = m_client.StoredSize(mark)) {
             view.kind = MarkView::Kind::SizeOnly;
             view.size = *size;
-            view.refusal = "RETR answered " + m_client.ReplyTo("RETR " + AbsolutePath(mark));
+            view.refusal = retr.empty() ? "RETR did not answer" : "RETR answered " + retr;
             if (m_client.Ask("MDTM", mark) == 213)
                 view.modified = ReadMdtm(m_client.ReplyTo("MDTM " + AbsolutePath(mark)));
         } else if (m_client.Connected() && m_client.Lookup(mark) == Presence::Absent) {
@@ -456,8 +494,9 @@ private:
     }
 
     // Whether the mark seen is this holder's: by its text, or where the account may
-    // not read it, by its size, which is the holder's own (see MarkText); nothing
-    // when the server did not tell.
+    // not read it, by the holder's file, whose name carries the token (see
+    // kHolderPrefix); nothing when the server did not tell. Never by anything that
+    // another holder's lock may share by chance.
     std::optional<bool> Mine(const MarkView& view)
     {
         switch (view.kind) {
@@ -466,14 +505,22 @@ private:
         case MarkView::Kind::Unknown: return std::nullopt;
         case MarkView::Kind::SizeOnly: break;
         }
-        if (view.size != static_cast<std::int64_t>(MarkSize(m_token)))
-            return false;
-        if (!m_toldBySize) {
-            m_toldBySize = true;
-            m_store.Note("the lock of " + m_name + " was told to be this store's by its mark's size alone: this "
-                         "account may not read files back (" + view.refusal + ")");
+        const std::wstring error = m_client.lastError;
+        const Segments holder = HolderOf(m_path, m_token);
+        const std::optional<int> size = m_client.Ask("SIZE", holder);
+        const std::string reply = m_client.ReplyTo("SIZE " + AbsolutePath(holder));
+        m_client.lastError = error;
+        if (size == 213) {
+            if (!m_toldBySize) {
+                m_toldBySize = true;
+                m_store.Note("the lock of " + m_name + " was told to be this store's by the file that carries its "
+                             "token: this account may not read files back (" + view.refusal + ")");
+            }
+            return true;
         }
-        return true;
+        if (size == 550 && !PermissionRefusal(reply))
+            return false;
+        return std::nullopt;
     }
 
     void Lose()
@@ -543,25 +590,48 @@ bool FtpStoreProtocol::MarkOfEnded(const std::optional<std::string>& mark) const
                     std::any_of(m_sweptTokens.begin(), m_sweptTokens.end(), ended));
 }
 
-// Removes a lock folder whose holder is gone (`name`: what it locks, for the text).
-bool FtpStoreProtocol::RemoveLock(const Segments& lock, const std::string& name)
+// The ended token whose holder's file is in the lock folder `lock`; empty when none is.
+std::string FtpStoreProtocol::EndedHolderIn(const Segments& lock)
+{
+    const std::wstring error = m_client.lastError;
+    std::string found;
+    for (const std::vector<std::string>* tokens : {&endedTokens, &m_sweptTokens}) {
+        for (const std::string& token : *tokens)
+            if (!token.empty() && found.empty() && m_client.Ask("SIZE", HolderOf(lock, token)) == 213)
+                found = token;
+    }
+    m_client.lastError = error;
+    return found;
+}
+
+// Removes a lock folder whose holder is gone (`name`: what it locks, for the text;
+// `token`: its holder's, when known).
+bool FtpStoreProtocol::RemoveLock(const Segments& lock, const std::string& name, const std::string& token)
 {
     Segments mark = lock;
     mark.push_back(std::string(kLockMark));
     const std::wstring error = m_client.lastError;
     m_client.Ask("DELE", mark);
+    if (!token.empty())
+        m_client.Ask("DELE", HolderOf(lock, token));
     m_client.lastError = error;
-    const std::optional<int> removed = m_client.Ask("RMD", lock);
+    std::optional<int> removed = m_client.Ask("RMD", lock);
     if (!removed)
         return false;
+    // A holder's file of a token not known here: what is in the folder goes with it.
+    if (*removed / 100 != 2 && m_client.RemoveTree(lock))
+        removed = 250;
+    m_client.lastError = error;
     if (*removed / 100 != 2 && m_client.Ask("CWD", lock) == 250)
         return m_client.Fail("the name " + name + " stays locked by a store that broke off, and this account may not "
                              "remove its lock (RMD answered " + std::to_string(*removed) + ")");
     return true;
 }
 
-// Removes the lock of `file` when a holder that certainly ended left it.
-FtpStore FtpStoreProtocol::ClearEndedLock(const Segments& file)
+// Removes the lock of `file` when a holder that certainly ended left it: its mark or
+// its holder's file carries an ended token, or with `madeHere`, this program's record
+// says it made the lock and no mark is in it (a kill before the mark was written).
+FtpStore FtpStoreProtocol::ClearEndedLock(const Segments& file, bool madeHere)
 {
     if (!m_client.RequireConnection())
         return FtpStore::Failed;
@@ -583,9 +653,17 @@ FtpStore FtpStoreProtocol::ClearEndedLock(const Segments& file)
     const std::optional<std::string> text = m_client.ReadSmallFile(mark);
     if (!m_client.Connected())
         return FtpStore::Failed;
-    if (!MarkOfEnded(text))
-        return m_client.Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);
-    return RemoveLock(lock, AbsolutePath(file)) ? FtpStore::Stored : FtpStore::Failed;
+    if (text && MarkOfEnded(text))
+        return RemoveLock(lock, AbsolutePath(file), TokenOfMark(text)) ? FtpStore::Stored : FtpStore::Failed;
+    if (!text) {
+        if (const std::string ended = EndedHolderIn(lock); !ended.empty())
+            return RemoveLock(lock, AbsolutePath(file), ended) ? FtpStore::Stored : FtpStore::Failed;
+        if (!m_client.Connected())
+            return FtpStore::Failed;
+        if (madeHere && m_client.Lookup(mark) == Presence::Absent)
+            return RemoveLock(lock, AbsolutePath(file), {}) ? FtpStore::Stored : FtpStore::Failed;
+    }
+    return m_client.Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);
 }
 
 void FtpStoreProtocol::Note(const std::string& text)
@@ -654,8 +732,10 @@ bool FtpStoreProtocol::RemovePart(const Segments& part, bool& refused)
     const std::wstring error = m_client.lastError;
     bool gone = m_client.Command({{"DELE", AbsolutePath(part)}});
     refused = !gone && m_client.Connected() && Refusal(m_client.ReplyTo("DELE " + AbsolutePath(part)));
-    if (!gone && !refused && m_client.Connected())
+    // A part file the server refuses to remove stays only when it is there.
+    if (!gone && m_client.Connected())
         gone = m_client.Lookup(part) == Presence::Absent;
+    refused = refused && !gone;
     m_client.lastError = error;
     return gone;
 }
@@ -729,15 +809,18 @@ void FtpStoreProtocol::SweepLockRecords()
         if (text.rfind(std::string(kLockRecordHead) + "\n", 0) == 0 && tokenAt != std::string::npos &&
             nameAt != std::string::npos && text.back() == '\n') {
             token = text.substr(tokenAt + 7, 16);
-            name = m_client.Resolve(platform::FromUtf8(text.substr(nameAt + 6, text.size() - 1 - nameAt - 6)));
+            const std::size_t nameEnd = text.find('\n', nameAt + 6);
+            name = m_client.Resolve(platform::FromUtf8(text.substr(nameAt + 6, nameEnd - nameAt - 6)));
         }
-        if (!name || name->empty() || text != LockRecordText(*name, token)) {
+        // "held" after the text: the lock was made (see NameLock::Take).
+        const bool made = name && text == LockRecordText(*name, token) + "held\n";
+        if (!name || name->empty() || (!made && text != LockRecordText(*name, token))) {
             ::close(fd);  // of another server or account, or not a record this kit writes
             continue;
         }
         if (std::find(m_sweptTokens.begin(), m_sweptTokens.end(), token) == m_sweptTokens.end())
             m_sweptTokens.push_back(token);
-        const FtpStore cleared = ClearEndedLock(*name);
+        const FtpStore cleared = ClearEndedLock(*name, made);
         if (cleared == FtpStore::Failed)
             platform::LogWriteln(TRUE, L"file server store: the lock of %hs left by an ended store could not be "
                                  L"removed now: %ls", AbsolutePath(*name).c_str(), m_client.lastError.c_str());
@@ -774,6 +857,8 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
     if (!partRecords.empty() && record < 0)
         return FtpStore::Failed;
     bool ok = Send(file.Get(), local, st.st_size, temp, remote, progress);
+    // A STOR the server refused outright made no part file: there is nothing to remove.
+    const bool noPart = !ok && m_storeRefused;
     FtpStore result = ok ? FtpStore::Stored : FtpStore::Failed;
     bool renamed = false;
     if (ok) {
@@ -802,7 +887,7 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
         }
     }
     bool refused = false;
-    const bool gone = renamed || RemovePart(temp, refused);
+    const bool gone = renamed || noPart || RemovePart(temp, refused);
     if (refused)
         Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");
     // A part file nothing can remove is on record no longer; one that could not be
@@ -849,6 +934,7 @@ bool FtpStoreProtocol::TakeOrNote(NameLock& lock, const Segments& name)
 bool FtpStoreProtocol::Send(int fd, const std::string& local, std::int64_t size, const Segments& temp,
                             const Segments& remote, const FtpProgress& progress)
 {
+    m_storeRefused = false;
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return m_client.Fail("cannot read " + local + ": " + ErrnoText(errno));
     int readError = 0;
@@ -856,6 +942,9 @@ bool FtpStoreProtocol::Send(int fd, const std::string& local, std::int64_t size,
         if (readError)
             return m_client.Fail("cannot read " + local + ": " + ErrnoText(readError));
         const std::string reply = m_client.ReplyTo("STOR " + AbsolutePath(temp));
+        m_storeRefused = Refusal(reply);
+        if (m_storeRefused)
+            return false;  // the server's own words say why; it made no file
         if (reply.rfind("452", 0) == 0 || reply.rfind("552", 0) == 0)
             return m_client.Fail("the server has no room for " + AbsolutePath(remote) +
                                  ": its disk or the account's space is full (" + reply + ")");
@@ -978,6 +1067,10 @@ FtpStore FtpStoreProtocol::NameFree(const Segments& remote, const FtpStamp* seen
 FtpStore FtpStoreProtocol::Rename(const Segments& source, const Segments& target)
 {
     notes.clear();
+    // Asked first too: an account that cannot look the name up takes no lock it might
+    // not be able to tell its own afterwards.
+    if (const FtpStore free = NameFree(target, nullptr); free != FtpStore::Stored)
+        return free;
     NameLock lock(*this);
     if (!TakeOrNote(lock, target))
         return FtpStore::Failed;
@@ -1005,6 +1098,9 @@ std::optional<bool> FtpStoreProtocol::NameHeldUnderItsLock(NameLock& lock, const
                       AbsolutePath(hidden));
         return std::nullopt;
     }
+    // Asked first too: an account that cannot look the name up takes no lock.
+    if (m_client.Lookup(name) == Presence::Unknown)
+        return std::nullopt;
     if (!TakeOrNote(lock, name))
         return std::nullopt;
     switch (m_client.Lookup(name)) {
@@ -1032,8 +1128,36 @@ FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden
                                                                                        : FtpStore::Failed;
 }
 
-// Removes `hidden` under the lock of `name`, while `name` holds something.
-FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hidden)
+// Why `folder` is no folder of files alone, at least one, whose names `form` accepts;
+// empty when it is one. A listing that did not complete is a reason too.
+std::string FtpStoreProtocol::NotOfTheForm(const Segments& folder, const FtpFilesForm& form)
+{
+    const std::optional<int> entered = m_client.Ask("CWD", folder);
+    if (!entered)
+        return "the server did not answer";
+    if (*entered / 100 != 2)
+        return "it is no folder (CWD answered " + m_client.ReplyTo("CWD " + AbsolutePath(folder)) + ")";
+    const std::optional<std::vector<FtpEntry>> entries = m_client.ListEntries(folder);
+    if (!entries)
+        return "it could not be listed (" + ToUtf8(m_client.lastError) + ")";
+    if (entries->empty())
+        return "it holds nothing";
+    std::vector<std::wstring> names;
+    for (const FtpEntry& entry : *entries) {
+        if (entry.isFolder)
+            return "it holds the folder " + ToUtf8(entry.name);
+        names.push_back(entry.name);
+    }
+    if (!form || !form(names))
+        return "it holds a file of another form (" + std::to_string(names.size()) + " file(s), such as " +
+               ToUtf8(names.front()) + ")";
+    return {};
+}
+
+// Removes `hidden` under the lock of `name`, while `name` holds a later copy of the
+// form `form` accepts, and `hidden` holds one of that form too: a name that holds a
+// person's own file, or a folder of other files, proves nothing replaced what is aside.
+FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hidden, const FtpFilesForm& form)
 {
     NameLock lock(*this);
     const std::optional<bool> held = NameHeldUnderItsLock(lock, name, hidden);
@@ -1043,6 +1167,17 @@ FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hid
         return m_client.Failed("nothing holds " + AbsolutePath(name) + ", so " + AbsolutePath(hidden) +
                                    " is its only earlier copy and stays",
                                FtpStore::NameTaken);
+    for (const Segments* folder : {&name, &hidden}) {
+        const std::string why = NotOfTheForm(*folder, form);
+        if (why.empty())
+            continue;
+        if (!m_client.Connected())
+            return FtpStore::Failed;
+        const std::string text = AbsolutePath(hidden) + " stays: " + AbsolutePath(*folder) + " is not a copy of " +
+                                 AbsolutePath(name) + " in its own form: " + why;
+        Note(text);
+        return m_client.Failed(text);
+    }
     if (lock.Held() && !lock.StillHeld())
         return FtpStore::Failed;
     return m_client.RemoveTree(hidden) ? FtpStore::Stored : FtpStore::Failed;

@@ -29,14 +29,14 @@ public:
     // Gives a file or folder a new name that is free.
     FtpStore Rename(const Segments& source, const Segments& target);
     // Removes the lock of `file` when a holder that certainly ended left it.
-    FtpStore ClearEndedLock(const Segments& file);
+    FtpStore ClearEndedLock(const Segments& file, bool madeHere = false);
     // The steps of a swap that gives a name's entry way to a new one, each under the lock
     // of that name (the same lock its rename to the name takes), with its check made
     // while the lock is held: what holds `name` moves to `hidden` (a name of the part
     // form beside it) only while `hidden` is free; `hidden` is removed only while `name`
     // holds something (NameTaken otherwise: it is then the name's only earlier copy).
     FtpStore SetAside(const Segments& name, const Segments& hidden);
-    FtpStore RemoveAside(const Segments& name, const Segments& hidden);
+    FtpStore RemoveAside(const Segments& name, const Segments& hidden, const FtpFilesForm& form);
     // The part files of records of this server and account whose store ended, removed.
     int SweepPartRecords();
 
@@ -50,7 +50,8 @@ private:
     class NameLock;
 
     bool MarkOfEnded(const std::optional<std::string>& mark) const;
-    bool RemoveLock(const Segments& lock, const std::string& name);
+    bool RemoveLock(const Segments& lock, const std::string& name, const std::string& token);
+    std::string EndedHolderIn(const Segments& lock);
     void Note(const std::string& text);
     std::string RecordText(const Segments& part) const;
     int RecordPart(const Segments& part, std::string& path);
@@ -67,9 +68,11 @@ private:
     FtpStore ConfirmHolds(const Segments& remote, int fd, const std::string& local, std::int64_t size);
     bool ReadRefused(const Segments& file) const;
     FtpStore NameFree(const Segments& remote, const FtpStamp* seen);
+    std::string NotOfTheForm(const Segments& folder, const FtpFilesForm& form);
 
     FtpCommands& m_client;
     std::vector<std::string> m_sweptTokens;  // tokens of this account's records whose holder ended
+    bool m_storeRefused = false;             // the last Send's STOR was refused outright: no file was made
 };
 
 }  // namespace kits::ftpdetail

@@ -225,6 +225,7 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
     // Folders set aside by a swap: one beside a name that holds a folder, one beside a
     // name that holds nothing.
     const auto aside = [](const wchar_t* name) { return L"\\DocFiles\\" + FtpSetAsideName(name); };
+    const auto anyFiles = [](const std::vector<std::wstring>&) { return true; };
     fs::create_directories(server.Root() / ("DocFiles/" + platform::ToUtf8(FtpSetAsideName(L"have"))));
     fs::create_directories(server.Root() / ("DocFiles/" + platform::ToUtf8(FtpSetAsideName(L"gone"))));
     // Refused before a session is open.
@@ -281,10 +282,10 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
          [&] { return client->SetAsideFolder(L"\\DocFiles\\have", aside(L"have")); }, fcevent::OnRenameFolderDone,
          fcerror::ServerNameTaken},
         {"remove what is aside while its name holds nothing",
-         [&] { return client->RemoveAsideFolder(L"\\DocFiles\\gone", aside(L"gone")); }, fcevent::OnDeleteFolderDone,
+         [&] { return client->RemoveAsideFolder(L"\\DocFiles\\gone", aside(L"gone"), anyFiles); }, fcevent::OnDeleteFolderDone,
          fcerror::ServerNameFree},
         {"remove what is aside when nothing is",
-         [&] { return client->RemoveAsideFolder(L"\\DocFiles\\a.txt", aside(L"a.txt")); },
+         [&] { return client->RemoveAsideFolder(L"\\DocFiles\\a.txt", aside(L"a.txt"), anyFiles); },
          fcevent::OnDeleteFolderDone, fcerror::ServerNotThere},
     };
     for (const Case& c : cases) {

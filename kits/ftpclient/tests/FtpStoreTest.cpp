@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -347,6 +348,50 @@ TEST(FtpStoreTest, AHolderHeldPastItsBoundLeavesTheTakersFileAndLock)
     }
 }
 
+// An account that may not read files back holds a name's lock and is held up right
+// after it wrote its mark, past its bound: another store took the lock over meanwhile,
+// stored its file and holds the lock now with a mark of the same size as the held one's.
+// The held store cannot read either mark; it tells its own lock only by the file that
+// carries its token, so it finds the lock another's: it stores nothing, and the taker's
+// lock and file stay as they are.
+TEST(FtpStoreTest, AHolderThatMayNotReadNeverTakesAnothersLockOfTheSameSizeForItsOwn)
+{
+    TestFolder logs, local;
+    TestFolder::Write(local / "held.bin", Bytes(4000, 1));
+    const std::string lock = LockOf("h.bin");
+    FtpServer::Options options;
+    options.perm = "eladfmwMT";
+    options.commandLog = logs / "commands.log";
+    options.holdAfter = "STOR /" + lock + "/mark";
+    options.holdUntil = logs / "go";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const pid_t child = StoreInChild(server, std::chrono::seconds(10), local / "held.bin", L"/h.bin", logs / "held.txt");
+    ASSERT_GT(child, 0);
+    const bool held = PollUntil([&] { return server.CommandsSeen("HELD ") > 0; }, std::chrono::seconds(60),
+                                std::chrono::milliseconds(2));
+    if (!held)
+        ::kill(child, SIGKILL);
+    ASSERT_TRUE(held) << TestFolder::Read(logs / "commands.log");
+    // The taker: the lock is made anew, with its own mark of the held one's size.
+    const std::size_t size = fs::file_size(server.Root() / lock / "mark");
+    fs::remove_all(server.Root() / lock);
+    const std::string other = "the taker's file";
+    TestFolder::Write(server.Root() / "h.bin", other);
+    fs::create_directory(server.Root() / lock);
+    ASSERT_GT(size, 20u);
+    const std::string mark = "fedcba9876543210 " + std::string(size - 20, '6') + " 1\n";
+    ASSERT_EQ(mark.size(), size);
+    TestFolder::Write(server.Root() / lock / "mark", mark);
+    TestFolder::Write(server.Root() / lock / "holder-fedcba9876543210", "fedcba9876543210\n");
+    TestFolder::Write(logs / "go", "");
+    const int result = ExitCode(child);
+    EXPECT_NE(result, static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "held.txt");
+    EXPECT_EQ(TestFolder::Read(server.Root() / "h.bin"), other) << "the taker's file was replaced";
+    EXPECT_EQ(TestFolder::Read(server.Root() / lock / "mark"), mark) << "the taker's lock was touched";
+    EXPECT_TRUE(fs::exists(server.Root() / lock / "holder-fedcba9876543210"));
+}
+
 // A caller that recorded the token of its locks knows a lock left by a cut step of its
 // own: a store takes such a lock back at once, however long its bound, and the lock
 // alone can be removed. A lock of any other token, or without a mark, is another's:
@@ -539,17 +584,18 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     // Nor is a person's file ever taken for a hidden name to set aside to or remove.
-    EXPECT_EQ(client.RemoveAside(L"/notes.txt", L"/.~part-essay.rtf"), FtpStore::Failed);
+    EXPECT_EQ(client.RemoveAside(L"/notes.txt", L"/.~part-essay.rtf", [](const auto&) { return true; }),
+              FtpStore::Failed);
     EXPECT_EQ(client.SetAside(L"/notes.txt", L"/.~part-aside"), FtpStore::Failed);
     EXPECT_EQ(TestFolder::Read(server.Root() / ".~part-essay.rtf"), "an essay");
     EXPECT_EQ(TestFolder::Read(server.Root() / "notes.txt"), "notes");
     EXPECT_FALSE(fs::exists(server.Root() / ".~part-aside"));
 }
 
-// A folder set aside for a new one under its name, and what is aside removed, each as
-// its name says at that moment: set aside only to a free hidden name; removed only
-// while the name holds something, so that an earlier copy whose name is free (its swap
-// cut, or another's swap under way) is never lost.
+// A folder set aside moves and goes only as its name says: what is aside goes only while
+// the name holds a later copy in the caller's form (here: files named "page-<n>.jpg") and
+// what is aside is of that form too. A plain file under the name, a folder of other
+// files, or what is aside holding a stray file leaves it where it is, in words.
 TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
 {
     FtpServer server;
@@ -559,18 +605,56 @@ TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
     TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
     kits::FtpClient client;
     ASSERT_TRUE(Connect(client, server));
+    const kits::FtpFilesForm pages = [](const std::vector<std::wstring>& names) {
+        return std::all_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"page-", 0) == 0; });
+    };
     const std::wstring name = L"/essay";
     const std::wstring hidden = platform::FromUtf8("/" + aside);
     EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
     // The name holds nothing: what is aside is its only copy and stays.
-    EXPECT_EQ(client.RemoveAside(name, hidden), FtpStore::NameTaken) << Error(client);
+    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::NameTaken) << Error(client);
     EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-    // A later one takes the name: the one aside was replaced, and goes.
+    // The name holds no later copy: a plain file, a folder of other files, an empty folder.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* words;
+    } noLaterCopy[] = {
+        {"a plain file", [&] { TestFolder::Write(server.Root() / "essay", "a person's own file"); }, "no folder"},
+        {"a folder of other files",
+         [&] {
+             fs::create_directories(server.Root() / "essay");
+             TestFolder::Write(server.Root() / "essay" / "notes.txt", "x");
+         },
+         "a file of another form"},
+        {"an empty folder", [&] { fs::create_directories(server.Root() / "essay"); }, "holds nothing"},
+        {"a later copy beside a stray folder",
+         [&] {
+             fs::create_directories(server.Root() / "essay" / "page-2.jpg");
+             TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+         },
+         "holds the folder page-2.jpg"},
+    };
+    for (const auto& each : noLaterCopy) {
+        SCOPED_TRACE(each.what);
+        each.make();
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+        EXPECT_NE(Error(client).find(each.words), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+        fs::remove_all(server.Root() / "essay");
+    }
+    // A later one takes the name, but what is aside holds a stray file: it stays.
     fs::create_directories(server.Root() / "essay");
     TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+    TestFolder::Write(server.Root() / aside / "another-essay.jpg", "not a page of it");
+    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+    EXPECT_NE(Error(client).find("another-essay.jpg"), std::string::npos) << Error(client);
+    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "another-essay.jpg"), "not a page of it");
+    fs::remove(server.Root() / aside / "another-essay.jpg");
+    // The later one alone: the one aside was replaced, and goes.
     EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
-    EXPECT_EQ(client.RemoveAside(name, hidden), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Stored) << Error(client);
     EXPECT_FALSE(fs::exists(server.Root() / aside));
     EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
     EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
@@ -581,7 +665,10 @@ TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
 // store ends as the table in FtpStore.cpp says, in words that say what could not be
 // guarded or confirmed; a stored file is whole and a second store of the name is
 // refused at once; no lock stays, and a part file stays only where the account may not
-// remove it.
+// remove it. An account that may not look names up (no `l`, or `w` alone) cannot tell a
+// free name from a taken one: it stores nothing and says why, leaving nothing behind. A
+// refused CWD is sent when the name's lock is held by another (a folder MKD cannot
+// make), and the store fails in words that say the lock could not be looked into.
 TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
 {
     const struct {
@@ -590,12 +677,19 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         FtpStore result;
         const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
         std::vector<std::string> left;  // beside the file, what the account could not remove
+        bool lockedByAnother = false;   // the name's lock is held by another store, live
     } rows[] = {
+        {"eradfmwMT", "", FtpStore::Failed, "this account may not look names up", {}},  // no l
+        {"w", "", FtpStore::Failed, "this account may not look names up", {}},          // w alone: a drop box
+        {"elradfmMT", "", FtpStore::Failed, "STOR", {}},                                // no w
+        {"elr", "", FtpStore::Failed, "STOR", {}},                                      // read-only
         {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
         {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
         {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
         {"elramwMT", "", FtpStore::Stored, "stays on the server", {"part"}},              // no d, no f: the part stays
-        {"eladfmwMT", "", FtpStore::Stored, "may not read files back", {}},              // no r: a drop box
+        // no r: a drop box; its lock told its own by the holder's file, with RETR's own reply
+        {"eladfmwMT", "", FtpStore::Stored, "carries its token: this account may not read files back (RETR answered 550",
+         {}},
         {"elradfmwMT", "SIZE=550", FtpStore::Stored, "", {}},
         {"elradfmwMT", "SIZE", FtpStore::Stored, "", {}},
         {"elradfmwMT", "MDTM=550", FtpStore::Stored, "", {}},
@@ -606,6 +700,8 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
         {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
         {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD=550", FtpStore::Failed, "may not look into the lock folder (CWD answered 550", {}, true},
+        {"elradfmwMT", "CWD", FtpStore::Failed, "may not look into the lock folder (CWD answered 502", {}, true},
         {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
         {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
         {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
@@ -622,23 +718,33 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"elradfmwMT", "RNTO", FtpStore::Stored, "could not be given its name by a rename", {}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.perm + " refusing " + row.refuse);
+        SCOPED_TRACE(row.perm + " refusing " + row.refuse + (row.lockedByAnother ? ", the lock held" : ""));
+        TestFolder logs;
         FtpServer::Options options;
         options.perm = row.perm;
         options.refuse = row.refuse;
+        options.commandLog = logs / "commands.log";
         FtpServer server(options);
         ASSERT_TRUE(server.Running()) << server.Error();
         TestFolder local;
         TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
+        if (row.lockedByAnother)
+            HoldLock(server.Root(), "essay.rtf", 600000);
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
         ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
         std::string notes;
         for (const std::wstring& note : client.StoreNotes())
             notes += platform::ToUtf8(note) + "\n";
+        if (row.lockedByAnother)
+            EXPECT_GE(server.CommandsSeen("CWD /" + LockOf("essay.rtf")), 1) << "the held lock was never looked into";
         if (row.result != FtpStore::Stored) {
             EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
-            EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{});
+            EXPECT_EQ(NamesIn(server.Root()),
+                      row.lockedByAnother ? std::vector<std::string>{LockOf("essay.rtf")} : std::vector<std::string>{});
+            // Nothing is said to stay that was never made.
+            EXPECT_EQ(notes.find("part file"), std::string::npos) << notes;
+            EXPECT_EQ(Error(client).find("kept nothing"), std::string::npos) << Error(client);
             continue;
         }
         if (*row.words)
@@ -646,6 +752,7 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         else
             EXPECT_EQ(notes, "");
         EXPECT_EQ(notes.find("taken over"), std::string::npos) << notes;
+        EXPECT_EQ(notes.find("answered )"), std::string::npos) << "a reply of another request\n" << notes;
         EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
         std::size_t parts = 0;
         for (const std::string& n : NamesIn(server.Root()))
@@ -656,6 +763,37 @@ TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// An account that may not list (pyftpdlib's rights less `l`): SIZE, MDTM and the
+// listings are refused for its rights, which is no "no such file". A rename onto a taken
+// name and a store over it say that the name cannot be looked up; the file under the
+// name and the one to rename stay whole, and no part file stays.
+TEST(FtpStoreTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
+{
+    // Without `l`; and without `r` too, which could not read a lock's mark to tell it its own.
+    for (const char* perm : {"eradfmwMT", "eadfmwMT"}) {
+        SCOPED_TRACE(perm);
+        FtpServer::Options options;
+        options.perm = perm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "new.bin", Bytes(3000, 3));
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        TestFolder::Write(server.Root() / "old.bin", "the file that holds the name");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
+                  std::string::npos)
+            << Error(client);
+        EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
+        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
+        EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";
     }
 }
 
@@ -855,41 +993,65 @@ TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
 // A store and a rename killed (kill -9) while they hold their name's lock, on a server
 // whose replies may take 10 s (a bound of 82 s): the next session of the same account on
 // this computer finds the locks on record as its own ended holders', removes them, and
-// the same store and rename go through within seconds; no lock stays.
+// the same store and rename go through within seconds; no lock stays. So too for a store
+// killed right after its lock folder was made, before its mark was written (a lock
+// without a mark, which another's bound keeps for 120 s), and for an account that may not
+// read files back, which cannot read the mark: the record says the lock was made here.
 TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
 {
-    TestFolder logs, local, records;
-    FtpServer::Options options;
-    options.commandLog = logs / "commands.log";
-    options.replyDelayMs = 1500;
-    options.slowCommands = "RNFR";
-    FtpServer late(options);
-    ASSERT_TRUE(late.Running()) << late.Error();
-    TestFolder::Write(local / "page.bin", Bytes(3000, 4));
-    TestFolder::Write(late.Root() / "a.bin", "a file to rename");
-    for (const bool rename : {false, true}) {
-        SCOPED_TRACE(rename ? "a rename" : "a store");
-        const std::wstring target = rename ? L"/b.bin" : L"/page.bin";
-        const int renamesBefore = late.CommandsSeen("RNFR");
+    const struct {
+        const char* what;
+        std::string perm;
+        bool rename;
+        bool beforeItsMark;  // killed between the lock folder's MKD and the mark's STOR
+    } cases[] = {
+        {"a store", "elradfmwMT", false, false},
+        {"a rename", "elradfmwMT", true, false},
+        {"a store killed before its mark", "elradfmwMT", false, true},
+        {"a store of an account that may not read", "eladfmwMT", false, false},
+        {"a rename of an account that may not read, killed before its mark", "eladfmwMT", true, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TestFolder logs, local, records;
+        const std::wstring target = each.rename ? L"/b.bin" : L"/page.bin";
+        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
+        FtpServer::Options options;
+        options.perm = each.perm;
+        options.commandLog = logs / "commands.log";
+        if (each.beforeItsMark) {
+            // The command after the lock's MKD (the first write into the lock) is held for good.
+            options.holdAfter = "MKD /" + lock;
+            options.holdUntil = logs / "never";
+        } else {
+            options.replyDelayMs = 1500;
+            options.slowCommands = "RNFR";
+        }
+        FtpServer late(options);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        TestFolder::Write(local / "page.bin", Bytes(3000, 4));
+        TestFolder::Write(late.Root() / "a.bin", "a file to rename");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             kits::FtpClient own;
             own.SetPartRecords(records.Path().string());
             Connect(own, late);
-            if (rename)
+            if (each.rename)
                 own.RenameRemoteFile(L"/a.bin", target);
             else
                 own.PutFile(W(local / "page.bin"), target);
             ::_exit(0);
         }
-        const bool locked = PollUntil([&] { return late.CommandsSeen("RNFR") > renamesBefore; },
-                                      std::chrono::seconds(30), std::chrono::milliseconds(5));
+        const bool locked = PollUntil(
+            [&] { return each.beforeItsMark ? late.CommandsSeen("HELD ") > 0 : late.CommandsSeen("RNFR") > 0; },
+            std::chrono::seconds(30), std::chrono::milliseconds(5));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        ASSERT_TRUE(locked);
-        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
+        ASSERT_TRUE(locked) << TestFolder::Read(logs / "commands.log");
         ASSERT_TRUE(fs::exists(late.Root() / lock));
+        if (each.beforeItsMark)
+            ASSERT_TRUE(fs::is_empty(late.Root() / lock));
 
         kits::FtpClient next;
         next.SetPartRecords(records.Path().string());
@@ -900,12 +1062,14 @@ TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
         EXPECT_FALSE(fs::exists(late.Root() / lock));
         const auto start = std::chrono::steady_clock::now();
         const FtpStore result =
-            rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
+            each.rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
         EXPECT_EQ(result, FtpStore::Stored) << Error(next);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_TRUE(NamesIn(records.Path()).empty()) << ::testing::PrintToString(NamesIn(records.Path()));
+        const std::vector<std::string> after =
+            each.rename ? std::vector<std::string>{"b.bin"} : std::vector<std::string>{"a.bin", "page.bin"};
+        EXPECT_EQ(NamesIn(late.Root()), after);
     }
-    EXPECT_EQ(NamesIn(late.Root()), (std::vector<std::string>{"b.bin", "page.bin"}));
 }
 
 // A file written back replaces the one the caller fetched, whole, and only while

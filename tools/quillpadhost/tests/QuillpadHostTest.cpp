@@ -920,6 +920,70 @@ TEST(QuillpadHost, ABareStartLeavesASetAsideWhoseNameIsLockedAndNeverWaitsOnIt)
     EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
 }
 
+// What a swap cut after its set-aside left beside the essay's name, at a bare start, when
+// the name holds no later hand-in (any school account may write the folder): a person's
+// plain file of the essay's name, or a folder of other files under it. Or the name holds
+// a later hand-in, but what is aside holds another essay's page too: not a set-aside of
+// the store's. Nothing is deleted; the earlier pages stay where they are. Only the last
+// case, a later hand-in beside a set-aside of its own pages alone, removes what is aside.
+TEST(QuillpadHost, ABareStartDeletesASetAsideOnlyForALaterHandInOfItsPages)
+{
+    const struct {
+        const char* what;
+        bool plainFile;    // a plain file under the name
+        bool strayFolder;  // a folder of other files under the name
+        bool otherPage;    // a later hand-in under the name, another essay's page aside
+    } cases[] = {
+        {"a plain file under the name", true, false, false},
+        {"a stray folder under the name", false, true, false},
+        {"another essay's page aside", false, false, true},
+        {"a later hand-in", false, false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        const fs::path aside = student / platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim"));
+        TestFolder first, second;
+        std::string output = HandInThreePages(first, server);
+        std::map<std::string, std::string> earlier = FilesIn(handIn);
+        ASSERT_EQ(earlier.size(), 3u) << output;
+        fs::rename(handIn, aside);
+        if (each.plainFile) {
+            TestFolder::Write(handIn, "a person's own file");
+        } else if (each.strayFolder) {
+            fs::create_directory(handIn);
+            TestFolder::Write(handIn / "notes.txt", "not a page");
+        } else {
+            fs::create_directory(handIn);
+            for (const auto& [name, bytes] : earlier)
+                TestFolder::Write(handIn / name, "later " + bytes);
+            if (each.otherPage) {
+                TestFolder::Write(aside / "Essay_2-001.png_kim", "another essay's page");
+                earlier["Essay_2-001.png_kim"] = "another essay's page";
+            }
+        }
+        const std::map<std::string, std::string> underTheName =
+            each.plainFile ? std::map<std::string, std::string>{} : FilesIn(handIn);
+
+        int status = 0;
+        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+        ASSERT_EQ(status, 0) << output;
+        if (each.plainFile)
+            EXPECT_EQ(TestFolder::Read(handIn), "a person's own file");
+        else
+            EXPECT_TRUE(FilesIn(handIn) == underTheName) << FilesIn(handIn).size() << " file(s) under the name";
+        const bool replaced = !each.plainFile && !each.strayFolder && !each.otherPage;
+        if (replaced)
+            EXPECT_FALSE(fs::exists(aside)) << "a set-aside a later hand-in replaced stayed";
+        else
+            EXPECT_TRUE(FilesIn(aside) == earlier) << FilesIn(aside).size() << " file(s) aside\n" << output;
+    }
+}
+
 // Two hand-ins of one essay at the same moment on two computers: the second is held by
 // its server at one step while the first's hand-in sets aside what the name holds and is
 // cut (killed) before its own pages take the name; then the second goes on. Held after it
