@@ -1176,7 +1176,7 @@ TEST(QuillpadHost, ASaveSaysWhatHoldsTheKeptListWithinItsBoundAndKeepsTheEssay)
     int status = 0;
     const std::string text = "잠긴 목록 옆에서 쓴 논술";
     const std::string output = RunHost(folder, "init\nnew Long 2\ntype " + text + "\ncommand 3\n",
-                                       ServerArguments(server), status, "VARSK_BOARD_LOCK_WAIT_MS=1500", 120);
+                                       ServerArguments(server), status, "VARSK_BOARD_LOCK_WAIT_MS=1500", 60);
     ::close(held);
     ASSERT_EQ(status, 0) << output;
     const auto box = output.find("box: ");
@@ -1185,10 +1185,9 @@ TEST(QuillpadHost, ASaveSaysWhatHoldsTheKeptListWithinItsBoundAndKeepsTheEssay)
     EXPECT_NE(said.find("목록"), std::string::npos) << said;
     EXPECT_NE(said.find("프로세스 " + std::to_string(::getpid())), std::string::npos) << said;
     EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
-    const fs::path essay = work / "WritingTemp" / "kim" / "Long_2.rtf";
-    const std::string whole = TestFolder::Read(essay);
-    EXPECT_EQ(DraftText(whole), platform::FromUtf8(text));
-    EXPECT_EQ(TestFolder::Read(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / "Long_2.rtf_kim"), whole);
+    // Sent whole (the board then clears its own copy at its end, as after any sent essay).
+    EXPECT_EQ(DraftText(TestFolder::Read(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / "Long_2.rtf_kim")),
+              platform::FromUtf8(text));
 }
 
 // The kept list names only the board's own files in its work folder: an entry reached
