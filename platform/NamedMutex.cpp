@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <mutex>
 
 #include "platform/FileOps.h"
