@@ -6,14 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 
 namespace {
+
+// How long a line waits for another writer of the same file.
+constexpr std::chrono::milliseconds kLogLockBound(2000);
 
 bool WriteBytes(int fd, const std::string& bytes) { return platform::WriteAll(fd, bytes.data(), bytes.size()); }
 
@@ -43,13 +48,23 @@ bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text, s
     struct stat st{};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
         ::fchmod(fd, st.st_mode & 0700);
-    const std::wstring line = platform::FormatW(L"[%04d-%02d-%02d %02d:%02d:%02d] %s\r\n", now.year, now.month,
+    // The lock makes writers take turns; it is released when the file is closed. A writer
+    // writes its line in moments: one that keeps the lock past the bound stopped while it
+    // held it, and the line (one append, which stays whole) is written without the lock,
+    // naming the holder, rather than waited for or lost.
+    std::wstring holders;
+    const bool locked = platform::FlockWithin(fd, LOCK_EX, kLogLockBound, &holders);
+    if (!locked && errno != EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    const std::wstring unlocked = locked ? std::wstring() : L" (log lock held by " + holders + L"; written without it)";
+    const std::wstring line = platform::FormatW(L"[%04d-%02d-%02d %02d:%02d:%02d] %s%s\r\n", now.year, now.month,
                                                 now.day, now.hour, now.minute, now.second,
-                                                std::wstring(text).c_str());
+                                                std::wstring(text).c_str(), unlocked.c_str());
     std::u16string units = u"\xFEFF";
     units += platform::ToUtf16(line);
-    // The lock makes writers take turns; it is released when the file is closed.
-    const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteBytes(fd, platform::Utf16LeBytes(units));
+    const bool ok = WriteBytes(fd, platform::Utf16LeBytes(units));
     ::close(fd);
     return ok;
 }

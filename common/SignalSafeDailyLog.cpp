@@ -16,6 +16,31 @@
 namespace {
 
 constexpr long long kSecondsPerDay = 86400;
+// How long a line waits for another writer of the same file.
+constexpr long long kLogLockBoundMs = 2000;
+
+// flock(LOCK_EX) tried in steps of 5 ms for up to `boundMs`, with calls that are safe in a
+// signal handler only (flock, clock_gettime, nanosleep). False with errno EWOULDBLOCK
+// when another holder kept it past the bound, or the lock's own error.
+bool LockWithin(int fd, long long boundMs)
+{
+    struct timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        struct timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >= boundMs) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        const struct timespec step{0, 5 * 1000 * 1000};
+        ::nanosleep(&step, nullptr);
+    }
+}
 
 struct CivilTime {
     long long year;
@@ -186,8 +211,11 @@ bool SignalSafeDailyLog::Append() const noexcept
     struct stat st{};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
         ::fchmod(fd, st.st_mode & 0700);
-    // Writers take turns on the file, as the other writers of the layout do.
-    const bool ok = ::flock(fd, LOCK_EX) == 0 && platform::WriteAll(fd, units.Data(), units.Length());
+    // Writers take turns on the file, as the other writers of the layout do; a writer that
+    // keeps the lock past the bound stopped while it held it, and the line (one append,
+    // which stays whole) is written without the lock rather than waited for for ever.
+    const bool ok = (LockWithin(fd, kLogLockBoundMs) || errno == EWOULDBLOCK) &&
+                    platform::WriteAll(fd, units.Data(), units.Length());
     ::close(fd);
     return ok;
 }

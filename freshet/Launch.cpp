@@ -31,6 +31,7 @@
 #include "freshet/UrlCoding.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "platform/FileLockWait.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
@@ -534,6 +535,8 @@ std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall d
     // The gate itself waits for an update under way; it is taken only once none is.
     const int folder = ::open(platform::ToUtf8(install).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool underWay = folder >= 0 && UpdateHolds(folder);
+    // The update's process, named for the person: one that hung holds the install for ever.
+    const std::string holders = underWay ? platform::ToUtf8(platform::FlockHolders(folder)) : std::string();
     if (folder >= 0)
         ::close(folder);
     if (!underWay)
@@ -541,7 +544,7 @@ std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall d
     if (waitMore)
         return std::nullopt;
     // Past the bound: nothing runs, and the person is told why.
-    const std::string reason = "an update of " + platform::ToUtf8(install) + " is under way";
+    const std::string reason = "an update of " + platform::ToUtf8(install) + " is under way (" + holders + ")";
     platform::LogWriteln(TRUE, L"GateInstall : nothing is started: %hs", reason.c_str());
     ask(FreshetString(223) + L"\n" + platform::FromUtf8(reason), MB_OK | MB_ICONSTOP);
     InstallCheck check;

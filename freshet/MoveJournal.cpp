@@ -15,9 +15,11 @@
 #include <optional>
 #include <thread>
 
+#include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -355,12 +357,14 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
             if (error == EINTR)
                 continue;
             if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                const std::string holders =
+                    error == EWOULDBLOCK ? platform::ToUtf8(platform::FlockHolders(folder)) : std::string();
                 ::close(folder);
                 if (error != EWOULDBLOCK) {
                     Fail("the install folder " + m_install + " cannot be locked", error);
                     return Lock::Failed;
                 }
-                m_error = "an update of " + m_install + " is under way";
+                m_error = "an update of " + m_install + " is under way (" + holders + ")";
                 return Lock::UnderWay;
             }
             if (!told) {

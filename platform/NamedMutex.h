@@ -1,11 +1,14 @@
 #pragma once
 // Named single-instance locks between the suite's programs of one user (named mutexes
-// on Windows). A lock is an exclusive flock(2) on "<name>.lock" in the
-// user's private runtime folder (VARSK_RUNTIME_DIR, else $XDG_RUNTIME_DIR/varsk, else
+// on Windows). A lock is an exclusive flock(2) on "<name>.lock" in the user's private
+// runtime folder (VARSK_RUNTIME_DIR, else $XDG_RUNTIME_DIR/varsk, else
 // /tmp/varsk-<uid>): it "exists" while a process holds it open and goes with the
 // process, also when that process crashes. Another account can make /tmp/varsk-<uid>
 // first; then, and from then on, the folder is "varsk-run-<computer>" in the account's
-// local data folder. The message channel's sockets and the shared sections live in the
+// local data folder (never when HOME is not set: that folder would be under /tmp). A
+// folder counts only where no other account can move it: this account's, 0700, no link,
+// and every folder above it this account's or root's, and writable by no other account
+// unless sticky. The message channel's sockets and the shared sections live in the
 // same folder.
 #include <string>
 
@@ -40,5 +43,11 @@ SUITE_EXPORT std::string NamedMutexFolder();
 // Why there is no runtime folder, in words for a box; empty when there is one. A
 // program that needs its lock says this and does not start.
 SUITE_EXPORT std::wstring NamedMutexFolderProblem();
+// Why this account has no data and documents folders of its own that no other account
+// can change (HOME not set, a folder in a place another account may write to), in words
+// for a box; empty when it has them. A program that keeps a person's files says this,
+// does not start, and ends with a non-zero exit (as it does without its lock, with
+// NamedMutexFolderProblem's words).
+SUITE_EXPORT std::wstring OwnFoldersProblem();
 
 }  // namespace platform

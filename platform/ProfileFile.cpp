@@ -11,9 +11,12 @@
 #include <memory>
 #include <thread>
 
+#include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/Guarded.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 
 namespace platform::profile {
 namespace {
@@ -298,6 +301,10 @@ bool WriteLock::Acquire(const std::string& path)
             Reached(seams, FileStep::Locked);
             return true;
         }
+        if (locked != 0 && errno == EWOULDBLOCK)
+            LogWriteln(FALSE, L"WriteLock::Acquire => %s is locked past %lld ms by %s; nothing is written",
+                       FromUtf8(target).c_str(), static_cast<long long>(seams.lockWait.count()),
+                       FlockHolders(fd).c_str());
         ::close(fd);
         if (locked != 0)
             return false;

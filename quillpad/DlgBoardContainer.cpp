@@ -51,6 +51,10 @@ constexpr wchar_t kWriteFailed[] =
     L"글은 화면에만 있습니다. 창을 닫지 말고 관리자에게 문의 바랍니다.";
 constexpr wchar_t kKeptListFailed[] =
     L"보내지 않은 논술의 목록을 쓰지 못했습니다. 이 논술(%s)은 다음에 시작할 때 목록에 나오지 않을 수 있습니다.";
+constexpr wchar_t kKeptListHeld[] =
+    L"보내지 않은 논술의 목록을 %s이(가) %lld초 넘게 잠그고 놓지 않아, 이 논술(%s)을 목록에 적지 못했습니다. "
+    L"논술은 이 컴퓨터의 파일에 그대로 있습니다. 멈춘 다른 논술판일 수 있습니다. 그 프로그램을 닫거나 끝내면 "
+    L"다음 저장 때 목록에 적습니다.";
 constexpr wchar_t kServerChanged[] =
     L"서버에 있는 이 논술(%s)이 이 창에서 열거나 저장한 뒤에 바뀌었습니다. 다른 컴퓨터나 다른 창에서 저장한 것입니다.\n\n"
     L"[예]: 둘 다 남깁니다. 이 글은 '%s'(으)로 저장하고, 서버의 글은 그대로 둡니다.\n"
@@ -168,14 +172,16 @@ CDlgBoardContainer::~CDlgBoardContainer()
     } else if (Sheetwell_IsOpened() && Sheetwell_GetFilePath()) {
         const std::wstring open = Sheetwell_GetFilePath();
         if (Sheetwell_GetDocType() != kDocLocal)
-            NoteUnsent(open);
+            NoteUnsent(open, false);
         Sheetwell_Save();
     }
     const std::wstring work = WorkFolder();
     bool listed = !work.empty();
+    // A list that cannot be changed (its lock held past its bound) is not waited on again
+    // for each essay: the folder is then not cleared, and every essay file stays.
     for (const auto& [path, userId] : m_unsent)
         if (Exists(path))
-            listed = KeepEssay(work, {userId, path, ServerDigest(path)}) && listed;
+            listed = listed && KeepEssay(work, {userId, path, ServerDigest(path)});
     if (listed && m_presence.Alone()) {
         if (const std::optional<std::vector<KeptEssay>> kept = ReadKeptEssays(work)) {
             std::set<fs::path> keep;
@@ -227,10 +233,20 @@ std::string CDlgBoardContainer::ServerDigest(const std::wstring& path) const
     return known == m_serverDigest.end() ? std::string() : known->second;
 }
 
-bool CDlgBoardContainer::NoteUnsent(const std::wstring& path)
+bool CDlgBoardContainer::NoteUnsent(const std::wstring& path, bool say)
 {
     m_unsent[path] = Quillpad().userId;
-    return KeepEssay(WorkFolder(), {Quillpad().userId, path, ServerDigest(path)});
+    m_keptListHeldBy.clear();
+    const bool listed = KeepEssay(WorkFolder(), {Quillpad().userId, path, ServerDigest(path)}, &m_keptListHeldBy);
+    if (!listed && say && !m_keptListHeldBy.empty())
+        ShowQuillpadBox(this, KeptListHeldText(path));
+    return listed;
+}
+
+std::wstring CDlgBoardContainer::KeptListHeldText(const std::wstring& path) const
+{
+    return platform::FormatW(kKeptListHeld, m_keptListHeldBy.c_str(),
+                             static_cast<long long>(BoardPresence::WaitBound().count() / 1000), path.c_str());
 }
 
 void CDlgBoardContainer::NoteStored(const std::wstring& path, const std::string& digest)
@@ -553,11 +569,12 @@ CDlgBoardContainer::LocalSave CDlgBoardContainer::SaveEssayLocally()
         return {LocalSave::kNothing, path};
     // Listed before the file is written and the upload starts: a board killed during
     // either keeps the essay at its next start.
-    const bool listed = NoteUnsent(path);
+    const bool listed = NoteUnsent(path, false);
     if (changed && !paper->Edit()->SaveRtf(path))
         return {LocalSave::kFailed, path};
     if (!listed)
-        ShowQuillpadBox(this, platform::FormatW(kKeptListFailed, path.c_str()));
+        ShowQuillpadBox(this, m_keptListHeldBy.empty() ? platform::FormatW(kKeptListFailed, path.c_str())
+                                                       : KeptListHeldText(path));
     return {LocalSave::kToSend, path};
 }
 

@@ -91,8 +91,11 @@ private:
     // "<title>-<n>_<paper>.<ext>" beside `path`, free here and among `serverNames`.
     std::wstring FreeEssayName(const std::wstring& path, const std::set<std::wstring>& serverNames) const;
     // The essay is unsent: marked, and put on the kept list (false when the list could
-    // not be written).
-    bool NoteUnsent(const std::wstring& path);
+    // not be written). When another program held the list's lock past its bound, the
+    // person is told which (with `say`; the caller says it otherwise, by
+    // KeptListHeldText).
+    bool NoteUnsent(const std::wstring& path, bool say = true);
+    std::wstring KeptListHeldText(const std::wstring& path) const;
     // The server stored the essay's bytes with this digest.
     void NoteStored(const std::wstring& path, const std::string& digest);
     std::string ServerDigest(const std::wstring& path) const;
@@ -135,6 +138,7 @@ private:
     std::map<std::wstring, std::string> m_serverDigest;
     BoardPresence m_presence;
     bool m_repairAsked = false;  // the start's repair of cut hand-ins was asked for
+    std::wstring m_keptListHeldBy;  // what held the kept list's lock past its bound at the last NoteUnsent
     std::wstring m_presenceRefusedIn;  // the work folder whose lock was held past its bound, said once
 };
 

@@ -9,18 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/sysmacros.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <cstring>
 
+#include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -35,13 +30,29 @@ constexpr qint64 kMaxListBytes = 1024 * 1024;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
-// An exclusive lock on a lock file for the time of one read and write of the list.
+// An exclusive lock on a lock file for the time of one read and write of the list. A
+// board writes the list in moments; one that keeps the lock past the bound hung while
+// it held it: the change is not made, and `heldBy` names the holder.
 class ListLock {
 public:
-    explicit ListLock(const std::wstring& work)
+    ListLock(const std::wstring& work, std::wstring* heldBy)
     {
-        m_fd = ::open(platform::ToUtf8(work + L"/" + kListLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+        const std::string path = platform::ToUtf8(work + L"/" + kListLockName);
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) {
+            platform::LogWriteln(FALSE, L"KeptEssays => the list's lock %s does not open: %s",
+                                 platform::FromUtf8(path).c_str(), platform::FromUtf8(std::strerror(errno)).c_str());
+            return;
+        }
+        std::wstring holders;
+        if (!platform::FlockWithin(m_fd, LOCK_EX, BoardPresence::WaitBound(), &holders)) {
+            const int error = errno;
+            platform::LogWriteln(FALSE, L"KeptEssays => the list's lock %s is not had: %s",
+                                 platform::FromUtf8(path).c_str(),
+                                 error == EWOULDBLOCK ? (L"held past its bound by " + holders).c_str()
+                                                      : platform::FromUtf8(std::strerror(error)).c_str());
+            if (heldBy && error == EWOULDBLOCK)
+                *heldBy = holders;
             ::close(m_fd);
             m_fd = -1;
         }
@@ -76,34 +87,52 @@ bool WriteList(const std::wstring& work, const std::vector<KeptEssay>& kept)
     return file.commit() && platform::MakeFilePrivate(platform::ToUtf8(work + L"/" + kListName));
 }
 
-// Whether `path` names a file below `folder` (no step out of it) that is no link.
-bool LiesIn(const std::wstring& folder, const std::wstring& path)
+// Whether `path` is written as a name below `folder`, with no step out of it.
+bool NamedIn(const std::wstring& folder, const std::wstring& path)
 {
     const std::wstring prefix = folder + L"/";
-    std::error_code error;
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-           platform::IsContainedPath(std::wstring_view(path).substr(prefix.size())) &&
-           std::filesystem::symlink_status(platform::ToUtf8(path), error).type() != std::filesystem::file_type::symlink;
+           platform::IsContainedPath(std::wstring_view(path).substr(prefix.size()));
 }
 
-template <typename Change>
-bool ChangeList(const std::wstring& work, Change change)
+// Whether `path` names a file of this account's own in `folder`, reached through no
+// link: each folder on the way down from `folder` is opened without following a link,
+// and the file is no link, has no other name (a hard link to a file elsewhere, whose
+// text would be offered and sent as this board's) and is this account's. A name that is
+// not there passes: there is nothing to offer of it.
+bool LiesIn(const std::wstring& folder, const std::wstring& path)
 {
-    if (work.empty())
+    if (!NamedIn(folder, path))
         return false;
-    ListLock lock(work);
-    if (!lock.Held())
-        return false;
-    std::optional<std::vector<KeptEssay>> kept = ReadKeptEssays(work);
-    if (!kept)
-        return false;
-    change(*kept);
-    return WriteList(work, *kept);
+    const std::string below = platform::ToUtf8(path.substr(folder.size() + 1));
+    int at = ::open(platform::ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return errno == ENOENT;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = below.find('/', start)) != std::string::npos; start = slash + 1) {
+        const int next =
+            ::openat(at, below.substr(start, slash - start).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(at);
+        if (next < 0)
+            return error == ENOENT;
+        at = next;
+    }
+    struct stat st{};
+    const int found = ::fstatat(at, below.c_str() + start, &st, AT_SYMLINK_NOFOLLOW);
+    const int error = errno;
+    ::close(at);
+    if (found != 0)
+        return error == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
 }
 
-}  // namespace
-
-std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work)
+// The list's entries as written, each named below `work`; nullopt when the list is
+// there and cannot be read. `offered`: only those that LiesIn, for what is offered,
+// kept or deleted; a change of the list keeps every entry that names a place in the
+// folder, so that a file seen for a moment with a second name (a conversion's staged
+// link) does not lose its entry.
+std::optional<std::vector<KeptEssay>> ReadList(const std::wstring& work, bool offered)
 {
     std::vector<KeptEssay> kept;
     if (work.empty())
@@ -121,11 +150,12 @@ std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work)
         if ((fields.size() != 2 && fields.size() != 3) || fields[1].isEmpty())
             continue;
         // The list names only the board's own copies in its work folder: an entry of
-        // any other file (a hand-edited or old list) is never stored, kept or deleted.
+        // any other file (a hand-edited or old list, a planted link) is never offered,
+        // kept or deleted.
         const std::wstring path = fields[1].toStdWString();
-        if (!LiesIn(work, path)) {
-            platform::LogWriteln(FALSE, L"ReadKeptEssays => dropped, not in the work folder %s: %s", work.c_str(),
-                                 path.c_str());
+        if (!(offered ? LiesIn(work, path) : NamedIn(work, path))) {
+            platform::LogWriteln(FALSE, L"ReadKeptEssays => dropped, not a file of its own in the work folder %s: %s",
+                                 work.c_str(), path.c_str());
             continue;
         }
         kept.push_back({fields[0].toStdWString(), path, fields.size() == 3 ? fields[2].toStdString() : std::string()});
@@ -133,17 +163,38 @@ std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work)
     return kept;
 }
 
-bool KeepEssay(const std::wstring& work, const KeptEssay& essay)
+template <typename Change>
+bool ChangeList(const std::wstring& work, std::wstring* heldBy, Change change)
 {
-    return ChangeList(work, [&](std::vector<KeptEssay>& kept) {
+    if (heldBy)
+        heldBy->clear();
+    if (work.empty())
+        return false;
+    ListLock lock(work, heldBy);
+    if (!lock.Held())
+        return false;
+    std::optional<std::vector<KeptEssay>> kept = ReadList(work, false);
+    if (!kept)
+        return false;
+    change(*kept);
+    return WriteList(work, *kept);
+}
+
+}  // namespace
+
+std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work) { return ReadList(work, true); }
+
+bool KeepEssay(const std::wstring& work, const KeptEssay& essay, std::wstring* heldBy)
+{
+    return ChangeList(work, heldBy, [&](std::vector<KeptEssay>& kept) {
         std::erase_if(kept, [&](const KeptEssay& other) { return other.path == essay.path; });
         kept.push_back(essay);
     });
 }
 
-bool ForgetEssay(const std::wstring& work, const std::wstring& path)
+bool ForgetEssay(const std::wstring& work, const std::wstring& path, std::wstring* heldBy)
 {
-    return ChangeList(work, [&](std::vector<KeptEssay>& kept) {
+    return ChangeList(work, heldBy, [&](std::vector<KeptEssay>& kept) {
         std::erase_if(kept, [&](const KeptEssay& other) { return other.path == path; });
     });
 }
@@ -171,37 +222,6 @@ std::chrono::milliseconds BoardPresence::WaitBound()
     return std::chrono::milliseconds(std::min<unsigned long long>(ms, 600000));
 }
 
-namespace {
-
-// The processes that hold a flock on the file open as `fd`, as /proc/locks names them:
-// "프로세스 4242 (quillpadhost)"; empty when none can be named.
-std::wstring FlockHolders(int fd)
-{
-    struct stat st{};
-    if (::fstat(fd, &st) != 0)
-        return {};
-    std::ifstream locks("/proc/locks");
-    std::string text;
-    for (std::string line; std::getline(locks, line);) {
-        // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
-        std::istringstream words(line);
-        std::string number, kind, mode, access, pid, file;
-        if (!(words >> number >> kind >> mode >> access >> pid >> file) || kind != "FLOCK")
-            continue;
-        unsigned major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 || inode != st.st_ino ||
-            major != ::major(st.st_dev) || minor != ::minor(st.st_dev))
-            continue;
-        std::string name;
-        std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
-        text += (text.empty() ? "" : ", ") + std::string("프로세스 ") + pid + (name.empty() ? "" : " (" + name + ")");
-    }
-    return platform::FromUtf8(text);
-}
-
-}  // namespace
-
 bool BoardPresence::Enter(const std::wstring& work, std::chrono::milliseconds bound)
 {
     Leave();
@@ -216,16 +236,11 @@ bool BoardPresence::Enter(const std::wstring& work, std::chrono::milliseconds bo
         if (fd < 0)
             return false;
         // Waited on in short steps up to the bound: one that clears lets go in moments.
-        int locked = -1;
-        while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (locked != 0) {
-            if (errno == EWOULDBLOCK) {
-                m_heldBy = FlockHolders(fd);
-                if (m_heldBy.empty())
-                    m_heldBy = L"다른 프로그램";
-            }
+        const auto left = std::max(giveUp - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(0));
+        std::wstring holders;
+        if (!platform::FlockWithin(fd, LOCK_SH, std::chrono::ceil<std::chrono::milliseconds>(left), &holders)) {
+            if (errno == EWOULDBLOCK)
+                m_heldBy = holders;
             ::close(fd);
             return false;
         }

@@ -24,14 +24,19 @@ struct KeptEssay {
     std::string serverDigest;  // hex SHA-256 of the server draft last in step; empty: none known
 };
 
-// The list's entries; an empty list when there is none; nullopt when it is there and
-// cannot be read (then nothing in the folder may be taken for unneeded).
+// The list's entries that name a file of this account's own in the work folder, reached
+// through no link and with no second name; an empty list when there is none; nullopt
+// when it is there and cannot be read (then nothing in the folder may be taken for
+// unneeded).
 std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work);
 // Adds `essay` (or replaces the entry of its path). False when the list cannot be
-// read or written.
-bool KeepEssay(const std::wstring& work, const KeptEssay& essay);
-// Takes `path` off the list. False when the list cannot be read or written.
-bool ForgetEssay(const std::wstring& work, const std::wstring& path);
+// read or written. The list's lock is waited for at most BoardPresence::WaitBound():
+// when another holder keeps it past that, `heldBy` (when given) names the holder
+// ("프로세스 4242 (quillpadhost)"); it is left empty for any other failure.
+bool KeepEssay(const std::wstring& work, const KeptEssay& essay, std::wstring* heldBy = nullptr);
+// Takes `path` off the list. False when the list cannot be read or written; the lock
+// and `heldBy` as for KeepEssay.
+bool ForgetEssay(const std::wstring& work, const std::wstring& path, std::wstring* heldBy = nullptr);
 
 // Hex SHA-256 of a file's bytes; empty when it cannot be read.
 std::string FileDigest(const std::wstring& path);
@@ -51,8 +56,8 @@ public:
     // What held the lock alone when Enter gave up ("프로세스 4242 (quillpadhost)"); empty
     // when it did not give up for that.
     const std::wstring& HeldBy() const { return m_heldBy; }
-    // How long a start waits for a board that clears the folder: 10 s, or
-    // VARSK_BOARD_LOCK_WAIT_MS.
+    // How long a start waits for a board that clears the folder, and a change of the
+    // kept list for another board's change: 10 s, or VARSK_BOARD_LOCK_WAIT_MS.
     static std::chrono::milliseconds WaitBound();
     // True when no other board holds the folder: the caller holds it alone until
     // Leave, and may clear it. False when another board runs there (or the lock

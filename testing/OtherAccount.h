@@ -94,3 +94,33 @@ struct RuntimeFolderTakenByAnotherAccount {
         return !error && ::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0;
     }
 };
+
+// /tmp/.local made by another account (root only), where a program without HOME would
+// once have put its data folder and locks: made when it is not there and removed at the
+// end; one that is there already is left as it is. Empty() says whether anything was
+// made in it meanwhile.
+struct TmpLocalOfAnotherAccount {
+    const std::filesystem::path path = "/tmp/.local";
+    bool made = false;
+    TmpLocalOfAnotherAccount()
+    {
+        if (::geteuid() == 0 && ::mkdir(path.c_str(), 0777) == 0) {
+            made = ::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0 && ::chmod(path.c_str(), 0777) == 0;
+            if (!made)
+                ::rmdir(path.c_str());
+        }
+    }
+    ~TmpLocalOfAnotherAccount()
+    {
+        std::error_code error;
+        if (made)
+            std::filesystem::remove_all(path, error);
+    }
+    TmpLocalOfAnotherAccount(const TmpLocalOfAnotherAccount&) = delete;
+    TmpLocalOfAnotherAccount& operator=(const TmpLocalOfAnotherAccount&) = delete;
+    bool Empty() const
+    {
+        std::error_code error;
+        return !made || (std::filesystem::is_empty(path, error) && !error);
+    }
+};

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cwchar>
 #include <filesystem>
 #include <set>
@@ -204,4 +208,28 @@ TEST_F(DailyLogTest, LogFilesAreThisAccountsAlone)
     writer.Prepare(Folder(), "Application Unhandled Exception");
     ASSERT_TRUE(writer.Append());
     EXPECT_EQ(fs::status(dir.Path() / "Log" / "2026" / "0311.log").permissions() & fs::perms::all, own);
+}
+
+// Another writer keeps the day's file locked (a program stopped in the middle of its
+// line): both writers wait for it only up to their bound, then write their line whole
+// without the lock, and the common writer names the holder in it. Nothing is lost and
+// nothing hangs.
+TEST_F(DailyLogTest, ALogFileLockedByAStoppedWriterHoldsNoLineForEver)
+{
+    At(2026, 3, 9, 8, 5, 7);
+    ASSERT_TRUE(AppendDailyLogLine(Folder(), L"first"));
+    const std::filesystem::path file = dir.Path() / "Log" / "2026" / "0309.log";
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(AppendDailyLogLine(Folder(), L"beside a held lock"));
+    SignalSafeDailyLog writer;
+    writer.Prepare(Folder(), "signal safe beside a held lock");
+    EXPECT_TRUE(writer.Append());
+    ::close(held);
+    const std::wstring text = Decode(TestFolder::Read(file));
+    EXPECT_NE(text.find(L"] beside a held lock (log lock held by 프로세스 " + std::to_wstring(::getpid())),
+              std::wstring::npos)
+        << platform::ToUtf8(text);
+    EXPECT_NE(text.find(L"signal safe beside a held lock\r\n"), std::wstring::npos) << platform::ToUtf8(text);
 }

@@ -468,7 +468,7 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
         {"an update under way past the bound", [&] {
              TestFolder::Write(install.ProgramDir() / "freshet.ini", settings + "UpdateWaitMs=200\n");
          }, "answered 1 without an answerer: " + platform::ToUtf8(FreshetString(223)) + "\nan update of " +
-                install.InstallDir().string() + " is under way"},
+                install.InstallDir().string() + " is under way (프로세스 "},
         {"a journal this program would not write", [&] {
              ASSERT_EQ(mkfifo((install.InstallDir() / CMoveJournal::kFileName).c_str(), 0600), 0);
          }, "is not a journal of this program, left alone"},

@@ -50,6 +50,17 @@ BOOL CInkvaleApp::InitInstance()
     platform::AskModalsAgain();
     InstallUnhandledExceptionFilter();
     StartConsoleLog();
+    // Without folders of its own that no other account can change (no HOME, a data
+    // folder another account may write to) its lock could be split and its files read
+    // or replaced: it does not start, says why, and ends with a non-zero exit.
+    if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
+        const std::wstring why = L"The program cannot start: it has no folder of this account's own. " + problem;
+        platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
+        m_exitCode = 1;
+        CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);
+        box.DoModal();
+        return FALSE;
+    }
     // The box of a second start comes before the switch line, the language and the
     // skin pictures: it speaks the system's language and has no pictures yet.
     bool existed = false;
@@ -59,6 +70,7 @@ BOOL CInkvaleApp::InitInstance()
         const std::wstring why =
             L"The program cannot start: it has no single-instance lock. " + platform::NamedMutexFolderProblem();
         platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
+        m_exitCode = 1;
         CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);
         box.DoModal();
         return FALSE;

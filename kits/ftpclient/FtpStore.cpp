@@ -48,6 +48,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
@@ -174,6 +175,9 @@ struct MarkView {
         return std::nullopt;
     }
 };
+
+// How long a record waits for a sweep that holds its lock (a sweep holds it for moments).
+constexpr std::chrono::milliseconds kRecordLockBound{10000};
 
 // Part files on record. Before a store sends its first byte it writes a record of its
 // part file into the caller's folder on this computer ("<random>.part-record": the
@@ -707,11 +711,20 @@ int FtpStoreProtocol::WriteRecord(const std::string& text, const char* suffix, c
         return -1;
     }
     // A sweep may hold the lock for a moment while it finds the record empty (it
-    // then removes it): the store waits for it, and finds out below.
+    // then removes it): the store waits for it, up to a bound (a sweep that keeps it
+    // longer stopped while it held it, and is named), and finds out below.
     int error = 0;
     struct stat st{};
-    if (::flock(fd, LOCK_EX) != 0 || !platform::WriteAll(fd, text.data(), text.size(), &error) ||
-        ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    std::wstring holders;
+    if (!platform::FlockWithin(fd, LOCK_EX, kRecordLockBound, &holders)) {
+        const int why = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
+                      (why == EWOULDBLOCK ? "its lock is held by " + platform::ToUtf8(holders) : ErrnoText(why)));
+        return -1;
+    }
+    if (!platform::WriteAll(fd, text.data(), text.size(), &error) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
         const int why = error != 0 ? error : errno;
         ::close(fd);
         ::unlink(path.c_str());

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/NamedMutex.h"
 #include "testing/OtherAccount.h"
@@ -114,4 +117,98 @@ TEST(NamedMutex, AnotherAccountsTmpFolderSendsTheLocksHome)
                        }),
               0);
     fs::remove(shared);
+}
+
+// The runtime folder counts only where no other account can move it: a folder above it
+// that another account owns or may write to (not sticky), or a link of another account on
+// the way, could swap it for one of theirs while a program runs, and a second program would
+// then lock in another folder than the first. The folder itself is this account's, 0700.
+TEST(NamedMutex, ARuntimeFolderThatAnotherAccountCanMoveIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make folders of another account";
+    namespace fs = std::filesystem;
+    TestFolder folder;
+    const auto made = [&](const char* name, mode_t mode, uid_t owner) {
+        const fs::path path = folder / name;
+        fs::create_directory(path);
+        EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    const fs::path others = made("others", 0755, kOtherAccount);
+    const fs::path open = made("open", 0777, 0);
+    const fs::path sticky = made("sticky", 01777, 0);
+    const fs::path own = made("own", 0755, 0);
+    fs::create_directory_symlink(own, folder / "others-link");
+    ASSERT_EQ(::lchown((folder / "others-link").c_str(), kOtherAccount, kOtherAccount), 0);
+    fs::create_directory_symlink(own, folder / "own-link");
+    const struct {
+        const char* what;
+        fs::path run;
+        bool kept;
+    } cases[] = {
+        {"below another account's folder", others / "run", false},
+        {"below a folder every account may write to", open / "run", false},
+        {"two below another account's folder", others / "deeper" / "run", false},
+        {"through another account's link", folder / "others-link" / "run", false},
+        {"below a sticky folder", sticky / "run", true},
+        {"below this account's folder", own / "run", true},
+        {"through this account's link", folder / "own-link" / "run2", true},
+    };
+    for (const auto& c : cases) {
+        ::setenv("VARSK_RUNTIME_DIR", c.run.c_str(), 1);
+        const std::string run = platform::NamedMutexFolder();
+        NamedMutex lock;
+        bool existed = false;
+        EXPECT_EQ(lock.Create("_velquor_zepha_no_2", existed), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(run, c.run.string()) << c.what;
+        } else {
+            EXPECT_TRUE(run.empty()) << c.what << ": " << run;
+            EXPECT_NE(platform::NamedMutexFolderProblem().find(c.run.wstring()), std::wstring::npos) << c.what;
+        }
+    }
+    ::unsetenv("VARSK_RUNTIME_DIR");
+}
+
+// Without HOME this account's own folders are not known (they would fall back to a folder
+// under /tmp that another account can make first): the programs are told so in words. A
+// data folder below another account's folder is not this account's own either.
+TEST(NamedMutex, NoHomeOrADataFolderAnotherAccountCanMoveIsSaid)
+{
+    namespace fs = std::filesystem;
+    TestFolder folder;
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"HOME", "VARSK_LOCAL_APPDATA", "VARSK_DOCUMENTS", "XDG_DATA_HOME", "VARSK_RUNTIME_DIR"})
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+    const auto restore = [&] {
+        for (const char* name : {"HOME", "VARSK_LOCAL_APPDATA", "VARSK_DOCUMENTS", "XDG_DATA_HOME", "VARSK_RUNTIME_DIR"})
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    };
+    ::setenv("VARSK_RUNTIME_DIR", (folder / "run").c_str(), 1);
+    ::setenv("VARSK_DOCUMENTS", (folder / "documents").c_str(), 1);
+    ::setenv("VARSK_LOCAL_APPDATA", (folder / "local").c_str(), 1);
+    EXPECT_EQ(platform::OwnFoldersProblem(), L"") << "with every folder given";
+
+    ::unsetenv("HOME");
+    ::unsetenv("VARSK_DOCUMENTS");
+    ::unsetenv("VARSK_LOCAL_APPDATA");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_NE(platform::OwnFoldersProblem().find(L"HOME is not set"), std::wstring::npos);
+    ::setenv("VARSK_LOCAL_APPDATA", (folder / "local").c_str(), 1);
+    EXPECT_NE(platform::OwnFoldersProblem().find(L"HOME is not set"), std::wstring::npos) << "documents not given";
+
+    if (::geteuid() == 0) {
+        ::setenv("HOME", folder.Path().c_str(), 1);
+        const fs::path others = folder / "others";
+        fs::create_directory(others);
+        ASSERT_EQ(::chown(others.c_str(), kOtherAccount, kOtherAccount), 0);
+        ::setenv("VARSK_LOCAL_APPDATA", (others / "share").c_str(), 1);
+        EXPECT_NE(platform::OwnFoldersProblem().find((others / "share").wstring()), std::wstring::npos);
+    }
+    restore();
 }

@@ -1,13 +1,20 @@
 #pragma once
 // main() of an uploader: the switches as they were passed (before Qt takes its own
 // options out), one application object, and the program's InitInstance, which runs
-// the whole program. The process sets no exit code of its own.
+// the whole program. An uploader keeps a person's files and logs in their own folders:
+// where it has none that no other account can change (no HOME, a data folder another
+// account may write to), it does not start, says why, and ends with exit code 1; as it
+// does when the program itself refuses to start for want of its lock (its ExitCode(),
+// where it has one). Otherwise the exit code is 0.
 #include <QApplication>
 
 #include <string>
 #include <vector>
 
+#include "platform/ModuleLog.h"
+#include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 
 template <typename Program>
 int RunUploaderProgram(int argc, char** argv)
@@ -17,7 +24,15 @@ int RunUploaderProgram(int argc, char** argv)
         arguments.push_back(platform::FromUtf8(argv[i]));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
+        const std::wstring why = L"The uploader cannot start: it has no folder of this account's own. " + problem;
+        platform::LogWriteln(FALSE, L"RunUploaderProgram => %s", why.c_str());
+        platform::MessageBox(nullptr, why, L"", MB_ICONSTOP);
+        return 1;
+    }
     Program program;
     program.InitInstance(arguments);
+    if constexpr (requires { program.ExitCode(); })
+        return program.ExitCode();
     return 0;
 }

@@ -36,6 +36,7 @@ BOOL CSendwellApp::InitInstance(const std::vector<std::wstring>& arguments)
         const std::wstring why = platform::NamedMutexFolderProblem();
         platform::MessageBox(nullptr, L"The uploader cannot start: it has no lock of its own. " + why, L"Sendwell",
                              MB_ICONSTOP);
+        m_exitCode = 1;
         return FALSE;
     }
     if (existed)

@@ -18,8 +18,12 @@ public:
     BOOL InitInstance(const std::vector<std::wstring>& arguments);
 
     const SendwellConfig& Config() const { return m_config; }
+    // The process's exit code: 1 when it did not start for want of its lock (said in a
+    // box), else 0.
+    int ExitCode() const { return m_exitCode; }
 
 private:
+    int m_exitCode = 0;
     SendwellConfig m_config;
     platform::NamedMutex m_mutex;  // held while the program runs
 };

@@ -105,20 +105,49 @@ TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
 }
 
 // Where no folder of its own can hold the lock (here a file has the folder's name), the
-// program does not start without it: it says why and ends.
+// program does not start without it: it says why and ends with exit code 1.
 TEST_F(ProcessTest, WithoutAFolderForItsLockTheProgramSaysWhyAndDoesNotStart)
 {
     TestFolder::Write(m_folder / "run", "not a folder");
     ProgramChild child("Inkvale", {"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"},
                        m_folder / "child.err", true);
     ASSERT_TRUE(child.Spawned());
-    ASSERT_NE(child.Wait(60s), -1) << "the program did not end";
+    const int status = child.Wait(60s);
+    ASSERT_NE(status, -1) << "the program did not end";
     const std::string said = TestFolder::Read(m_folder / "child.err");
     EXPECT_NE(said.find("The program cannot start: it has no single-instance lock. The folder " +
                         (m_folder / "run").string()),
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("modal dialog"), std::string::npos) << "a window opened: " << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "a refused start ends with an error: " << status;
+}
+
+// Without HOME the account's own folders are not known: they would fall back under /tmp,
+// where another account may have made /tmp/.local first (and could swap the folder of the
+// lock, so that a second start runs beside the first). The program does not start, says
+// why, ends with exit code 1, and makes nothing under /tmp/.local.
+TEST_F(ProcessTest, WithoutHomeTheProgramSaysWhyAndEndsWithAnError)
+{
+    const TmpLocalOfAnotherAccount planted;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "VARSK_LOCAL_APPDATA", "VARSK_DOCUMENTS", "XDG_DATA_HOME", "VARSK_RUNTIME_DIR",
+                             "XDG_RUNTIME_DIR"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProgram(QString::fromStdString(platform::ProgramFolder() + "/Inkvale"));
+    process.setArguments({"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"});
+    process.setProcessEnvironment(environment);
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end";
+    const std::string said = process.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("The program cannot start: it has no folder of this account's own. HOME is not set"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("modal dialog"), std::string::npos) << "a window opened: " << said;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << said;
+    EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
 }
 
 // Another account made /tmp/varsk-<uid> first (run as root: the program runs as a second

@@ -1221,3 +1221,71 @@ TEST(QuillpadHost, AStartSaysWhatHoldsTheWorkFolderWithinItsBound)
     EXPECT_NE(output.find("프로세스 " + std::to_string(::getpid())), std::string::npos) << output;
     EXPECT_LT(took, std::chrono::seconds(30));
 }
+
+// Another program holds the kept list's lock (a board of the same person that hung while
+// it wrote its list): a Save waits for it only up to its bound, says which process holds
+// it, and the essay is kept: written to its file and sent to the server.
+TEST(QuillpadHost, ASaveSaysWhatHoldsTheKeptListWithinItsBoundAndKeepsTheEssay)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    fs::create_directories(work);
+    fs::permissions(work, fs::perms::owner_all);
+    const int held = ::open((work / "unsent-essays.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int status = 0;
+    const std::string text = "잠긴 목록 옆에서 쓴 논술";
+    const std::string output = RunHost(folder, "init\nnew Long 2\ntype " + text + "\ncommand 3\n",
+                                       ServerArguments(server), status, "VARSK_BOARD_LOCK_WAIT_MS=1500", 60);
+    ::close(held);
+    ASSERT_EQ(status, 0) << output;
+    const auto box = output.find("box: ");
+    ASSERT_NE(box, std::string::npos) << output;
+    const std::string said = output.substr(box, output.find('\n', box) - box);
+    EXPECT_NE(said.find("목록"), std::string::npos) << said;
+    EXPECT_NE(said.find("프로세스 " + std::to_string(::getpid())), std::string::npos) << said;
+    EXPECT_NE(output.find("command 3 -> 1\n"), std::string::npos) << output;
+    // Sent whole (the board then clears its own copy at its end, as after any sent essay).
+    EXPECT_EQ(DraftText(TestFolder::Read(server.Root() / "DocFiles/_WRITING_TEMP_/kim" / "Long_2.rtf_kim")),
+              platform::FromUtf8(text));
+}
+
+// The kept list names only the board's own files in its work folder: an entry reached
+// through a linked folder, a linked file, or a hard link to a file outside the folder is
+// not offered (its text would be shown and sent as this board's), and the outside file
+// stays as it was; the board's own kept essay is offered beside them.
+TEST(QuillpadHost, AKeptEntryThroughALinkOrAHardLinkIsNotOffered)
+{
+    TestFolder folder;
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    const fs::path own = work / "WritingTemp" / "kim";
+    const fs::path outside = folder / "outside";
+    fs::create_directories(own);
+    fs::create_directories(outside);
+    fs::permissions(work, fs::perms::owner_all);
+    const std::string rtf = "{\\rtf1\\ansi outside text\\par}";
+    TestFolder::Write(outside / "Folder_1.rtf", rtf);
+    TestFolder::Write(outside / "File_1.rtf", rtf);
+    TestFolder::Write(outside / "Hard_1.rtf", rtf);
+    TestFolder::Write(own / "Inside_1.rtf", "{\\rtf1\\ansi inside text\\par}");
+    fs::create_directory_symlink(outside, own / "linked");
+    fs::create_symlink(outside / "File_1.rtf", own / "File_1.rtf");
+    fs::create_hard_link(outside / "Hard_1.rtf", own / "Hard_1.rtf");
+    std::string list;
+    for (const fs::path& entry : {own / "linked" / "Folder_1.rtf", own / "File_1.rtf", own / "Hard_1.rtf",
+                                  own / "Inside_1.rtf"})
+        list += "kim\t" + entry.string() + "\t\n";
+    TestFolder::Write(work / "unsent-essays.txt", list);
+    int status = 0;
+    const std::string output = RunHost(folder, "init\nlist\n", "", status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(" Inside_1.rtf\n"), std::string::npos) << output;
+    for (const char* name : {"Folder_1.rtf", "File_1.rtf", "Hard_1.rtf"})
+        EXPECT_EQ(output.find(std::string(" ") + name), std::string::npos) << name << " was offered:\n" << output;
+    for (const char* name : {"Folder_1.rtf", "File_1.rtf", "Hard_1.rtf"})
+        EXPECT_EQ(TestFolder::Read(outside / name), rtf) << name;
+}

@@ -220,7 +220,7 @@ TEST(SendwellProgram, ASecondInstanceAndALineWithoutRbnEndAtOnce)
 }
 
 // Where no folder of its own can hold its lock (here a file has the folder's name), the
-// uploader does not run without it: it says why and ends.
+// uploader does not run without it: it says why and ends with exit code 1.
 TEST(SendwellProgram, WithoutAFolderForItsLockItSaysWhyAndEnds)
 {
     UploaderTestFolders folders;
@@ -239,6 +239,37 @@ TEST(SendwellProgram, WithoutAFolderForItsLockItSaysWhyAndEnds)
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
+    // A program that started it can tell that it did not run.
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+}
+
+// Without HOME the uploader's own folders are not known: they would fall back under /tmp,
+// where another account may have made /tmp/.local first (and could then swap the folder of
+// its lock for a second uploader). It does not start, says why and ends with exit code 1,
+// and makes nothing under /tmp/.local.
+TEST(SendwellProgram, WithoutHomeItSaysWhyAndEndsWithAnError)
+{
+    UploaderTestFolders folders;
+    const TmpLocalOfAnotherAccount planted;
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + "/Uploader/Sendwell");
+    process.setArguments({"/UID:kim", "/SSI:127.0.0.1", "/SSP:10445", "/RBN:ZEPHA"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "VARSK_LOCAL_APPDATA", "VARSK_DOCUMENTS", "XDG_DATA_HOME", "VARSK_RUNTIME_DIR",
+                             "XDG_RUNTIME_DIR"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const std::string said = process.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("The uploader cannot start: it has no folder of this account's own. HOME is not set"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << said;
+    EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
 }
 
 // Another account made /tmp/varsk-<uid> first (run as root: the uploader runs as a second
