@@ -344,6 +344,44 @@ std::vector<pid_t> AllProcesses()
     return pids;
 }
 
+// The processor time a process has taken, in clock ticks.
+long long ProcessorTicks(pid_t pid)
+{
+    const std::vector<std::string> fields = StatFields(pid);
+    return fields.size() > 12 ? std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str()) : 0;
+}
+
+// Whether a process has a file under `folder` open.
+bool HoldsFileIn(pid_t pid, const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(it->path(), linkError);
+        if (!linkError && target.string().rfind(folder.string() + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A presentation of 1,500 slides of text, saved as .ppt: LibreOffice takes many seconds
+// over it past its start.
+std::string LongSlides()
+{
+    std::string pages;
+    for (int i = 1; i <= 1500; ++i) {
+        pages += R"(<draw:page draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" )"
+                 R"(svg:height="12cm"><draw:text-box>)";
+        for (int line = 1; line <= 12; ++line)
+            pages += "<text:p>Slide " + std::to_string(i) + ", line " + std::to_string(line) + " of the lesson</text:p>";
+        pages += "</draw:text-box></draw:frame></draw:page>\n";
+    }
+    std::string slides = Slides();
+    const auto at = slides.find("<draw:page");
+    return slides.substr(0, at) + pages + "</office:presentation></office:body></office:document>\n";
+}
+
 // Gone, or a zombie that no one reaps.
 bool Gone(pid_t pid)
 {
@@ -363,14 +401,15 @@ fs::path OfficeSocket(const fs::path& profile)
     return name;
 }
 
-// A board ended while LibreOffice converts for it, by SIGTERM and by SIGKILL, leaves no
-// converter of that run alive past a few seconds (the office's own process, which the
-// starter's parent-death signal does not reach, with the rest of its group); what the
+// A board ended while LibreOffice converts for it (past its start, reading a long
+// lesson), by SIGTERM and by SIGKILL, leaves no converter of that run alive past a few
+// seconds (the office's own process, which the starter's parent-death signal does not
+// reach and which went on to the end of its work, with the rest of its group); what the
 // run left (its folder with the lesson's copy and the office's temporary files, the
 // office's socket) is gone after the next start of a conversion.
 TEST_F(OfficeConvertTest, ABoardEndedWhileItConvertsLeavesNoConverterAndTheNextStartClearsWhatItLeft)
 {
-    ASSERT_TRUE(fs::exists(Fixture("noise.pptx")));
+    TestFolder::Write(In("long.ppt"), LongSlides());
     const fs::path temp = Folder() / "tmp";
     std::vector<fs::path> left;
     for (const int sig : {SIGTERM, SIGKILL}) {
@@ -379,10 +418,11 @@ TEST_F(OfficeConvertTest, ABoardEndedWhileItConvertsLeavesNoConverterAndTheNextS
         fs::create_directories(work);
         std::error_code ec;
         fs::remove(Folder() / "start", ec);
-        BoardProgram board(Fixture("noise.pptx"), work, Folder() / "start");
+        BoardProgram board(In("long.ppt"), work, Folder() / "start");
         ASSERT_TRUE(board.Ready());
         TestFolder::Write(Folder() / "start", "");
-        // Ended once the office itself converts and listens on its socket.
+        // Ended once the office itself has started (it listens on its socket) and reads
+        // the lesson (or has worked for seconds).
         fs::path run;
         pid_t office = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -399,7 +439,8 @@ TEST_F(OfficeConvertTest, ABoardEndedWhileItConvertsLeavesNoConverterAndTheNextS
                 office = pid;
                 run = profile.parent_path();
             }
-            if (office > 0 && fs::exists(OfficeSocket(run / "profile")))
+            if (office > 0 && fs::exists(OfficeSocket(run / "profile")) &&
+                (HoldsFileIn(office, run / "in") || ProcessorTicks(office) >= 4 * ::sysconf(_SC_CLK_TCK)))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
