@@ -77,7 +77,8 @@ void RemoveOfficeSocket(const fs::path& profile)
 
 // A folder of this process's runs in the temporary folder (a run's, or the profile
 // template), held with a lock on the folder itself while it is in use: a process that is
-// killed leaves its folders unlocked, and the next process clears them (ClearLeftRuns).
+// killed leaves its folders unlocked, and the next process clears them
+// (ClearLeftOfficeRuns).
 class HeldFolder {
 public:
     explicit HeldFolder(const std::string& kind)
@@ -91,13 +92,20 @@ public:
             const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat held{};
             struct stat named{};
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
-                ::lstat(pattern.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0 && !locked && errno != EWOULDBLOCK)
+                platform::LogWriteln(TRUE, L"The conversion's folder %hs cannot be locked: %hs", pattern.c_str(),
+                                     std::strerror(errno));
+            if (locked && ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(pattern.c_str(), &named) == 0 &&
+                named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
                 m_fd = fd;
                 m_path = pattern;
-            } else if (fd >= 0) {
-                ::close(fd);
+                continue;
             }
+            if (fd >= 0)
+                ::close(fd);
+            // Taken by a clearing, which removes it; or not to be held here: not kept.
+            ::rmdir(pattern.c_str());
         }
     }
     ~HeldFolder() { Remove(); }
@@ -149,8 +157,12 @@ void ClearLeftOfficeRuns()
         if (::lstat(path.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid())
             continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno != ENOENT)
+                platform::LogWriteln(TRUE, L"A conversion's folder %hs cannot be opened: %hs", path.c_str(),
+                                     std::strerror(errno));
             continue;
+        }
         struct stat held{};
         if (::fstat(fd, &held) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
