@@ -198,9 +198,9 @@ OfficeInput SniffOfficeInput(const std::string& head)
     // A web archive: HTML with its parts, read by the same import.
     if (StartsNoCase(rest, "mime-version:"))
         return OfficeInput::Html;
-    // LibreOffice takes a text for HTML when, past blanks and comments, it starts with a
-    // known HTML tag: every tag of letters and digits alone (no XML name with a prefix,
-    // no XML declaration) is taken for one here, and any declaration.
+    // LibreOffice takes a text for HTML when, past blanks, comments and processing
+    // instructions, it starts with a known HTML tag: every tag of letters and digits
+    // alone (no XML name with a prefix) is taken for one here, and any declaration.
     while (at < text.size()) {
         while (at < text.size() && Blank(text[at]))
             ++at;
@@ -212,6 +212,15 @@ OfficeInput SniffOfficeInput(const std::string& head)
             if (close == std::string::npos)
                 return OfficeInput::Html;  // a comment past the head: it may hide anything
             at = close + 3;
+            continue;
+        }
+        // Processing instructions (an XML declaration) are passed over as LibreOffice
+        // passes them: an XHTML document is HTML to it.
+        if (StartsNoCase(tag, "<?")) {
+            const std::size_t close = text.find("?>", at + 2);
+            if (close == std::string::npos)
+                return OfficeInput::Html;
+            at = close + 2;
             continue;
         }
         if (StartsNoCase(tag, "<!"))

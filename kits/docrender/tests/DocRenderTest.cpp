@@ -293,6 +293,11 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
         {"table-http.xls", "<table><tr><td background=\"" + http + "\">1</td></tr></table>", 0},
         {"background-http.ppt", "\xEF\xBB\xBF  <!-- a lesson -->\n<BODY BACKGROUND=\"" + http + "\"><p>A lesson</p>", 0},
         {"background-file.hwp", "<!DOCTYPE html>" + html("", "<body background=\"" + file + "\">"), 0},
+        {"xhtml-http.doc",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html xmlns=\"http://www.w3.org/1999/xhtml\"><body "
+         "background=\"" + http + "\"><p>A lesson</p></body></html>",
+         0},
         {"lesson-html.doc", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
         {"lesson.html", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
     };
@@ -323,8 +328,8 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
 }
 
 // What LibreOffice is given is looked at first: HTML under any name and in any of its
-// openings (a byte-order mark, blanks, comments, a declaration, a tag in capitals, a
-// web archive) is known, while XML, RTF and other documents are not taken for it; an
+// openings (a byte-order mark, blanks, comments, processing instructions, a declaration,
+// a tag in capitals, a web archive) is known, while XML, RTF and other documents are not taken for it; an
 // RTF document loses the instruction of every field that could read a file, however it
 // is spelled (split over groups, a character in hexadecimal or Unicode, an ignorable
 // destination, the word in the middle of a group, nested in another field), and keeps
@@ -344,7 +349,12 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"MIME-Version: 1.0\r\nContent-Type: multipart/related", OfficeInput::Html},
         {"<!-- never closed", OfficeInput::Html},
         {"<br/>", OfficeInput::Html},
-        {"<?xml version=\"1.0\"?><html>", OfficeInput::Other},
+        {"<?xml version=\"1.0\"?><html>", OfficeInput::Html},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\"><html>",
+         OfficeInput::Html},
+        {"<?php echo 1 ?><p>", OfficeInput::Html},
+        {"<?xml version=\"1.0\"?><?mso-application progid=\"Word.Document\"?><w:wordDocument>", OfficeInput::Other},
+        {"<?xml version=\"1.0\"?>\n<office:document office:version=\"1.2\">", OfficeInput::Other},
         {"<office:document xmlns:office=\"x\">", OfficeInput::Other},
         {"{\\rtf1\\ansi x}", OfficeInput::Rtf},
         {"\xEF\xBB\xBF {\\RTF1 x}", OfficeInput::Rtf},
