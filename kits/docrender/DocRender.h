@@ -57,8 +57,10 @@ struct BatchResult {
 };
 
 // Converts every job with one LibreOffice run (to PDF unless the options' target
-// names another format). The inputs are staged under private names, so inputs with
-// the same name in different folders do not collide.
+// names another format). The inputs are copied under private names into the run's
+// folder, so inputs with the same name in different folders do not collide; a document
+// that holds HTML, under any name, is not converted, and an RTF document is given
+// without its linking fields (OfficeInput.h).
 BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
 
 // Clears what runs of this user's that were killed left in the temporary folder (their

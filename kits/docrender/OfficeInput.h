@@ -7,16 +7,22 @@
 // conversion is given (.doc, .docx, .xls, .xlsx, .ppt, .pptx, .txt, .hwp and whatever
 // they hold), and what closes each:
 //   - linked pictures, media and OLE objects of Writer, Calc and Impress documents
-//     (ODF, OOXML, the binary formats), templates, linked sections, external sheet
-//     ranges, links to other files: the profile's settings (OfficeProfile.cpp):
-//     untrusted links blocked, links never updated, no macros;
-//   - the HTML import (Writer and Calc, chosen by content under any name): body and
-//     table backgrounds, style sheets, frames, objects; no setting reaches it, and no
-//     accepted extension asks for HTML: HTML (and MIME web archives) are refused;
-//   - the RTF import's fields without a cached result (INCLUDEPICTURE, INCLUDETEXT and
-//     the like read their file or URL when the document loads): every field instruction
+//     (ODF and flat ODF, OOXML, the binary formats), templates,
+//     linked sections, external sheet ranges, DDE and other links, the pictures of RTF
+//     shapes (pibName, fillBlipName), RTF templates, font files and linked objects, the
+//     RTF INCLUDETEXT field: the profile's settings (OfficeProfile.cpp): untrusted links
+//     blocked, links never updated, no macros;
+//   - the HTML import (Writer and Calc, chosen by content under any name, XHTML behind
+//     its XML declaration too): body and table backgrounds, style sheets, frames,
+//     objects; no setting reaches it, and no accepted extension asks for HTML: HTML
+//     (and MIME web archives) are refused;
+//   - the RTF import's fields without a cached result (INCLUDEPICTURE reads its file
+//     or URL when the document loads, whatever the settings): every field instruction
 //     that is not one of the plain fields (page numbers, dates, references, ...) is
-//     taken out of the copy LibreOffice reads, so the field shows its cached result.
+//     taken out of the copy LibreOffice reads, so the field shows its cached result;
+//   - a .docx's alternative chunks (HTML or RTF parts): not imported.
+// LibreOffice's own files (its temporary files, its socket) are the run's
+// (OfficeRun.cpp).
 #include <filesystem>
 #include <string>
 
@@ -28,7 +34,7 @@ enum class OfficeInput {
     Rtf,    // given as a copy without its linking fields
 };
 
-// What the first bytes of `document` hold.
+// What a document whose first bytes (up to 4 KiB) are `head` holds.
 OfficeInput SniffOfficeInput(const std::string& head);
 
 // The RTF text `rtf` without the instructions of fields that are not plain fields.
