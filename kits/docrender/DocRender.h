@@ -59,7 +59,8 @@ struct BatchResult {
 // Converts every job with one LibreOffice run (to PDF unless the options' target
 // names another format). The inputs are copied under private names into the run's
 // folder, so inputs with the same name in different folders do not collide; a document
-// that holds HTML, under any name, is not converted, and an RTF document is given
+// that holds HTML, under any name but .txt (read as plain text), is not converted, and
+// an RTF document is given
 // without its linking fields (OfficeInput.h).
 BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
 

@@ -15,7 +15,8 @@
 //   - the HTML import (Writer and Calc, chosen by content under any name, XHTML behind
 //     its XML declaration too): body and table backgrounds, style sheets, frames,
 //     objects; no setting reaches it, and no accepted extension asks for HTML: HTML
-//     (and MIME web archives) are refused;
+//     (and MIME web archives) are refused, but under .txt, which LibreOffice reads as
+//     plain text whatever it holds;
 //   - the RTF import's fields without a cached result (INCLUDEPICTURE reads its file
 //     or URL when the document loads, whatever the settings): every field instruction
 //     that is not one of the plain fields (page numbers, dates, references, ...) is

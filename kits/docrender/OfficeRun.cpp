@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -260,6 +261,14 @@ std::string StagedName(std::size_t index, const fs::path& input)
     return name;
 }
 
+bool PlainTextName(const fs::path& name)
+{
+    std::string ext = name.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".txt";
+}
+
 // The document as LibreOffice gets it: a copy in the run's own folder (what is looked
 // at is what LibreOffice reads, whatever happens to the original then), refused when it
 // is HTML, and an RTF document without its linking fields.
@@ -277,6 +286,9 @@ bool Stage(const fs::path& input, const fs::path& staged)
     switch (SniffOfficeInput(head)) {
     case OfficeInput::Other: return true;
     case OfficeInput::Html:
+        // A .txt file is read as plain text, whatever it holds: its markup is its text.
+        if (PlainTextName(staged))
+            return true;
         platform::LogWriteln(TRUE, L"%hs is not converted: it holds HTML, which is not one of the formats converted",
                              input.c_str());
         fs::remove(staged, ec);

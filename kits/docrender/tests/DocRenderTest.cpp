@@ -233,7 +233,8 @@ TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInp
 // page, and an honest RTF lesson its two. HTML, which LibreOffice imports by content
 // whatever the name (its body background and style sheets are read and fetched, and no
 // setting stops that), is no format that is converted: it is refused under every name,
-// honest or not, and nothing of it is read.
+// honest or not, and nothing of it is read; but a .txt file is read as plain text, its
+// markup and all, and still makes its page.
 TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
 {
     TestFolder t;
@@ -299,6 +300,7 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
          "background=\"" + http + "\"><p>A lesson</p></body></html>",
          0},
         {"lesson-html.doc", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
+        {"markup-notes.TXT", html("", "<body background=\"" + http + "\">"), 1},
         {"lesson.html", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
     };
     std::vector<ConvertJob> jobs;
