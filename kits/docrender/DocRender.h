@@ -60,8 +60,7 @@ struct BatchResult {
 // names another format). The inputs are copied under private names into the run's
 // folder, so inputs with the same name in different folders do not collide; a document
 // that holds HTML, under any name but .txt (read as plain text), is not converted, and
-// an RTF document is given
-// without its linking fields (OfficeInput.h).
+// an RTF document is given without its linking fields (OfficeInput.h).
 BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
 
 // Clears what runs of this user's that were killed left in the temporary folder (their
