@@ -256,10 +256,9 @@ std::string WithoutLinkingFields(const std::string& input)
                 open.pop_back();
             }
         } else if (t.kind == Token::Word && t.word == "fldinst") {
-            // Outside every group: the whole text is the instruction.
-            holding.insert(open.empty() ? std::string::npos : open.back());
             if (open.empty())
-                return {};
+                return {};  // outside every group: the whole text would be the instruction
+            holding.insert(open.back());
         }
     }
     for (const std::size_t start : open)
@@ -271,7 +270,11 @@ std::string WithoutLinkingFields(const std::string& input)
     for (const auto& [start, end] : groups) {
         if (start < copied || PlainInstruction(rtf, start, end))
             continue;  // inside one already taken out, or kept
+        // An empty group in its place keeps what stood around it apart: a control word
+        // before it never joins the text after it into another word ("\\fld" and
+        // "inst").
         out.append(rtf.substr(copied, start - copied));
+        out.append("{}");
         copied = end;
     }
     out.append(rtf.substr(copied));

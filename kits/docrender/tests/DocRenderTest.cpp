@@ -334,8 +334,9 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
 // a tag in capitals, a web archive) is known, while XML, RTF and other documents are not taken for it; an
 // RTF document loses the instruction of every field that could read a file, however it
 // is spelled (split over groups, a character in hexadecimal or Unicode, an ignorable
-// destination, the word in the middle of a group, nested in another field), and keeps
-// the plain fields and everything else.
+// destination, the word in the middle of a group, nested in another field, a word that
+// would join the text after a group taken out), and keeps the plain fields and
+// everything else; a second look at what is left finds nothing more to take out.
 TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
 {
     const struct {
@@ -390,6 +391,7 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"nested", R"({\field{\*\fldinst PAGE {\field{\*\fldinst INCLUDEPICTURE "x"}}}{\fldrslt }})", false},
         {"binary", R"({\field{\*\fldinst PAGE \bin3 }}}{\fldrslt }})", false},
         {"unclosed", R"({\field{\*\fldinst PAGE )", false},
+        {"joined", R"({\field{\fld{\*\fldinst PAGE \bin1 x}inst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"page", R"({\field{\*\fldinst {\rtlch\fcs1 \af0 \insrsid7  PAGE }}{\fldrslt 1}})", true},
         {"date", R"({\field{\*\fldinst DATE \\@ "d MMMM yyyy"}{\fldrslt 1 May}})", true},
         {"hyperlink", R"({\field{\*\fldinst HYPERLINK "http://example.org/"}{\fldrslt here}})", true},
@@ -397,13 +399,15 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
     for (const auto& c : fields) {
         SCOPED_TRACE(c.name);
         const std::string written = WithoutLinkingFields(head + c.field + tail);
+        EXPECT_EQ(WithoutLinkingFields(written), written) << "a second look finds another field";
         EXPECT_EQ(written.find("fldinst") != std::string::npos, c.kept) << written;
+        // What stands around a field taken out stays (the rows whose field swallows the
+        // text after it aside).
+        const std::string name = c.name;
         if (c.kept)
             EXPECT_EQ(written, head + c.field + tail);
-        else if (std::string(c.name) != "unclosed" && std::string(c.name) != "binary")
-            EXPECT_EQ(written.rfind(head, 0), 0u) << written;
-        if (!c.kept && std::string(c.name) != "unclosed" && std::string(c.name) != "binary")
-            EXPECT_NE(written.find(tail), std::string::npos) << written;
+        else if (name != "unclosed" && name != "binary" && name != "joined")
+            EXPECT_TRUE(written.rfind(head, 0) == 0 && written.find(tail) != std::string::npos) << written;
     }
 }
 
