@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "platform/Sanitizers.h"
@@ -71,13 +75,9 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
 }
 
 // In the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(const char* path, char* const* argv, char* const* envp, int outputFd, int reportFd,
-                             const RunBounds& bounds, pid_t parent)
+[[noreturn]] void ExecProgram(const char* path, char* const* argv, char* const* envp, int outputFd, int reportFd,
+                              const RunBounds& bounds)
 {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    ::setpgid(0, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -111,6 +111,93 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::_exit(127);
 }
 
+// The group's keeper (async-signal-safe calls only): it holds nothing of the caller but
+// the read end of the lifeline, whose write end only the caller holds (closed on exec,
+// and every other keeper closes what it inherited), so the end of the caller's process
+// reads as the end of the lifeline. Then the whole group is killed, the keeper with it.
+// When the program ends first, the keeper ends as it did.
+[[noreturn]] void KeepGroup(pid_t program, int lifeline)
+{
+    // The caller's signal handlers are not the keeper's: a signal to the group ends it.
+    struct sigaction defaults{};
+    defaults.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+    }
+    constexpr int kLifeline = 3;
+    if (lifeline != kLifeline && ::dup2(lifeline, kLifeline) < 0) {
+        ::killpg(0, SIGKILL);
+        ::_exit(127);
+    }
+    if (::syscall(SYS_close_range, kLifeline + 1, ~0U, 0) != 0) {
+        rlimit open{};
+        const rlim_t most = ::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY
+                                ? std::min<rlim_t>(open.rlim_cur, 1 << 20)
+                                : 65536;
+        for (rlim_t fd = kLifeline + 1; fd < most; ++fd)
+            ::close(static_cast<int>(fd));
+    }
+    // The program's end wakes the keeper through its pidfd; without one it looks every
+    // 50 ms.
+    const int programFd = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
+    for (;;) {
+        pollfd watched[2] = {{kLifeline, POLLIN, 0}, {programFd, POLLIN, 0}};
+        const int ready = ::poll(watched, programFd >= 0 ? 2 : 1, programFd >= 0 ? -1 : 50);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+            break;  // the caller is gone
+        int status = 0;
+        if (::waitpid(program, &status, WNOHANG) == program) {
+            if (WIFEXITED(status))
+                ::_exit(WEXITSTATUS(status));
+            const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
+            ::kill(::getpid(), sig);
+            ::_exit(128 + sig);
+        }
+    }
+    ::killpg(0, SIGKILL);
+    ::_exit(137);
+}
+
+[[noreturn]] void StartChild(const char* path, char* const* argv, char* const* envp, int outputFd, int reportFd,
+                             const RunBounds& bounds, pid_t parent, int lifeline)
+{
+    // A kept group's keeper learns of the caller's end from the lifeline, and must live
+    // to kill the group then: it gets no parent-death signal.
+    if (lifeline < 0)
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    ::setpgid(0, 0);
+    if (lifeline < 0)
+        ExecProgram(path, argv, envp, outputFd, reportFd, bounds);
+    const pid_t keeper = ::getpid();
+    const pid_t program = ::_Fork();
+    if (program == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != keeper)
+            ::_exit(127);
+        ::close(lifeline);
+        ExecProgram(path, argv, envp, outputFd, reportFd, bounds);
+    }
+    if (program < 0) {
+        const int error = errno;
+        [[maybe_unused]] const auto written = ::write(reportFd, &error, sizeof error);
+        ::_exit(127);
+    }
+    KeepGroup(program, lifeline);
+}
+
 }  // namespace
 
 bool RunEnd::Succeeded() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -125,6 +212,21 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The caller's environment without the variables the run sets, then those.
+    std::vector<std::string> setting = bounds.environment;
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        bool replaced = false;
+        for (const std::string& s : setting)
+            replaced = replaced || (s.find('=') != std::string::npos &&
+                                    entry.substr(0, entry.find('=') + 1) == std::string_view(s).substr(0, s.find('=') + 1));
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (std::string& s : setting)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
     int outputFd = -1;
     if (!bounds.outputFile.empty()) {
         outputFd = ::open(bounds.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -141,16 +243,30 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
             ::close(outputFd);
         return end;
     }
+    // A kept group's lifeline: the caller holds its write end while the run lasts.
+    int lifeline[2] = {-1, -1};
+    if (bounds.keepGroupWithCaller && ::pipe2(lifeline, O_CLOEXEC) != 0) {
+        end.startError = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        if (outputFd >= 0)
+            ::close(outputFd);
+        return end;
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        StartChild(path.c_str(), argv.data(), environ, outputFd, report[1], bounds, parent);
+        StartChild(path.c_str(), argv.data(), envp.data(), outputFd, report[1], bounds, parent, lifeline[0]);
     ::close(report[1]);
+    if (lifeline[0] >= 0)
+        ::close(lifeline[0]);
     if (outputFd >= 0)
         ::close(outputFd);
     if (pid < 0) {
         end.startError = errno;
         ::close(report[0]);
+        if (lifeline[1] >= 0)
+            ::close(lifeline[1]);
         return end;
     }
     ::setpgid(pid, pid);
@@ -197,6 +313,8 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (lifeline[1] >= 0)
+        ::close(lifeline[1]);
     if (end.ended)
         end.status = status;
     return end;

@@ -33,6 +33,15 @@ struct RunBounds {
     // Open descriptors of the caller the program gets under the same numbers (all the
     // others it does not: they are closed on exec).
     std::vector<int> descriptors;
+    // Variables set in the program's environment ("NAME=value"), over the caller's own.
+    std::vector<std::string> environment;
+    // For a program that starts programs of its own (LibreOffice's starter starts the
+    // office): a small keeper process leads the group, starts the program and ends the
+    // whole group as soon as the caller's process ends, however it ends (a signal, a
+    // kill), as the program's children would not get a parent-death signal. The keeper
+    // ends with the program's status. The resident-size watch then sees the keeper, so
+    // it is not for use with addressSpaceBytes.
+    bool keepGroupWithCaller = false;
 };
 
 struct RunEnd {

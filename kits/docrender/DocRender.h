@@ -8,7 +8,8 @@
 // profile folder of its own for each run (so runs never share or lock a profile;
 // after the first good run of a process each run's folder starts as a copy of that
 // run's profile, which spares LibreOffice its first-start set-up),
-// in a process group of its own that is killed whole when the time-out passes. All
+// in a process group of its own that is killed whole when the time-out passes or the
+// caller's process ends, however it ends. All
 // the documents of one batch go through one start (a start costs seconds).
 // The program is "soffice" from the PATH unless VARSK_SOFFICE names another one;
 // VARSK_OFFICE_TIMEOUT_MS sets the default time-out (3 minutes).
@@ -56,9 +57,17 @@ struct BatchResult {
 };
 
 // Converts every job with one LibreOffice run (to PDF unless the options' target
-// names another format). The inputs are staged under private names, so inputs with
-// the same name in different folders do not collide.
+// names another format). The inputs are copied under private names into the run's
+// folder, so inputs with the same name in different folders do not collide; a document
+// that holds HTML, under any name but .txt (read as plain text), is not converted, and
+// an RTF document is given without its linking fields (OfficeInput.h).
 BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
+
+// Clears what runs of this user's that were killed left in the temporary folder (their
+// folders, with the documents' copies and LibreOffice's temporary files, and their
+// offices' sockets): only folders of this user's, not links, that no live run holds.
+// The first ConvertDocuments of a process calls it.
+void ClearLeftOfficeRuns();
 
 // The number of pages of a PDF file; 0 or less when it cannot be read.
 int PdfPageCount(const std::string& pdf);

@@ -1,16 +1,29 @@
 // LibreOffice headless runs: one start per batch, a private profile, a time-out that
-// kills the whole process group.
+// kills the whole process group, a group that ends with its caller.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QUrl>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 
 namespace docrender {
@@ -22,29 +35,153 @@ namespace fs = std::filesystem;
 // refuses it: far more than LibreOffice writes between two looks at its folder.
 constexpr std::uint64_t kOutputBackstopBytes = std::uint64_t{64} << 20;
 
-// A folder for one run, removed with everything in it when the run is over.
-class RunFolder {
-public:
-    RunFolder()
-    {
-        std::string pattern = platform::SpecialFolder(platform::Folder::Temp) + "/docrender-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
+constexpr const char* kRunPrefix = "docrender-";
+
+// The profile folder LibreOffice is given, as the URL it is named by.
+std::string ProfileUrl(const fs::path& profile)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(QUrl::FullyEncoded).toStdString();
+}
+
+// LibreOffice listens on a socket named after its user's number and the profile's URL
+// (the MD5 of its UTF-16 text, each byte in hexadecimal without a leading zero), in
+// /tmp or, where that is not writable, /var/tmp; an office that is killed leaves it
+// there. It is removed when it is a socket of this user's (never through a link).
+void RemoveOfficeSocket(const fs::path& profile)
+{
+    const QString url = QString::fromStdString(ProfileUrl(profile));
+    QByteArray utf16;
+    for (const QChar c : url) {
+        utf16.append(static_cast<char>(c.unicode() & 0xFF));
+        utf16.append(static_cast<char>(c.unicode() >> 8));
     }
-    ~RunFolder()
+    std::string name = "OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_";
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5)) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+        name += hex;
+    }
+    for (const char* folder : {"/tmp/", "/var/tmp/"}) {
+        const std::string path = folder + name;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                platform::LogWriteln(TRUE, L"LibreOffice's socket %hs cannot be looked at: %hs", path.c_str(),
+                                     std::strerror(errno));
+            continue;
+        }
+        if (S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() && ::unlink(path.c_str()) != 0 && errno != ENOENT)
+            platform::LogWriteln(TRUE, L"LibreOffice's socket %hs cannot be removed: %hs", path.c_str(),
+                                 std::strerror(errno));
+    }
+}
+
+// A folder of this process's runs in the temporary folder (a run's, or the profile
+// template), held with a lock on the folder itself while it is in use: a process that is
+// killed leaves its folders unlocked, and the next process clears them
+// (ClearLeftOfficeRuns).
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::string& kind)
     {
-        if (!m_path.empty()) {
-            std::error_code ec;
-            fs::remove_all(m_path, ec);
+        // A folder that another process's clearing took between its making and its
+        // lock is made again.
+        for (int attempt = 0; attempt < 8 && m_path.empty(); ++attempt) {
+            std::string pattern = platform::SpecialFolder(platform::Folder::Temp) + "/" + kRunPrefix + kind + "XXXXXX";
+            if (!mkdtemp(pattern.data()))
+                return;
+            const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat held{};
+            struct stat named{};
+            const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0 && !locked && errno != EWOULDBLOCK)
+                platform::LogWriteln(TRUE, L"The conversion's folder %hs cannot be locked: %hs", pattern.c_str(),
+                                     std::strerror(errno));
+            if (locked && ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(pattern.c_str(), &named) == 0 &&
+                named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+                m_fd = fd;
+                m_path = pattern;
+                continue;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            // Taken by a clearing, which removes it; or not to be held here: not kept.
+            ::rmdir(pattern.c_str());
         }
     }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
+    ~HeldFolder() { Remove(); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
     const fs::path& Path() const { return m_path; }
+    // The folder and everything in it, and the socket of an office that had its profile
+    // there, are removed; the lock goes last.
+    void Remove()
+    {
+        if (m_path.empty())
+            return;
+        RemoveOfficeSocket(m_path / "profile");
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+        if (ec)
+            platform::LogWriteln(TRUE, L"The conversion's folder %hs cannot be removed: %hs", m_path.c_str(),
+                                 ec.message().c_str());
+        ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
 
 private:
     fs::path m_path;
+    int m_fd = -1;
 };
+
+}  // namespace
+
+void ClearLeftOfficeRuns()
+{
+    const fs::path temp = platform::SpecialFolder(platform::Folder::Temp);
+    std::error_code ec;
+    fs::directory_iterator it(temp, ec);
+    if (ec) {
+        if (ec != std::errc::no_such_file_or_directory)
+            platform::LogWriteln(TRUE, L"The temporary folder %hs cannot be read: %hs", temp.c_str(),
+                                 ec.message().c_str());
+        return;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const fs::path path = it->path();
+        if (path.filename().string().rfind(kRunPrefix, 0) != 0)
+            continue;
+        struct stat named{};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                platform::LogWriteln(TRUE, L"A conversion's folder %hs cannot be opened: %hs", path.c_str(),
+                                     std::strerror(errno));
+            continue;
+        }
+        struct stat held{};
+        if (::fstat(fd, &held) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            RemoveOfficeSocket(path / "profile");
+            std::error_code removed;
+            fs::remove_all(path, removed);
+            if (removed)
+                platform::LogWriteln(TRUE, L"A killed conversion's folder %hs cannot be removed: %hs", path.c_str(),
+                                     removed.message().c_str());
+        }
+        ::close(fd);
+    }
+    if (ec)
+        platform::LogWriteln(TRUE, L"The temporary folder %hs cannot be read: %hs", temp.c_str(),
+                             ec.message().c_str());
+}
+
+namespace {
 
 // A profile that LibreOffice has set up once, copied into each run's own profile
 // folder: a fresh profile costs LibreOffice seconds of first-start work per run.
@@ -57,46 +194,40 @@ public:
         static ProfileTemplate instance;
         return instance;
     }
-    ~ProfileTemplate()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
     void CopyTo(const fs::path& profile)
     {
         std::lock_guard lock(m_mutex);
         std::error_code ec;
-        if (!m_path.empty() && !fs::is_directory(m_path / "user", ec))
-            m_path.clear();  // removed under us: the next good run gives a new one
-        if (m_path.empty())
+        if (m_folder && !fs::is_directory(Template() / "user", ec))
+            m_folder.reset();  // removed under us: the next good run gives a new one
+        if (!m_folder)
             return;
-        fs::copy(m_path, profile, fs::copy_options::recursive, ec);
+        fs::copy(Template(), profile, fs::copy_options::recursive, ec);
         if (ec)
             fs::remove_all(profile, ec);
     }
     void TakeFrom(const fs::path& profile)
     {
         std::lock_guard lock(m_mutex);
-        if (!m_path.empty())
+        if (m_folder)
             return;
-        std::string pattern = platform::SpecialFolder(platform::Folder::Temp) + "/docrender-profile-XXXXXX";
-        if (!mkdtemp(pattern.data()))
+        auto folder = std::make_unique<HeldFolder>("profile-");
+        if (folder->Path().empty())
             return;
+        const fs::path copy = folder->Path() / "profile";
         std::error_code ec;
-        fs::copy(profile, pattern, fs::copy_options::recursive, ec);
+        fs::copy(profile, copy, fs::copy_options::recursive, ec);
         const bool copied = !ec;
-        fs::remove(fs::path(pattern) / "user" / ".lock", ec);
-        if (copied && fs::exists(fs::path(pattern) / "user", ec))
-            m_path = pattern;
-        else
-            fs::remove_all(pattern, ec);
+        fs::remove(copy / "user" / ".lock", ec);
+        if (copied && fs::exists(copy / "user", ec))
+            m_folder = std::move(folder);
     }
 
 private:
     ProfileTemplate() = default;
+    fs::path Template() const { return m_folder->Path() / "profile"; }
     std::mutex m_mutex;
-    fs::path m_path;
+    std::unique_ptr<HeldFolder> m_folder;
 };
 
 std::string Program(const OfficeOptions& options)
@@ -130,15 +261,57 @@ std::string StagedName(std::size_t index, const fs::path& input)
     return name;
 }
 
+bool PlainTextName(const fs::path& name)
+{
+    std::string ext = name.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".txt";
+}
+
+// The document as LibreOffice gets it: a copy in the run's own folder (what is looked
+// at is what LibreOffice reads, whatever happens to the original then), refused when it
+// is HTML, and an RTF document without its linking fields.
 bool Stage(const fs::path& input, const fs::path& staged)
 {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec))
         return false;
-    fs::create_hard_link(input, staged, ec);
-    if (!ec)
-        return true;
-    return fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (!fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) || ec)
+        return false;
+    std::ifstream in(staged, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    switch (SniffOfficeInput(head)) {
+    case OfficeInput::Other: return true;
+    case OfficeInput::Html:
+        // A .txt file is read as plain text, whatever it holds: its markup is its text.
+        if (PlainTextName(staged))
+            return true;
+        platform::LogWriteln(TRUE, L"%hs is not converted: it holds HTML, which is not one of the formats converted",
+                             input.c_str());
+        fs::remove(staged, ec);
+        return false;
+    case OfficeInput::Rtf: break;
+    }
+    in.clear();
+    in.seekg(0);
+    std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        fs::remove(staged, ec);
+        return false;
+    }
+    in.close();
+    const std::string kept = WithoutLinkingFields(rtf);
+    std::ofstream out(staged, std::ios::binary | std::ios::trunc);
+    out.write(kept.data(), static_cast<std::streamsize>(kept.size()));
+    out.close();
+    if (!out) {
+        fs::remove(staged, ec);
+        return false;
+    }
+    return true;
 }
 
 // Output of `bytes` is within the options' bound.
@@ -177,25 +350,28 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     result.converted.assign(jobs.size(), false);
     if (jobs.empty())
         return result;
-    RunFolder run;
+    // A run of this person's that was killed left its folder: cleared at the first run
+    // of the next process.
+    static std::once_flag cleared;
+    std::call_once(cleared, ClearLeftOfficeRuns);
+    HeldFolder run("");
     if (run.Path().empty())
         return result;
     const fs::path in = run.Path() / "in";
     const fs::path out = run.Path() / "out";
     const fs::path profile = run.Path() / "profile";
+    const fs::path temp = run.Path() / "tmp";
     std::error_code ec;
     fs::create_directories(in, ec);
     fs::create_directories(out, ec);
+    fs::create_directories(temp, ec);
     ProfileTemplate::Instance().CopyTo(profile);
     // The documents' links and macros are turned off before LibreOffice reads one.
     if (!WriteOfficeSafeSettings(profile))
         return result;
 
     std::vector<std::string> args{Program(options),
-                                  "-env:UserInstallation=" +
-                                      QUrl::fromLocalFile(QString::fromStdString(profile.string()))
-                                          .toString(QUrl::FullyEncoded)
-                                          .toStdString(),
+                                  "-env:UserInstallation=" + ProfileUrl(profile),
                                   "--headless", "--norestore", "--nologo", "--nolockcheck",
                                   "--convert-to", options.target, "--outdir", out.string()};
     std::vector<fs::path> staged(jobs.size());
@@ -214,6 +390,11 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
 
     RunBounds bounds;
     bounds.timeout = Timeout(options);
+    // LibreOffice ends with its caller, whatever ends the caller, and keeps its
+    // temporary files in the run's folder.
+    bounds.keepGroupWithCaller = true;
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
+        bounds.environment.push_back(std::string(variable) + "=" + temp.string());
     bounds.cancelled = options.cancelled;
     bool overLimit = false;
     if (options.outputBytes > 0) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -224,13 +226,21 @@ TEST(Wordmill, ADocumentOfThreePagesGivesThreePageReportsInOrderThenResult1)
     TestFolder t;
     // A document LibreOffice reads directly (one LibreOffice run fewer than making a
     // word-processor file of it first).
-    TestFolder::Write(t / "three.html",
-                      "<html><body><p>One</p><p style=\"page-break-before: always\">Two</p>"
-                      "<p style=\"page-break-before: always\">Three</p></body></html>");
+    TestFolder::Write(t / "three.fodt",
+                      R"(<?xml version="1.0" encoding="UTF-8"?><office:document )"
+                      R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                      R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+                      R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+                      R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
+                      R"(office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">)"
+                      R"(<office:automatic-styles><style:style style:name="next" style:family="paragraph">)"
+                      R"(<style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>)"
+                      R"(<office:body><office:text><text:p>One</text:p><text:p text:style-name="next">Two</text:p>)"
+                      R"(<text:p text:style-name="next">Three</text:p></office:text></office:body></office:document>)");
 
     ListenerWindow listener;
     const fs::path out = Board(t) / "pages" / "essay";  // two levels missing
-    const WordmillRun run = RunWordmill(listener.GetSafeHwnd(), (t / "three.html").string(), out.string());
+    const WordmillRun run = RunWordmill(listener.GetSafeHwnd(), (t / "three.fodt").string(), out.string());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(listener.malformed, 0);
@@ -343,6 +353,54 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
 // The program writes its trace as the others do: to "Wordmill.log" in the folder
 // VARSK_LOG_DIR names. A user whose shared allowance folder cannot be made finds there
 // that the conversions count alone in the user's own data folder.
+// Wordmill converts for the program that started it: that program ended while
+// LibreOffice converts, by SIGTERM and by SIGKILL, takes Wordmill and its LibreOffice
+// (here a stand-in whose child sleeps) with it within a few seconds, long before the
+// office's own time-out.
+TEST(Wordmill, ItEndsWithTheProgramThatStartedItAndItsOfficeWithIt)
+{
+    const auto gone = [](pid_t pid) {
+        if (::kill(pid, 0) != 0)
+            return true;
+        const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    };
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+        TestFolder t;
+        TestFolder::Write(t / "doc.hwp", "x");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARSK_SOFFICE", QString::fromStdString(WriteFakeOffice(t.Path())));
+        environment.insert("FAKE_OFFICE_MODE", "hang");
+        environment.insert("FAKE_OFFICE_PIDFILE", QString::fromStdString((t / "office.pid").string()));
+        environment.insert("VARSK_OFFICE_TIMEOUT_MS", "300000");
+        // The starter: a shell that starts Wordmill, says its number and waits for it.
+        QProcess starter;
+        starter.setProcessEnvironment(environment);
+        const QString handle = QString::number(0x7FFE0001);
+        starter.start("/bin/sh", {"-c", "\"$0\" \"$1\" & echo $!; wait", QCoreApplication::applicationDirPath() + "/Wordmill",
+                                  handle + "," + handle + "," + QString::fromStdString((t / "doc.hwp").string()) + "," +
+                                      QString::fromStdString((Board(t) / "out").string()) + ","});
+        ASSERT_TRUE(starter.waitForReadyRead(10000));
+        const pid_t wordmill = starter.readLine().trimmed().toInt();
+        ASSERT_GT(wordmill, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !TestFolder::Read(t / "office.pid").empty(); }, 60000))
+            << "the office never started";
+        const pid_t office = std::atoi(TestFolder::Read(t / "office.pid").c_str());
+        ASSERT_GT(office, 0);
+        ASSERT_FALSE(gone(office));
+        ASSERT_EQ(::kill(static_cast<pid_t>(starter.processId()), sig), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone(wordmill); }, 5000)) << "Wordmill outlived its starter";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone(office); }, 5000)) << "the office outlived Wordmill's starter";
+        starter.waitForFinished(5000);
+        if (!gone(wordmill))
+            ::kill(wordmill, SIGKILL);
+        if (!gone(office))
+            ::kill(office, SIGKILL);
+    }
+}
+
 TEST(Wordmill, ItsTraceGoesToItsLogAndSaysWhenTheLedgerFallsBack)
 {
     TestFolder t;

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +25,7 @@
 #include <thread>
 
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
 #include "testing/FakeOffice.h"
 #include "testing/NoiseDocument.h"
@@ -29,13 +37,22 @@ using namespace docrender;
 
 namespace {
 
-std::string PagesHtml(int pages)
+// A flat text document of `pages` pages, one line each.
+std::string PagesText(int pages)
 {
-    std::string html = "<html><body>";
+    std::string text =
+        R"(<?xml version="1.0" encoding="UTF-8"?><office:document )"
+        R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+        R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+        R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+        R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" )"
+        R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:automatic-styles>)"
+        R"(<style:style style:name="next" style:family="paragraph"><style:paragraph-properties )"
+        R"(fo:break-before="page"/></style:style></office:automatic-styles><office:body><office:text>)";
     for (int p = 1; p <= pages; ++p)
-        html += std::string(p > 1 ? "<p style=\"page-break-before: always\">" : "<p>") + "Page " +
-                std::to_string(p) + "</p>";
-    return html + "</body></html>";
+        text += std::string(p > 1 ? R"(<text:p text:style-name="next">)" : "<text:p>") + "Page " +
+                std::to_string(p) + "</text:p>";
+    return text + "</office:text></office:body></office:document>";
 }
 
 // Gone, or a zombie waiting for a parent that does not reap.
@@ -133,6 +150,21 @@ End Sub
            R"(<text:p>A document with a load macro</text:p></office:text></office:body></office:document>)";
 }
 
+// An RTF lesson of two pages whose one field, without a cached result, is an
+// INCLUDEPICTURE of `target`.
+std::string FieldRtf(const std::string& target)
+{
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A picture from a field:\\par "
+           "{\\field{\\*\\fldinst INCLUDEPICTURE \"" +
+           target + "\" \\\\* MERGEFORMAT}{\\fldrslt }}\\par\\page Page two.\\par }";
+}
+
+// An honest RTF lesson of two pages, its page number a field as a word processor writes it.
+constexpr const char* kLessonRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\b Lesson} one, page "
+    "{\\field{\\*\\fldinst {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1  PAGE }}{\\fldrslt 1}}."
+    "\\par\\page Page two.\\par }";
+
 // Pixels of the first page of `pdf` (drawn at 48 dpi) that are clearly red and clearly
 // blue; {-1, -1} when it cannot be drawn.
 std::pair<int, int> RedAndBluePixels(const std::string& pdf)
@@ -166,12 +198,12 @@ TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInp
     fs::create_directories(t / "b");
     fs::create_directories(t / "temp");
     setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
-    TestFolder::Write(t / "a" / "doc.html", PagesHtml(3));
-    TestFolder::Write(t / "b" / "doc.html", PagesHtml(1));
+    TestFolder::Write(t / "a" / "doc.fodt", PagesText(3));
+    TestFolder::Write(t / "b" / "doc.fodt", PagesText(1));
     TestFolder::Write(t / "bad.hwp", std::string("not a document \x01\x02\x03", 19));
 
-    const auto result = ConvertDocuments({{(t / "a" / "doc.html").string(), (t / "a.pdf").string()},
-                                          {(t / "b" / "doc.html").string(), (t / "b.pdf").string()},
+    const auto result = ConvertDocuments({{(t / "a" / "doc.fodt").string(), (t / "a.pdf").string()},
+                                          {(t / "b" / "doc.fodt").string(), (t / "b.pdf").string()},
                                           {(t / "bad.hwp").string(), (t / "bad.pdf").string()},
                                           {(t / "missing.doc").string(), (t / "missing.pdf").string()}});
     unsetenv("VARSK_TEMP");
@@ -189,14 +221,20 @@ TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInp
         left.push_back(e.path().filename().string());
     ASSERT_EQ(left.size(), 1u) << "the run's profile and staging folder are removed";
     EXPECT_EQ(left[0].rfind("docrender-profile-", 0), 0u) << left[0];
-    EXPECT_TRUE(fs::is_directory(t / "temp" / left[0] / "user"));
+    EXPECT_TRUE(fs::is_directory(t / "temp" / left[0] / "profile" / "user"));
 }
 
 // A document's links are not followed when it becomes pages: a picture linked over http
 // is not fetched (no request of any method reaches the server) and a picture linked
 // from this computer's files is not on the page, in a .docx, a text document saved as
-// .doc, a presentation saved as .ppt and the same saved as .hwp; a macro bound to a
-// document's load writes nothing; every document still makes its page.
+// .doc, a presentation saved as .ppt and the same saved as .hwp, and an RTF lesson's
+// INCLUDEPICTURE field without a cached result (a path, a file: URL, an http URL); a
+// macro bound to a document's load writes nothing; every such document still makes its
+// page, and an honest RTF lesson its two. HTML, which LibreOffice imports by content
+// whatever the name (its body background and style sheets are read and fetched, and no
+// setting stops that), is no format that is converted: it is refused under every name,
+// honest or not, and nothing of it is read; but a .txt file is read as plain text, its
+// markup and all, and still makes its page.
 TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
 {
     TestFolder t;
@@ -207,7 +245,9 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     ASSERT_TRUE(blue.save(QString::fromStdString((t / "served.png").string())));
     QImage red(200, 200, QImage::Format_RGB32);
     red.fill(QColor(255, 0, 0));
-    ASSERT_TRUE(red.save(QString::fromStdString((t / "private-red.png").string())));
+    fs::create_directories(t / "secret");
+    const fs::path redPath = t / "secret" / "private-red.png";
+    ASSERT_TRUE(red.save(QString::fromStdString(redPath.string())));
 
     QProcess server;
     server.start("/usr/bin/python3", {"-c", kCountingServer, QString::fromStdString((t / "requests.log").string()),
@@ -215,32 +255,71 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     ASSERT_TRUE(server.waitForReadyRead(10000));
     const int port = server.readLine().trimmed().toInt();
     ASSERT_GT(port, 0);
-    const std::string http = "http://127.0.0.1:" + std::to_string(port) + "/pic.png";
-    const std::string file = QUrl::fromLocalFile(QString::fromStdString((t / "private-red.png").string()))
-                                 .toString(QUrl::FullyEncoded)
-                                 .toStdString();
+    const std::string site = "http://127.0.0.1:" + std::to_string(port);
+    const std::string http = site + "/pic.png";
+    const auto fileUrl = [](const fs::path& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded).toStdString();
+    };
+    const std::string file = fileUrl(redPath);
+    TestFolder::Write(t / "secret" / "red.css", "body { background: url(" + file + "); color: #ff0000; }");
+    const std::string css = fileUrl(t / "secret" / "red.css");
 
     for (const auto& [name, url] : {std::pair{"http.docx", http}, std::pair{"file.docx", file}})
         ASSERT_EQ(QProcess::execute("/usr/bin/python3", {"-c", kLinkedDocx, QString::fromStdString((t / name).string()),
                                                          QString::fromStdString(url)}),
                   0);
-    TestFolder::Write(t / "http-text.doc", LinkedText(http));
-    TestFolder::Write(t / "file-text.doc", LinkedText(file));
-    TestFolder::Write(t / "http-slides.ppt", LinkedSlides(http));
-    TestFolder::Write(t / "http-slides.hwp", LinkedSlides(http));
-    TestFolder::Write(t / "macro.fodt", LoadMacroText((t / "macro-ran").string()));
-    const std::vector<std::string> names = {"http.docx",       "file.docx",       "http-text.doc", "file-text.doc",
-                                            "http-slides.ppt", "http-slides.hwp", "macro.fodt"};
+    const auto html = [](const std::string& head, const std::string& body) {
+        return "<html><head>" + head + "</head>" + body + "<p>A lesson</p></body></html>";
+    };
+    const struct {
+        const char* name;
+        std::string content;  // empty: written above
+        int pages;            // the pages it makes; 0: refused
+    } cases[] = {
+        {"http.docx", "", 1},
+        {"file.docx", "", 1},
+        {"http-text.doc", LinkedText(http), 1},
+        {"file-text.doc", LinkedText(file), 1},
+        {"http-slides.ppt", LinkedSlides(http), 1},
+        {"http-slides.hwp", LinkedSlides(http), 1},
+        {"macro.fodt", LoadMacroText((t / "macro-ran").string()), 1},
+        {"field-path.doc", FieldRtf(redPath.string()), 2},
+        {"field-file.doc", FieldRtf(file), 2},
+        {"field-http.doc", FieldRtf(http), 2},
+        {"lesson-rtf.doc", kLessonRtf, 2},
+        {"background-file.doc", html("", "<body background=\"" + file + "\">"), 0},
+        {"background-http.doc", html("", "<body background=\"" + http + "\">"), 0},
+        {"style-file.doc", html("<link rel=\"stylesheet\" href=\"" + css + "\">", "<body>"), 0},
+        {"style-http.doc", html("<link rel=\"stylesheet\" href=\"" + site + "/red.css\">", "<body>"), 0},
+        {"table-http.xls", "<table><tr><td background=\"" + http + "\">1</td></tr></table>", 0},
+        {"background-http.ppt", "\xEF\xBB\xBF  <!-- a lesson -->\n<BODY BACKGROUND=\"" + http + "\"><p>A lesson</p>", 0},
+        {"background-file.hwp", "<!DOCTYPE html>" + html("", "<body background=\"" + file + "\">"), 0},
+        {"xhtml-http.doc",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html xmlns=\"http://www.w3.org/1999/xhtml\"><body "
+         "background=\"" + http + "\"><p>A lesson</p></body></html>",
+         0},
+        {"lesson-html.doc", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
+        {"markup-notes.TXT", html("", "<body background=\"" + http + "\">"), 1},
+        {"lesson.html", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
+    };
     std::vector<ConvertJob> jobs;
-    for (const std::string& name : names)
-        jobs.push_back({(t / name).string(), (t / (name + ".pdf")).string()});
+    for (const auto& c : cases) {
+        if (!c.content.empty())
+            TestFolder::Write(t / c.name, c.content);
+        jobs.push_back({(t / c.name).string(), (t / (std::string(c.name) + ".pdf")).string()});
+    }
 
     const auto result = ConvertDocuments(jobs);
     ASSERT_TRUE(result.started);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        EXPECT_TRUE(result.converted[i]);
-        EXPECT_GE(PdfPageCount(jobs[i].output), 1);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(result.converted[i], cases[i].pages > 0);
+        if (cases[i].pages == 0) {
+            EXPECT_FALSE(fs::exists(jobs[i].output));
+            continue;
+        }
+        EXPECT_EQ(PdfPageCount(jobs[i].output), cases[i].pages);
         EXPECT_EQ(RedAndBluePixels(jobs[i].output), std::make_pair(0, 0)) << "a linked picture is on the page";
     }
     EXPECT_EQ(TestFolder::Read(t / "requests.log"), "") << "requests reached the server";
@@ -248,6 +327,88 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     server.kill();
     server.waitForFinished(5000);
     unsetenv("VARSK_TEMP");
+}
+
+// What LibreOffice is given is looked at first: HTML under any name and in any of its
+// openings (a byte-order mark, blanks, comments, processing instructions, a declaration,
+// a tag in capitals, a web archive) is known, while XML, RTF and other documents are not taken for it; an
+// RTF document loses the instruction of every field that could read a file, however it
+// is spelled (split over groups, a character in hexadecimal or Unicode, an ignorable
+// destination, the word in the middle of a group, nested in another field, a word that
+// would join the text after a group taken out), and keeps the plain fields and
+// everything else; a second look at what is left finds nothing more to take out.
+TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
+{
+    const struct {
+        std::string head;
+        OfficeInput input;
+    } sniffed[] = {
+        {"<html><body>x</body></html>", OfficeInput::Html},
+        {"\xEF\xBB\xBF\r\n  <TABLE border=1>", OfficeInput::Html},
+        {"<!-- saved -->\n<!-- again --><p>x", OfficeInput::Html},
+        {"<!DOCTYPE html><html>", OfficeInput::Html},
+        {std::string("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14), OfficeInput::Html},
+        {std::string("\xFE\xFF\0<\0b\0o\0d\0y\0>", 14), OfficeInput::Html},
+        {"MIME-Version: 1.0\r\nContent-Type: multipart/related", OfficeInput::Html},
+        {"<!-- never closed", OfficeInput::Html},
+        {"<br/>", OfficeInput::Html},
+        {"<?xml version=\"1.0\"?><html>", OfficeInput::Html},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\"><html>",
+         OfficeInput::Html},
+        {"<?php echo 1 ?><p>", OfficeInput::Html},
+        {"<?xml version=\"1.0\"?><?mso-application progid=\"Word.Document\"?><w:wordDocument>", OfficeInput::Other},
+        {"<?xml version=\"1.0\"?>\n<office:document office:version=\"1.2\">", OfficeInput::Other},
+        {"<office:document xmlns:office=\"x\">", OfficeInput::Other},
+        {"{\\rtf1\\ansi x}", OfficeInput::Rtf},
+        {"\xEF\xBB\xBF {\\RTF1 x}", OfficeInput::Rtf},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", OfficeInput::Other},
+        {"PK\x03\x04", OfficeInput::Other},
+        {"Dear class, 3 < 4 and <b> is bold", OfficeInput::Other},
+        {"", OfficeInput::Other},
+    };
+    for (const auto& c : sniffed) {
+        SCOPED_TRACE(c.head);
+        EXPECT_EQ(SniffOfficeInput(c.head), c.input);
+    }
+
+    const std::string head = "{\\rtf1\\ansi Before ";
+    const std::string tail = " after.\\par }";
+    const struct {
+        const char* name;
+        std::string field;
+        bool kept;
+    } fields[] = {
+        {"picture", R"({\field{\*\fldinst INCLUDEPICTURE "/secret/red.png"}{\fldrslt }})", false},
+        {"text", R"({\field{\*\fldinst INCLUDETEXT "file:///secret/notes.doc"}{\fldrslt old}})", false},
+        {"lower case", R"({\field{\*\fldinst includepicture "/secret/red.png"}{\fldrslt }})", false},
+        {"split over groups", R"({\field{\*\fldinst {\rtlch PAGE}{INCLUDEPICTURE "x"}}{\fldrslt }})", false},
+        {"split word", R"({\field{\*\fldinst {\rtlch INCLUDE}{PICTURE "x"}}{\fldrslt }})", false},
+        {"hexadecimal", R"({\field{\*\fldinst \'49NCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"unicode", R"({\field{\*\fldinst \u73?NCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"ignorable", R"({\field{\*\fldinst {\*\x PAGE} INCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"mid group", R"({\field{\b \fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"text before", R"({\field{PAGE\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"nested", R"({\field{\*\fldinst PAGE {\field{\*\fldinst INCLUDEPICTURE "x"}}}{\fldrslt }})", false},
+        {"binary", R"({\field{\*\fldinst PAGE \bin3 }}}{\fldrslt }})", false},
+        {"unclosed", R"({\field{\*\fldinst PAGE )", false},
+        {"joined", R"({\field{\fld{\*\fldinst PAGE \bin1 x}inst INCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"page", R"({\field{\*\fldinst {\rtlch\fcs1 \af0 \insrsid7  PAGE }}{\fldrslt 1}})", true},
+        {"date", R"({\field{\*\fldinst DATE \\@ "d MMMM yyyy"}{\fldrslt 1 May}})", true},
+        {"hyperlink", R"({\field{\*\fldinst HYPERLINK "http://example.org/"}{\fldrslt here}})", true},
+    };
+    for (const auto& c : fields) {
+        SCOPED_TRACE(c.name);
+        const std::string written = WithoutLinkingFields(head + c.field + tail);
+        EXPECT_EQ(WithoutLinkingFields(written), written) << "a second look finds another field";
+        EXPECT_EQ(written.find("fldinst") != std::string::npos, c.kept) << written;
+        // What stands around a field taken out stays (the rows whose field swallows the
+        // text after it aside).
+        const std::string name = c.name;
+        if (c.kept)
+            EXPECT_EQ(written, head + c.field + tail);
+        else if (name != "unclosed" && name != "binary" && name != "joined")
+            EXPECT_TRUE(written.rfind(head, 0) == 0 && written.find(tail) != std::string::npos) << written;
+    }
 }
 
 // The settings go into a copied profile without its other settings being lost, and a
@@ -287,6 +448,80 @@ TEST(OfficeRun, TheSettingsReplaceACopiedProfilesOwnAndKeepItsOthers)
     ASSERT_TRUE(WriteOfficeSafeSettings(fresh.Path()));
     EXPECT_NE(TestFolder::Read(fresh / "user" / "registrymodifications.xcu").find("DisableMacrosExecution"),
               std::string::npos);
+}
+
+// The socket LibreOffice listens on for a run whose profile is `profile`.
+fs::path OfficeSocket(const fs::path& profile)
+{
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(QUrl::FullyEncoded);
+    const QByteArray utf16(reinterpret_cast<const char*>(url.utf16()), url.size() * 2);
+    std::string name = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_";
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        name += QString::number(static_cast<unsigned char>(byte), 16).toStdString();
+    return name;
+}
+
+// A socket at `path` that no one listens on, as a killed office leaves it.
+bool LeaveSocket(const fs::path& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound;
+}
+
+// What a killed run left is cleared: its folder with what it holds, and its office's
+// socket. A folder that a live run holds (its lock), a link of that name, another
+// account's folder, and other names stay; the held one goes once its run is over.
+TEST(OfficeRun, WhatAKilledRunLeftIsClearedAndNothingThatALiveRunOrAnotherAccountHolds)
+{
+    TestFolder t;
+    const fs::path temp = t / "temp";
+    fs::create_directories(temp);
+    setenv("VARSK_TEMP", temp.c_str(), 1);
+    for (const char* name : {"docrender-dead01", "docrender-profile-dead02", "docrender-held03", "docrender-theirs",
+                             "other-folder"}) {
+        fs::create_directories(temp / name / "in");
+        TestFolder::Write(temp / name / "in" / "doc0.doc", "lesson");
+    }
+    fs::create_directories(t / "target");
+    TestFolder::Write(t / "target" / "keep", "x");
+    fs::create_directory_symlink(t / "target", temp / "docrender-link04");
+    const fs::path socket = OfficeSocket(temp / "docrender-dead01" / "profile");
+    const fs::path heldSocket = OfficeSocket(temp / "docrender-held03" / "profile");
+    ASSERT_TRUE(LeaveSocket(socket)) << socket;
+    ASSERT_TRUE(LeaveSocket(heldSocket)) << heldSocket;
+    const bool otherAccount = geteuid() == 0;
+    if (otherAccount)
+        ASSERT_EQ(chown((temp / "docrender-theirs").c_str(), 65534, 65534), 0);
+    const int held = open((temp / "docrender-held03").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ClearLeftOfficeRuns();
+    EXPECT_FALSE(fs::exists(temp / "docrender-dead01"));
+    EXPECT_FALSE(fs::exists(temp / "docrender-profile-dead02"));
+    EXPECT_FALSE(fs::exists(socket)) << "the killed office's socket stays";
+    EXPECT_TRUE(fs::exists(temp / "docrender-held03" / "in" / "doc0.doc")) << "a live run's folder was cleared";
+    EXPECT_TRUE(fs::exists(heldSocket)) << "a live run's socket was removed";
+    EXPECT_TRUE(fs::is_symlink(temp / "docrender-link04"));
+    EXPECT_TRUE(fs::exists(t / "target" / "keep")) << "a link was followed";
+    EXPECT_EQ(fs::exists(temp / "docrender-theirs" / "in" / "doc0.doc"), otherAccount)
+        << "another account's folder was cleared";
+    EXPECT_TRUE(fs::exists(temp / "other-folder" / "in" / "doc0.doc"));
+
+    close(held);
+    ClearLeftOfficeRuns();
+    EXPECT_FALSE(fs::exists(temp / "docrender-held03")) << "a run that is over left its folder";
+    EXPECT_FALSE(fs::exists(heldSocket));
+    std::error_code ec;
+    fs::remove(heldSocket, ec);
+    fs::remove(socket, ec);
+    unsetenv("VARSK_TEMP");
 }
 
 TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)

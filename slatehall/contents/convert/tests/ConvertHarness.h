@@ -252,6 +252,9 @@ public:
 
     bool Ready() { return m_program.ReadLine(std::chrono::minutes(1)) == "ready"; }
 
+    // The program's own process (not its group).
+    pid_t Pid() const { return m_program.Pid(); }
+
     // Waits for its end (`limit` at most).
     Outcome Wait(std::chrono::milliseconds limit)
     {

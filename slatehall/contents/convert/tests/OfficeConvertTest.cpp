@@ -1,9 +1,14 @@
 // Office documents through the real LibreOffice: the fixtures are written by
 // LibreOffice itself from flat text and ODF (one start per format, all at once), then
 // each document goes through the conversion dialog as the board runs it.
+#include <signal.h>
+
+#include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -11,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "kits/docrender/ConversionAllowance.h"
@@ -303,6 +309,178 @@ TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
     EXPECT_LE(kept, allowance);
     EXPECT_EQ(open.Left(), allowance - kept) << "the allowance lost or kept other bytes";
     unsetenv("VARSK_PDF_OUTPUT_BYTES");
+}
+
+// The command line of a process, its arguments split by spaces; empty when it is gone.
+std::string CommandLine(pid_t pid)
+{
+    std::string line = TestFolder::Read("/proc/" + std::to_string(pid) + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line;
+}
+
+// The fields of /proc/PID/stat after the command's name: state, parent, group, ...
+std::vector<std::string> StatFields(pid_t pid)
+{
+    const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos)
+        return fields;
+    std::istringstream in(stat.substr(close + 1));
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+std::vector<pid_t> AllProcesses()
+{
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit))
+            pids.push_back(std::atoi(name.c_str()));
+    }
+    return pids;
+}
+
+// The processor time a process has taken, in clock ticks.
+long long ProcessorTicks(pid_t pid)
+{
+    const std::vector<std::string> fields = StatFields(pid);
+    return fields.size() > 12 ? std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str()) : 0;
+}
+
+// Whether a process has a file under `folder` open.
+bool HoldsFileIn(pid_t pid, const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(it->path(), linkError);
+        if (!linkError && target.string().rfind(folder.string() + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A presentation of 1,500 slides of text, saved as .ppt: LibreOffice takes many seconds
+// over it past its start.
+std::string LongSlides()
+{
+    std::string pages;
+    for (int i = 1; i <= 1500; ++i) {
+        pages += R"(<draw:page draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" )"
+                 R"(svg:height="12cm"><draw:text-box>)";
+        for (int line = 1; line <= 12; ++line)
+            pages += "<text:p>Slide " + std::to_string(i) + ", line " + std::to_string(line) + " of the lesson</text:p>";
+        pages += "</draw:text-box></draw:frame></draw:page>\n";
+    }
+    std::string slides = Slides();
+    const auto at = slides.find("<draw:page");
+    return slides.substr(0, at) + pages + "</office:presentation></office:body></office:document>\n";
+}
+
+// Gone, or a zombie that no one reaps.
+bool Gone(pid_t pid)
+{
+    const std::vector<std::string> fields = StatFields(pid);
+    return fields.empty() || fields[0] == "Z";
+}
+
+// The socket LibreOffice listens on for a run whose profile is `profile`: named after
+// the MD5 of the profile URL's UTF-16 text.
+fs::path OfficeSocket(const fs::path& profile)
+{
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(QUrl::FullyEncoded);
+    const QByteArray utf16(reinterpret_cast<const char*>(url.utf16()), url.size() * 2);
+    std::string name = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_";
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        name += QString::number(static_cast<unsigned char>(byte), 16).toStdString();
+    return name;
+}
+
+// A board ended while LibreOffice converts for it (past its start, reading a long
+// lesson), by SIGTERM and by SIGKILL, leaves no converter of that run alive past a few
+// seconds (the office's own process, which the starter's parent-death signal does not
+// reach and which went on to the end of its work, with the rest of its group); what the
+// run left (its folder with the lesson's copy and the office's temporary files, the
+// office's socket) is gone after the next start of a conversion.
+TEST_F(OfficeConvertTest, ABoardEndedWhileItConvertsLeavesNoConverterAndTheNextStartClearsWhatItLeft)
+{
+    TestFolder::Write(In("long.ppt"), LongSlides());
+    const fs::path temp = Folder() / "tmp";
+    std::vector<fs::path> left;
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+        const fs::path work = Work() / std::to_string(sig);
+        fs::create_directories(work);
+        std::error_code ec;
+        fs::remove(Folder() / "start", ec);
+        BoardProgram board(In("long.ppt"), work, Folder() / "start");
+        ASSERT_TRUE(board.Ready());
+        TestFolder::Write(Folder() / "start", "");
+        // Ended once the office itself has started (it listens on its socket) and reads
+        // the lesson (or has worked for seconds).
+        fs::path run;
+        pid_t office = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const pid_t pid : AllProcesses()) {
+                const std::string line = CommandLine(pid);
+                const auto at = line.find("UserInstallation=file://" + temp.string() + "/docrender-");
+                if (line.find("soffice.bin") == std::string::npos || at == std::string::npos)
+                    continue;
+                const auto start = line.find(temp.string(), at);
+                const fs::path profile = line.substr(start, line.find(' ', start) - start);
+                if (std::find(left.begin(), left.end(), profile.parent_path()) != left.end())
+                    continue;  // the office of the run before, when it still lives
+                office = pid;
+                run = profile.parent_path();
+            }
+            if (office > 0 && fs::exists(OfficeSocket(run / "profile")) &&
+                (HoldsFileIn(office, run / "in") || ProcessorTicks(office) >= 4 * ::sysconf(_SC_CLK_TCK)))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(office, 0) << "LibreOffice never started";
+        ASSERT_TRUE(fs::exists(OfficeSocket(run / "profile"))) << "LibreOffice never listened";
+        const std::vector<std::string> officeStat = StatFields(office);
+        ASSERT_GE(officeStat.size(), 3u);
+        const std::string group = officeStat[2];
+        std::vector<pid_t> members;
+        for (const pid_t pid : AllProcesses())
+            if (const auto fields = StatFields(pid); fields.size() >= 3 && fields[2] == group)
+                members.push_back(pid);
+        ASSERT_EQ(::kill(board.Pid(), sig), 0);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (const pid_t pid : members)
+            while (!Gone(pid) && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const pid_t pid : members)
+            EXPECT_TRUE(Gone(pid)) << "a converter of the ended board's run lives on: " << CommandLine(pid);
+        EXPECT_TRUE(fs::exists(run / "in")) << "the ended run's folder was gone already";
+        left.push_back(run);
+    }
+
+    // The next start of a conversion clears what the ended runs left.
+    fs::create_directories(Work() / "next");
+    BoardProgram next(Fixture("talk.pptx"), Work() / "next", Folder() / "start");
+    ASSERT_TRUE(next.Ready());
+    const BoardProgram::Outcome out = next.Wait(std::chrono::minutes(4));
+    ASSERT_TRUE(out.ended);
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_EQ(out.pages.size(), 3u);
+    for (const fs::path& run : left) {
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(fs::exists(run)) << "the ended run's folder stays";
+        EXPECT_FALSE(fs::exists(OfficeSocket(run / "profile"))) << "the ended office's socket stays";
+    }
+    for (const auto& entry : fs::directory_iterator(temp)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind("docrender-", 0), 0u) << "a run's folder stays: " << entry.path();
+    }
 }
 
 TEST_F(OfficeConvertTest, CorruptDocxFailsWithTextAndNoPages)
