@@ -201,11 +201,16 @@ OfficeInput SniffOfficeInput(const std::string& head)
     // LibreOffice takes a text for HTML when, past blanks, comments and processing
     // instructions, it starts with a known HTML tag: every tag of letters and digits
     // alone (no XML name with a prefix) is taken for one here, and any declaration.
+    // Nothing but blanks, comments and instructions up to the end of a full head: what
+    // follows them may be HTML (LibreOffice looks further).
+    const OfficeInput headEnded = head.size() >= kSniffedHeadBytes ? OfficeInput::Html : OfficeInput::Other;
     while (at < text.size()) {
         while (at < text.size() && Blank(text[at]))
             ++at;
         const std::string_view tag = std::string_view(text).substr(at);
-        if (tag.empty() || tag[0] != '<')
+        if (tag.empty())
+            return headEnded;
+        if (tag[0] != '<')
             return OfficeInput::Other;
         if (StartsNoCase(tag, "<!--")) {
             const std::size_t close = text.find("-->", at + 4);
@@ -233,7 +238,7 @@ OfficeInput SniffOfficeInput(const std::string& head)
         return end == tag.size() || Blank(tag[end]) || tag[end] == '>' || tag[end] == '/' ? OfficeInput::Html
                                                                                            : OfficeInput::Other;
     }
-    return OfficeInput::Other;
+    return headEnded;
 }
 
 std::string WithoutLinkingFields(const std::string& input)

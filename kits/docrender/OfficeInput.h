@@ -35,7 +35,12 @@ enum class OfficeInput {
     Rtf,    // given as a copy without its linking fields
 };
 
-// What a document whose first bytes (up to 4 KiB) are `head` holds.
+// How much of a document is looked at.
+constexpr std::size_t kSniffedHeadBytes = 4096;
+
+// What a document whose first bytes (up to kSniffedHeadBytes) are `head` holds. A
+// head that is blanks, comments and instructions to its end tells nothing of what
+// follows, and is taken for HTML.
 OfficeInput SniffOfficeInput(const std::string& head);
 
 // The RTF text `rtf` without the instructions of fields that are not plain fields.

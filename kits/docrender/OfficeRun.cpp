@@ -280,7 +280,7 @@ bool Stage(const fs::path& input, const fs::path& staged)
     if (!fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) || ec)
         return false;
     std::ifstream in(staged, std::ios::binary);
-    std::string head(4096, '\0');
+    std::string head(kSniffedHeadBytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
     switch (SniffOfficeInput(head)) {

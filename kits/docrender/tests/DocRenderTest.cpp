@@ -365,6 +365,11 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"PK\x03\x04", OfficeInput::Other},
         {"Dear class, 3 < 4 and <b> is bold", OfficeInput::Other},
         {"", OfficeInput::Other},
+        {"   \r\n\t", OfficeInput::Other},
+        // A full head of blanks, comments or instructions tells nothing of what follows.
+        {std::string(docrender::kSniffedHeadBytes, ' '), OfficeInput::Html},
+        {"<!-- a -->" + std::string(docrender::kSniffedHeadBytes, '\n'), OfficeInput::Html},
+        {"<?xml version=\"1.0\"?>" + std::string(docrender::kSniffedHeadBytes, '\r'), OfficeInput::Html},
     };
     for (const auto& c : sniffed) {
         SCOPED_TRACE(c.head);
