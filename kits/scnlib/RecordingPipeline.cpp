@@ -987,13 +987,17 @@ struct RecordingPipeline::State {
         GstClockTime nextPts = GST_CLOCK_TIME_NONE;
         // The sound server went away and has not come back: nothing more is on its way.
         bool lost = false;
+        // The device is suspended and gives nothing (the last of `muted` open meanwhile):
+        // nothing is on its way either until it resumes.
+        bool silent = false;
         // Where the silence handed in while the server was away ends, in running time:
         // sound that comes again is never placed before it.
         GstClockTime filledTo = GST_CLOCK_TIME_NONE;
         // The stretches of running time without sound for that, or for sound the server
         // dropped; the last one open (GST_CLOCK_TIME_NONE) while the server is away.
         std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
-        // The stretches the device gave nothing (suspended).
+        // The stretches the device gave nothing (suspended); the last one open
+        // (GST_CLOCK_TIME_NONE) while it is suspended.
         std::vector<std::pair<GstClockTime, GstClockTime>> muted;
         GstClockTime dropped = 0;  // sound the stack could not take, in time
         GstClockTime firstDropped = GST_CLOCK_TIME_NONE;  // where, in running time, it began
@@ -1001,7 +1005,8 @@ struct RecordingPipeline::State {
         bool suspendedAtEnd = false;    // the device was suspended when the stop came
     };
     std::vector<std::unique_ptr<Source>> sources;
-    // Hands in silence while a source's server is away (StartFilling).
+    // Hands in silence while a source's server is away or its device is suspended
+    // (StartFilling).
     std::thread filler;
     std::condition_variable fillerWake;
     bool fillerStop = false;  // under `mutex`
@@ -1042,8 +1047,9 @@ struct RecordingPipeline::State {
         return static_cast<GstClockTime>(ns) - base;
     }
 
-    // Hands in silence for every source whose server is away, up to kLostFillLag
-    // behind the recording's time, until the stop.
+    // Hands in silence for every source that sends nothing (its server away, its device
+    // suspended), up to kLostFillLag behind the recording's time, until the stop: the
+    // file's streams go on together, and a kill leaves the picture up to it.
     void StartFilling()
     {
         filler = std::thread([this] {
@@ -1075,10 +1081,12 @@ struct RecordingPipeline::State {
             return;
         const GstClockTime upTo = now - kLostFillLag;
         for (auto& source : sources) {
-            if (source->video || !source->lost || !source->appsrc || source->frameBytes <= 0 || source->rate <= 0)
+            if (source->video || !(source->lost || source->silent) || !source->appsrc || source->frameBytes <= 0 ||
+                source->rate <= 0)
                 continue;
+            const auto& open = source->lost ? source->unheard : source->muted;
             GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts
-                                : !source->unheard.empty()               ? source->unheard.back().first
+                                : !open.empty()                          ? open.back().first
                                                                          : upTo;
             while (from < upTo) {
                 const GstClockTime to = std::min(upTo, from + kSilencePiece);
@@ -1153,6 +1161,9 @@ struct RecordingPipeline::State {
             std::lock_guard lock(mutex);
             if (released)
                 return;
+            // Sound came: a device said suspended gives again (its Muted said where).
+            if (source.silent)
+                EndSilence(source, pts, pts);
             // What the silence stood in for while the server was away is not sound come
             // again (a server that runs again sends what it made up meanwhile).
             if (GST_CLOCK_TIME_IS_VALID(source.filledTo) && pts < source.filledTo) {
@@ -1197,19 +1208,49 @@ struct RecordingPipeline::State {
             std::lock_guard lock(mutex);
             if (event == SoundReader::Event::Dropped) {
                 source.unheard.emplace_back(running, until);
+            } else if (event == SoundReader::Event::Silent) {
+                if (!source.silent && !source.lost) {
+                    source.silent = true;
+                    source.muted.emplace_back(running, GST_CLOCK_TIME_NONE);
+                }
             } else if (event == SoundReader::Event::Muted) {
-                source.muted.emplace_back(running, until);
+                if (source.silent)
+                    EndSilence(source, running, until);
+                else
+                    source.muted.emplace_back(running, until);
             } else if (lost && !source.lost) {
+                if (source.silent)
+                    EndSilence(source, running, running);
                 source.lost = true;
                 source.unheard.emplace_back(running, GST_CLOCK_TIME_NONE);
+            } else if (!lost && source.silent) {
+                EndSilence(source, running, running);
             } else if (!lost && source.lost) {
                 source.lost = false;
                 source.unheard.back().second = std::max(running, source.unheard.back().first);
-                // The sound that comes now is on the new stream's clock.
+                // The sound that comes now is on the new stream's clock. What a server
+                // that stood still sends for the time it stood is made up: none of it
+                // goes in before the sound came back.
                 source.nextPts = GST_CLOCK_TIME_NONE;
+                source.filledTo = GST_CLOCK_TIME_IS_VALID(source.filledTo)
+                                      ? std::max(source.filledTo, source.unheard.back().second)
+                                      : source.unheard.back().second;
             }
         }
         endReached.notify_all();
+    }
+
+    // Under `mutex`: the suspended device of `source` gave nothing from `from` (or from
+    // where it was said suspended, if sooner) to `to`, and gives again. The sound that
+    // comes now is on its resumed stream's clock, and never goes in before the silence
+    // handed in meanwhile ends.
+    static void EndSilence(Source& source, GstClockTime from, GstClockTime to)
+    {
+        source.silent = false;
+        auto& open = source.muted.back();
+        open.first = std::min(open.first, from);
+        open.second = std::max(open.first, to);
+        source.nextPts = GST_CLOCK_TIME_NONE;
     }
 
     GstClockTime RunningTime() const
@@ -1359,7 +1400,7 @@ struct RecordingPipeline::State {
         {
             std::lock_guard lock(mutex);
             for (auto& source : sources) {
-                if (source->video || source->reached || source->lost)
+                if (source->video || source->reached || source->lost || source->silent)
                     continue;
                 const GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts : 0;
                 if (end->stopAt > from + kShortAtEnd)
@@ -1446,7 +1487,7 @@ struct RecordingPipeline::State {
                         each->emplace_back(static_cast<double>(a) / GST_SECOND, static_cast<double>(b - a) / GST_SECOND);
         };
         onFile(&Source::unheard, result.soundLostAt, result.soundLostFor, &result.soundLostStretches);
-        onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor);
+        onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor, &result.soundMutedStretches);
         // Where the first of what the disk could not take lies.
         std::optional<GstClockTime> droppedAt;
         const auto droppedFrom = [&](GstClockTime running) {
@@ -1487,7 +1528,8 @@ struct RecordingPipeline::State {
 
     bool AllReached() const
     {
-        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->reached || s->lost; });
+        return std::all_of(sources.begin(), sources.end(),
+                           [](const auto& s) { return s->reached || s->lost || s->silent; });
     }
 
     // Before the stack stops: the frames the sources keep go back (a screen source's
@@ -1994,6 +2036,18 @@ RecordingLossMs::RecordingLossMs(const RecordingResult& r)
     droppedAt = place(r.droppedAt);
     for (const auto& [at, length] : r.soundLostStretches)
         soundLostStretches.emplace_back(ms(at), ms(length));
+    std::vector<std::pair<double, double>> missing = r.soundLostStretches;
+    missing.insert(missing.end(), r.soundMutedStretches.begin(), r.soundMutedStretches.end());
+    std::sort(missing.begin(), missing.end());
+    std::vector<std::pair<double, double>> merged;  // from, to
+    for (const auto& [at, length] : missing) {
+        if (!merged.empty() && at <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, at + length);
+        else
+            merged.emplace_back(at, at + length);
+    }
+    for (const auto& [from, to] : merged)
+        soundMissingStretches.emplace_back(ms(from), ms(to - from));
 }
 
 RecordingResult RecordingPipeline::SoFar() const { return m_state ? m_state->Partial() : m_result; }

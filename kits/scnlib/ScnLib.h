@@ -86,8 +86,9 @@ SUITE_EXPORT BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int*
 // how long it is, in milliseconds (ScnLib_GetLastRecordingLoss gives the first's place
 // and all of them together). FALSE past the last one, and before the first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs);
-// The same for the recording running now (or paused), as found so far: a stretch still
-// going on is as long as up to now. FALSE past the last one, and without a recording.
+// The same for the recording running now (or paused), as found so far, with the
+// stretches its microphone gave nothing too (suspended): every stretch without sound,
+// whatever the reason. A stretch still going on is as long as up to now. FALSE past the last one, and without a recording.
 // Each call looks at the recording anew: a caller that wants them all asks while they
 // are few, as a loss is rare.
 SUITE_EXPORT BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs);
