@@ -130,9 +130,10 @@ std::string CutAt(int fd, std::uint64_t at)
 // movi lists and the lengths of its streams are put in, so that a player reads the
 // chunks there are and shows the recording's length. A recording past 1 GiB goes on in
 // further RIFF AVIX lists, each with a movi list of its own; each is put right the same
-// way. Without an index a player finds the chunks by reading them.
+// way. Without an index a player finds the chunks by reading them. The frames of the
+// picture kept go in `kept`, once the chunks were walked.
 // What went wrong doing so; empty when nothing did.
-std::string EndAviOnWholeChunks(int fd)
+std::string EndAviOnWholeChunks(int fd, std::optional<std::uint64_t>& kept)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0)
@@ -240,6 +241,7 @@ std::string EndAviOnWholeChunks(int fd)
         if (stream.video && frames == 0)
             frames = stream.chunks;
     }
+    kept = frames;
     put(totalFramesAt, parts.size() > 1 ? framesInFirst : frames);
     put(allFramesAt, frames);
     return error.empty() ? std::string() : " (the file could not be ended on its last whole chunk: " + error + ")";
@@ -501,11 +503,25 @@ public:
         std::lock_guard lock(m_mutex);
         return !m_error.empty();
     }
-    // How far into the recording the bytes written to the file reach.
+    // How far into the recording the bytes written to the file reach, and its picture:
+    // a muxer that writes the sound ahead of the picture (AVI) leaves the picture's end
+    // short of the sound's when the file is cut.
     GstClockTime WrittenUpTo()
     {
         std::lock_guard lock(m_mutex);
         return m_writtenUpTo;
+    }
+    GstClockTime PictureWrittenUpTo()
+    {
+        std::lock_guard lock(m_mutex);
+        return GST_CLOCK_TIME_IS_VALID(m_pictureWrittenUpTo) ? std::min(m_pictureWrittenUpTo, m_writtenUpTo)
+                                                             : m_writtenUpTo;
+    }
+    // Whether the write that failed found no room for the file (a full disk).
+    bool Full()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_full;
     }
 
 private:
@@ -586,7 +602,14 @@ private:
                 continue;
             if (n <= 0) {
                 failedAt = piece.at + done;
-                return std::strerror(n < 0 ? errno : ENOSPC);
+                const int why = n < 0 ? errno : ENOSPC;
+                // No room left for the file: the disk, the account's share of it, or
+                // the largest file the disk takes.
+                if (why == ENOSPC || why == EDQUOT || why == EFBIG) {
+                    std::lock_guard lock(m_mutex);
+                    m_full = true;
+                }
+                return std::strerror(why);
             }
             done += static_cast<std::size_t>(n);
         }
@@ -602,8 +625,15 @@ private:
         switch (m_container) {
         case Container::Mp4:
             return CutToWholeFragments(piece, failedAt);
-        case Container::Avi:
-            return EndAviOnWholeChunks(m_fd);
+        case Container::Avi: {
+            std::optional<std::uint64_t> frames;
+            std::string error = EndAviOnWholeChunks(m_fd, frames);
+            // The file's picture runs from its first frame, one frame after another.
+            std::lock_guard lock(m_mutex);
+            if (frames)
+                m_pictureWrittenUpTo = *frames * m_frame;
+            return error;
+        }
         case Container::Asf:
             return EndAsfOnWholePackets(m_fd, static_cast<std::uint32_t>((m_frame + GST_MSECOND - 1) / GST_MSECOND));
         }
@@ -638,6 +668,8 @@ private:
     std::size_t m_unwritten = 0;
     std::uint64_t m_writes = 0;
     GstClockTime m_writtenUpTo = 0;
+    GstClockTime m_pictureWrittenUpTo = GST_CLOCK_TIME_NONE;  // the picture's end, where known apart
+    bool m_full = false;
     bool m_nextIsFragment = false;  // under m_mutex
     // Where the last fragment whose first bytes were written begins (the writer's thread).
     std::uint64_t m_lastFragment = 0;
@@ -1434,6 +1466,7 @@ struct RecordingPipeline::State {
         // A write that failed (a full disk) ended the file where it stood: what was
         // recorded after it never reached it, and is counted as dropped.
         RecordingResult result = Partial(writer->WriteFailed());
+        result.diskFull = writer->Full();
         result.finished = ended && result.soundDropped == 0 && result.pictureDropped == 0;
         if (!ended && result.failure.empty())
             result.failure = "the file was not finished";
@@ -1511,12 +1544,18 @@ struct RecordingPipeline::State {
             if (const auto firstWait = writer->FirstWait(); firstWait && waited > 0)
                 droppedFrom(RunningTimeOf(*firstWait).value_or(0));
             if (gaveUp) {
+                // Each stream's loss from its own end in the file.
                 const GstClockTime written = std::min(writer->WrittenUpTo(), endAt);
+                const GstClockTime pictureWritten = std::min(writer->PictureWrittenUpTo(), endAt);
                 const double unwritten = static_cast<double>(endAt - written) / GST_SECOND;
-                if (unwritten > 0) {
-                    result.pictureDropped = std::max(result.pictureDropped, unwritten);
-                    if (std::any_of(sources.begin(), sources.end(), [](const auto& s) { return !s->video; }))
-                        result.soundDropped = std::max(result.soundDropped, unwritten);
+                const double pictureUnwritten = static_cast<double>(endAt - pictureWritten) / GST_SECOND;
+                if (pictureUnwritten > 0) {
+                    result.pictureDropped = std::max(result.pictureDropped, pictureUnwritten);
+                    droppedAt = std::min(droppedAt.value_or(pictureWritten), pictureWritten);
+                }
+                if (unwritten > 0 &&
+                    std::any_of(sources.begin(), sources.end(), [](const auto& s) { return !s->video; })) {
+                    result.soundDropped = std::max(result.soundDropped, unwritten);
                     droppedAt = std::min(droppedAt.value_or(written), written);
                 }
             }

@@ -106,6 +106,8 @@ struct RecordingResult {
     double soundDropped = 0;    // sound the disk could not take, dropped
     double pictureDropped = 0;  // picture the disk could not take, dropped
     double droppedAt = -1;      // where the first of that lies; -1 nothing was
+    // A write found no room for the file (a full disk): the file ends there.
+    bool diskFull = false;
     std::string failure;        // what failed, in the failing part's words
 };
 

@@ -301,6 +301,13 @@ BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs)
     return TRUE;
 }
 
+BOOL ScnLib_LastRecordingFilledTheDisk()
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    return kit.last && kit.last->diskFull ? TRUE : FALSE;
+}
+
 BOOL ScnLib_HasFailed()
 {
     const auto recording = Running();

@@ -92,6 +92,10 @@ SUITE_EXPORT BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* 
 // Each call looks at the recording anew: a caller that wants them all asks while they
 // are few, as a loss is rare.
 SUITE_EXPORT BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs);
+// TRUE when the last stop's recording was cut by a full disk (no room left for its
+// file: the disk, the account's share of it, or the largest file the disk takes); the
+// file ends where the disk filled. FALSE before the first stop.
+SUITE_EXPORT BOOL ScnLib_LastRecordingFilledTheDisk();
 // TRUE when the running recording failed part-way (the disk full): it records nothing
 // more, stays "recording" until it is stopped, and the stop answers FALSE. Noticed when
 // it happens. A sound device or server that goes away is no failure: the recording goes

@@ -861,21 +861,37 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         std::size_t disk;
         bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
         bool length;  // its header is checked for how long it plays
+        // How near the picture's end in the file the loss is placed: an MP4 is kept to
+        // its last whole fragment (half a second); an AVI's muxer writes the sound ahead
+        // of the picture (`soundAhead`), and each stream's loss begins at its own end.
+        double placed;
+        bool soundAhead;
     } cases[] = {
-        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox, false},
+        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox, false, 0.6, false},
         {"MP4, the kit, a slow disk",
          {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=600"},
          "slow.mp4",
          48 << 10,
          EndsOnAWholeBox,
+         false,
+         0.6,
          false},
         {"AVI, the facade's engine",
          {kVarsk, "RECORDING_CHILD_CONTAINER=avi"},
          "full.avi",
          640 << 10,
          AviIsWholeChunks,
+         true,
+         2 * kFrame,
          true},
-        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10, nullptr, true},
+        {"ASF, the facade's engine",
+         {kVarsk, "RECORDING_CHILD_CONTAINER=asf"},
+         "full.asf",
+         256 << 10,
+         nullptr,
+         true,
+         0.6,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -922,11 +938,14 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
                                    std::to_string(run.soundDroppedMs) + " ms; the file plays " +
                                    std::to_string(picture) + " s, the stop at " + std::to_string(stop) + " s";
         ASSERT_GE(run.droppedAtMs, 0) << report;
-        EXPECT_NEAR(run.droppedAtMs / 1000.0, picture, 0.6) << report;
+        EXPECT_NEAR(run.droppedAtMs / 1000.0, picture, c.placed) << report;
         EXPECT_GT(run.pictureDroppedMs, 0) << report;
         EXPECT_GT(run.soundDroppedMs, 0) << report;
         EXPECT_NEAR((run.droppedAtMs + run.pictureDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
-        EXPECT_NEAR((run.droppedAtMs + run.soundDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
+        const double soundEnd = c.soundAhead ? info.Find("audio")->duration : run.droppedAtMs / 1000.0;
+        if (c.soundAhead)
+            EXPECT_GT(soundEnd, picture) << report;
+        EXPECT_NEAR(soundEnd + run.soundDroppedMs / 1000.0, stop, kReportedWithin + zeroWithin) << report;
     }
 }
 
