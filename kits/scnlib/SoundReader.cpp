@@ -555,6 +555,7 @@ bool SoundReader::Read(Pulse& pulse)
     // is said on the count the server gave when it was found.
     if (gap)
         sayDropped(*gap, gap->heard - Span(gap->position));
+    standstill.Reset();  // a question still out is given up under the main loop's lock
     pa_threaded_mainloop_unlock(loop);
     for (const auto& [event, span] : notices)
         if (m_notice)

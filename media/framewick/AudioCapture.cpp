@@ -619,6 +619,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         handOn(bytes, date(read - pending.size()));
     }
     std::string why = serverSilent ? "the sound server stopped answering" : pulse.Error();
+    standstill.Reset();  // a question still out is given up under the main loop's lock
     pa_threaded_mainloop_unlock(loop);
     // A server that stopped answering is gone, at the stop too: the sound ended with
     // the last that came.
