@@ -942,7 +942,9 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         EXPECT_GT(run.pictureDroppedMs, 0) << report;
         EXPECT_GT(run.soundDroppedMs, 0) << report;
         EXPECT_NEAR((run.droppedAtMs + run.pictureDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
-        const double soundEnd = c.soundAhead ? info.Find("audio")->duration : run.droppedAtMs / 1000.0;
+        // The sound's own end: the sound the file holds, decoded, from its start.
+        const double soundEnd = c.soundAhead ? static_cast<double>(DecodeAudio(file, 8000, 1).size()) / 8000
+                                             : run.droppedAtMs / 1000.0;
         if (c.soundAhead)
             EXPECT_GT(soundEnd, picture) << report;
         EXPECT_NEAR(soundEnd + run.soundDroppedMs / 1000.0, stop, kReportedWithin + zeroWithin) << report;
