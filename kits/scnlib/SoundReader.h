@@ -28,7 +28,10 @@
 // not suspended (a hung or stopped server), the reader says so (Notice Lost) and
 // connects again every kReconnectEvery, to the chosen source and else to the default
 // one, until it reads again or is stopped. It never fails the recording: a recording
-// without sound goes on.
+// without sound goes on. A server that stood still only briefly (shorter than the reader
+// looks before it takes it for stopped) is told by its own answer to a question the
+// reader keeps out while nothing comes (platform/audio/LooksForSound.h): the sound is
+// said lost from the end of the last that came to when the server ran again.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
