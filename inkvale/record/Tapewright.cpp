@@ -47,6 +47,9 @@ constexpr const wchar_t* kSoundLostDefault =
     L"녹화 중 %s부터 %d초 동안 소리가 녹음되지 않았습니다(소리 장치나 소리 서버가 소리를 보내지 않았습니다). 나머지 녹화는 저장되었습니다.";
 constexpr UINT kDroppedText = 1804;
 constexpr const wchar_t* kDroppedDefault = L"디스크가 녹화를 따라가지 못해 %s부터 소리 %d초, 화면 %d초가 빠졌습니다.";
+constexpr UINT kDiskFullText = 1808;
+constexpr const wchar_t* kDiskFullDefault =
+    L"디스크가 가득 차서 %s부터 녹화가 저장되지 않았습니다(소리 %d초, 화면 %d초가 빠졌습니다). 디스크 공간을 확보한 뒤 다시 녹화해 주시기 바랍니다.";
 constexpr UINT kMutedText = 1806;
 constexpr const wchar_t* kMutedDefault = L"녹화 중 %s부터 %d초 동안 마이크가 소리를 보내지 않았습니다(마이크가 꺼져 있었습니다).";
 constexpr UINT kMoreLostText = 1807;
@@ -228,11 +231,15 @@ std::wstring CTapewright::LastStopLoss()
         add(line);
     if (mutedAtMs >= 0 && mutedMs > 0)
         add(platform::FormatW(Said(kMutedText, kMutedDefault).c_str(), When(mutedAtMs).c_str(), Seconds(mutedMs)));
+    // A full disk is named as such, with where the file ends and what never reached it;
+    // a disk that only could not keep up lost what it dropped.
+    const bool full = ::ScnLib_LastRecordingFilledTheDisk() != FALSE;
     if (soundDroppedMs > 0 || pictureDroppedMs > 0)
-        add(platform::FormatW(Said(kDroppedText, kDroppedDefault).c_str(), When(droppedAtMs).c_str(),
-                              Seconds(soundDroppedMs), Seconds(pictureDroppedMs)));
+        add(platform::FormatW(full ? Said(kDiskFullText, kDiskFullDefault).c_str()
+                                   : Said(kDroppedText, kDroppedDefault).c_str(),
+                              When(droppedAtMs).c_str(), Seconds(soundDroppedMs), Seconds(pictureDroppedMs)));
     // A recording that failed part-way (a full disk) and lost nothing else said so.
-    if (text.empty() && !s_lastFinished)
+    else if (full || (text.empty() && !s_lastFinished))
         add(Said(kFailedText, kFailedDefault));
     return text;
 }

@@ -130,9 +130,10 @@ std::string CutAt(int fd, std::uint64_t at)
 // movi lists and the lengths of its streams are put in, so that a player reads the
 // chunks there are and shows the recording's length. A recording past 1 GiB goes on in
 // further RIFF AVIX lists, each with a movi list of its own; each is put right the same
-// way. Without an index a player finds the chunks by reading them.
+// way. Without an index a player finds the chunks by reading them. The frames of the
+// picture kept go in `kept`, once the chunks were walked.
 // What went wrong doing so; empty when nothing did.
-std::string EndAviOnWholeChunks(int fd)
+std::string EndAviOnWholeChunks(int fd, std::optional<std::uint64_t>& kept)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0)
@@ -240,6 +241,7 @@ std::string EndAviOnWholeChunks(int fd)
         if (stream.video && frames == 0)
             frames = stream.chunks;
     }
+    kept = frames;
     put(totalFramesAt, parts.size() > 1 ? framesInFirst : frames);
     put(allFramesAt, frames);
     return error.empty() ? std::string() : " (the file could not be ended on its last whole chunk: " + error + ")";
@@ -501,11 +503,25 @@ public:
         std::lock_guard lock(m_mutex);
         return !m_error.empty();
     }
-    // How far into the recording the bytes written to the file reach.
+    // How far into the recording the bytes written to the file reach, and its picture:
+    // a muxer that writes the sound ahead of the picture (AVI) leaves the picture's end
+    // short of the sound's when the file is cut.
     GstClockTime WrittenUpTo()
     {
         std::lock_guard lock(m_mutex);
         return m_writtenUpTo;
+    }
+    GstClockTime PictureWrittenUpTo()
+    {
+        std::lock_guard lock(m_mutex);
+        return GST_CLOCK_TIME_IS_VALID(m_pictureWrittenUpTo) ? std::min(m_pictureWrittenUpTo, m_writtenUpTo)
+                                                             : m_writtenUpTo;
+    }
+    // Whether the write that failed found no room for the file (a full disk).
+    bool Full()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_full;
     }
 
 private:
@@ -586,7 +602,14 @@ private:
                 continue;
             if (n <= 0) {
                 failedAt = piece.at + done;
-                return std::strerror(n < 0 ? errno : ENOSPC);
+                const int why = n < 0 ? errno : ENOSPC;
+                // No room left for the file: the disk, the account's share of it, or
+                // the largest file the disk takes.
+                if (why == ENOSPC || why == EDQUOT || why == EFBIG) {
+                    std::lock_guard lock(m_mutex);
+                    m_full = true;
+                }
+                return std::strerror(why);
             }
             done += static_cast<std::size_t>(n);
         }
@@ -602,8 +625,15 @@ private:
         switch (m_container) {
         case Container::Mp4:
             return CutToWholeFragments(piece, failedAt);
-        case Container::Avi:
-            return EndAviOnWholeChunks(m_fd);
+        case Container::Avi: {
+            std::optional<std::uint64_t> frames;
+            std::string error = EndAviOnWholeChunks(m_fd, frames);
+            // The file's picture runs from its first frame, one frame after another.
+            std::lock_guard lock(m_mutex);
+            if (frames)
+                m_pictureWrittenUpTo = *frames * m_frame;
+            return error;
+        }
         case Container::Asf:
             return EndAsfOnWholePackets(m_fd, static_cast<std::uint32_t>((m_frame + GST_MSECOND - 1) / GST_MSECOND));
         }
@@ -638,6 +668,8 @@ private:
     std::size_t m_unwritten = 0;
     std::uint64_t m_writes = 0;
     GstClockTime m_writtenUpTo = 0;
+    GstClockTime m_pictureWrittenUpTo = GST_CLOCK_TIME_NONE;  // the picture's end, where known apart
+    bool m_full = false;
     bool m_nextIsFragment = false;  // under m_mutex
     // Where the last fragment whose first bytes were written begins (the writer's thread).
     std::uint64_t m_lastFragment = 0;
@@ -987,13 +1019,17 @@ struct RecordingPipeline::State {
         GstClockTime nextPts = GST_CLOCK_TIME_NONE;
         // The sound server went away and has not come back: nothing more is on its way.
         bool lost = false;
+        // The device is suspended and gives nothing (the last of `muted` open meanwhile):
+        // nothing is on its way either until it resumes.
+        bool silent = false;
         // Where the silence handed in while the server was away ends, in running time:
         // sound that comes again is never placed before it.
         GstClockTime filledTo = GST_CLOCK_TIME_NONE;
         // The stretches of running time without sound for that, or for sound the server
         // dropped; the last one open (GST_CLOCK_TIME_NONE) while the server is away.
         std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
-        // The stretches the device gave nothing (suspended).
+        // The stretches the device gave nothing (suspended); the last one open
+        // (GST_CLOCK_TIME_NONE) while it is suspended.
         std::vector<std::pair<GstClockTime, GstClockTime>> muted;
         GstClockTime dropped = 0;  // sound the stack could not take, in time
         GstClockTime firstDropped = GST_CLOCK_TIME_NONE;  // where, in running time, it began
@@ -1001,7 +1037,8 @@ struct RecordingPipeline::State {
         bool suspendedAtEnd = false;    // the device was suspended when the stop came
     };
     std::vector<std::unique_ptr<Source>> sources;
-    // Hands in silence while a source's server is away (StartFilling).
+    // Hands in silence while a source's server is away or its device is suspended
+    // (StartFilling).
     std::thread filler;
     std::condition_variable fillerWake;
     bool fillerStop = false;  // under `mutex`
@@ -1042,8 +1079,9 @@ struct RecordingPipeline::State {
         return static_cast<GstClockTime>(ns) - base;
     }
 
-    // Hands in silence for every source whose server is away, up to kLostFillLag
-    // behind the recording's time, until the stop.
+    // Hands in silence for every source that sends nothing (its server away, its device
+    // suspended), up to kLostFillLag behind the recording's time, until the stop: the
+    // file's streams go on together, and a kill leaves the picture up to it.
     void StartFilling()
     {
         filler = std::thread([this] {
@@ -1075,10 +1113,12 @@ struct RecordingPipeline::State {
             return;
         const GstClockTime upTo = now - kLostFillLag;
         for (auto& source : sources) {
-            if (source->video || !source->lost || !source->appsrc || source->frameBytes <= 0 || source->rate <= 0)
+            if (source->video || !(source->lost || source->silent) || !source->appsrc || source->frameBytes <= 0 ||
+                source->rate <= 0)
                 continue;
+            const auto& open = source->lost ? source->unheard : source->muted;
             GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts
-                                : !source->unheard.empty()               ? source->unheard.back().first
+                                : !open.empty()                          ? open.back().first
                                                                          : upTo;
             while (from < upTo) {
                 const GstClockTime to = std::min(upTo, from + kSilencePiece);
@@ -1153,6 +1193,9 @@ struct RecordingPipeline::State {
             std::lock_guard lock(mutex);
             if (released)
                 return;
+            // Sound came: a device said suspended gives again (its Muted said where).
+            if (source.silent)
+                EndSilence(source, pts, pts);
             // What the silence stood in for while the server was away is not sound come
             // again (a server that runs again sends what it made up meanwhile).
             if (GST_CLOCK_TIME_IS_VALID(source.filledTo) && pts < source.filledTo) {
@@ -1197,19 +1240,49 @@ struct RecordingPipeline::State {
             std::lock_guard lock(mutex);
             if (event == SoundReader::Event::Dropped) {
                 source.unheard.emplace_back(running, until);
+            } else if (event == SoundReader::Event::Silent) {
+                if (!source.silent && !source.lost) {
+                    source.silent = true;
+                    source.muted.emplace_back(running, GST_CLOCK_TIME_NONE);
+                }
             } else if (event == SoundReader::Event::Muted) {
-                source.muted.emplace_back(running, until);
+                if (source.silent)
+                    EndSilence(source, running, until);
+                else
+                    source.muted.emplace_back(running, until);
             } else if (lost && !source.lost) {
+                if (source.silent)
+                    EndSilence(source, running, running);
                 source.lost = true;
                 source.unheard.emplace_back(running, GST_CLOCK_TIME_NONE);
+            } else if (!lost && source.silent) {
+                EndSilence(source, running, running);
             } else if (!lost && source.lost) {
                 source.lost = false;
                 source.unheard.back().second = std::max(running, source.unheard.back().first);
-                // The sound that comes now is on the new stream's clock.
+                // The sound that comes now is on the new stream's clock. What a server
+                // that stood still sends for the time it stood is made up: none of it
+                // goes in before the sound came back.
                 source.nextPts = GST_CLOCK_TIME_NONE;
+                source.filledTo = GST_CLOCK_TIME_IS_VALID(source.filledTo)
+                                      ? std::max(source.filledTo, source.unheard.back().second)
+                                      : source.unheard.back().second;
             }
         }
         endReached.notify_all();
+    }
+
+    // Under `mutex`: the suspended device of `source` gave nothing from `from` (or from
+    // where it was said suspended, if sooner) to `to`, and gives again. The sound that
+    // comes now is on its resumed stream's clock, and never goes in before the silence
+    // handed in meanwhile ends.
+    static void EndSilence(Source& source, GstClockTime from, GstClockTime to)
+    {
+        source.silent = false;
+        auto& open = source.muted.back();
+        open.first = std::min(open.first, from);
+        open.second = std::max(open.first, to);
+        source.nextPts = GST_CLOCK_TIME_NONE;
     }
 
     GstClockTime RunningTime() const
@@ -1359,7 +1432,7 @@ struct RecordingPipeline::State {
         {
             std::lock_guard lock(mutex);
             for (auto& source : sources) {
-                if (source->video || source->reached || source->lost)
+                if (source->video || source->reached || source->lost || source->silent)
                     continue;
                 const GstClockTime from = GST_CLOCK_TIME_IS_VALID(source->nextPts) ? source->nextPts : 0;
                 if (end->stopAt > from + kShortAtEnd)
@@ -1393,6 +1466,7 @@ struct RecordingPipeline::State {
         // A write that failed (a full disk) ended the file where it stood: what was
         // recorded after it never reached it, and is counted as dropped.
         RecordingResult result = Partial(writer->WriteFailed());
+        result.diskFull = writer->Full();
         result.finished = ended && result.soundDropped == 0 && result.pictureDropped == 0;
         if (!ended && result.failure.empty())
             result.failure = "the file was not finished";
@@ -1446,7 +1520,7 @@ struct RecordingPipeline::State {
                         each->emplace_back(static_cast<double>(a) / GST_SECOND, static_cast<double>(b - a) / GST_SECOND);
         };
         onFile(&Source::unheard, result.soundLostAt, result.soundLostFor, &result.soundLostStretches);
-        onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor);
+        onFile(&Source::muted, result.soundMutedAt, result.soundMutedFor, &result.soundMutedStretches);
         // Where the first of what the disk could not take lies.
         std::optional<GstClockTime> droppedAt;
         const auto droppedFrom = [&](GstClockTime running) {
@@ -1470,12 +1544,18 @@ struct RecordingPipeline::State {
             if (const auto firstWait = writer->FirstWait(); firstWait && waited > 0)
                 droppedFrom(RunningTimeOf(*firstWait).value_or(0));
             if (gaveUp) {
+                // Each stream's loss from its own end in the file.
                 const GstClockTime written = std::min(writer->WrittenUpTo(), endAt);
+                const GstClockTime pictureWritten = std::min(writer->PictureWrittenUpTo(), endAt);
                 const double unwritten = static_cast<double>(endAt - written) / GST_SECOND;
-                if (unwritten > 0) {
-                    result.pictureDropped = std::max(result.pictureDropped, unwritten);
-                    if (std::any_of(sources.begin(), sources.end(), [](const auto& s) { return !s->video; }))
-                        result.soundDropped = std::max(result.soundDropped, unwritten);
+                const double pictureUnwritten = static_cast<double>(endAt - pictureWritten) / GST_SECOND;
+                if (pictureUnwritten > 0) {
+                    result.pictureDropped = std::max(result.pictureDropped, pictureUnwritten);
+                    droppedAt = std::min(droppedAt.value_or(pictureWritten), pictureWritten);
+                }
+                if (unwritten > 0 &&
+                    std::any_of(sources.begin(), sources.end(), [](const auto& s) { return !s->video; })) {
+                    result.soundDropped = std::max(result.soundDropped, unwritten);
                     droppedAt = std::min(droppedAt.value_or(written), written);
                 }
             }
@@ -1487,7 +1567,8 @@ struct RecordingPipeline::State {
 
     bool AllReached() const
     {
-        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->reached || s->lost; });
+        return std::all_of(sources.begin(), sources.end(),
+                           [](const auto& s) { return s->reached || s->lost || s->silent; });
     }
 
     // Before the stack stops: the frames the sources keep go back (a screen source's
@@ -1994,6 +2075,18 @@ RecordingLossMs::RecordingLossMs(const RecordingResult& r)
     droppedAt = place(r.droppedAt);
     for (const auto& [at, length] : r.soundLostStretches)
         soundLostStretches.emplace_back(ms(at), ms(length));
+    std::vector<std::pair<double, double>> missing = r.soundLostStretches;
+    missing.insert(missing.end(), r.soundMutedStretches.begin(), r.soundMutedStretches.end());
+    std::sort(missing.begin(), missing.end());
+    std::vector<std::pair<double, double>> merged;  // from, to
+    for (const auto& [at, length] : missing) {
+        if (!merged.empty() && at <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, at + length);
+        else
+            merged.emplace_back(at, at + length);
+    }
+    for (const auto& [from, to] : merged)
+        soundMissingStretches.emplace_back(ms(from), ms(to - from));
 }
 
 RecordingResult RecordingPipeline::SoFar() const { return m_state ? m_state->Partial() : m_result; }

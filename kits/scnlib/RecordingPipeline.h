@@ -98,12 +98,16 @@ struct RecordingResult {
     // is (stretches that touch or overlap are one); soundLostAt is the first's place,
     // soundLostFor all of them together.
     std::vector<std::pair<double, double>> soundLostStretches;
-    // Where the microphone first gave nothing (suspended; -1 never), and how long.
+    // Where the microphone first gave nothing (suspended; -1 never), and how long; each
+    // stretch it gave nothing, as soundLostStretches.
     double soundMutedAt = -1;
     double soundMutedFor = 0;
+    std::vector<std::pair<double, double>> soundMutedStretches;
     double soundDropped = 0;    // sound the disk could not take, dropped
     double pictureDropped = 0;  // picture the disk could not take, dropped
     double droppedAt = -1;      // where the first of that lies; -1 nothing was
+    // A write found no room for the file (a full disk): the file ends there.
+    bool diskFull = false;
     std::string failure;        // what failed, in the failing part's words
 };
 
@@ -112,6 +116,9 @@ struct RecordingLossMs {
     int soundLostAt = -1, soundLost = 0, soundMutedAt = -1, soundMuted = 0;
     int soundDropped = 0, pictureDropped = 0, droppedAt = -1;
     std::vector<std::pair<int, int>> soundLostStretches;  // place and length of each
+    // Every stretch without sound, for any reason (lost, dropped by the server, the
+    // device suspended), in order; those that touch or overlap are one.
+    std::vector<std::pair<int, int>> soundMissingStretches;
     explicit RecordingLossMs(const RecordingResult& r);
 };
 

@@ -292,13 +292,20 @@ BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs)
     if (!recording || index < 0)
         return FALSE;
     const scnlib::RecordingLossMs ms(recording->SoFar());
-    if (static_cast<std::size_t>(index) >= ms.soundLostStretches.size())
+    if (static_cast<std::size_t>(index) >= ms.soundMissingStretches.size())
         return FALSE;
     if (atMs)
-        *atMs = ms.soundLostStretches[static_cast<std::size_t>(index)].first;
+        *atMs = ms.soundMissingStretches[static_cast<std::size_t>(index)].first;
     if (lengthMs)
-        *lengthMs = ms.soundLostStretches[static_cast<std::size_t>(index)].second;
+        *lengthMs = ms.soundMissingStretches[static_cast<std::size_t>(index)].second;
     return TRUE;
+}
+
+BOOL ScnLib_LastRecordingFilledTheDisk()
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    return kit.last && kit.last->diskFull ? TRUE : FALSE;
 }
 
 BOOL ScnLib_HasFailed()

@@ -86,11 +86,16 @@ SUITE_EXPORT BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int*
 // how long it is, in milliseconds (ScnLib_GetLastRecordingLoss gives the first's place
 // and all of them together). FALSE past the last one, and before the first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs);
-// The same for the recording running now (or paused), as found so far: a stretch still
-// going on is as long as up to now. FALSE past the last one, and without a recording.
+// The same for the recording running now (or paused), as found so far, with the
+// stretches its microphone gave nothing too (suspended): every stretch without sound,
+// whatever the reason. A stretch still going on is as long as up to now. FALSE past the last one, and without a recording.
 // Each call looks at the recording anew: a caller that wants them all asks while they
 // are few, as a loss is rare.
 SUITE_EXPORT BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs);
+// TRUE when the last stop's recording was cut by a full disk (no room left for its
+// file: the disk, the account's share of it, or the largest file the disk takes); the
+// file ends where the disk filled. FALSE before the first stop.
+SUITE_EXPORT BOOL ScnLib_LastRecordingFilledTheDisk();
 // TRUE when the running recording failed part-way (the disk full): it records nothing
 // more, stays "recording" until it is stopped, and the stop answers FALSE. Noticed when
 // it happens. A sound device or server that goes away is no failure: the recording goes

@@ -299,10 +299,14 @@ bool SoundReader::Read(Pulse& pulse)
     Clock::time_point lastDated = heardTo;
     Clock::time_point lastData = heardTo;  // when sound last came, or the server last answered
     Clock::time_point lastCame = heardTo;  // when sound last came
-    // The reader's looks for sound since the last that came (LooksForSound.h).
+    // The reader's looks for sound since the last that came, and its questions to the
+    // server meanwhile (LooksForSound.h).
     platform::LooksForSound looks(kHeldUp);
-    // The server stopped sending (and sends again now): its sound is missing from here.
+    platform::ServerStandstill standstill(kHeldUp);
+    // The server stopped sending (and sends again now): its sound is missing from here,
+    // until it ran again (`backAt`, by its own answer; else when its sound came).
     std::optional<Clock::time_point> stalledFrom;
+    std::optional<Clock::time_point> backAt;
     // The server was found to have stopped sending, and said so (Notice Lost), while it
     // still sends nothing: the recording goes on without its sound meanwhile.
     bool stallSaid = false;
@@ -322,6 +326,9 @@ bool SoundReader::Read(Pulse& pulse)
     };
     std::optional<Gap> gap;
     std::optional<Clock::time_point> mutedFrom;  // the device resumed: it gave nothing since
+    // The device was found suspended, and said so (Notice Silent), while it still gives
+    // nothing.
+    bool silentSaid = false;
     std::vector<std::pair<Event, std::pair<Clock::time_point, Clock::time_point>>> notices;
 
     // How long a request for the stream's timing may wait: a stop ends it.
@@ -421,10 +428,12 @@ bool SoundReader::Read(Pulse& pulse)
         const double received = seconds(pulse.ahead->Received());
         const Clock::time_point heard = clock.Heard(lastDated, received, seconds(position));
         if (stalledFrom) {
+            const Clock::time_point back = std::max(std::min(backAt.value_or(now), now), *stalledFrom);
             notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
-            notices.push_back({Event::Back, {std::max(now, *stalledFrom), now}});
+            notices.push_back({Event::Back, {back, now}});
         }
         stalledFrom.reset();
+        backAt.reset();
         if (mutedFrom && heard > *mutedFrom)
             notices.push_back({Event::Muted, {*mutedFrom, heard}});
         mutedFrom.reset();
@@ -459,10 +468,25 @@ bool SoundReader::Read(Pulse& pulse)
             // it is there at all. One that does not answer has stopped: the sound ended
             // with the last that came.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
-            if (suspended)
+            if (suspended) {
                 looks.Reset();
-            else
+                standstill.Reset();
+                // A suspended device gives nothing until it resumes: its sound is missing
+                // from the end of the last that came, said now, so that the recording
+                // goes on without it rather than waiting for it.
+                if (!silentSaid) {
+                    silentSaid = true;
+                    const Clock::time_point from = heardAny ? heardTo : pulse.opened;
+                    pa_threaded_mainloop_unlock(loop);
+                    if (m_notice)
+                        m_notice(Event::Silent, from, from);
+                    pa_threaded_mainloop_lock(loop);
+                    continue;
+                }
+            } else {
                 looks.FoundNothing(Clock::now(), lastCame);
+                standstill.FoundNothing(loop, stream, Clock::now(), lastCame);
+            }
             // Looked in vain long enough, the reader itself running: the sound ended with
             // the last that came, said now rather than once the server sends again.
             if (!suspended && heardAny && !stallSaid && looks.Stalled()) {
@@ -501,10 +525,17 @@ bool SoundReader::Read(Pulse& pulse)
         // device not suspended: the server stopped sending. What it sends for that time
         // now was not heard by the device; the sound is missing from the last that came
         // until now.
-        if ((looks.Stalled() && heardAny) || stallSaid)
+        // The server's answer to a question asked meanwhile tells when it stood still,
+        // however briefly.
+        const std::optional<Clock::time_point> ranAgain = standstill.SoundCame(
+            looks, [&](platform::StreamTimingRequest& request) { request.Wait(pulse.context, stream, answerBy()); });
+        if (((looks.Stalled() || ranAgain) && heardAny) || stallSaid) {
             stalledFrom = heardTo;
+            backAt = ranAgain;
+        }
         looks.Reset();
         stallSaid = false;
+        silentSaid = false;
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
         piece = std::move(*next);
@@ -524,6 +555,7 @@ bool SoundReader::Read(Pulse& pulse)
     // is said on the count the server gave when it was found.
     if (gap)
         sayDropped(*gap, gap->heard - Span(gap->position));
+    standstill.Reset();  // a question still out is given up under the main loop's lock
     pa_threaded_mainloop_unlock(loop);
     for (const auto& [event, span] : notices)
         if (m_notice)

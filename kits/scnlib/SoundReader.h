@@ -20,13 +20,18 @@
 // buffer as it comes, so a reader that is behind loses nothing there. Where the stream
 // breaks off (its device resumed after a suspend, the stream moved to another device)
 // the sound after it has a clock of its own; a hole the server reports is silence in
-// its place. The time a suspended device gave nothing is said (Notice Muted).
+// its place. A device that is suspended is said at once (Notice Silent), so that the
+// recording goes on without its sound meanwhile, and the time it gave nothing once its
+// sound comes again (Notice Muted).
 //
 // When the sound server goes away, or stops sending and answering while its device is
 // not suspended (a hung or stopped server), the reader says so (Notice Lost) and
 // connects again every kReconnectEvery, to the chosen source and else to the default
 // one, until it reads again or is stopped. It never fails the recording: a recording
-// without sound goes on.
+// without sound goes on. A server that stood still only briefly (shorter than the reader
+// looks before it takes it for stopped) is told by its own answer to a question the
+// reader keeps out while nothing comes (platform/audio/LooksForSound.h): the sound is
+// said lost from the end of the last that came to when the server ran again.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +54,8 @@ public:
         Back,     // the sound came again, heard from `from`
         Dropped,  // the server dropped the sound heard from `from` to `to`
         Muted,    // the device was suspended: it gave nothing from `from` to `to`
+        Silent,   // the device is suspended: it gives nothing from `from` on, until the
+                  // Muted (or Back) that says where its sound came again
     };
     // On the reading thread; `to` is `from` where it does not apply.
     using Notice = std::function<void(Event event, Clock::time_point from, Clock::time_point to)>;

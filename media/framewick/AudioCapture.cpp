@@ -350,8 +350,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         Clock::time_point origin;  // where the old count's first sample was heard
     };
     std::optional<Gap> gap;
-    // The reader's looks for sound since the last it found (LooksForSound.h).
+    // The reader's looks for sound since the last it found, and its questions to the
+    // server meanwhile (LooksForSound.h).
     platform::LooksForSound looks(kHeldUp);
+    platform::ServerStandstill standstill(kHeldUp);
     // The server stopped sending while the reader looked: the sound was said lost from
     // the end of the last that came, and is back once sound comes again. What a stopped
     // server sends at once when it runs again, its count going on as if its device had
@@ -536,10 +538,13 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             // Looked in vain long enough, the reader itself running and the device not
             // suspended: the server has stopped sending.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
-            if (suspended)
+            if (suspended) {
                 looks.Reset();
-            else
+                standstill.Reset();
+            } else {
                 looks.FoundNothing(Clock::now(), lastSound);
+                standstill.FoundNothing(loop, stream, Clock::now(), lastSound);
+            }
             if (heardAny && !stalled && looks.Stalled()) {
                 stalled = true;
                 // The sound ended with the last that was read.
@@ -580,13 +585,26 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             continue;
         }
         lastData = lastSound = Clock::now();
+        // The server's answer to a question asked meanwhile tells when it stood still,
+        // however briefly: the sound is missing from the end of the last that was read
+        // until it ran again.
+        const std::optional<Clock::time_point> ranAgain = standstill.SoundCame(
+            looks, [&](platform::StreamTimingRequest& request) { request.Wait(pulse.context, stream, answerBy()); });
         looks.Reset();
+        if (ranAgain && heardAny && !stalled) {
+            stalled = true;
+            const Clock::time_point end = heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond);
+            pa_threaded_mainloop_unlock(loop);
+            if (m_notice)
+                m_notice(true, std::min(end, *ranAgain), "the sound server stood still");
+            pa_threaded_mainloop_lock(loop);
+        }
         if (stalled) {
             // Sound comes again: the server runs again. This is where the loss ends.
             stalled = false;
             pa_threaded_mainloop_unlock(loop);
             if (m_notice)
-                m_notice(false, lastSound, std::string());
+                m_notice(false, std::min(ranAgain.value_or(lastSound), lastSound), std::string());
             pa_threaded_mainloop_lock(loop);
         }
         pending.insert(pending.end(), piece->begin(), piece->end());
@@ -601,6 +619,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         handOn(bytes, date(read - pending.size()));
     }
     std::string why = serverSilent ? "the sound server stopped answering" : pulse.Error();
+    standstill.Reset();  // a question still out is given up under the main loop's lock
     pa_threaded_mainloop_unlock(loop);
     // A server that stopped answering is gone, at the stop too: the sound ended with
     // the last that came.

@@ -23,7 +23,10 @@
 // lost from the end of the last that came until sound comes again. A stopped server that
 // runs again sends at once what its device made up for the time it stood still, and
 // counts it as recorded; that sound was never heard, so the loss ends where sound comes
-// again, not where the server's count would date it.
+// again, not where the server's count would date it. A server that stood still for less
+// than that second is told by its own answer to a question the reader keeps out while
+// nothing comes (platform/audio/LooksForSound.h): the loss runs from the end of the last
+// sound to when the server ran again.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

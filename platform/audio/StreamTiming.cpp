@@ -35,6 +35,20 @@ bool StreamTimingRequest::Waiting() const
 
 std::optional<StreamTiming> StreamTimingRequest::Answer() const { return m_answer; }
 
+void StreamTimingRequest::Wait(pa_context* context, pa_stream* stream,
+                               const std::function<Clock::time_point()>& deadline)
+{
+    while (Waiting() && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline() - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pa_time_event* timer = pa_context_rttime_new(context, pa_rtclock_now() + left.count(), TimerFired, m_loop);
+        pa_threaded_mainloop_wait(m_loop);
+        if (timer)
+            pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+    }
+}
+
 void StreamTimingRequest::GiveUp()
 {
     if (!m_operation)
@@ -52,11 +66,13 @@ void StreamTimingRequest::Answered(pa_stream* stream, int success, void* self)
     StreamTiming answer;
     answer.answered = true;
     const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (timing)
+        answer.made = StreamClock::AnswerMade(request->m_asked, processed,
+                                              std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
     if (timing && !timing->write_index_corrupt && timing->write_index >= 0) {
         // The last sample the server had put in the stream was heard the source's
         // latency before the server made its answer.
-        const Clock::time_point made = StreamClock::AnswerMade(
-            request->m_asked, processed, std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
+        const Clock::time_point made = *answer.made;
         const pa_sample_spec* format = pa_stream_get_sample_spec(stream);
         answer.heard = made - std::chrono::microseconds(timing->source_usec);
         answer.written = static_cast<std::uint64_t>(timing->write_index);
@@ -72,15 +88,7 @@ StreamTiming AskStreamTiming(pa_threaded_mainloop* loop, pa_context* context, pa
     StreamTimingRequest request;
     if (!request.Ask(loop, stream))
         return {};
-    while (request.Waiting() && pa_stream_get_state(stream) == PA_STREAM_READY) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline() - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pa_time_event* timer = pa_context_rttime_new(context, pa_rtclock_now() + left.count(), TimerFired, loop);
-        pa_threaded_mainloop_wait(loop);
-        if (timer)
-            pa_threaded_mainloop_get_api(loop)->time_free(timer);
-    }
+    request.Wait(context, stream, deadline);
     return request.Answer().value_or(StreamTiming{});
 }
 

@@ -28,6 +28,8 @@ struct StreamTiming {
     double position = 0;
     // The server's count in bytes (`position` is it in seconds); with `heard`.
     std::uint64_t written = 0;
+    // When the server made its answer, by its own timestamp (no sooner than asked).
+    std::optional<Clock::time_point> made;
 };
 
 // A request for a stream's timing that does not wait for its answer: made on the main
@@ -49,6 +51,10 @@ public:
     std::optional<StreamTiming> Answer() const;
     // When the request was sent.
     StreamTiming::Clock::time_point Asked() const { return m_asked; }
+    // Waits (main loop's lock held) for the answer, for the stream or the connection to
+    // fail, or until `deadline()` (looked at again whenever the loop wakes).
+    void Wait(pa_context* context, pa_stream* stream,
+              const std::function<StreamTiming::Clock::time_point()>& deadline);
     void GiveUp();
 
 private:

@@ -183,6 +183,8 @@ BOOL ScnLib_ResumeRecording()
 // The traced kit never fails part-way.
 BOOL ScnLib_HasFailed() { return FALSE; }
 
+BOOL ScnLib_LastRecordingFilledTheDisk() { return FALSE; }
+
 BOOL ScnLib_StopRecording()
 {
     Add("StopRecording");

@@ -139,10 +139,13 @@ TEST(TapewrightRecordingTest, ARecordingCutByAFullDiskIsListedWithWhatItLacks)
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
     EXPECT_NE(info.Find("video"), nullptr);
-    // Where the file ends and how much never reached it.
+    // Where the file ends and how much never reached it, said as a full disk.
+    platform::SetThreadUILanguage(1033);
     const std::wstring said = CTapewright::LastStopLoss();
-    EXPECT_NE(said.find(L"00:00:0"), std::wstring::npos) << "the person is told from where the recording lacks: "
-                                                         << platform::ToUtf8(said);
+    platform::SetThreadUILanguage(0);
+    EXPECT_NE(said.find(L"The disk is full: the recording was not saved from 00:00:0"), std::wstring::npos)
+        << "the person is told that the disk is full and from where the recording lacks: " << platform::ToUtf8(said);
+    EXPECT_EQ(said.find(L"could not keep up"), std::wstring::npos) << platform::ToUtf8(said);
     CTapewright::Uninitialize();
 }
 

@@ -301,8 +301,9 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
 // A program killed while it records keeps, in the recording's hand-in entry, the
 // stretches without sound found so far: the next start says, before it offers the
 // recording, where the sound is missing and that the file ends where the program ended.
-// Killed during a sound outage (the sound server stopped), the words come; killed with
-// the sound there, nothing more than the offer is said.
+// Killed during a sound outage (the sound server stopped, or the microphone suspended:
+// either way no sound comes), the words come; killed with the sound there, nothing more
+// than the offer is said.
 TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedWithWhatItLacks)
 {
     RecordingRig rig(1280, 800);
@@ -310,8 +311,12 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedWithWhatItLacks)
     ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
     const pid_t sound = rig.pulse.Pid();
     ASSERT_GT(sound, 0);
-    for (const bool outage : {true, false}) {
-        SCOPED_TRACE(outage ? "killed during a sound outage" : "killed with the sound there");
+    enum class Outage { Stopped, Suspended, None };
+    for (const Outage kind : {Outage::Stopped, Outage::Suspended, Outage::None}) {
+        const bool outage = kind != Outage::None;
+        SCOPED_TRACE(kind == Outage::Stopped     ? "killed while the sound server stood still"
+                     : kind == Outage::Suspended ? "killed while the microphone was suspended"
+                                                 : "killed with the sound there");
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         const fs::path crashed = m_folder / "crashed.err";
         ProgramChild first("Inkvale", TutorSwitches(), crashed);
@@ -323,10 +328,18 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedWithWhatItLacks)
             // The server goes on whatever the test's end.
             struct GoOn {
                 pid_t pid;
-                ~GoOn() { ::kill(pid, SIGCONT); }
-            } goOn{sound};
-            if (outage) {
+                const PulseAudioServer& pulse;
+                ~GoOn()
+                {
+                    ::kill(pid, SIGCONT);
+                    pulse.Pactl({"suspend-source", "suite_mic", "0"});
+                }
+            } goOn{sound, rig.pulse};
+            if (kind == Outage::Stopped)
                 ASSERT_EQ(::kill(sound, SIGSTOP), 0);
+            if (kind == Outage::Suspended)
+                ASSERT_TRUE(rig.pulse.Pactl({"suspend-source", "suite_mic", "1"}));
+            if (outage) {
                 // The entry holds the stretch once the recorder has found it.
                 const std::string entry = "File=" + recording.string();
                 ASSERT_TRUE(PollUntil(

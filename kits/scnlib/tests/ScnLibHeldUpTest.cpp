@@ -464,16 +464,19 @@ TEST_F(ScnLibHeldUpTest, ABusyMachineLosesNothingAndSaysNoLoss)
 }
 
 // The recording process killed outright (a crash, a power cut) while its sound server
-// is gone or stopped: the file plays, and its picture reaches as near the kill as it
+// is gone or stopped, or its microphone suspended: the file plays, and its picture reaches as near the kill as it
 // does when the sound is there (within a fragment's time of it, 0.5 s), not only to the
 // outage.
 TEST_F(ScnLibHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
 {
-    enum class Outage { None, Gone, Stopped };
+    enum class Outage { None, Gone, Stopped, Suspended };
     const struct {
         const char* name;
-        Outage outage;  // a server stopped (SIGSTOP) stays so until after the kill
-    } cases[] = {{"no outage", Outage::None}, {"the server gone", Outage::Gone}, {"the server stopped", Outage::Stopped}};
+        Outage outage;  // a server stopped (SIGSTOP) or a microphone suspended stays so until after the kill
+    } cases[] = {{"no outage", Outage::None},
+                 {"the server gone", Outage::Gone},
+                 {"the server stopped", Outage::Stopped},
+                 {"the microphone suspended", Outage::Suspended}};
     std::optional<double> costs;  // what a kill without an outage costs the picture
     const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "scnlib_recording_child";
     for (const auto& c : cases) {
@@ -491,6 +494,8 @@ TEST_F(ScnLibHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
             ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
         } else if (c.outage == Outage::Stopped) {
             ::kill(server, SIGSTOP);
+        } else if (c.outage == Outage::Suspended) {
+            ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"}));
         }
         ASSERT_TRUE(Reach(started + 6.0));
         const double killedAt = Seconds(Clock::now());
@@ -498,6 +503,8 @@ TEST_F(ScnLibHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
         recorder.Stop(std::chrono::milliseconds(0));
         if (c.outage == Outage::Stopped)
             ::kill(server, SIGCONT);
+        if (c.outage == Outage::Suspended)
+            m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"});
         const MediaInfo info = ProbeMedia(file);
         ASSERT_TRUE(info.readable) << file;
         const MediaStream* video = info.Find("video");
@@ -686,13 +693,21 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     }
 }
 
-// The sound server stops (SIGSTOP) twice, and six times, for a short while each: every
-// stop is reported where it happened and as long as it was, one stretch each, the first
-// place and the length of all together in the result's fixed fields, and the clicks
-// between the stops are in the file in their place.
+// The sound server stops (SIGSTOP) twice and six times for a short while each, and ten
+// and six times for under a second: every stop is reported where it happened and as
+// long as it was, one stretch each and none where the sound came, the first place and
+// the length of all together in the result's fixed fields, and the clicks between the
+// stops are in the file in their place.
 TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
 {
     using Stops = std::vector<std::pair<double, double>>;
+    // `count` stops of `length` s, the first at `first` s, one every `every` s.
+    const auto Every = [](int count, double first, double every, double length) {
+        Stops stops;
+        for (int i = 0; i < count; ++i)
+            stops.emplace_back(first + every * i, first + every * i + length);
+        return stops;
+    };
     const struct {
         const char* name;
         double seconds;
@@ -700,6 +715,10 @@ TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
     } cases[] = {
         {"stopped twice", 15, Stops{{3.5, 6.0}, {10.0, 12.5}}},
         {"stopped six times", 19, Stops{{3.0, 4.5}, {5.5, 7.0}, {8.0, 9.5}, {10.5, 12.0}, {13.0, 14.5}, {15.5, 17.0}}},
+        // Shorter than the reader looks before it takes the server for stopped (1 s):
+        // the server's own answer, made only once it runs again, tells each.
+        {"stopped ten times for 0.9 s", 36, Every(10, 3.0, 3.2, 0.9)},
+        {"stopped six times for 0.6 s", 22, Every(6, 3.0, 3.0, 0.6)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -842,21 +861,37 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         std::size_t disk;
         bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
         bool length;  // its header is checked for how long it plays
+        // How near the picture's end in the file the loss is placed: an MP4 is kept to
+        // its last whole fragment (half a second); an AVI's muxer writes the sound ahead
+        // of the picture (`soundAhead`), and each stream's loss begins at its own end.
+        double placed;
+        bool soundAhead;
     } cases[] = {
-        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox, false},
+        {"MP4, the kit", {}, "full.mp4", 48 << 10, EndsOnAWholeBox, false, 0.6, false},
         {"MP4, the kit, a slow disk",
          {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=600"},
          "slow.mp4",
          48 << 10,
          EndsOnAWholeBox,
+         false,
+         0.6,
          false},
         {"AVI, the facade's engine",
          {kVarsk, "RECORDING_CHILD_CONTAINER=avi"},
          "full.avi",
          640 << 10,
          AviIsWholeChunks,
+         true,
+         2 * kFrame,
          true},
-        {"ASF, the facade's engine", {kVarsk, "RECORDING_CHILD_CONTAINER=asf"}, "full.asf", 256 << 10, nullptr, true},
+        {"ASF, the facade's engine",
+         {kVarsk, "RECORDING_CHILD_CONTAINER=asf"},
+         "full.asf",
+         256 << 10,
+         nullptr,
+         true,
+         0.6,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -903,11 +938,16 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
                                    std::to_string(run.soundDroppedMs) + " ms; the file plays " +
                                    std::to_string(picture) + " s, the stop at " + std::to_string(stop) + " s";
         ASSERT_GE(run.droppedAtMs, 0) << report;
-        EXPECT_NEAR(run.droppedAtMs / 1000.0, picture, 0.6) << report;
+        EXPECT_NEAR(run.droppedAtMs / 1000.0, picture, c.placed) << report;
         EXPECT_GT(run.pictureDroppedMs, 0) << report;
         EXPECT_GT(run.soundDroppedMs, 0) << report;
         EXPECT_NEAR((run.droppedAtMs + run.pictureDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
-        EXPECT_NEAR((run.droppedAtMs + run.soundDroppedMs) / 1000.0, stop, kReportedWithin + zeroWithin) << report;
+        // The sound's own end: the sound the file holds, decoded, from its start.
+        const double soundEnd = c.soundAhead ? static_cast<double>(DecodeAudio(file, 8000, 1).size()) / 8000
+                                             : run.droppedAtMs / 1000.0;
+        if (c.soundAhead)
+            EXPECT_GT(soundEnd, picture) << report;
+        EXPECT_NEAR(soundEnd + run.soundDroppedMs / 1000.0, stop, kReportedWithin + zeroWithin) << report;
     }
 }
 

@@ -659,9 +659,16 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
     const struct {
         const char* name;
         double frozenFor;
-    } cases[] = {{"stopped 4 s", 4.0}, {"stopped 8 s", 8.0}, {"stopped 10 s", 10.0}};
+        int times;  // one stop after each of this many clicks
+    } cases[] = {{"stopped 4 s", 4.0, 1},
+                 {"stopped 8 s", 8.0, 1},
+                 {"stopped 10 s", 10.0, 1},
+                 // Shorter than the reader looks before it takes the server for stopped:
+                 // the server's own answer, made once it runs again, tells each.
+                 {"stopped ten times for 0.9 s", 0.9, 10},
+                 {"stopped six times for 0.6 s", 0.6, 6}};
     bool stoodStill = false;  // an earlier case stopped the server
-    for (const auto& [name, frozenFor] : cases) {
+    for (const auto& [name, frozenFor, times] : cases) {
         SCOPED_TRACE(name);
         // A player whose server stood still gives up, maybe only some time after the
         // server runs again: the microphone, afresh.
@@ -674,7 +681,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
         const auto file = m_folder / "stood.avi";
         // A recording never writes over a file that is there: each case's own goes under its name.
         std::filesystem::remove(file);
-        RecorderProcess recorder(file, 5 + frozenFor + 6, m_folder / "recorder.log");
+        RecorderProcess recorder(file, 5 + (times > 1 ? 2.0 * times : frozenFor) + 6, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         const double click = ClickOnOrAfter(copy, run.zero + 3.0, run.zero);
@@ -690,7 +697,28 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
         Reach(stoppedAt + frozenFor);
         const double runsAt = Seconds(Clock::now());
         ::kill(server, SIGCONT);
+        // The short stops, each half-way between two clicks (one every 2 s): the
+        // clicks all come, and the count is all the stops together, each as long as it was.
+        double stoodAll = runsAt - stoppedAt;
+        for (int i = 1; i < times; ++i) {
+            ASSERT_TRUE(Reach(click + 1.0 + 2.0 * i));
+            const double at = Seconds(Clock::now());
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            Reach(at + frozenFor);
+            stoodAll += Seconds(Clock::now()) - at;
+            ::kill(server, SIGCONT);
+        }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        if (times > 1) {
+            StopCountingAfter(copy, run.stopping);
+            EXPECT_EQ(run.error, 0);
+            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+            const double lost = run.soundLostMs / 1000.0;
+            EXPECT_GE(lost, stoodAll - times * kFrame) << "the server stood still " << stoodAll << " s in all";
+            EXPECT_LE(lost, stoodAll + times * 0.25) << "the server stood still " << stoodAll << " s in all";
+            ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(times));
+            continue;
+        }
         StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
