@@ -171,29 +171,47 @@ bool WriteLedger(int fd, const std::string& text)
     return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
-// A plain file of one name, opened read-write without following a link; created (for
-// every user) when there is none. -1, with what is wrong in `trouble`, otherwise.
-int OpenLedgerFile(const std::string& path, LedgerTrouble& trouble)
+// A plain file of one name, opened read-write without following a link; created when
+// there is none: for every user in a shared folder, this user's alone (0600) in a folder
+// of its own (`own`), where one that is not so (left by an older program, or another
+// account's from when the folder was open to all) is put right or removed first. -1,
+// with what is wrong in `trouble`, otherwise.
+int OpenLedgerFile(const std::string& path, bool own, LedgerTrouble& trouble)
 {
     trouble = LedgerTrouble{path, "could not be made in its folder"};
+    const mode_t mode = own ? 0600 : 0666;
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Opened first without O_CREAT: in a folder shared by users with the sticky bit,
         // the system refuses O_CREAT on another user's file (protected_regular).
         int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd >= 0)
-                ::fchmod(fd, 0666);
+                ::fchmod(fd, mode);
+        }
+        struct stat st{};
+        const bool plain = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+        if (own && (!plain || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600) && attempt < 2) {
+            // The folder is this user's alone: what is at the name that is not a ledger of
+            // this user's alone is removed (the folder's owner may), and the ledger made
+            // afresh, so that no description another account opened while the folder was
+            // open to it reaches the new one.
+            if (fd >= 0)
+                ::close(fd);
+            if (::unlink(path.c_str()) != 0 && ::rmdir(path.c_str()) != 0 && errno != ENOENT) {
+                trouble.reason = KindOf(path) + ", and cannot be removed: " + ErrorText(errno);
+                return -1;
+            }
+            continue;
         }
         if (fd < 0) {
             const int error = errno;
             trouble.reason = error == ELOOP || error == EISDIR || error == ENXIO ? KindOf(path) : ErrorText(error);
             return -1;
         }
-        struct stat st{};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        if (!plain) {
             ::close(fd);
             trouble.reason = KindOf(path);
             return -1;
@@ -207,8 +225,10 @@ int OpenLedgerFile(const std::string& path, LedgerTrouble& trouble)
 // The folder of the ledgers: made when missing, writable by every user and sticky (one
 // user's ledger cannot be removed or replaced by another), never a link. A folder that is
 // there is used only when it is root's or this user's, and sticky when others may write
-// in it: the owner of a folder may remove and replace any file in it.
-bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
+// in it: the owner of a folder may remove and replace any file in it. A folder of this
+// user's own (`own`) is this user's alone: made 0700, and made so again when it is open
+// to others (as an older program made it), whatever the shared folder's modes.
+bool LedgerFolder(const std::string& folder, bool own, LedgerTrouble& trouble)
 {
     trouble = LedgerTrouble{folder, {}};
     const std::size_t slash = folder.rfind('/');
@@ -216,9 +236,10 @@ bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
         trouble.reason = "cannot be made: " + ErrorText(errno);
         return false;
     }
-    if (::mkdir(folder.c_str(), 0700) == 0)
-        ::chmod(folder.c_str(), 01777);
-    else if (errno != EEXIST) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        if (!own)
+            ::chmod(folder.c_str(), 01777);
+    } else if (errno != EEXIST) {
         trouble.reason = "cannot be made: " + ErrorText(errno);
         return false;
     }
@@ -230,6 +251,18 @@ bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
     if (!S_ISDIR(st.st_mode)) {
         trouble.reason = S_ISLNK(st.st_mode) ? "is a symbolic link, not a folder" : "is not a folder";
         return false;
+    }
+    if (own) {
+        if (st.st_uid != ::geteuid()) {
+            trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to this one";
+            return false;
+        }
+        if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+            trouble.reason = "cannot be made this user's alone: " + ErrorText(errno);
+            return false;
+        }
+        trouble = {};
+        return true;
     }
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
         trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root";
@@ -477,10 +510,23 @@ bool WriteLocked(int fd, int slot)
     return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
-// Calls `each(folderFd, name, account)` for every name in `folder` that names a record
-// after `prefix`; false (errno set) when the folder cannot be read.
+// How far a listing of the ledgers' folder looks: names read, and names of records
+// opened, of all accounts and of one. An honest account keeps one record, and one more
+// for each time another account kept it from the first (its ended ones go); a folder
+// that any account may fill with names neither slows a change nor keeps it past the
+// ledger's lock wait. Past a bound, records are not looked at: their shares are not
+// counted, which refuses no one, and no share still takes more than the disk's measure.
+constexpr int kMostNamesRead = 1 << 17;
+constexpr int kMostRecordsLookedAt = 1024;
+constexpr int kMostRecordsOfOneAccount = 8;
+
+// Calls `each(folderFd, name, account)` for the names in `folder` that name a record
+// after `prefix`, as far as the bounds above (this user's own as far as the bound of one
+// account, whatever the others' names); false (errno set) when the folder cannot be
+// read. `bounded` says that names were left.
 template <class Each>
-bool ForEachRecordName(const std::string& folder, const std::string& prefix, const Each& each)
+bool ForEachRecordName(const std::string& folder, const std::string& prefix, const Each& each,
+                       bool* bounded = nullptr)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -492,16 +538,34 @@ bool ForEachRecordName(const std::string& folder, const std::string& prefix, con
         errno = error;
         return false;
     }
+    std::vector<std::pair<std::string, uid_t>> records;
+    std::map<uid_t, int> ofAccount;
+    int read = 0;
+    bool left = false;
     errno = 0;
     while (const struct dirent* entry = ::readdir(dir)) {
+        if (++read > kMostNamesRead) {
+            left = true;
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
-            if (const auto account = RecordAccount(name.substr(prefix.size())))
-                each(::dirfd(dir), entry->d_name, *account);
+            if (const auto account = RecordAccount(name.substr(prefix.size()))) {
+                if (++ofAccount[*account] > kMostRecordsOfOneAccount ||
+                    (*account != ::geteuid() && static_cast<int>(records.size()) >= kMostRecordsLookedAt))
+                    left = true;
+                else
+                    records.emplace_back(entry->d_name, *account);
+            }
         errno = 0;
     }
     const int error = errno;
+    if (error == 0)
+        for (const auto& [name, account] : records)
+            each(::dirfd(dir), name.c_str(), account);
     ::closedir(dir);
+    if (bounded)
+        *bounded = left;
     errno = error;
     return error == 0;
 }
@@ -514,12 +578,15 @@ struct Holding {
 };
 
 // Every live entry of the records of `prefix` in `folder`, but those of the record `skip`:
-// of a record only that account can write and that reads as one. False when the folder
-// cannot be read.
-bool LiveEntries(const std::string& folder, const std::string& prefix, const struct stat* skip,
-                 std::vector<Holding>& found)
+// of a record only that account can write and that reads as one (of this user's alone in
+// a folder of its own, `onlyOwn`: another account's there is none of its business). False
+// when the folder cannot be read; `bounded` when names were left (ForEachRecordName).
+bool LiveEntries(const std::string& folder, const std::string& prefix, const struct stat* skip, bool onlyOwn,
+                 std::vector<Holding>& found, bool& bounded)
 {
     return ForEachRecordName(folder, prefix, [&](int folderFd, const char* name, uid_t account) {
+        if (onlyOwn && account != ::geteuid())
+            return;
         const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return;
@@ -532,7 +599,7 @@ bool LiveEntries(const std::string& folder, const std::string& prefix, const str
                 if (WriteLocked(fd, slot))
                     found.push_back(Holding{account, entry.bytes, entry.waiting});
         ::close(fd);
-    });
+    }, &bounded);
 }
 
 // The live shares whose figures could have been taken, of those `found`, beside this
@@ -643,7 +710,8 @@ std::string DiskLedger::Text() const
 }
 
 std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, const std::string& folder,
-                                                   const Measure& measure, LedgerTrouble* trouble)
+                                                   const Measure& measure, LedgerTrouble* trouble,
+                                                   const std::string& own)
 {
     LedgerTrouble ignored;
     LedgerTrouble& why = trouble ? *trouble : ignored;
@@ -653,7 +721,33 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
         why = {folder, ErrorText(errno)};
         return nullptr;
     }
-    if (!LedgerFolder(ledgers, why)) {
+    bool full = false;
+    if (!own.empty() && ledgers == own)
+        return OpenIn(own, true, folder, measure, why, full);
+    std::unique_ptr<DiskAllowance> share = OpenIn(ledgers, false, folder, measure, why, full);
+    // A shared ledger (or folder) this user cannot use as it should is another account's
+    // doing or an install's: no reason to refuse this user's work, which then counts
+    // alone in a ledger of its own, measuring the disk as every share does. Only a user
+    // whose own shares take every entry is refused.
+    if (share || full || own.empty())
+        return share;
+    LogWriteln(TRUE,
+               L"DiskAllowance: the shared ledger cannot be used (%hs %hs): this user's shares of the disk of %hs "
+               L"count alone in %hs",
+               why.path.c_str(), why.reason.c_str(), folder.c_str(), own.c_str());
+    why = {};
+    return OpenIn(own, true, folder, measure, why, full);
+}
+
+std::unique_ptr<DiskAllowance> DiskAllowance::OpenIn(const std::string& ledgers, bool own, const std::string& folder,
+                                                     const Measure& measure, LedgerTrouble& why, bool& full)
+{
+    struct stat place{};
+    if (::stat(folder.c_str(), &place) != 0) {
+        why = {folder, ErrorText(errno)};
+        return nullptr;
+    }
+    if (!LedgerFolder(ledgers, own, why)) {
         LogWriteln(TRUE, L"DiskAllowance: the ledgers' folder %hs %hs", why.path.c_str(), why.reason.c_str());
         return nullptr;
     }
@@ -665,12 +759,12 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
     share->m_folder = folder;
     share->m_measure = measure;
     share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
-    share->m_ledger = OpenLedgerFile(share->m_path, why);
+    share->m_own = own;
+    share->m_ledger = OpenLedgerFile(share->m_path, own, why);
     if (share->m_ledger < 0) {
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", why.path.c_str(), why.reason.c_str());
         return nullptr;
     }
-    bool full = false;
     LedgerTrouble slotTrouble;
     const bool opened = share->Change([&](DiskLedger& ledger, Holdings& holdings) {
         // Every entry a user may hold is taken by that user's live shares.
@@ -721,41 +815,54 @@ bool DiskAllowance::TakeSlot(LedgerTrouble& why)
                 m_recordPath = m_ledgers + "/" + name;
                 return true;
             }
-        ::close(fd);
         return false;
     };
     // A record of this user's with a byte free. A byte may also be kept from this user by
     // another account's read lock: a record whose free bytes are all kept so is left for
-    // a new one.
+    // a new one, and removed when none of its entries is live (under the ledger's lock,
+    // where this user's shares make and take their entries), so that this user's records
+    // stay within what a listing looks at.
     ForEachRecordName(m_ledgers, prefix, [&](int folderFd, const char* name, uid_t account) {
         if (m_share >= 0 || account != self)
             return;
         const int fd = ::openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat st{};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !OnlyItsAccountWrites(st, self))) {
+        if (fd < 0)
+            return;
+        if (::fstat(fd, &st) != 0 || !OnlyItsAccountWrites(st, self)) {
             ::close(fd);
             return;
         }
-        if (fd >= 0)
-            lockIn(fd, name);
+        if (lockIn(fd, name))
+            return;
+        bool live = false;
+        for (int slot = 0; slot < DiskLedger::kMostShares && !live; ++slot)
+            live = WriteLocked(fd, slot);
+        if (!live && name != plain && ::unlinkat(folderFd, name, 0) != 0)
+            LogWriteln(TRUE, L"DiskAllowance: the ended record %hs/%hs cannot be removed: %hs", m_ledgers.c_str(),
+                       name, ErrorText(errno).c_str());
+        ::close(fd);
     });
     if (m_share >= 0)
         return true;
     // A new record: at the plain name, or, where another account made that first (or this
-    // user's own record there has no byte to have), at a name of this user's drawn at random.
+    // user's own record there has no byte to have), at a name of this user's drawn at
+    // random. Read by every account in a shared folder; this user's alone in its own.
+    const mode_t mode = m_own ? 0600 : 0644;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = attempt == 0 ? plain : plain + "." + RandomSuffix();
         const std::string path = m_ledgers + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
             why = {path, "cannot be made: " + ErrorText(errno)};
             return false;
         }
-        ::fchmod(fd, 0644);
+        ::fchmod(fd, mode);
         if (lockIn(fd, name))
             return true;
+        ::close(fd);
     }
     why = {m_ledgers + "/" + plain, "cannot be made under a name of this user's own"};
     return false;
@@ -929,10 +1036,16 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     const bool hadRecord = m_share >= 0;
     if (hadRecord && !readOwn(own, &holdings, found, ownFile))
         return false;
-    if (!LiveEntries(m_ledgers, RecordPrefix(m_disk), hadRecord ? &ownFile : nullptr, found)) {
+    bool bounded = false;
+    if (!LiveEntries(m_ledgers, RecordPrefix(m_disk), hadRecord ? &ownFile : nullptr, m_own, found, bounded)) {
         m_trouble = {m_ledgers, "cannot be read: " + ErrorText(errno)};
         return false;
     }
+    if (bounded && !std::exchange(m_boundSaid, true))
+        LogWriteln(TRUE,
+                   L"DiskAllowance: %hs holds more names of records than a change looks at (%d of all accounts, %d "
+                   L"of one): the shares of those left are not counted",
+                   m_ledgers.c_str(), kMostRecordsLookedAt, kMostRecordsOfOneAccount);
     for (const Holding& h : found)
         holdings.accountLive += h.account == ::geteuid();
     // The most a share could have taken: the allowance of the whole disk by this share's

@@ -133,9 +133,15 @@ public:
     // A new share of the allowance of the disk that holds `folder`, its ledger in the
     // folder `ledgers` (made, for every user, when missing). Null when there is none to
     // have: no such folder, no ledger that can be used, every entry taken.
-    // `trouble`, when given, says why there is none.
+    // `trouble`, when given, says why there is none. `own`, when given, is a folder of
+    // this user's own (made 0700, its files 0600, whatever the shared folder's modes):
+    // where the ledger in `ledgers` or that folder cannot be used as it should (another
+    // account made it first, changed its mode, put a pipe, a link or a folder in its
+    // place, or holds its lock past the wait), the share counts alone in a ledger there,
+    // and the log says why.
     static std::unique_ptr<DiskAllowance> Open(const std::string& ledgers, const std::string& folder,
-                                               const Measure& measure, LedgerTrouble* trouble = nullptr);
+                                               const Measure& measure, LedgerTrouble* trouble = nullptr,
+                                               const std::string& own = {});
     // The share whose descriptor (Descriptor()) this process was handed by the program
     // that holds it: what it takes goes to that share. Null when the descriptor holds no
     // share of a ledger.
@@ -166,6 +172,10 @@ public:
 private:
     struct Holdings;
     DiskAllowance() = default;
+    // A share in the ledgers' folder `ledgers`, shared by every user or this user's own
+    // (`own`); `full` when this user's live shares take every entry.
+    static std::unique_ptr<DiskAllowance> OpenIn(const std::string& ledgers, bool own, const std::string& folder,
+                                                 const Measure& measure, LedgerTrouble& why, bool& full);
     // Runs `change` on the ledger and the live shares under the ledger's lock and writes
     // what it leaves; false when the ledger or the records could not be locked, read or
     // written, or `change` says so.
@@ -180,6 +190,7 @@ private:
     int m_share = -1;   // the description of the record that holds the share's lock
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
     bool m_owner = false;
+    bool m_own = false;  // the ledgers' folder is this user's own: its files are this user's alone
     bool m_closing = false;   // the share's last change: its entry goes
     int m_slot = -1;
     std::string m_path;        // the ledger's path
@@ -195,7 +206,8 @@ private:
     std::uint64_t m_openMost = 0;
     // The most a share could have taken: the allowance of the whole disk (m_mutex).
     std::uint64_t m_most = 0;
-    bool m_doubtSaid = false;  // figures not believed are said once (m_mutex)
+    bool m_doubtSaid = false;
+    bool m_boundSaid = false;  // records past a listing's bound are said once (m_mutex)  // figures not believed are said once (m_mutex)
     // The allowance the share belongs to, and the record of what this user's shares of
     // it kept (a share that measures).
     std::uint64_t m_allowance = 0;

@@ -5,12 +5,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
 
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -91,6 +97,31 @@ bool CreatePrivateFolder(const std::string& full)
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;
     return (st.st_mode & 07777) == 0700 || chmod(path.c_str(), 0700) == 0;
+}
+
+bool LiesInOwnFolder(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path at = fs::absolute(path, ec).lexically_normal();
+    if (ec)
+        return false;
+    std::vector<std::string> own;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        own.emplace_back(home);
+    else if (const struct passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir)
+        own.emplace_back(account->pw_dir);
+    own.push_back(SpecialFolder(Folder::LocalAppData));
+    for (const std::string& folder : own) {
+        const fs::path top = fs::absolute(folder, ec).lexically_normal();
+        // A home of "/" (a service account's) holds everything: it tells nothing.
+        if (ec || folder.empty() || top == top.root_path())
+            continue;
+        const auto [mine, theirs] = std::mismatch(top.begin(), top.end(), at.begin(), at.end());
+        if (mine == top.end() || (std::next(mine) == top.end() && mine->empty()))
+            return true;
+    }
+    return false;
 }
 
 bool MakeNewEntriesPrivate(const std::string& path)

@@ -34,6 +34,12 @@ SUITE_EXPORT BOOL CreateDirectoryChain(const wchar_t* path);
 // this account (another account's, or a symbolic link: what lies in it may be read by
 // others) or its mode cannot be set.
 SUITE_EXPORT bool CreatePrivateFolder(const std::string& path);
+// Whether `path` (UTF-8) lies in a folder of the person's own: at or under their home
+// (HOME, else the account's home) or their data folder (VARSK_LOCAL_APPDATA,
+// XDG_DATA_HOME). What a program makes there is the person's alone (folders 0700, files
+// 0600), whatever it would make in a folder shared by every account; a folder that
+// falls back there when the shared one is missing is one of the person's own too.
+SUITE_EXPORT bool LiesInOwnFolder(const std::string& path);
 // Gives the folder `path` a default access list that lets only its owner at what is made
 // in it later: new files get at most mode 0600 and new folders 0700, whatever the umask
 // of the program that makes them (a library writing with 0644 too). False where the file
