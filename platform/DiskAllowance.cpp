@@ -26,7 +26,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kFirstLine = "disk-allowance 3";
-constexpr std::string_view kRecordFirstLine = "disk-allowance-live 1";
+constexpr std::string_view kRecordFirstLine = "disk-allowance-live 2";
 
 // The ledger's own lock is byte 0 of its file; entry n's is byte n + 1 of its record.
 constexpr off_t kLedgerByte = 0;
@@ -422,19 +422,29 @@ std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
     if (text.empty() || text.size() > DiskLedger::kMostBytes || text.back() != '\n')
         return std::nullopt;
     const std::vector<std::string_view> lines = Lines(text);
-    if (lines.size() < 4 || lines[0] != kRecordFirstLine)
+    if (lines.size() < 5 || lines[0] != kRecordFirstLine)
         return std::nullopt;
     const auto bound = KeyedNumber(lines[1], "bound");
     const auto kept = KeyedNumber(lines[2], "kept");
     const auto most = KeyedNumber(lines[3], "most");
-    if (!bound || !kept || !most || *kept > *bound)
+    std::optional<std::uint64_t> measureMost, measurePart;
+    if (constexpr std::string_view key = "measure "; lines[4].substr(0, key.size()) == key) {
+        const std::string_view figures = lines[4].substr(key.size());
+        const std::size_t space = figures.find(' ');
+        if (space != std::string_view::npos) {
+            measureMost = Number(figures.substr(0, space));
+            measurePart = Number(figures.substr(space + 1));
+        }
+    }
+    if (!bound || !kept || !most || !measureMost || !measurePart || *kept > *bound)
         return std::nullopt;
     DiskLiveRecord record;
     record.bound = *bound;
     record.kept = *kept;
     record.most = *most;
+    record.measure = DiskMeasure{*measureMost, *measurePart};
     int last = -1;
-    for (std::size_t i = 4; i < lines.size(); ++i) {
+    for (std::size_t i = 5; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         constexpr std::string_view key = "share ";
         constexpr std::string_view waitMark = " waiting";
@@ -462,7 +472,8 @@ std::string DiskLiveRecord::Text() const
 {
     std::string text(kRecordFirstLine);
     text += "\nbound " + std::to_string(bound) + "\nkept " + std::to_string(kept) + "\nmost " +
-            std::to_string(most) + "\n";
+            std::to_string(most) + "\nmeasure " + std::to_string(measure.most) + " " + std::to_string(measure.part) +
+            "\n";
     for (const auto& [slot, entry] : entries)
         text += "share " + std::to_string(slot) + " " + std::to_string(entry.bytes) +
                 (entry.waiting ? " waiting\n" : "\n");
@@ -758,6 +769,7 @@ std::unique_ptr<DiskAllowance> DiskAllowance::OpenIn(const std::string& ledgers,
     share->m_path = ledgers + "/" + LedgerName(share->m_disk);
     share->m_folder = folder;
     share->m_measure = measure;
+    share->m_measures = true;
     share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
     share->m_own = own;
     share->m_ledger = OpenLedgerFile(share->m_path, own, why);
@@ -868,7 +880,7 @@ bool DiskAllowance::TakeSlot(LedgerTrouble& why)
     return false;
 }
 
-std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
+std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor, const std::string& folder)
 {
     if (descriptor < 0)
         return nullptr;
@@ -895,6 +907,14 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
     share->m_ledgers = record.substr(0, slash);
     share->m_path = share->m_ledgers + "/" + LedgerName(*disk);
     share->m_recordPath = record;
+    share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
+    if (struct stat place{}; !folder.empty()) {
+        if (::stat(folder.c_str(), &place) == 0 && static_cast<std::uint64_t>(place.st_dev) == *disk)
+            share->m_folder = folder;
+        else
+            LogWriteln(TRUE, L"DiskAllowance: %hs is not on the disk of the share handed over: the share keeps to the "
+                             L"ledger's figures", folder.c_str());
+    }
     // The share's entry is the one whose lock the handed description holds: locked as
     // another description sees it, free as the handed one does.
     const int probe = ReadingDescription(descriptor);
@@ -1051,7 +1071,13 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // The most a share could have taken: the allowance of the whole disk by this share's
     // measure (and a sixteenth of it, as below), or as this user's measuring share last
     // wrote it for a share that does not measure.
-    if (m_measure) {
+    // A child handed the share that sees the disk measures it as its user's measuring
+    // share does (its record says how).
+    if (!m_owner && !m_folder.empty() && own.measure.most > 0) {
+        m_measure = own.measure;
+        m_measures = true;
+    }
+    if (m_measures) {
         const std::uint64_t whole = m_measure(DiskBytes(m_folder));
         m_most = AddCapped(whole, whole / 16);
     } else if (own.most > 0) {
@@ -1073,7 +1099,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // says its shares kept: bytes other accounts' shares kept lie on the disk and count
     // through its measure, so a figure written too high refuses no one's honest work.
     const DiskLedger written = *ledger;
-    if (ledger->open && m_measure) {
+    if (ledger->open && m_measures) {
         const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
         const std::uint64_t live = AddCapped(holdings.own, holdings.Others());
         // No honest kept figure comes near what 64 bits hold: one that does is cut, so
@@ -1107,7 +1133,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
                        static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
             ledger->bound = bound;
         }
-    } else if (!m_measure && own.bound > 0) {
+    } else if (!m_measures && own.bound > 0) {
         // A share that does not measure (a child handed it) leaves no more than the ledger
         // says, nor than its user's measuring share last left beside the kept bytes (any
         // account may raise the ledger's bound); what the live shares hold it counts now.
@@ -1123,7 +1149,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     if (ledger->open)
         m_bound = ledger->bound;
     // The ledger keeps what others wrote, where this share did not measure.
-    if (!m_measure && written.open && ledger->open) {
+    if (!m_measures && written.open && ledger->open) {
         ledger->bound = written.bound;
         ledger->kept = written.kept;
     }
@@ -1135,10 +1161,12 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     if (m_share >= 0) {
         if (!hadRecord && !readOwn(own, nullptr, found, ownFile))
             return false;
-        if (m_measure) {
+        if (m_measures) {
             own.bound = ledger->open ? ledger->bound : m_bound.load();
             own.kept = ledger->open ? ledger->kept : 0;
             own.most = m_most;
+            // How it measures, so that a child handed the share measures as it does.
+            own.measure = m_measure;
         }
         if (m_closing)
             own.entries.erase(m_slot);

@@ -45,8 +45,12 @@
 // higher gives no share more than the disk allows, and kept bytes or a bound written
 // lower refuse no honest share; the user's own kept files count whenever they were kept,
 // and other users' kept files lie on the disk and count through its measure. A share
-// that does not measure (a child handed one) leaves no more than the ledger says, nor
-// than its user's measuring share last left beside the kept bytes (written in their
+// that does not measure (a child handed one) but is given a folder on the disk leaves no
+// more than its user's measuring share last left, less what the live shares took since
+// and what else the disk lost since (both written in their record): no figure of the
+// ledger's counts for it, so that kept bytes raised there refuse nothing, while a disk
+// that fills shows in the disk itself. One not given a folder leaves no more than the
+// ledger says, nor than its user's measuring share last left beside the kept bytes (the
 // record). The measure is taken to grow with the bytes it is given: the allowance of the
 // whole disk is the most of any.
 //
@@ -58,6 +62,7 @@
 // in its entry. A share that could not fit even if every other gave back is refused at
 // once. The ledger's lock is waited for at most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder
 // lets go within microseconds.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -92,12 +97,26 @@ struct SUITE_EXPORT DiskLedger {
     std::string Text() const;
 };
 
+// An allowance's bytes when it opens, from the bytes the disk has free for a program:
+// `most`, and no more than those bytes over `part` where `part` is not 0. Figures, not
+// code, so that a child handed a share measures as its program does (its user's record
+// says how).
+struct DiskMeasure {
+    std::uint64_t most = 0;
+    std::uint64_t part = 0;
+    std::uint64_t operator()(std::uint64_t available) const
+    {
+        return part == 0 ? most : std::min(most, available / part);
+    }
+};
+
 // What a record of one user's live shares holds (a file of that user's beside the ledger):
 //
-//     disk-allowance-live 1
+//     disk-allowance-live 2
 //     bound <the bound that user's last measuring share set>
 //     kept <the kept bytes it counted then>
 //     most <the most a share could have taken, by its measure>
+//     measure <most> <part>      (how that share measures: DiskAllowance::Measure)
 //     share <entry> <bytes>[ waiting]
 //
 // An entry counts only while its byte of the record (1 + entry) is locked for writing.
@@ -109,6 +128,7 @@ struct SUITE_EXPORT DiskLiveRecord {
     std::uint64_t bound = 0;
     std::uint64_t kept = 0;
     std::uint64_t most = 0;
+    DiskMeasure measure;
     std::map<int, Entry> entries;  // entry number -> what its share holds
 
     // Strict, as a ledger: the lines of Text() and nothing else, entries in rising order
@@ -127,8 +147,7 @@ struct SUITE_EXPORT LedgerTrouble {
 
 class SUITE_EXPORT DiskAllowance {
 public:
-    // The allowance's bytes when it opens, from the bytes the disk has free for a program.
-    using Measure = std::function<std::uint64_t(std::uint64_t available)>;
+    using Measure = DiskMeasure;
 
     // A new share of the allowance of the disk that holds `folder`, its ledger in the
     // folder `ledgers` (made, for every user, when missing). Null when there is none to
@@ -144,8 +163,9 @@ public:
                                                const std::string& own = {});
     // The share whose descriptor (Descriptor()) this process was handed by the program
     // that holds it: what it takes goes to that share. Null when the descriptor holds no
-    // share of a ledger.
-    static std::unique_ptr<DiskAllowance> Join(int descriptor);
+    // share of a ledger. `folder`, a folder on the share's disk (where the child writes),
+    // lets it see the disk (below); without it, it keeps to the ledger's figures too.
+    static std::unique_ptr<DiskAllowance> Join(int descriptor, const std::string& folder = {});
 
     // A share opened here ends: what it still holds stays counted while the allowance is
     // open. A joined one only lets go of the ledger.
@@ -197,7 +217,10 @@ private:
     std::string m_ledgers;     // the ledgers' folder
     std::string m_recordPath;  // the record of the share's entry
     std::string m_folder;      // the folder whose disk it counts (a share that measures)
-    Measure m_measure;         // empty for a joined share
+    Measure m_measure;
+    // The share measures the disk: one opened here, or a child handed it that sees the
+    // disk (a folder on it) and whose user's record says how (m_mutex).
+    bool m_measures = false;
     LedgerTrouble m_trouble;   // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};

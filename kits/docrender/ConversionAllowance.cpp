@@ -23,11 +23,12 @@ namespace fs = std::filesystem;
 // pixel cap, thousands of ordinary ones.
 constexpr std::uint64_t kConversionBytes = std::uint64_t{2} << 30;
 
-std::uint64_t MeasureAllowance(std::uint64_t available)
+// The fixed share, at most half of what the disk has free.
+platform::DiskMeasure MeasureAllowance()
 {
     if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v)
-        return std::strtoull(v, nullptr, 10);
-    return std::min(kConversionBytes, available / 2);
+        return {std::strtoull(v, nullptr, 10), 0};
+    return {kConversionBytes, 2};
 }
 
 constexpr const char* kLedgerFolderName = "/ConversionAllowance";
@@ -69,7 +70,7 @@ std::string AllowanceLedgerFolder()
 }
 
 ConversionShare::ConversionShare(const std::string& folder)
-    : m_allowance(platform::DiskAllowance::Open(AllowanceLedgerFolder(), folder, MeasureAllowance, &m_openTrouble,
+    : m_allowance(platform::DiskAllowance::Open(AllowanceLedgerFolder(), folder, MeasureAllowance(), &m_openTrouble,
                                                 OwnLedgerFolder()))
 {
     if (!m_allowance)

@@ -60,7 +60,7 @@ protected:
                                          platform::LedgerTrouble* trouble = nullptr) const
     {
         return DiskAllowance::Open(Ledgers().string(), (folder.empty() ? Disk() : folder).string(),
-                                   [measured](std::uint64_t) { return measured; }, trouble);
+                                   platform::DiskMeasure{measured, 0}, trouble);
     }
 
     // The share program (DiskAllowanceShare.cpp) with these steps, measuring `measured`
@@ -430,13 +430,15 @@ TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
 // as one, strictly, counts nothing; what reads as one is written back the same.
 TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
 {
-    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n";
+    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 2147483648 2\n";
     const std::string good = head + "share 0 300\nshare 7 600 waiting\n";
     const std::optional<platform::DiskLiveRecord> record = platform::DiskLiveRecord::Parse(good);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->bound, 1000u);
     EXPECT_EQ(record->kept, 100u);
     EXPECT_EQ(record->most, 1062u);
+    EXPECT_EQ(record->measure.most, 2147483648u);
+    EXPECT_EQ(record->measure.part, 2u);
     ASSERT_EQ(record->entries.size(), 2u);
     EXPECT_EQ(record->entries.at(0).bytes, 300u);
     EXPECT_FALSE(record->entries.at(0).waiting);
@@ -450,10 +452,16 @@ TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
         std::string text;
     } bad[] = {
         {"empty", ""},
-        {"another version", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
+        {"another version", "disk-allowance-live 3\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
+        {"an earlier version (no measure)", "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n"},
         {"a ledger", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a line missing", "disk-allowance-live 1\nbound 1000\nmost 1062\n"},
-        {"kept past the bound", "disk-allowance-live 1\nbound 1000\nkept 1001\nmost 1062\n"},
+        {"a line missing", "disk-allowance-live 2\nbound 1000\nmost 1062\nmeasure 1000 0\n"},
+        {"no measure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
+        {"a measure of one figure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000\n"},
+        {"a measure of three figures",
+         "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0 1\n"},
+        {"a measure that is no number", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure x 0\n"},
+        {"kept past the bound", "disk-allowance-live 2\nbound 1000\nkept 1001\nmost 1062\nmeasure 1000 0\n"},
         {"no line end", head + "share 0 1"},
         {"an entry twice", head + "share 3 5\nshare 3 5\n"},
         {"entries out of order", head + "share 4 5\nshare 3 5\n"},
@@ -815,7 +823,7 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
     fs::create_directory(Ledgers());
     fs::permissions(Ledgers(), fs::perms(01777));
     const std::string prefix = LedgerFile().string() + ".live-";
-    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 0\nmost 1062\n";
+    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\n";
     // The plain name of this user's record, made first by the other account as its own,
     // with a live entry of the whole allowance.
     HeldByOtherAccount squatter({prefix + std::to_string(::geteuid()), head + "share 0 1000\n", {1}, true});
