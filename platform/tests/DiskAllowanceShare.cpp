@@ -1,10 +1,10 @@
 // A program that holds a share of a disk's allowance, for the allowance's tests:
 //
-//     disk_allowance_share open LEDGERS FOLDER MEASURED STEP...
+//     disk_allowance_share open LEDGERS FOLDER MEASURED [own=OWN] STEP...
 //     disk_allowance_share join DESCRIPTOR FOLDER STEP...
 //
 // opens a share of the allowance of FOLDER's disk (MEASURED: the bytes it opens with when
-// no share is open) or joins the share whose descriptor it was handed (seeing the disk of
+// no share is open; alone in the ledgers' folder OWN where LEDGERS cannot be used) or joins the share whose descriptor it was handed (seeing the disk of
 // FOLDER, none when it is "-"), prints "bound N",
 // then runs the steps in order, printing one line for each: "take:N" ("took N 1" or
 // "took N 0"), "give:N" ("gave N"), "left" ("left N"), "pid" ("pid N", its process
@@ -70,9 +70,10 @@ int main(int argc, char** argv)
     int first = 0;
     if (how == "open" && argc >= 5) {
         const std::uint64_t measured = std::strtoull(argv[4], nullptr, 10);
-        share = platform::DiskAllowance::Open(argv[2], argv[3], platform::DiskMeasure{measured, 0});
-        folder = argv[3];
         first = 5;
+        const std::string own = argc > 5 && std::string(argv[5]).rfind("own=", 0) == 0 ? argv[first++] + 4 : "";
+        share = platform::DiskAllowance::Open(argv[2], argv[3], platform::DiskMeasure{measured, 0}, nullptr, own);
+        folder = argv[3];
     } else if (how == "join" && argc >= 4) {
         folder = argv[3];
         share = platform::DiskAllowance::Join(std::atoi(argv[2]), folder == "-" ? std::string() : folder);
