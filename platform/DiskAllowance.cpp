@@ -845,6 +845,10 @@ bool DiskAllowance::TakeSlot(LedgerTrouble& why)
             ::close(fd);
             return;
         }
+        // In a folder of this user's own, its records are this user's alone (one an older
+        // program made for every user to read is narrowed).
+        if (m_own && (st.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
         if (lockIn(fd, name))
             return;
         bool live = false;

@@ -1127,3 +1127,35 @@ TEST_F(DiskAllowanceTest, AFolderFloodedWithRecordNamesRefusesNoShare)
     EXPECT_FALSE(share->Take(201)) << "more than the disk allows";
     EXPECT_TRUE(share->Take(200)) << "an honest share refused";
 }
+
+// A ledgers' folder of the person's own that an older program made open to every account
+// (1777, a 0666 ledger whose lock another account took while it could, a 0644 record) is
+// made theirs alone (0700, files 0600) when a share opens there: the lock another account
+// holds keeps no share out, and that account can open nothing in it again.
+TEST_F(DiskAllowanceTest, AnOwnLedgersFolderOpenToOthersIsMadeThePersonsAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directories(Own());
+    fs::permissions(Own().parent_path(), fs::perms(0755));
+    fs::permissions(Own(), fs::perms(01777));
+    const fs::path ledger = Own() / LedgerFile().filename();
+    const fs::path record = ledger.string() + ".live-" + std::to_string(::geteuid());
+    TestFolder::Write(ledger, "");
+    fs::permissions(ledger, fs::perms(0666));
+    TestFolder::Write(record, "");
+    fs::permissions(record, fs::perms(0644));
+    HeldByOtherAccount locker({ledger, {}, {0}});
+    ASSERT_EQ(locker.m_said, 'o');
+
+    platform::LedgerTrouble why;
+    auto share = DiskAllowance::Open(Own().string(), Disk().string(), platform::DiskMeasure{1000, 0}, &why,
+                                     Own().string());
+    ASSERT_TRUE(share) << "a share kept out by another account's lock: " << why.path << " " << why.reason;
+    EXPECT_TRUE(share->Take(1000));
+    EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
+    const std::string owned = ledger.string();
+    EXPECT_EQ(AsOtherAccount([&] { return ::open(owned.c_str(), O_RDONLY) >= 0; }), std::optional<bool>(false));
+}
