@@ -1,6 +1,8 @@
 #include "freshet/Param.h"
 
 #include <cwchar>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "freshet/StringTable.h"
@@ -12,6 +14,7 @@
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "platform/FileOps.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ bool CreateFolder(const std::wstring& path)
     const std::filesystem::path p(platform::ToUtf8(path));
     if (std::filesystem::is_directory(p, ec))
         return true;
-    std::filesystem::create_directory(p, ec);
+    ::mkdir(p.c_str(), platform::FolderModeIn(p.string(), 0777));
     return std::filesystem::is_directory(p, ec);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "platform/FileOps.h"
 
 CPatcher::CPatcher() = default;
 
@@ -104,8 +105,7 @@ bool CPatcher::Fits(const std::vector<const ArchiveEntry*>& entries, std::uint64
         }
         total += entry->size;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    platform::CreateFolderChain(folder);
     struct statvfs disk {};
     if (::statvfs(folder.c_str(), &disk) != 0)
         return false;

@@ -57,7 +57,7 @@ bool CreateFolderChain(const std::string& full, int maxSteps)
     std::string current = full;
     std::vector<std::size_t> cuts;  // lengths of the longer paths still to make
     for (int step = 0; step < maxSteps; ++step) {
-        if (mkdir(current.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(current))) {
+        if (mkdir(current.c_str(), FolderModeIn(current, 0777)) == 0 || (errno == EEXIST && IsFolder(current))) {
             if (cuts.empty())
                 return true;
             current = full.substr(0, cuts.back());
@@ -123,6 +123,10 @@ bool LiesInOwnFolder(const std::string& path)
     }
     return false;
 }
+
+mode_t FolderModeIn(const std::string& path, mode_t elsewhere) { return LiesInOwnFolder(path) ? 0700 : elsewhere; }
+
+mode_t FileModeIn(const std::string& path, mode_t elsewhere) { return LiesInOwnFolder(path) ? 0600 : elsewhere; }
 
 bool MakeNewEntriesPrivate(const std::string& path)
 {

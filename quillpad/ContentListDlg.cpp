@@ -22,6 +22,8 @@
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
 #include "uikit/SkinButtons.h"
+#include "platform/FileOps.h"
+#include "platform/TextCodec.h"
 
 using namespace kits;
 
@@ -149,7 +151,7 @@ BOOL CContentListDlg::OnInitDialog()
     const std::wstring work = GetBoardTempFolder();
     if (!work.empty()) {
         m_downloadFolder = work + L"/download-" + std::to_wstring(QCoreApplication::applicationPid());
-        if (!QDir().mkpath(Q(m_downloadFolder)))
+        if (!platform::CreateFolderChain(platform::ToUtf8(m_downloadFolder)))
             m_downloadFolder.clear();
     }
     platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);

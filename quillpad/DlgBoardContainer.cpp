@@ -32,6 +32,7 @@
 #include "quillpad/paper/PaperViewer.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/FileRoutines.h"
+#include "platform/FileOps.h"
 
 namespace {
 
@@ -601,7 +602,7 @@ CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::w
     for (;;) {
         const std::wstring copy = platform::FormatW(L"%s/%s_%s", sendFolder.c_str(),
                                                     std::wstring(platform::FileNameOf(path)).c_str(), userId.c_str());
-        if (!QDir().mkpath(QString::fromStdWString(sendFolder)) || !CopyOver(path, copy))
+        if (!platform::CreateFolderChain(platform::ToUtf8(sendFolder)) || !CopyOver(path, copy))
             return DraftStore::kFailed;
         const std::string digest = FileDigest(copy);
         if (digest.empty())

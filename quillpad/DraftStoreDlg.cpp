@@ -7,6 +7,8 @@
 #include "common/filetransfer/TransferProgressBar.h"
 #include "platform/PathText.h"
 #include "quillpad/KeptEssays.h"
+#include "platform/FileOps.h"
+#include "platform/TextCodec.h"
 
 using namespace kits;
 
@@ -56,7 +58,7 @@ BOOL CDraftStoreDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     m_progress = AddTransferProgressBar(this, CDlgFileTransfer::kProgressId);
-    if (!CreateClient() || !QDir().mkpath(QString::fromStdWString(m_privateFolder))) {
+    if (!CreateClient() || !platform::CreateFolderChain(platform::ToUtf8(m_privateFolder))) {
         Finish(kFailed);
         return TRUE;
     }

@@ -22,6 +22,7 @@
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
+#include "platform/FileOps.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int CreateFolderLevels(const std::string& folder, int maxAttempts)
     int attempts = 0;
     while (attempts < maxAttempts) {
         ++attempts;
-        if (mkdir(current.c_str(), 0755) == 0 || errno == EEXIST) {
+        if (mkdir(current.c_str(), platform::FolderModeIn(current, 0755)) == 0 || errno == EEXIST) {
             if (current.size() >= path.size())
                 break;
             const std::size_t next = path.find('/', current.size() + 1);

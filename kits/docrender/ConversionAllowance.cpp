@@ -52,8 +52,7 @@ std::string AllowanceLedgerFolder()
         return shared;  // there (or not to be looked into): the allowance checks it and says why
     // Missing: made here when the shared data folder lets this user (root, or a private
     // folder of the tests and runs), else the user's own.
-    std::error_code ec;
-    fs::create_directories(fs::path(shared).parent_path(), ec);
+    platform::CreateFolderChain(fs::path(shared).parent_path().string());
     if (::mkdir(shared.c_str(), 0700) == 0) {
         ::chmod(shared.c_str(), 01777);
         return shared;

@@ -1,4 +1,5 @@
 #include "uikit/skingen/SkinPainting.h"
+#include "platform/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ bool g_failed = false;
 bool SaveAs(const QImage& image, const QString& relative, const char* format)
 {
     const QString path = g_root + "/skins/" + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    platform::CreateFolderChain(QFileInfo(path).absolutePath().toStdString());
     if (image.save(path, format)) {
         ++g_written;
         return true;

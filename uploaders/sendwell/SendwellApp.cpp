@@ -11,6 +11,7 @@
 #include "uploaders/sendwell/SendwellDlg.h"
 #include "uploaders/sendwell/SendwellSkin.h"
 #include "uploaders/sendwell/SendwellSwitches.h"
+#include "platform/FileOps.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ void MakeDocumentsFolder(const std::wstring& caption)
         return;
     const std::wstring documents = platform::SpecialFolderW(platform::Folder::Documents);
     if (!documents.empty())
-        ::mkdir(platform::ToUtf8(documents + L"/" + caption).c_str(), 0755);
+    {
+        const std::string folder = platform::ToUtf8(documents + L"/" + caption);
+        ::mkdir(folder.c_str(), platform::FolderModeIn(folder, 0755));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/TextCodec.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
+#include "platform/FileOps.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr UINT kStartInstallTimer = 0x0400 + 1952;
 bool CreateFolders(const std::wstring& folder)
 {
     std::error_code ec;
-    fs::create_directories(fs::path(platform::ToUtf8(folder)), ec);
+    platform::CreateFolderChain(platform::ToUtf8(folder));
     return fs::is_directory(fs::path(platform::ToUtf8(folder)), ec);
 }
 

@@ -123,8 +123,7 @@ fs::path JobParent(const fs::path& shared, const fs::path& own)
                                    L"folder and cannot be made theirs alone", shared.c_str());
         return {};
     }
-    std::error_code ec;
-    fs::create_directories(shared.parent_path(), ec);
+    platform::CreateFolderChain(shared.parent_path().string());
     if (::mkdir(shared.c_str(), 0700) != 0 && errno != EEXIST)
         platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's output folder %hs cannot be made (%hs)",
                              shared.c_str(), std::strerror(errno));
@@ -247,7 +246,7 @@ bool PrinterExists(const std::wstring& name)
 bool AddPrinter(const std::wstring& name)
 {
     std::error_code ec;
-    fs::create_directories(fs::path(SpoolerFile()).parent_path(), ec);
+    platform::CreateFolderChain(fs::path(SpoolerFile()).parent_path().string());
     return platform::WritePrivateProfileStringW(L"Printers", name.c_str(), L"installed", SpoolerFile().c_str());
 }
 
