@@ -35,7 +35,15 @@
 // under the lock. The folder of the ledgers is used only when it is a folder of root's or
 // of this user's, and sticky when other users may write in it (no other user can then
 // remove or replace a ledger or a record). Whatever keeps a share from the ledger is
-// told (LedgerTrouble): the file or folder and what is wrong with it.
+// told (LedgerTrouble): the file or folder and what is wrong with it. A shared ledger
+// this user cannot use as it should (another account made it first, narrowed its mode,
+// put a pipe, a link or a folder in its place, or holds its lock past the wait) refuses
+// nothing where the share is given a folder of the user's own: the share counts alone
+// there, measuring the disk as every share does, and the log says why. In a folder of
+// the user's own, the folder is 0700 and its files 0600, and only this user's records
+// count. A listing of the ledgers' folder looks at record names only as far as a bound
+// (of all accounts, and of one), so that a folder filled with names neither slows a
+// change nor refuses a share; this user's ended records beyond the first are removed.
 //
 // Nothing of the ledger's figures is taken on trust: a share that measures the disk
 // (Open) measures it again at each change and sets the bound so that what is left is at

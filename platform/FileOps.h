@@ -73,6 +73,6 @@ SUITE_EXPORT std::string NumberedFileName(const std::string& path, int n);
 // descriptor (write only, or read and write with `readable`; close-on-exec) with `path`
 // set to the name made; -1 with errno set and `path` the last name tried when none can
 // be made (EEXIST: every name taken).
-SUITE_EXPORT int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode, bool readable = false);
+SUITE_EXPORT int CreateUnderFreeName(std::string& path, int mostNames, mode_t mode = 0644, bool readable = false);
 
 }  // namespace platform

@@ -1,5 +1,4 @@
 #include "uikit/skingen/SkinPainting.h"
-#include "platform/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +42,7 @@ bool g_failed = false;
 bool SaveAs(const QImage& image, const QString& relative, const char* format)
 {
     const QString path = g_root + "/skins/" + relative;
-    platform::CreateFolderChain(QFileInfo(path).absolutePath().toStdString());
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (image.save(path, format)) {
         ++g_written;
         return true;
