@@ -1,20 +1,20 @@
 #include "freshet/Param.h"
 
-#include <cwchar>
 #include <sys/stat.h>
 
+#include <cwchar>
 #include <filesystem>
 
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
 #include "platform/CommandLine.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
-#include "platform/FileOps.h"
 
 namespace {
 

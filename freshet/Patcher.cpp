@@ -14,10 +14,10 @@
 #include "freshet/ListedFiles.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/XmlFileList.h"
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
-#include "platform/FileOps.h"
 
 CPatcher::CPatcher() = default;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "freshet/SafeTarget.h"
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
-#include "platform/FileOps.h"
 
 namespace {
 

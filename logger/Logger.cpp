@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/FileOps.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 

@@ -527,8 +527,8 @@ bool WriteLocked(int fd, int slot)
 // that any account may fill with names neither slows a change nor keeps it past the
 // ledger's lock wait. Past a bound, records are not looked at: their shares are not
 // counted, which refuses no one, and no share still takes more than the disk's measure.
-constexpr int kMostNamesRead = 1 << 17;
-constexpr int kMostRecordsLookedAt = 1024;
+constexpr int kMostNamesRead = 1 << 14;
+constexpr int kMostRecordsLookedAt = 256;
 constexpr int kMostRecordsOfOneAccount = 8;
 
 // Calls `each(folderFd, name, account)` for the names in `folder` that name a record

@@ -13,8 +13,10 @@
 
 #include "common/filetransfer/ServerFileList.h"
 #include "common/filetransfer/SessionWaitTimer.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
@@ -22,8 +24,6 @@
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
 #include "uikit/SkinButtons.h"
-#include "platform/FileOps.h"
-#include "platform/TextCodec.h"
 
 using namespace kits;
 

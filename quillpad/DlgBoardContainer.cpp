@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "hwp/sheetwell/Sheetwell.h"
-#include "platform/PathText.h"
-#include "platform/ui/RectConvert.h"
-#include "platform/ui/Window.h"
 #include "common/filetransfer/DlgFileTransfer.h"
+#include "hwp/sheetwell/Sheetwell.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RectConvert.h"
+#include "platform/ui/Window.h"
 #include "quillpad/ContentListDlg.h"
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/CreatePaperDlg.h"
@@ -32,7 +33,6 @@
 #include "quillpad/paper/PaperViewer.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/FileRoutines.h"
-#include "platform/FileOps.h"
 
 namespace {
 

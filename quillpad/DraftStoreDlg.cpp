@@ -5,10 +5,10 @@
 
 #include "common/filetransfer/SessionWaitTimer.h"
 #include "common/filetransfer/TransferProgressBar.h"
-#include "platform/PathText.h"
-#include "quillpad/KeptEssays.h"
 #include "platform/FileOps.h"
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "quillpad/KeptEssays.h"
 
 using namespace kits;
 

@@ -17,12 +17,12 @@
 #include "kits/docrender/ConversionAllowance.h"
 #include "kits/docrender/DocRender.h"
 #include "platform/FieldLine.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
-#include "platform/FileOps.h"
 
 namespace {
 

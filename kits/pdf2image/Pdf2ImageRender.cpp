@@ -43,8 +43,9 @@ int main(int argc, char** argv)
         // It sees the disk where it writes its pages, and measures it as its program does.
         const std::string output = argv[2];
         const std::size_t slash = output.rfind('/');
-        shared = platform::DiskAllowance::Join(
-            std::atoi(argv[6]), slash == std::string::npos ? std::string(".") : output.substr(0, std::max<std::size_t>(slash, 1)));
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : output.substr(0, std::max<std::size_t>(slash, 1));
+        shared = platform::DiskAllowance::Join(std::atoi(argv[6]), folder);
         if (limit == 0 || !shared)
             return 2;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -15,7 +16,6 @@
 #include "platform/TextCodec.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
-#include "platform/FileOps.h"
 
 namespace {
 

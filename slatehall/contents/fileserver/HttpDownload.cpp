@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/TextCodec.h"
-#include "platform/ui/CredentialsDialog.h"
 #include "kits/ftpclient/CurlLibrary.h"
 #include "platform/FileOps.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/CredentialsDialog.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/FileOps.h"
 #include "platform/ui/Window.h"
 #include "uikit/JpegSave.h"
-#include "platform/FileOps.h"
 
 namespace {
 
