@@ -740,7 +740,11 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
     // doing or an install's: no reason to refuse this user's work, which then counts
     // alone in a ledger of its own, measuring the disk as every share does. Only a user
     // whose own shares take every entry is refused.
-    if (share || full || own.empty())
+    if (share) {
+        share->m_ownLedgers = own;
+        return share;
+    }
+    if (full || own.empty())
         return share;
     LogWriteln(TRUE,
                L"DiskAllowance: the shared ledger cannot be used (%hs %hs): this user's shares of the disk of %hs "
@@ -999,11 +1003,61 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&, Holdings&)>& ch
                                std::to_string(LockWait().count()) + " ms"
                          : "cannot be locked: " + ErrorText(error)};
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", m_trouble.path.c_str(), m_trouble.reason.c_str());
-        return false;
+        if (!GoAlone() || !LockByte(m_ledger, kLedgerByte))
+            return false;
+        m_trouble = {};
     }
     const bool done = ChangeLocked(change);
     UnlockByte(m_ledger, kLedgerByte);
     return done;
+}
+
+bool DiskAllowance::GoAlone()
+{
+    if (!m_owner || m_own || m_ownLedgers.empty() || !m_measures || m_closing || m_share < 0)
+        return false;
+    // What this share holds, as its own record says (no other account writes it).
+    std::uint64_t held = 0;
+    if (const int fd = ReadingDescription(m_share); fd >= 0) {
+        const std::optional<std::string> text = ReadLedger(fd);
+        if (const auto record = text ? DiskLiveRecord::Parse(*text) : std::nullopt)
+            if (const auto entry = record->entries.find(m_slot); entry != record->entries.end())
+                held = entry->second.bytes;
+        ::close(fd);
+    }
+    LedgerTrouble why;
+    bool full = false;
+    std::unique_ptr<DiskAllowance> alone = OpenIn(m_ownLedgers, true, m_folder, m_measure, why, full);
+    if (!alone) {
+        LogWriteln(TRUE, L"DiskAllowance: no ledger of this user's own to go on in: %hs %hs", why.path.c_str(),
+                   why.reason.c_str());
+        return false;
+    }
+    // It goes on holding what it held: those bytes are written already.
+    if (held > 0 && !alone->Change([&](DiskLedger& ledger, Holdings& holdings) {
+            alone->Restore(ledger);
+            holdings.own = held;
+            return true;
+        }))
+        return false;
+    LogWriteln(TRUE, L"DiskAllowance: %hs: this share of the disk of %hs goes on alone in %hs", m_path.c_str(),
+               m_folder.c_str(), m_ownLedgers.c_str());
+    // The shared entry's lock goes with its description (a child handed it keeps it, and
+    // so its figure counted there, while it lives).
+    ::close(m_ledger);
+    ::close(m_share);
+    m_ledger = std::exchange(alone->m_ledger, -1);
+    m_share = std::exchange(alone->m_share, -1);
+    m_slot = std::exchange(alone->m_slot, -1);
+    m_own = true;
+    m_path = alone->m_path;
+    m_ledgers = alone->m_ledgers;
+    m_recordPath = alone->m_recordPath;
+    m_keptPath = alone->m_keptPath;
+    m_allowance = alone->m_allowance;
+    m_bound = alone->m_bound.load();
+    m_openMost = alone->m_openMost;
+    return true;
 }
 
 bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&)>& change)

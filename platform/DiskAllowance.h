@@ -39,7 +39,9 @@
 // this user cannot use as it should (another account made it first, narrowed its mode,
 // put a pipe, a link or a folder in its place, or holds its lock past the wait) refuses
 // nothing where the share is given a folder of the user's own: the share counts alone
-// there, measuring the disk as every share does, and the log says why. In a folder of
+// there, measuring the disk as every share does, and the log says why; a live share
+// whose shared ledger another program then holds locked past the wait goes on alone
+// there with what it holds (a child it was handed to keeps to the shared one). In a folder of
 // the user's own, the folder is 0700 and its files 0600, and only this user's records
 // count. A listing of the ledgers' folder looks at record names only as far as a bound
 // (of all accounts, and of one), so that a folder filled with names neither slows a
@@ -212,6 +214,10 @@ private:
     // Under the ledger's lock: an entry of a record of this user's own, locked for this
     // share; false, with why in `why` where none can be had or made.
     bool TakeSlot(LedgerTrouble& why);
+    // A share of the shared ledger that was given a folder of this user's own, whose
+    // ledger another program holds locked past the wait: it goes on alone in a ledger
+    // there, holding what it held (m_mutex held). False where it cannot.
+    bool GoAlone();
     // The ledger as this share needs it: open.
     void Restore(DiskLedger& ledger) const;
 
@@ -219,6 +225,7 @@ private:
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
     bool m_owner = false;
     bool m_own = false;  // the ledgers' folder is this user's own: its files are this user's alone
+    std::string m_ownLedgers;  // the folder of this user's own where it goes on alone (GoAlone)
     bool m_closing = false;   // the share's last change: its entry goes
     int m_slot = -1;
     std::string m_path;        // the ledger's path

@@ -1162,3 +1162,29 @@ TEST_F(DiskAllowanceTest, AnOwnLedgersFolderOpenToOthersIsMadeThePersonsAlone)
     const std::string owned = ledger.string();
     EXPECT_EQ(AsOtherAccount([&] { return ::open(owned.c_str(), O_RDONLY) >= 0; }), std::optional<bool>(false));
 }
+
+// A share open in the shared ledger whose lock another account then holds and never lets
+// go: after the lock's wait (said in the log) it goes on alone in the person's own ledger,
+// holding what it held, takes what fits there and no more than the disk allows.
+TEST_F(DiskAllowanceTest, ALiveShareWhoseSharedLedgerAnotherAccountLocksGoesOnAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    auto share = OwnShare(1000);
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(share->Take(300));
+    ASSERT_TRUE(fs::exists(LedgerFile())) << "the share did not open in the shared ledger";
+    HeldByOtherAccount locker({LedgerFile(), {}, {0}});
+    ASSERT_EQ(locker.m_said, 'o');
+    EXPECT_TRUE(share->Take(600)) << "a live share refused for another account's lock";
+    EXPECT_FALSE(share->Trouble().Any()) << share->Trouble().path << " " << share->Trouble().reason;
+    EXPECT_EQ(share->Held(), 900u);
+    EXPECT_FALSE(share->Take(101)) << "more than the disk allows";
+    EXPECT_TRUE(share->Take(100));
+    EXPECT_TRUE(fs::exists(Own() / LedgerFile().filename()));
+    EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
+}
