@@ -119,18 +119,18 @@ private:
 };
 
 // Makes the folder and its missing parents; the path is cut at each '/' in turn.
-bool MakeFolders(char* path, std::size_t length)
+bool MakeFolders(char* path, std::size_t length, mode_t mode)
 {
     for (std::size_t i = 1; i < length; ++i) {
         if (path[i] != '/')
             continue;
         path[i] = '\0';
-        const bool made = ::mkdir(path, 0777) == 0 || errno == EEXIST;
+        const bool made = ::mkdir(path, mode) == 0 || errno == EEXIST;
         path[i] = '/';
         if (!made)
             return false;
     }
-    return ::mkdir(path, 0777) == 0 || errno == EEXIST;
+    return ::mkdir(path, mode) == 0 || errno == EEXIST;
 }
 
 }  // namespace
@@ -141,6 +141,8 @@ void SignalSafeDailyLog::Prepare(const std::wstring& logFolder, std::string_view
     m_folderLength = folder.size() <= kMaxFolderBytes ? folder.size() : 0;
     folder.copy(m_folder.data(), m_folderLength);
     m_folder[m_folderLength] = '\0';
+    // Decided here, not when the log is written (a signal handler's work).
+    m_folderMode = platform::FolderModeIn(folder, 0777);
 
     m_textLength = 0;
     for (char c : text.substr(0, kMaxTextChars))
@@ -170,7 +172,7 @@ bool SignalSafeDailyLog::Append() const noexcept
     path.Add('/');
     path.AddNumber(year, 4);
     const std::size_t yearFolderLength = path.Length();
-    if (!path.Terminate() || !MakeFolders(path.Data(), yearFolderLength))
+    if (!path.Terminate() || !MakeFolders(path.Data(), yearFolderLength, m_folderMode))
         return false;
     path.Add('/');
     path.AddNumber(t.month, 2);

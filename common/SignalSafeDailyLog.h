@@ -8,6 +8,8 @@
 // time-zone offset in force when the writer was made or last prepared; a change of
 // daylight saving time after that shifts the stamp by the change until Prepare runs
 // again.
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -33,6 +35,7 @@ public:
 private:
     std::array<char, kMaxFolderBytes + 1> m_folder{};
     std::size_t m_folderLength = 0;
+    mode_t m_folderMode = 0777;  // 0700 in the person's own folder
     std::array<char, kMaxTextChars + 1> m_text{};
     std::size_t m_textLength = 0;
     long m_utcOffsetSeconds = 0;

@@ -1,11 +1,14 @@
 #include "freshet/Param.h"
 
+#include <sys/stat.h>
+
 #include <cwchar>
 #include <filesystem>
 
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
 #include "platform/CommandLine.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -51,7 +54,7 @@ bool CreateFolder(const std::wstring& path)
     const std::filesystem::path p(platform::ToUtf8(path));
     if (std::filesystem::is_directory(p, ec))
         return true;
-    std::filesystem::create_directory(p, ec);
+    ::mkdir(p.c_str(), platform::FolderModeIn(p.string(), 0777));
     return std::filesystem::is_directory(p, ec);
 }
 

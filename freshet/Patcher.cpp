@@ -14,6 +14,7 @@
 #include "freshet/ListedFiles.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/XmlFileList.h"
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
@@ -104,8 +105,7 @@ bool CPatcher::Fits(const std::vector<const ArchiveEntry*>& entries, std::uint64
         }
         total += entry->size;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    platform::CreateFolderChain(folder);
     struct statvfs disk {};
     if (::statvfs(folder.c_str(), &disk) != 0)
         return false;

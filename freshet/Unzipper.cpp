@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "freshet/SafeTarget.h"
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 
@@ -26,9 +27,7 @@ unzFile Archive(void* p) { return static_cast<unzFile>(p); }
 
 bool MakeFolders(const std::string& folder)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return std::filesystem::is_directory(folder, ec);
+    return platform::CreateFolderChain(folder);
 }
 
 // Writes gathered blocks to a file descriptor; the descriptor is closed by the owner.

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/FileOps.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 
@@ -139,7 +139,7 @@ private:
     {
         m_openedOn = DayOf(platform::GetLocalTime());
         const std::string folder = platform::ToUtf8(LogFolder());
-        ::mkdir(folder.c_str(), 0755);  // an existing folder or a failure is ignored
+        ::mkdir(folder.c_str(), platform::FolderModeIn(folder, 0755));  // an existing folder or a failure is ignored
         const std::string path = folder + "/logger.log";
         m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         m_fileOpen = m_fd >= 0;

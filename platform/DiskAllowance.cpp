@@ -26,7 +26,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kFirstLine = "disk-allowance 3";
-constexpr std::string_view kRecordFirstLine = "disk-allowance-live 1";
+constexpr std::string_view kRecordFirstLine = "disk-allowance-live 2";
 
 // The ledger's own lock is byte 0 of its file; entry n's is byte n + 1 of its record.
 constexpr off_t kLedgerByte = 0;
@@ -171,29 +171,47 @@ bool WriteLedger(int fd, const std::string& text)
     return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
-// A plain file of one name, opened read-write without following a link; created (for
-// every user) when there is none. -1, with what is wrong in `trouble`, otherwise.
-int OpenLedgerFile(const std::string& path, LedgerTrouble& trouble)
+// A plain file of one name, opened read-write without following a link; created when
+// there is none: for every user in a shared folder, this user's alone (0600) in a folder
+// of its own (`own`), where one that is not so (left by an older program, or another
+// account's from when the folder was open to all) is put right or removed first. -1,
+// with what is wrong in `trouble`, otherwise.
+int OpenLedgerFile(const std::string& path, bool own, LedgerTrouble& trouble)
 {
     trouble = LedgerTrouble{path, "could not be made in its folder"};
+    const mode_t mode = own ? 0600 : 0666;
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Opened first without O_CREAT: in a folder shared by users with the sticky bit,
         // the system refuses O_CREAT on another user's file (protected_regular).
         int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd >= 0)
-                ::fchmod(fd, 0666);
+                ::fchmod(fd, mode);
+        }
+        struct stat st{};
+        const bool plain = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+        if (own && (!plain || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600) && attempt < 2) {
+            // The folder is this user's alone: what is at the name that is not a ledger of
+            // this user's alone is removed (the folder's owner may), and the ledger made
+            // afresh, so that no description another account opened while the folder was
+            // open to it reaches the new one.
+            if (fd >= 0)
+                ::close(fd);
+            if (::unlink(path.c_str()) != 0 && ::rmdir(path.c_str()) != 0 && errno != ENOENT) {
+                trouble.reason = KindOf(path) + ", and cannot be removed: " + ErrorText(errno);
+                return -1;
+            }
+            continue;
         }
         if (fd < 0) {
             const int error = errno;
             trouble.reason = error == ELOOP || error == EISDIR || error == ENXIO ? KindOf(path) : ErrorText(error);
             return -1;
         }
-        struct stat st{};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        if (!plain) {
             ::close(fd);
             trouble.reason = KindOf(path);
             return -1;
@@ -207,8 +225,10 @@ int OpenLedgerFile(const std::string& path, LedgerTrouble& trouble)
 // The folder of the ledgers: made when missing, writable by every user and sticky (one
 // user's ledger cannot be removed or replaced by another), never a link. A folder that is
 // there is used only when it is root's or this user's, and sticky when others may write
-// in it: the owner of a folder may remove and replace any file in it.
-bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
+// in it: the owner of a folder may remove and replace any file in it. A folder of this
+// user's own (`own`) is this user's alone: made 0700, and made so again when it is open
+// to others (as an older program made it), whatever the shared folder's modes.
+bool LedgerFolder(const std::string& folder, bool own, LedgerTrouble& trouble)
 {
     trouble = LedgerTrouble{folder, {}};
     const std::size_t slash = folder.rfind('/');
@@ -216,9 +236,10 @@ bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
         trouble.reason = "cannot be made: " + ErrorText(errno);
         return false;
     }
-    if (::mkdir(folder.c_str(), 0700) == 0)
-        ::chmod(folder.c_str(), 01777);
-    else if (errno != EEXIST) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        if (!own)
+            ::chmod(folder.c_str(), 01777);
+    } else if (errno != EEXIST) {
         trouble.reason = "cannot be made: " + ErrorText(errno);
         return false;
     }
@@ -230,6 +251,18 @@ bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
     if (!S_ISDIR(st.st_mode)) {
         trouble.reason = S_ISLNK(st.st_mode) ? "is a symbolic link, not a folder" : "is not a folder";
         return false;
+    }
+    if (own) {
+        if (st.st_uid != ::geteuid()) {
+            trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to this one";
+            return false;
+        }
+        if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+            trouble.reason = "cannot be made this user's alone: " + ErrorText(errno);
+            return false;
+        }
+        trouble = {};
+        return true;
     }
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
         trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root";
@@ -389,19 +422,29 @@ std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
     if (text.empty() || text.size() > DiskLedger::kMostBytes || text.back() != '\n')
         return std::nullopt;
     const std::vector<std::string_view> lines = Lines(text);
-    if (lines.size() < 4 || lines[0] != kRecordFirstLine)
+    if (lines.size() < 5 || lines[0] != kRecordFirstLine)
         return std::nullopt;
     const auto bound = KeyedNumber(lines[1], "bound");
     const auto kept = KeyedNumber(lines[2], "kept");
     const auto most = KeyedNumber(lines[3], "most");
-    if (!bound || !kept || !most || *kept > *bound)
+    std::optional<std::uint64_t> measureMost, measurePart;
+    if (constexpr std::string_view key = "measure "; lines[4].substr(0, key.size()) == key) {
+        const std::string_view figures = lines[4].substr(key.size());
+        const std::size_t space = figures.find(' ');
+        if (space != std::string_view::npos) {
+            measureMost = Number(figures.substr(0, space));
+            measurePart = Number(figures.substr(space + 1));
+        }
+    }
+    if (!bound || !kept || !most || !measureMost || !measurePart || *kept > *bound)
         return std::nullopt;
     DiskLiveRecord record;
     record.bound = *bound;
     record.kept = *kept;
     record.most = *most;
+    record.measure = DiskMeasure{*measureMost, *measurePart};
     int last = -1;
-    for (std::size_t i = 4; i < lines.size(); ++i) {
+    for (std::size_t i = 5; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         constexpr std::string_view key = "share ";
         constexpr std::string_view waitMark = " waiting";
@@ -429,7 +472,8 @@ std::string DiskLiveRecord::Text() const
 {
     std::string text(kRecordFirstLine);
     text += "\nbound " + std::to_string(bound) + "\nkept " + std::to_string(kept) + "\nmost " +
-            std::to_string(most) + "\n";
+            std::to_string(most) + "\nmeasure " + std::to_string(measure.most) + " " + std::to_string(measure.part) +
+            "\n";
     for (const auto& [slot, entry] : entries)
         text += "share " + std::to_string(slot) + " " + std::to_string(entry.bytes) +
                 (entry.waiting ? " waiting\n" : "\n");
@@ -477,10 +521,23 @@ bool WriteLocked(int fd, int slot)
     return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
-// Calls `each(folderFd, name, account)` for every name in `folder` that names a record
-// after `prefix`; false (errno set) when the folder cannot be read.
+// How far a listing of the ledgers' folder looks: names read, and names of records
+// opened, of all accounts and of one. An honest account keeps one record, and one more
+// for each time another account kept it from the first (its ended ones go); a folder
+// that any account may fill with names neither slows a change nor keeps it past the
+// ledger's lock wait. Past a bound, records are not looked at: their shares are not
+// counted, which refuses no one, and no share still takes more than the disk's measure.
+constexpr int kMostNamesRead = 1 << 14;
+constexpr int kMostRecordsLookedAt = 256;
+constexpr int kMostRecordsOfOneAccount = 8;
+
+// Calls `each(folderFd, name, account)` for the names in `folder` that name a record
+// after `prefix`, as far as the bounds above (this user's own as far as the bound of one
+// account, whatever the others' names); false (errno set) when the folder cannot be
+// read. `bounded` says that names were left.
 template <class Each>
-bool ForEachRecordName(const std::string& folder, const std::string& prefix, const Each& each)
+bool ForEachRecordName(const std::string& folder, const std::string& prefix, const Each& each,
+                       bool* bounded = nullptr)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -492,16 +549,34 @@ bool ForEachRecordName(const std::string& folder, const std::string& prefix, con
         errno = error;
         return false;
     }
+    std::vector<std::pair<std::string, uid_t>> records;
+    std::map<uid_t, int> ofAccount;
+    int read = 0;
+    bool left = false;
     errno = 0;
     while (const struct dirent* entry = ::readdir(dir)) {
+        if (++read > kMostNamesRead) {
+            left = true;
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
-            if (const auto account = RecordAccount(name.substr(prefix.size())))
-                each(::dirfd(dir), entry->d_name, *account);
+            if (const auto account = RecordAccount(name.substr(prefix.size()))) {
+                if (++ofAccount[*account] > kMostRecordsOfOneAccount ||
+                    (*account != ::geteuid() && static_cast<int>(records.size()) >= kMostRecordsLookedAt))
+                    left = true;
+                else
+                    records.emplace_back(entry->d_name, *account);
+            }
         errno = 0;
     }
     const int error = errno;
+    if (error == 0)
+        for (const auto& [name, account] : records)
+            each(::dirfd(dir), name.c_str(), account);
     ::closedir(dir);
+    if (bounded)
+        *bounded = left;
     errno = error;
     return error == 0;
 }
@@ -514,12 +589,15 @@ struct Holding {
 };
 
 // Every live entry of the records of `prefix` in `folder`, but those of the record `skip`:
-// of a record only that account can write and that reads as one. False when the folder
-// cannot be read.
-bool LiveEntries(const std::string& folder, const std::string& prefix, const struct stat* skip,
-                 std::vector<Holding>& found)
+// of a record only that account can write and that reads as one (of this user's alone in
+// a folder of its own, `onlyOwn`: another account's there is none of its business). False
+// when the folder cannot be read; `bounded` when names were left (ForEachRecordName).
+bool LiveEntries(const std::string& folder, const std::string& prefix, const struct stat* skip, bool onlyOwn,
+                 std::vector<Holding>& found, bool& bounded)
 {
     return ForEachRecordName(folder, prefix, [&](int folderFd, const char* name, uid_t account) {
+        if (onlyOwn && account != ::geteuid())
+            return;
         const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return;
@@ -532,7 +610,7 @@ bool LiveEntries(const std::string& folder, const std::string& prefix, const str
                 if (WriteLocked(fd, slot))
                     found.push_back(Holding{account, entry.bytes, entry.waiting});
         ::close(fd);
-    });
+    }, &bounded);
 }
 
 // The live shares whose figures could have been taken, of those `found`, beside this
@@ -643,7 +721,8 @@ std::string DiskLedger::Text() const
 }
 
 std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, const std::string& folder,
-                                                   const Measure& measure, LedgerTrouble* trouble)
+                                                   const Measure& measure, LedgerTrouble* trouble,
+                                                   const std::string& own)
 {
     LedgerTrouble ignored;
     LedgerTrouble& why = trouble ? *trouble : ignored;
@@ -653,7 +732,37 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
         why = {folder, ErrorText(errno)};
         return nullptr;
     }
-    if (!LedgerFolder(ledgers, why)) {
+    bool full = false;
+    if (!own.empty() && ledgers == own)
+        return OpenIn(own, true, folder, measure, why, full);
+    std::unique_ptr<DiskAllowance> share = OpenIn(ledgers, false, folder, measure, why, full);
+    // A shared ledger (or folder) this user cannot use as it should is another account's
+    // doing or an install's: no reason to refuse this user's work, which then counts
+    // alone in a ledger of its own, measuring the disk as every share does. Only a user
+    // whose own shares take every entry is refused.
+    if (share) {
+        share->m_ownLedgers = own;
+        return share;
+    }
+    if (full || own.empty())
+        return share;
+    LogWriteln(TRUE,
+               L"DiskAllowance: the shared ledger cannot be used (%hs %hs): this user's shares of the disk of %hs "
+               L"count alone in %hs",
+               why.path.c_str(), why.reason.c_str(), folder.c_str(), own.c_str());
+    why = {};
+    return OpenIn(own, true, folder, measure, why, full);
+}
+
+std::unique_ptr<DiskAllowance> DiskAllowance::OpenIn(const std::string& ledgers, bool own, const std::string& folder,
+                                                     const Measure& measure, LedgerTrouble& why, bool& full)
+{
+    struct stat place{};
+    if (::stat(folder.c_str(), &place) != 0) {
+        why = {folder, ErrorText(errno)};
+        return nullptr;
+    }
+    if (!LedgerFolder(ledgers, own, why)) {
         LogWriteln(TRUE, L"DiskAllowance: the ledgers' folder %hs %hs", why.path.c_str(), why.reason.c_str());
         return nullptr;
     }
@@ -664,13 +773,14 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
     share->m_path = ledgers + "/" + LedgerName(share->m_disk);
     share->m_folder = folder;
     share->m_measure = measure;
+    share->m_measures = true;
     share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
-    share->m_ledger = OpenLedgerFile(share->m_path, why);
+    share->m_own = own;
+    share->m_ledger = OpenLedgerFile(share->m_path, own, why);
     if (share->m_ledger < 0) {
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", why.path.c_str(), why.reason.c_str());
         return nullptr;
     }
-    bool full = false;
     LedgerTrouble slotTrouble;
     const bool opened = share->Change([&](DiskLedger& ledger, Holdings& holdings) {
         // Every entry a user may hold is taken by that user's live shares.
@@ -721,47 +831,64 @@ bool DiskAllowance::TakeSlot(LedgerTrouble& why)
                 m_recordPath = m_ledgers + "/" + name;
                 return true;
             }
-        ::close(fd);
         return false;
     };
     // A record of this user's with a byte free. A byte may also be kept from this user by
     // another account's read lock: a record whose free bytes are all kept so is left for
-    // a new one.
+    // a new one, and removed when none of its entries is live (under the ledger's lock,
+    // where this user's shares make and take their entries), so that this user's records
+    // stay within what a listing looks at.
     ForEachRecordName(m_ledgers, prefix, [&](int folderFd, const char* name, uid_t account) {
         if (m_share >= 0 || account != self)
             return;
         const int fd = ::openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat st{};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !OnlyItsAccountWrites(st, self))) {
+        if (fd < 0)
+            return;
+        if (::fstat(fd, &st) != 0 || !OnlyItsAccountWrites(st, self)) {
             ::close(fd);
             return;
         }
-        if (fd >= 0)
-            lockIn(fd, name);
+        // In a folder of this user's own, its records are this user's alone (one an older
+        // program made for every user to read is narrowed).
+        if (m_own && (st.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
+        if (lockIn(fd, name))
+            return;
+        bool live = false;
+        for (int slot = 0; slot < DiskLedger::kMostShares && !live; ++slot)
+            live = WriteLocked(fd, slot);
+        if (!live && name != plain && ::unlinkat(folderFd, name, 0) != 0)
+            LogWriteln(TRUE, L"DiskAllowance: the ended record %hs/%hs cannot be removed: %hs", m_ledgers.c_str(),
+                       name, ErrorText(errno).c_str());
+        ::close(fd);
     });
     if (m_share >= 0)
         return true;
     // A new record: at the plain name, or, where another account made that first (or this
-    // user's own record there has no byte to have), at a name of this user's drawn at random.
+    // user's own record there has no byte to have), at a name of this user's drawn at
+    // random. Read by every account in a shared folder; this user's alone in its own.
+    const mode_t mode = m_own ? 0600 : 0644;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = attempt == 0 ? plain : plain + "." + RandomSuffix();
         const std::string path = m_ledgers + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
             why = {path, "cannot be made: " + ErrorText(errno)};
             return false;
         }
-        ::fchmod(fd, 0644);
+        ::fchmod(fd, mode);
         if (lockIn(fd, name))
             return true;
+        ::close(fd);
     }
     why = {m_ledgers + "/" + plain, "cannot be made under a name of this user's own"};
     return false;
 }
 
-std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
+std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor, const std::string& folder)
 {
     if (descriptor < 0)
         return nullptr;
@@ -788,6 +915,14 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
     share->m_ledgers = record.substr(0, slash);
     share->m_path = share->m_ledgers + "/" + LedgerName(*disk);
     share->m_recordPath = record;
+    share->m_keptPath = share->m_path + ".kept-" + std::to_string(::geteuid());
+    if (struct stat place{}; !folder.empty()) {
+        if (::stat(folder.c_str(), &place) == 0 && static_cast<std::uint64_t>(place.st_dev) == *disk)
+            share->m_folder = folder;
+        else
+            LogWriteln(TRUE, L"DiskAllowance: %hs is not on the disk of the share handed over: the share keeps to the "
+                             L"ledger's figures", folder.c_str());
+    }
     // The share's entry is the one whose lock the handed description holds: locked as
     // another description sees it, free as the handed one does.
     const int probe = ReadingDescription(descriptor);
@@ -868,11 +1003,61 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&, Holdings&)>& ch
                                std::to_string(LockWait().count()) + " ms"
                          : "cannot be locked: " + ErrorText(error)};
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", m_trouble.path.c_str(), m_trouble.reason.c_str());
-        return false;
+        if (!GoAlone() || !LockByte(m_ledger, kLedgerByte))
+            return false;
+        m_trouble = {};
     }
     const bool done = ChangeLocked(change);
     UnlockByte(m_ledger, kLedgerByte);
     return done;
+}
+
+bool DiskAllowance::GoAlone()
+{
+    if (!m_owner || m_own || m_ownLedgers.empty() || !m_measures || m_closing || m_share < 0)
+        return false;
+    // What this share holds, as its own record says (no other account writes it).
+    std::uint64_t held = 0;
+    if (const int fd = ReadingDescription(m_share); fd >= 0) {
+        const std::optional<std::string> text = ReadLedger(fd);
+        if (const auto record = text ? DiskLiveRecord::Parse(*text) : std::nullopt)
+            if (const auto entry = record->entries.find(m_slot); entry != record->entries.end())
+                held = entry->second.bytes;
+        ::close(fd);
+    }
+    LedgerTrouble why;
+    bool full = false;
+    std::unique_ptr<DiskAllowance> alone = OpenIn(m_ownLedgers, true, m_folder, m_measure, why, full);
+    if (!alone) {
+        LogWriteln(TRUE, L"DiskAllowance: no ledger of this user's own to go on in: %hs %hs", why.path.c_str(),
+                   why.reason.c_str());
+        return false;
+    }
+    // It goes on holding what it held: those bytes are written already.
+    if (held > 0 && !alone->Change([&](DiskLedger& ledger, Holdings& holdings) {
+            alone->Restore(ledger);
+            holdings.own = held;
+            return true;
+        }))
+        return false;
+    LogWriteln(TRUE, L"DiskAllowance: %hs: this share of the disk of %hs goes on alone in %hs", m_path.c_str(),
+               m_folder.c_str(), m_ownLedgers.c_str());
+    // The shared entry's lock goes with its description (a child handed it keeps it, and
+    // so its figure counted there, while it lives).
+    ::close(m_ledger);
+    ::close(m_share);
+    m_ledger = std::exchange(alone->m_ledger, -1);
+    m_share = std::exchange(alone->m_share, -1);
+    m_slot = std::exchange(alone->m_slot, -1);
+    m_own = true;
+    m_path = alone->m_path;
+    m_ledgers = alone->m_ledgers;
+    m_recordPath = alone->m_recordPath;
+    m_keptPath = alone->m_keptPath;
+    m_allowance = alone->m_allowance;
+    m_bound = alone->m_bound.load();
+    m_openMost = alone->m_openMost;
+    return true;
 }
 
 bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&)>& change)
@@ -929,16 +1114,28 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     const bool hadRecord = m_share >= 0;
     if (hadRecord && !readOwn(own, &holdings, found, ownFile))
         return false;
-    if (!LiveEntries(m_ledgers, RecordPrefix(m_disk), hadRecord ? &ownFile : nullptr, found)) {
+    bool bounded = false;
+    if (!LiveEntries(m_ledgers, RecordPrefix(m_disk), hadRecord ? &ownFile : nullptr, m_own, found, bounded)) {
         m_trouble = {m_ledgers, "cannot be read: " + ErrorText(errno)};
         return false;
     }
+    if (bounded && !std::exchange(m_boundSaid, true))
+        LogWriteln(TRUE,
+                   L"DiskAllowance: %hs holds more names of records than a change looks at (%d of all accounts, %d "
+                   L"of one): the shares of those left are not counted",
+                   m_ledgers.c_str(), kMostRecordsLookedAt, kMostRecordsOfOneAccount);
     for (const Holding& h : found)
         holdings.accountLive += h.account == ::geteuid();
     // The most a share could have taken: the allowance of the whole disk by this share's
     // measure (and a sixteenth of it, as below), or as this user's measuring share last
     // wrote it for a share that does not measure.
-    if (m_measure) {
+    // A child handed the share that sees the disk measures it as its user's measuring
+    // share does (its record says how).
+    if (!m_owner && !m_folder.empty() && own.measure.most > 0) {
+        m_measure = own.measure;
+        m_measures = true;
+    }
+    if (m_measures) {
         const std::uint64_t whole = m_measure(DiskBytes(m_folder));
         m_most = AddCapped(whole, whole / 16);
     } else if (own.most > 0) {
@@ -960,7 +1157,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // says its shares kept: bytes other accounts' shares kept lie on the disk and count
     // through its measure, so a figure written too high refuses no one's honest work.
     const DiskLedger written = *ledger;
-    if (ledger->open && m_measure) {
+    if (ledger->open && m_measures) {
         const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
         const std::uint64_t live = AddCapped(holdings.own, holdings.Others());
         // No honest kept figure comes near what 64 bits hold: one that does is cut, so
@@ -994,7 +1191,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
                        static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
             ledger->bound = bound;
         }
-    } else if (!m_measure && own.bound > 0) {
+    } else if (!m_measures && own.bound > 0) {
         // A share that does not measure (a child handed it) leaves no more than the ledger
         // says, nor than its user's measuring share last left beside the kept bytes (any
         // account may raise the ledger's bound); what the live shares hold it counts now.
@@ -1010,7 +1207,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     if (ledger->open)
         m_bound = ledger->bound;
     // The ledger keeps what others wrote, where this share did not measure.
-    if (!m_measure && written.open && ledger->open) {
+    if (!m_measures && written.open && ledger->open) {
         ledger->bound = written.bound;
         ledger->kept = written.kept;
     }
@@ -1022,10 +1219,12 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     if (m_share >= 0) {
         if (!hadRecord && !readOwn(own, nullptr, found, ownFile))
             return false;
-        if (m_measure) {
+        if (m_measures) {
             own.bound = ledger->open ? ledger->bound : m_bound.load();
             own.kept = ledger->open ? ledger->kept : 0;
             own.most = m_most;
+            // How it measures, so that a child handed the share measures as it does.
+            own.measure = m_measure;
         }
         if (m_closing)
             own.entries.erase(m_slot);

@@ -35,7 +35,17 @@
 // under the lock. The folder of the ledgers is used only when it is a folder of root's or
 // of this user's, and sticky when other users may write in it (no other user can then
 // remove or replace a ledger or a record). Whatever keeps a share from the ledger is
-// told (LedgerTrouble): the file or folder and what is wrong with it.
+// told (LedgerTrouble): the file or folder and what is wrong with it. A shared ledger
+// this user cannot use as it should (another account made it first, narrowed its mode,
+// put a pipe, a link or a folder in its place, or holds its lock past the wait) refuses
+// nothing where the share is given a folder of the user's own: the share counts alone
+// there, measuring the disk as every share does, and the log says why; a live share
+// whose shared ledger another program then holds locked past the wait goes on alone
+// there with what it holds (a child it was handed to keeps to the shared one). In a folder of
+// the user's own, the folder is 0700 and its files 0600, and only this user's records
+// count. A listing of the ledgers' folder looks at record names only as far as a bound
+// (of all accounts, and of one), so that a folder filled with names neither slows a
+// change nor refuses a share; this user's ended records beyond the first are removed.
 //
 // Nothing of the ledger's figures is taken on trust: a share that measures the disk
 // (Open) measures it again at each change and sets the bound so that what is left is at
@@ -45,8 +55,12 @@
 // higher gives no share more than the disk allows, and kept bytes or a bound written
 // lower refuse no honest share; the user's own kept files count whenever they were kept,
 // and other users' kept files lie on the disk and count through its measure. A share
-// that does not measure (a child handed one) leaves no more than the ledger says, nor
-// than its user's measuring share last left beside the kept bytes (written in their
+// that does not measure (a child handed one) but is given a folder on the disk leaves no
+// more than its user's measuring share last left, less what the live shares took since
+// and what else the disk lost since (both written in their record): no figure of the
+// ledger's counts for it, so that kept bytes raised there refuse nothing, while a disk
+// that fills shows in the disk itself. One not given a folder leaves no more than the
+// ledger says, nor than its user's measuring share last left beside the kept bytes (the
 // record). The measure is taken to grow with the bytes it is given: the allowance of the
 // whole disk is the most of any.
 //
@@ -58,6 +72,7 @@
 // in its entry. A share that could not fit even if every other gave back is refused at
 // once. The ledger's lock is waited for at most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder
 // lets go within microseconds.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -92,12 +107,26 @@ struct SUITE_EXPORT DiskLedger {
     std::string Text() const;
 };
 
+// An allowance's bytes when it opens, from the bytes the disk has free for a program:
+// `most`, and no more than those bytes over `part` where `part` is not 0. Figures, not
+// code, so that a child handed a share measures as its program does (its user's record
+// says how).
+struct DiskMeasure {
+    std::uint64_t most = 0;
+    std::uint64_t part = 0;
+    std::uint64_t operator()(std::uint64_t available) const
+    {
+        return part == 0 ? most : std::min(most, available / part);
+    }
+};
+
 // What a record of one user's live shares holds (a file of that user's beside the ledger):
 //
-//     disk-allowance-live 1
+//     disk-allowance-live 2
 //     bound <the bound that user's last measuring share set>
 //     kept <the kept bytes it counted then>
 //     most <the most a share could have taken, by its measure>
+//     measure <most> <part>      (how that share measures: DiskAllowance::Measure)
 //     share <entry> <bytes>[ waiting]
 //
 // An entry counts only while its byte of the record (1 + entry) is locked for writing.
@@ -109,6 +138,7 @@ struct SUITE_EXPORT DiskLiveRecord {
     std::uint64_t bound = 0;
     std::uint64_t kept = 0;
     std::uint64_t most = 0;
+    DiskMeasure measure;
     std::map<int, Entry> entries;  // entry number -> what its share holds
 
     // Strict, as a ledger: the lines of Text() and nothing else, entries in rising order
@@ -127,19 +157,25 @@ struct SUITE_EXPORT LedgerTrouble {
 
 class SUITE_EXPORT DiskAllowance {
 public:
-    // The allowance's bytes when it opens, from the bytes the disk has free for a program.
-    using Measure = std::function<std::uint64_t(std::uint64_t available)>;
+    using Measure = DiskMeasure;
 
     // A new share of the allowance of the disk that holds `folder`, its ledger in the
     // folder `ledgers` (made, for every user, when missing). Null when there is none to
     // have: no such folder, no ledger that can be used, every entry taken.
-    // `trouble`, when given, says why there is none.
+    // `trouble`, when given, says why there is none. `own`, when given, is a folder of
+    // this user's own (made 0700, its files 0600, whatever the shared folder's modes):
+    // where the ledger in `ledgers` or that folder cannot be used as it should (another
+    // account made it first, changed its mode, put a pipe, a link or a folder in its
+    // place, or holds its lock past the wait), the share counts alone in a ledger there,
+    // and the log says why.
     static std::unique_ptr<DiskAllowance> Open(const std::string& ledgers, const std::string& folder,
-                                               const Measure& measure, LedgerTrouble* trouble = nullptr);
+                                               const Measure& measure, LedgerTrouble* trouble = nullptr,
+                                               const std::string& own = {});
     // The share whose descriptor (Descriptor()) this process was handed by the program
     // that holds it: what it takes goes to that share. Null when the descriptor holds no
-    // share of a ledger.
-    static std::unique_ptr<DiskAllowance> Join(int descriptor);
+    // share of a ledger. `folder`, a folder on the share's disk (where the child writes),
+    // lets it see the disk (below); without it, it keeps to the ledger's figures too.
+    static std::unique_ptr<DiskAllowance> Join(int descriptor, const std::string& folder = {});
 
     // A share opened here ends: what it still holds stays counted while the allowance is
     // open. A joined one only lets go of the ledger.
@@ -166,6 +202,10 @@ public:
 private:
     struct Holdings;
     DiskAllowance() = default;
+    // A share in the ledgers' folder `ledgers`, shared by every user or this user's own
+    // (`own`); `full` when this user's live shares take every entry.
+    static std::unique_ptr<DiskAllowance> OpenIn(const std::string& ledgers, bool own, const std::string& folder,
+                                                 const Measure& measure, LedgerTrouble& why, bool& full);
     // Runs `change` on the ledger and the live shares under the ledger's lock and writes
     // what it leaves; false when the ledger or the records could not be locked, read or
     // written, or `change` says so.
@@ -174,19 +214,28 @@ private:
     // Under the ledger's lock: an entry of a record of this user's own, locked for this
     // share; false, with why in `why` where none can be had or made.
     bool TakeSlot(LedgerTrouble& why);
+    // A share of the shared ledger that was given a folder of this user's own, whose
+    // ledger another program holds locked past the wait: it goes on alone in a ledger
+    // there, holding what it held (m_mutex held). False where it cannot.
+    bool GoAlone();
     // The ledger as this share needs it: open.
     void Restore(DiskLedger& ledger) const;
 
     int m_share = -1;   // the description of the record that holds the share's lock
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
     bool m_owner = false;
+    bool m_own = false;  // the ledgers' folder is this user's own: its files are this user's alone
+    std::string m_ownLedgers;  // the folder of this user's own where it goes on alone (GoAlone)
     bool m_closing = false;   // the share's last change: its entry goes
     int m_slot = -1;
     std::string m_path;        // the ledger's path
     std::string m_ledgers;     // the ledgers' folder
     std::string m_recordPath;  // the record of the share's entry
     std::string m_folder;      // the folder whose disk it counts (a share that measures)
-    Measure m_measure;         // empty for a joined share
+    Measure m_measure;
+    // The share measures the disk: one opened here, or a child handed it that sees the
+    // disk (a folder on it) and whose user's record says how (m_mutex).
+    bool m_measures = false;
     LedgerTrouble m_trouble;   // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};
@@ -195,7 +244,8 @@ private:
     std::uint64_t m_openMost = 0;
     // The most a share could have taken: the allowance of the whole disk (m_mutex).
     std::uint64_t m_most = 0;
-    bool m_doubtSaid = false;  // figures not believed are said once (m_mutex)
+    bool m_doubtSaid = false;
+    bool m_boundSaid = false;  // records past a listing's bound are said once (m_mutex)  // figures not believed are said once (m_mutex)
     // The allowance the share belongs to, and the record of what this user's shares of
     // it kept (a share that measures).
     std::uint64_t m_allowance = 0;

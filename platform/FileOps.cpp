@@ -5,12 +5,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
 
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -51,7 +57,7 @@ bool CreateFolderChain(const std::string& full, int maxSteps)
     std::string current = full;
     std::vector<std::size_t> cuts;  // lengths of the longer paths still to make
     for (int step = 0; step < maxSteps; ++step) {
-        if (mkdir(current.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(current))) {
+        if (mkdir(current.c_str(), FolderModeIn(current, 0777)) == 0 || (errno == EEXIST && IsFolder(current))) {
             if (cuts.empty())
                 return true;
             current = full.substr(0, cuts.back());
@@ -92,6 +98,35 @@ bool CreatePrivateFolder(const std::string& full)
         return false;
     return (st.st_mode & 07777) == 0700 || chmod(path.c_str(), 0700) == 0;
 }
+
+bool LiesInOwnFolder(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path at = fs::absolute(path, ec).lexically_normal();
+    if (ec)
+        return false;
+    std::vector<std::string> own;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        own.emplace_back(home);
+    else if (const struct passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir)
+        own.emplace_back(account->pw_dir);
+    own.push_back(SpecialFolder(Folder::LocalAppData));
+    for (const std::string& folder : own) {
+        const fs::path top = fs::absolute(folder, ec).lexically_normal();
+        // A home of "/" (a service account's) holds everything: it tells nothing.
+        if (ec || folder.empty() || top == top.root_path())
+            continue;
+        const auto [mine, theirs] = std::mismatch(top.begin(), top.end(), at.begin(), at.end());
+        if (mine == top.end() || (std::next(mine) == top.end() && mine->empty()))
+            return true;
+    }
+    return false;
+}
+
+mode_t FolderModeIn(const std::string& path, mode_t elsewhere) { return LiesInOwnFolder(path) ? 0700 : elsewhere; }
+
+mode_t FileModeIn(const std::string& path, mode_t elsewhere) { return LiesInOwnFolder(path) ? 0600 : elsewhere; }
 
 bool MakeNewEntriesPrivate(const std::string& path)
 {

@@ -18,6 +18,7 @@ SUITE_EXPORT bool WriteAll(int fd, const void* data, std::size_t size, int* erro
 // Makes the folder `path` (UTF-8) and every missing parent. True when it exists as a
 // folder afterwards; false when a file holds one of the names or a folder cannot be
 // made. `maxSteps` bounds the number of mkdir calls (each missing level costs two).
+// Each folder it makes in the person's own folder is made 0700 (FolderModeIn).
 SUITE_EXPORT bool CreateFolderChain(const std::string& path, int maxSteps = 512);
 
 // The folder chain of the modules' wide paths: makes sure the folder path exists,
@@ -34,6 +35,17 @@ SUITE_EXPORT BOOL CreateDirectoryChain(const wchar_t* path);
 // this account (another account's, or a symbolic link: what lies in it may be read by
 // others) or its mode cannot be set.
 SUITE_EXPORT bool CreatePrivateFolder(const std::string& path);
+// Whether `path` (UTF-8) lies in a folder of the person's own: at or under their home
+// (HOME, else the account's home) or their data folder (VARSK_LOCAL_APPDATA,
+// XDG_DATA_HOME). What a program makes there is the person's alone (folders 0700, files
+// 0600), whatever it would make in a folder shared by every account; a folder that
+// falls back there when the shared one is missing is one of the person's own too.
+SUITE_EXPORT bool LiesInOwnFolder(const std::string& path);
+// The mode to make the folder or file `path` with: 0700 (a folder) or 0600 (a file) where
+// it lies in the person's own folder, else `elsewhere` (a folder every account reaches,
+// a program's file).
+SUITE_EXPORT mode_t FolderModeIn(const std::string& path, mode_t elsewhere);
+SUITE_EXPORT mode_t FileModeIn(const std::string& path, mode_t elsewhere);
 // Gives the folder `path` a default access list that lets only its owner at what is made
 // in it later: new files get at most mode 0600 and new folders 0700, whatever the umask
 // of the program that makes them (a library writing with 0644 too). False where the file

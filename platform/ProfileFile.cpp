@@ -141,7 +141,7 @@ int OpenToLock(const std::string& target, bool& created)
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
         fd = ::open(target.c_str(), O_RDONLY | kFlags);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(target.c_str(), O_RDWR | kFlags | O_CREAT | O_EXCL, 0666);
+        fd = ::open(target.c_str(), O_RDWR | kFlags | O_CREAT | O_EXCL, FileModeIn(target, 0666));
         created = fd >= 0;
     }
     return fd;
@@ -343,7 +343,7 @@ int ReplaceFile(const std::string& target, const struct stat& like, std::string_
     // The owner first: giving a file away clears its set-id bits, the mode then sets them.
     const bool complete = WriteAll(fd, bytes.data(), bytes.size()) &&
                           (::fchown(fd, like.st_uid, like.st_gid) == 0 || errno == EPERM) &&
-                          ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+                          ::fchmod(fd, like.st_mode & (LiesInOwnFolder(target) ? 0700 : 07777)) == 0 && ::fsync(fd) == 0;
     if (complete)
         Reached(seams, FileStep::TemporaryWritten);
     if (complete && ::rename(temporary.c_str(), target.c_str()) == 0) {

@@ -47,7 +47,7 @@ bool RegistryKey::WriteString(RegistryHive hive, std::wstring_view path, std::ws
     if (file.empty() || path.empty())
         return false;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    CreateFolderChain(std::filesystem::path(file).parent_path().string());
     return WritePrivateProfileStringW(std::wstring(path).c_str(), std::wstring(name).c_str(),
                                       std::wstring(value).c_str(), file.c_str()) != FALSE;
 }

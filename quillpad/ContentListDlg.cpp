@@ -13,8 +13,10 @@
 
 #include "common/filetransfer/ServerFileList.h"
 #include "common/filetransfer/SessionWaitTimer.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/KeptEssays.h"
 #include "quillpad/OpenDocuments.h"
@@ -149,7 +151,7 @@ BOOL CContentListDlg::OnInitDialog()
     const std::wstring work = GetBoardTempFolder();
     if (!work.empty()) {
         m_downloadFolder = work + L"/download-" + std::to_wstring(QCoreApplication::applicationPid());
-        if (!QDir().mkpath(Q(m_downloadFolder)))
+        if (!platform::CreateFolderChain(platform::ToUtf8(m_downloadFolder)))
             m_downloadFolder.clear();
     }
     platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);

@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "hwp/sheetwell/Sheetwell.h"
-#include "platform/PathText.h"
-#include "platform/ui/RectConvert.h"
-#include "platform/ui/Window.h"
 #include "common/filetransfer/DlgFileTransfer.h"
+#include "hwp/sheetwell/Sheetwell.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RectConvert.h"
+#include "platform/ui/Window.h"
 #include "quillpad/ContentListDlg.h"
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/CreatePaperDlg.h"
@@ -618,7 +619,7 @@ CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::w
     for (;;) {
         const std::wstring copy = platform::FormatW(L"%s/%s_%s", sendFolder.c_str(),
                                                     std::wstring(platform::FileNameOf(path)).c_str(), userId.c_str());
-        if (!QDir().mkpath(QString::fromStdWString(sendFolder)) || !CopyOver(path, copy))
+        if (!platform::CreateFolderChain(platform::ToUtf8(sendFolder)) || !CopyOver(path, copy))
             return DraftStore::kFailed;
         const std::string digest = FileDigest(copy);
         if (digest.empty())

@@ -5,7 +5,9 @@
 
 #include "common/filetransfer/SessionWaitTimer.h"
 #include "common/filetransfer/TransferProgressBar.h"
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
+#include "platform/TextCodec.h"
 #include "quillpad/KeptEssays.h"
 
 using namespace kits;
@@ -56,7 +58,7 @@ BOOL CDraftStoreDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     m_progress = AddTransferProgressBar(this, CDlgFileTransfer::kProgressId);
-    if (!CreateClient() || !QDir().mkpath(QString::fromStdWString(m_privateFolder))) {
+    if (!CreateClient() || !platform::CreateFolderChain(platform::ToUtf8(m_privateFolder))) {
         Finish(kFailed);
         return TRUE;
     }

@@ -17,6 +17,7 @@
 #include "kits/docrender/ConversionAllowance.h"
 #include "kits/docrender/DocRender.h"
 #include "platform/FieldLine.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
@@ -95,7 +96,7 @@ int CreateFolderLevels(const std::string& folder, int maxAttempts)
     int attempts = 0;
     while (attempts < maxAttempts) {
         ++attempts;
-        if (mkdir(current.c_str(), 0755) == 0 || errno == EEXIST) {
+        if (mkdir(current.c_str(), platform::FolderModeIn(current, 0755)) == 0 || errno == EEXIST) {
             if (current.size() >= path.size())
                 break;
             const std::size_t next = path.find('/', current.size() + 1);

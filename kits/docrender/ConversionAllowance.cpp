@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 
@@ -22,28 +23,36 @@ namespace fs = std::filesystem;
 // pixel cap, thousands of ordinary ones.
 constexpr std::uint64_t kConversionBytes = std::uint64_t{2} << 30;
 
-std::uint64_t MeasureAllowance(std::uint64_t available)
+// The fixed share, at most half of what the disk has free.
+platform::DiskMeasure MeasureAllowance()
 {
     if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v)
-        return std::strtoull(v, nullptr, 10);
-    return std::min(kConversionBytes, available / 2);
+        return {std::strtoull(v, nullptr, 10), 0};
+    return {kConversionBytes, 2};
 }
 
 constexpr const char* kLedgerFolderName = "/ConversionAllowance";
 
 }  // namespace
 
+std::string OwnLedgerFolder()
+{
+    return platform::SpecialFolder(platform::Folder::LocalAppData) + kLedgerFolderName;
+}
+
 std::string AllowanceLedgerFolder()
 {
     const char* common = std::getenv("VARSK_COMMON_APPDATA");
     const std::string shared = std::string(common && *common ? common : "/var/lib/varsk") + kLedgerFolderName;
+    // In the person's own folder it is theirs alone, whatever a shared one would be.
+    if (platform::LiesInOwnFolder(shared))
+        return OwnLedgerFolder();
     struct stat st{};
     if (::lstat(shared.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
         return shared;  // there (or not to be looked into): the allowance checks it and says why
     // Missing: made here when the shared data folder lets this user (root, or a private
     // folder of the tests and runs), else the user's own.
-    std::error_code ec;
-    fs::create_directories(fs::path(shared).parent_path(), ec);
+    platform::CreateFolderChain(fs::path(shared).parent_path().string());
     if (::mkdir(shared.c_str(), 0700) == 0) {
         ::chmod(shared.c_str(), 01777);
         return shared;
@@ -51,7 +60,7 @@ std::string AllowanceLedgerFolder()
     const int error = errno;
     if (error == EEXIST)
         return shared;
-    const std::string own = platform::SpecialFolder(platform::Folder::LocalAppData) + kLedgerFolderName;
+    const std::string own = OwnLedgerFolder();
     platform::LogWriteln(TRUE,
                          L"ConversionShare: %hs is missing and cannot be made (%hs): this user's conversions count "
                          L"alone in %hs; the install step (scripts/install-shared) makes it for every user",
@@ -60,7 +69,8 @@ std::string AllowanceLedgerFolder()
 }
 
 ConversionShare::ConversionShare(const std::string& folder)
-    : m_allowance(platform::DiskAllowance::Open(AllowanceLedgerFolder(), folder, MeasureAllowance, &m_openTrouble))
+    : m_allowance(platform::DiskAllowance::Open(AllowanceLedgerFolder(), folder, MeasureAllowance(), &m_openTrouble,
+                                                OwnLedgerFolder()))
 {
     if (!m_allowance)
         platform::LogWriteln(TRUE, L"ConversionShare: no share of the conversions' allowance for %hs: %hs %hs",

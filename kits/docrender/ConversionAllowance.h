@@ -8,9 +8,12 @@
 // users (platform::DiskAllowance): VARSK_COMMON_APPDATA, else /var/lib/varsk, where the
 // install step (scripts/install-shared) makes it for every user (root's, mode 1777). It
 // is used there whether or not the shared data folder itself is writable. Where it is
-// missing and cannot be made, the user's own data folder holds the ledgers, and the
-// log says that this user's conversions count alone. A ledger or folder there that
-// cannot be used refuses the conversion with what is wrong and where (LedgerTrouble).
+// missing and cannot be made, or lies in the person's own folder, the user's own data
+// folder holds the ledgers (0700, files 0600), and the log says that this user's
+// conversions count alone. A shared ledger or folder that cannot be used as it should
+// (another account's doing) refuses nothing: this user's conversions then count alone
+// in their own folder, and the log says why. Only one there that cannot be used either
+// refuses the conversion with what is wrong and where (LedgerTrouble).
 //
 // A conversion holds a share while it runs. Its files take their bytes from the
 // allowance before they are written (a renderer takes its page files' bytes itself, into
@@ -81,6 +84,9 @@ struct OfficePdf {
 };
 // The folder of the ledgers (above), made when it can be.
 std::string AllowanceLedgerFolder();
+// The folder of this user's own ledgers (0700, its files 0600): where the shared folder
+// is missing, lies in the person's own folder, or cannot be used as it should.
+std::string OwnLedgerFolder();
 
 OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::string& folder,
                              OfficeOptions office);

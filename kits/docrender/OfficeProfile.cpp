@@ -1,4 +1,5 @@
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/FileOps.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ bool WriteOfficeSafeSettings(const fs::path& profile)
     const fs::path user = profile / "user";
     const fs::path file = user / "registrymodifications.xcu";
     std::error_code ec;
-    fs::create_directories(user, ec);
+    platform::CreateFolderChain(user.string());
     if (ec)
         return false;
     // The settings a copied profile holds, without the lines for these settings and

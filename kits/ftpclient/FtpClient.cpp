@@ -622,7 +622,7 @@ public:
             return false;
         if (local.empty() || offset < 0)
             return Fail("no local file named");
-        FileHandle file(::open(local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        FileHandle file(::open(local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, platform::FileModeIn(local, 0666)));
         struct stat st{};
         if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
             return Fail("cannot open " + local + ": " + ErrnoText(errno));
@@ -885,7 +885,7 @@ private:
         const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         for (int attempt = 0; attempt < 16; ++attempt) {
             temp = folder + platform::ToUtf8(NewFtpPartName());
-            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::FileModeIn(temp, 0666));
             if (fd >= 0 || errno != EEXIST)
                 return fd;
         }

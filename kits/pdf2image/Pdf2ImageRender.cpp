@@ -1,10 +1,12 @@
 // pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES [SHARED]]]]: the PDF-to-image library in a process of
 // its own (kits/pdf2image/RenderProgram.h). Also the measured process of the library's
 // benchmark: it loads the library and nothing else.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
@@ -38,7 +40,12 @@ int main(int argc, char** argv)
     // that started it; a run that was given one and cannot reach it writes nothing.
     std::unique_ptr<platform::DiskAllowance> shared;
     if (argc > 6) {
-        shared = platform::DiskAllowance::Join(std::atoi(argv[6]));
+        // It sees the disk where it writes its pages, and measures it as its program does.
+        const std::string output = argv[2];
+        const std::size_t slash = output.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : output.substr(0, std::max<std::size_t>(slash, 1));
+        shared = platform::DiskAllowance::Join(std::atoi(argv[6]), folder);
         if (limit == 0 || !shared)
             return 2;
     }

@@ -406,7 +406,7 @@ public:
     {
         const std::string wanted = path;
         // Read too: a file cut off by a full disk is read back to end it on a whole piece.
-        const int fd = platform::CreateUnderFreeName(path, kMostNameTries, 0644, true);
+        const int fd = platform::CreateUnderFreeName(path, kMostNameTries, platform::FileModeIn(path, 0644), true);
         if (fd < 0) {
             const int why = errno;
             error = why == EEXIST ? "cannot create " + wanted + ": every name up to " + path + " is taken"

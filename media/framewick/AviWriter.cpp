@@ -64,7 +64,7 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviV
                                              const std::optional<AviAudioFormat>& audio, AviLimits limits)
 {
     std::string made = path;
-    const int fd = platform::CreateUnderFreeName(made, kMostNames);
+    const int fd = platform::CreateUnderFreeName(made, kMostNames, platform::FileModeIn(made, 0644));
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");

@@ -1,19 +1,21 @@
 // A program that holds a share of a disk's allowance, for the allowance's tests:
 //
-//     disk_allowance_share open LEDGERS FOLDER MEASURED STEP...
-//     disk_allowance_share join DESCRIPTOR STEP...
+//     disk_allowance_share open LEDGERS FOLDER MEASURED [own=OWN] STEP...
+//     disk_allowance_share join DESCRIPTOR FOLDER STEP...
 //
 // opens a share of the allowance of FOLDER's disk (MEASURED: the bytes it opens with when
-// no share is open) or joins the share whose descriptor it was handed, prints "bound N",
+// no share is open; alone in the ledgers' folder OWN where LEDGERS cannot be used) or joins the share whose descriptor it was handed (seeing the disk of
+// FOLDER, none when it is "-"), prints "bound N",
 // then runs the steps in order, printing one line for each: "take:N" ("took N 1" or
 // "took N 0"), "give:N" ("gave N"), "left" ("left N"), "pid" ("pid N", its process
 // id), "child:STEP,STEP..." (starts this
-// program joining its share with those steps; "child PID"), "hold" ("holding", then
+// program joining its share with those steps, seeing the disk of its FOLDER; "child PID"), "hold" ("holding", then
 // waits until it is killed). It ends normally after the last step. "none" when it gets
 // no share.
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,10 +34,11 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-// This program joining `descriptor` with the steps `steps` (separated by commas).
-pid_t StartChild(int descriptor, const std::string& steps)
+// This program joining `descriptor`, seeing the disk of `folder`, with the steps `steps`
+// (separated by commas).
+pid_t StartChild(int descriptor, const std::string& folder, const std::string& steps)
 {
-    std::vector<std::string> args{"/proc/self/exe", "join", std::to_string(descriptor)};
+    std::vector<std::string> args{"/proc/self/exe", "join", std::to_string(descriptor), folder};
     for (std::size_t start = 0; start <= steps.size();) {
         const std::size_t comma = std::min(steps.find(',', start), steps.size());
         args.push_back(steps.substr(start, comma - start));
@@ -63,14 +66,18 @@ int main(int argc, char** argv)
         return 2;
     const std::string how = argv[1];
     std::unique_ptr<platform::DiskAllowance> share;
+    std::string folder;  // of the disk: a child is handed it
     int first = 0;
     if (how == "open" && argc >= 5) {
         const std::uint64_t measured = std::strtoull(argv[4], nullptr, 10);
-        share = platform::DiskAllowance::Open(argv[2], argv[3], [measured](std::uint64_t) { return measured; });
         first = 5;
-    } else if (how == "join") {
-        share = platform::DiskAllowance::Join(std::atoi(argv[2]));
-        first = 3;
+        const std::string own = argc > 5 && std::string(argv[5]).rfind("own=", 0) == 0 ? argv[first++] + 4 : "";
+        share = platform::DiskAllowance::Open(argv[2], argv[3], platform::DiskMeasure{measured, 0}, nullptr, own);
+        folder = argv[3];
+    } else if (how == "join" && argc >= 4) {
+        folder = argv[3];
+        share = platform::DiskAllowance::Join(std::atoi(argv[2]), folder == "-" ? std::string() : folder);
+        first = 4;
     } else {
         return 2;
     }
@@ -93,7 +100,7 @@ int main(int argc, char** argv)
         } else if (step == "left") {
             Say("left " + std::to_string(share->Left()));
         } else if (step.rfind("child:", 0) == 0) {
-            Say("child " + std::to_string(StartChild(share->Descriptor(), step.substr(6))));
+            Say("child " + std::to_string(StartChild(share->Descriptor(), folder, step.substr(6))));
         } else if (step == "hold") {
             Say("holding");
             for (;;)

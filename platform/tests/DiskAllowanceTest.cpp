@@ -47,6 +47,8 @@ protected:
     }
 
     fs::path Ledgers() const { return m_folder / "ledgers"; }
+    // The ledgers' folder of this user's own, where its shares count alone.
+    fs::path Own() const { return m_folder / "own" / "ledgers"; }
     fs::path Disk() const { return m_folder / "disk"; }
     fs::path LedgerFile() const
     {
@@ -60,7 +62,15 @@ protected:
                                          platform::LedgerTrouble* trouble = nullptr) const
     {
         return DiskAllowance::Open(Ledgers().string(), (folder.empty() ? Disk() : folder).string(),
-                                   [measured](std::uint64_t) { return measured; }, trouble);
+                                   platform::DiskMeasure{measured, 0}, trouble);
+    }
+
+    // A share as a program opens one: in the shared folder, or alone in its own where that
+    // cannot be used.
+    std::unique_ptr<DiskAllowance> OwnShare(std::uint64_t measured, platform::LedgerTrouble* trouble = nullptr) const
+    {
+        return DiskAllowance::Open(Ledgers().string(), Disk().string(), platform::DiskMeasure{measured, 0}, trouble,
+                                   Own().string());
     }
 
     // The share program (DiskAllowanceShare.cpp) with these steps, measuring `measured`
@@ -430,13 +440,15 @@ TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
 // as one, strictly, counts nothing; what reads as one is written back the same.
 TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
 {
-    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n";
+    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 2147483648 2\n";
     const std::string good = head + "share 0 300\nshare 7 600 waiting\n";
     const std::optional<platform::DiskLiveRecord> record = platform::DiskLiveRecord::Parse(good);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->bound, 1000u);
     EXPECT_EQ(record->kept, 100u);
     EXPECT_EQ(record->most, 1062u);
+    EXPECT_EQ(record->measure.most, 2147483648u);
+    EXPECT_EQ(record->measure.part, 2u);
     ASSERT_EQ(record->entries.size(), 2u);
     EXPECT_EQ(record->entries.at(0).bytes, 300u);
     EXPECT_FALSE(record->entries.at(0).waiting);
@@ -450,10 +462,16 @@ TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
         std::string text;
     } bad[] = {
         {"empty", ""},
-        {"another version", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
+        {"another version", "disk-allowance-live 3\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
+        {"an earlier version (no measure)", "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n"},
         {"a ledger", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a line missing", "disk-allowance-live 1\nbound 1000\nmost 1062\n"},
-        {"kept past the bound", "disk-allowance-live 1\nbound 1000\nkept 1001\nmost 1062\n"},
+        {"a line missing", "disk-allowance-live 2\nbound 1000\nmost 1062\nmeasure 1000 0\n"},
+        {"no measure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
+        {"a measure of one figure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000\n"},
+        {"a measure of three figures",
+         "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0 1\n"},
+        {"a measure that is no number", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure x 0\n"},
+        {"kept past the bound", "disk-allowance-live 2\nbound 1000\nkept 1001\nmost 1062\nmeasure 1000 0\n"},
         {"no line end", head + "share 0 1"},
         {"an entry twice", head + "share 3 5\nshare 3 5\n"},
         {"entries out of order", head + "share 4 5\nshare 3 5\n"},
@@ -675,10 +693,13 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
     ASSERT_EQ(Lines(*holding, 3), (Strings{"bound 1000", "took 100 1", "holding"}));
     auto share = Share(1000);
     ASSERT_TRUE(share);
-    // A share joined by a child does not measure: it leaves no more than this user's
-    // measuring share last left.
-    auto joined = DiskAllowance::Join(share->Descriptor());
+    // A share joined by a child that sees the disk (where it writes) measures it as its
+    // program does; one that does not see it leaves no more than this user's measuring
+    // share last left.
+    auto joined = DiskAllowance::Join(share->Descriptor(), Disk().string());
     ASSERT_TRUE(joined);
+    auto blind = DiskAllowance::Join(share->Descriptor());
+    ASSERT_TRUE(blind);
     const auto rewrite = [&](const std::function<void(DiskLedger&)>& edit) {
         std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
         ASSERT_TRUE(ledger && ledger->open);
@@ -707,11 +728,37 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
         EXPECT_TRUE(joined->Take(100)) << "an honest joined share refused";
         joined->GiveBack(100);
     }
-    // Raised again after its measuring share's last change: the joined share still takes
-    // no more than that change left.
+    // Raised again after its measuring share's last change, the bound or the kept bytes:
+    // the joined share takes what fits and no more than the disk allows; one that does
+    // not see the disk no more than that change left.
+    constexpr std::uint64_t kMost = 1000 + 1000 / 16;
+    const struct {
+        const char* what;
+        std::function<void(DiskLedger&)> edit;
+    } after[] = {
+        {"a bound raised", [](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }},
+        {"kept raised to the bound",
+         [](DiskLedger& ledger) {
+             ledger.bound = 1000;
+             ledger.kept = 1000;
+         }},
+        {"kept raised past what is left",
+         [](DiskLedger& ledger) {
+             ledger.bound = 1000;
+             ledger.kept = 950;
+         }},
+    };
+    for (const auto& raised : after) {
+        SCOPED_TRACE(raised.what);
+        ASSERT_NO_FATAL_FAILURE(rewrite(raised.edit));
+        EXPECT_TRUE(joined->Take(100)) << "an honest joined share refused";
+        EXPECT_FALSE(joined->Take(kMost)) << "a joined share took more than the disk allows";
+        EXPECT_LE(joined->Left(), kMost - 100);
+        joined->GiveBack(100);
+    }
     ASSERT_NO_FATAL_FAILURE(rewrite([](DiskLedger& ledger) { ledger.bound = UINT64_MAX; }));
-    EXPECT_FALSE(joined->Take(1000 - 100 + 1)) << "a joined share took more than the disk allows";
-    EXPECT_TRUE(joined->Take(1000 - 100)) << "an honest joined share refused";
+    EXPECT_FALSE(blind->Take(1000 - 100 + 1)) << "a joined share took more than the disk allows";
+    EXPECT_TRUE(blind->Take(1000 - 100)) << "an honest joined share refused";
 }
 
 // What this user's shares kept counts from the record of this user's own beside the
@@ -815,7 +862,7 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
     fs::create_directory(Ledgers());
     fs::permissions(Ledgers(), fs::perms(01777));
     const std::string prefix = LedgerFile().string() + ".live-";
-    const std::string head = "disk-allowance-live 1\nbound 1000\nkept 0\nmost 1062\n";
+    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\n";
     // The plain name of this user's record, made first by the other account as its own,
     // with a live entry of the whole allowance.
     HeldByOtherAccount squatter({prefix + std::to_string(::geteuid()), head + "share 0 1000\n", {1}, true});
@@ -947,4 +994,197 @@ TEST_F(DiskAllowanceTest, ReadLocksOfAnotherAccountKeepNoEndedShareLiveAndNoNewS
     ASSERT_TRUE(next) << "a new share kept out";
     EXPECT_TRUE(next->Take(600));
     EXPECT_EQ(share->Left(), 400u);
+}
+
+// What in the ledgers' folder of the user `uid`'s own is not that user's alone: the folder
+// 0700, its files 0600, all of that user's.
+std::vector<std::string> NotPrivate(const fs::path& own, uid_t uid)
+{
+    std::vector<std::string> wide;
+    struct stat st{};
+    if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700 || st.st_uid != uid)
+        wide.push_back(own.string());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(own, error))
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0600 ||
+            st.st_uid != uid)
+            wide.push_back(entry.path().string());
+    return wide;
+}
+
+// Another account may make the shared ledger first, or, as the owner of the one it made
+// when it converted first, narrow its mode, give it a second name, put a pipe, a link or a
+// folder in its place, or hold its lock. None of that refuses a person's share (as it does
+// a share with no folder of its own to go to): it counts alone in a ledger of the
+// person's own, which is theirs alone (0700, files 0600) and which another account can
+// neither read nor lock, and it takes no more than the disk allows. Both accounts are
+// not root, as on a school's computer.
+TEST_F(DiskAllowanceTest, ASharedLedgerAnotherAccountSpoiltRefusesNoShareThatCountsAloneInItsOwn)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "acting as other accounts needs root and setpriv";
+    constexpr int kPerson = 65533;
+    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    fs::create_directory(Own().parent_path());
+    ASSERT_EQ(::chown(Own().parent_path().c_str(), kPerson, kPerson), 0);
+    const std::string own = "own=" + Own().string();
+    const std::string ledger = LedgerFile().string();
+    const std::string theirs = (Ledgers() / "theirs").string();
+    // The ledger as the other account's first conversion made it: for every user.
+    const auto made = [&] {
+        return ::open(ledger.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0 && ::chmod(ledger.c_str(), 0666) == 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> spoil;  // as the other account
+    } forms[] = {
+        {"its mode narrowed to 0600", [&] { return made() && ::chmod(ledger.c_str(), 0600) == 0; }},
+        {"its mode narrowed to 0644", [&] { return made() && ::chmod(ledger.c_str(), 0644) == 0; }},
+        {"a second name given to it", [&] { return made() && ::link(ledger.c_str(), theirs.c_str()) == 0; }},
+        {"a pipe in its place",
+         [&] { return made() && ::unlink(ledger.c_str()) == 0 && ::mkfifo(ledger.c_str(), 0666) == 0; }},
+        {"a link in its place",
+         [&] {
+             return made() && ::rename(ledger.c_str(), theirs.c_str()) == 0 &&
+                    ::symlink(theirs.c_str(), ledger.c_str()) == 0;
+         }},
+        {"a folder in its place",
+         [&] { return made() && ::unlink(ledger.c_str()) == 0 && ::mkdir(ledger.c_str(), 0777) == 0; }},
+        {"made first, 0600, before anyone converted",
+         [&] { return ::open(ledger.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) >= 0; }},
+        {"made first as a folder", [&] { return ::mkdir(ledger.c_str(), 0700) == 0; }},
+        {"its lock held", [] { return true; }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        std::error_code error;
+        fs::remove_all(ledger, error);
+        fs::remove_all(theirs, error);
+        ASSERT_EQ(AsOtherAccount(form.spoil), std::optional<bool>(true));
+        std::unique_ptr<HeldByOtherAccount> locker;
+        if (std::string(form.what) == "its lock held") {
+            locker = std::make_unique<HeldByOtherAccount>(HeldByOtherAccount::Plan{LedgerFile(), {}, {0}, true, 0666});
+            ASSERT_EQ(locker->m_said, 'o');
+        }
+        auto refused = Program({"left"}, kPerson, {}, 1000);
+        EXPECT_EQ(Lines(*refused, 1), Strings{"none"}) << "the form keeps no share from the shared ledger";
+        auto share = Program({own, "take:100", "take:901", "take:900", "hold"}, kPerson, {}, 1000);
+        EXPECT_EQ(Lines(*share, 5), (Strings{"bound 1000", "took 100 1", "took 901 0", "took 900 1", "holding"}))
+            << "an honest share refused, or one took more than the disk allows";
+        auto second = Program({own, "left"}, kPerson, {}, 1000);
+        EXPECT_EQ(Lines(*second, 2), (Strings{"bound 1000", "left 0"}))
+            << "the person's shares do not count together in their own ledger";
+        share->Stop(std::chrono::milliseconds(0));
+        EXPECT_EQ(NotPrivate(Own(), kPerson), std::vector<std::string>{});
+        const std::string owned = (Own() / LedgerFile().filename()).string();
+        ASSERT_TRUE(fs::exists(owned));
+        EXPECT_EQ(AsOtherAccount([&] { return ::open(owned.c_str(), O_RDONLY) >= 0 || ::open(owned.c_str(), O_RDWR) >= 0; }),
+                  std::optional<bool>(false))
+            << "another account reads or locks the person's own ledger";
+    }
+}
+
+// A folder of ledgers filled by another account with names shaped like records (of its
+// own and of made-up accounts, each a record that reads as one) neither slows a change
+// past the ledger's lock wait nor refuses an honest share: shares that start at once all
+// take what fits, and none more than the disk allows. Run beside the other test
+// programs, on a busy machine, too.
+TEST_F(DiskAllowanceTest, AFolderFloodedWithRecordNamesRefusesNoShare)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    const std::string prefix = LedgerFile().string() + ".live-";
+    const std::string record = "disk-allowance-live 2\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\nshare 0 1\n";
+    constexpr int kNames = 60000;
+    ASSERT_EQ(AsOtherAccount([&] {
+                  char name[4096];
+                  for (int i = 0; i < kNames; ++i) {
+                      // Half of its own account, half of made-up ones, with random-looking endings.
+                      std::snprintf(name, sizeof name, "%s%d.%016x", prefix.c_str(), i % 2 ? kOtherAccount : 1000 + i,
+                                    static_cast<unsigned>(i) * 2654435761u);
+                      const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      if (fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+                          return false;
+                      ::close(fd);
+                  }
+                  return true;
+              }),
+              std::optional<bool>(true));
+    // At the ledger's own lock wait (2 s), four programs that start at once.
+    std::vector<std::unique_ptr<ChildProcess>> programs;
+    for (int i = 0; i < 4; ++i)
+        programs.push_back(Program({"take:200", "hold"}, -1, {}, 1000));
+    for (auto& program : programs)
+        EXPECT_EQ(Lines(*program, 3), (Strings{"bound 1000", "took 200 1", "holding"})) << "an honest share refused";
+    // Records past the listing's bound are not counted: a share then takes no more than
+    // the disk allows (its measure, and a sixteenth of it).
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    EXPECT_LE(share->Left(), 1000u + 1000u / 16);
+    EXPECT_FALSE(share->Take(1000 + 1000 / 16 + 1)) << "more than the disk allows";
+    EXPECT_TRUE(share->Take(std::min<std::uint64_t>(share->Left(), 200))) << "an honest share refused";
+}
+
+// A ledgers' folder of the person's own that an older program made open to every account
+// (1777, a 0666 ledger whose lock another account took while it could, a 0644 record) is
+// made theirs alone (0700, files 0600) when a share opens there: the lock another account
+// holds keeps no share out, and that account can open nothing in it again.
+TEST_F(DiskAllowanceTest, AnOwnLedgersFolderOpenToOthersIsMadeThePersonsAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directories(Own());
+    fs::permissions(Own().parent_path(), fs::perms(0755));
+    fs::permissions(Own(), fs::perms(01777));
+    const fs::path ledger = Own() / LedgerFile().filename();
+    const fs::path record = ledger.string() + ".live-" + std::to_string(::geteuid());
+    TestFolder::Write(ledger, "");
+    fs::permissions(ledger, fs::perms(0666));
+    TestFolder::Write(record, "");
+    fs::permissions(record, fs::perms(0644));
+    HeldByOtherAccount locker({ledger, {}, {0}});
+    ASSERT_EQ(locker.m_said, 'o');
+
+    platform::LedgerTrouble why;
+    auto share = DiskAllowance::Open(Own().string(), Disk().string(), platform::DiskMeasure{1000, 0}, &why,
+                                     Own().string());
+    ASSERT_TRUE(share) << "a share kept out by another account's lock: " << why.path << " " << why.reason;
+    EXPECT_TRUE(share->Take(1000));
+    EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
+    const std::string owned = ledger.string();
+    EXPECT_EQ(AsOtherAccount([&] { return ::open(owned.c_str(), O_RDONLY) >= 0; }), std::optional<bool>(false));
+}
+
+// A share open in the shared ledger whose lock another account then holds and never lets
+// go: after the lock's wait (said in the log) it goes on alone in the person's own ledger,
+// holding what it held, takes what fits there and no more than the disk allows.
+TEST_F(DiskAllowanceTest, ALiveShareWhoseSharedLedgerAnotherAccountLocksGoesOnAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another account needs root";
+    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    auto share = OwnShare(1000);
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(share->Take(300));
+    ASSERT_TRUE(fs::exists(LedgerFile())) << "the share did not open in the shared ledger";
+    HeldByOtherAccount locker({LedgerFile(), {}, {0}});
+    ASSERT_EQ(locker.m_said, 'o');
+    EXPECT_TRUE(share->Take(600)) << "a live share refused for another account's lock";
+    EXPECT_FALSE(share->Trouble().Any()) << share->Trouble().path << " " << share->Trouble().reason;
+    EXPECT_EQ(share->Held(), 900u);
+    EXPECT_FALSE(share->Take(101)) << "more than the disk allows";
+    EXPECT_TRUE(share->Take(100));
+    EXPECT_TRUE(fs::exists(Own() / LedgerFile().filename()));
+    EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
 }

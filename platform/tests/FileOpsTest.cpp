@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/FileOps.h"
+#include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "testing/TestFolder.h"
 
@@ -222,4 +224,80 @@ TEST(CreateUnderFreeName, NeverOpensOrFollowsWhatIsThere)
     EXPECT_EQ(read(folder / "target"), "kept");
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
     EXPECT_EQ(read(folder / "r_4.avi"), "new");
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+struct Variable {
+    Variable(const char* name, const std::string& value) : name(name)
+    {
+        if (const char* was = std::getenv(name))
+            old = was, had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Variable()
+    {
+        if (had)
+            ::setenv(name, old.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    const char* name;
+    std::string old;
+    bool had = false;
+};
+
+mode_t ModeOf(const std::filesystem::path& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A person's own folder is their home and their data folder: what the programs make there
+// (a chain of folders, a settings file, one written again) is theirs alone, 0700 and
+// 0600, whatever the umask; elsewhere (a folder every account shares) the umask's mode
+// stands. A name that only begins like the home, or climbs out of it, is not in it.
+TEST(LiesInOwnFolder, WhatIsMadeInThePersonsOwnFolderIsTheirsAlone)
+{
+    TestFolder folder;
+    const Variable home("HOME", (folder / "home").string());
+    const Variable data("VARSK_LOCAL_APPDATA", (folder / "data").string());
+    const struct {
+        std::filesystem::path path;
+        bool own;
+    } places[] = {
+        {folder / "home", true},
+        {folder / "home" / "a" / "b", true},
+        {folder / "data" / "ConversionAllowance", true},
+        {folder / "homes" / "a", false},
+        {folder / "home" / ".." / "shared", false},
+        {folder / "shared" / "home", false},
+        {folder.Path(), false},
+    };
+    for (const auto& place : places)
+        EXPECT_EQ(platform::LiesInOwnFolder(place.path.string()), place.own) << place.path;
+
+    const mode_t umask = ::umask(022);
+    ASSERT_TRUE(platform::CreateFolderChain((folder / "home" / "a" / "b").string()));
+    ASSERT_TRUE(platform::CreateFolderChain((folder / "shared" / "c").string()));
+    for (const auto& made : {folder / "home", folder / "home" / "a", folder / "home" / "a" / "b"})
+        EXPECT_EQ(ModeOf(made), 0700u) << made;
+    EXPECT_EQ(ModeOf(folder / "shared" / "c"), 0755u);
+
+    const std::wstring own = platform::FromUtf8((folder / "data" / "settings.ini").string());
+    const std::wstring shared = platform::FromUtf8((folder / "shared" / "settings.ini").string());
+    ASSERT_TRUE(platform::CreateFolderChain((folder / "data").string()));
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write == 0 ? "made" : "written again");
+        ASSERT_TRUE(platform::WritePrivateProfileStringW(L"a", L"b", write == 0 ? L"1" : L"2", own.c_str()));
+        ASSERT_TRUE(platform::WritePrivateProfileStringW(L"a", L"b", write == 0 ? L"1" : L"2", shared.c_str()));
+        EXPECT_EQ(ModeOf(folder / "data" / "settings.ini"), 0600u);
+        EXPECT_EQ(ModeOf(folder / "shared" / "settings.ini"), 0644u);
+        // An older program's settings file, open to others, is narrowed when written again.
+        std::filesystem::permissions(folder / "data" / "settings.ini", std::filesystem::perms(0644));
+    }
+    ::umask(umask);
 }

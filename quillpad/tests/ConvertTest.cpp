@@ -157,25 +157,38 @@ TEST_F(ConvertTest, AnEssayPastTheDisksAllowanceIsRefusedWithIt)
     EXPECT_EQ(open->Left(), open->Bound());
 }
 
-// A ledger of the allowance that another user planted (a pipe at its name) refuses the
-// essay with a box that names the ledger and what is wrong with it, not the general
-// conversion error; nothing is uploaded.
-TEST_F(ConvertTest, AnEssayWhoseAllowanceLedgerIsPlantedIsRefusedNamingIt)
+// A shared ledger of the allowance that another user planted (a pipe at its name)
+// refuses no essay: its conversion counts alone in the person's own folder, and the essay
+// is handed in. Where the person's own folder cannot be used either, the essay is refused
+// with a box that names it and what is wrong with it, not the general conversion error;
+// nothing is uploaded.
+TEST_F(ConvertTest, AnEssayWhoseSharedAllowanceLedgerIsPlantedGoesInAlone)
 {
     TestFolder office;
     ASSERT_TRUE(WritePdfFixture((office / "three.pdf").string(), 3));
     ScopedEnv soffice("VARSK_SOFFICE", WriteFakeOffice(office.Path()));
     ScopedEnv mode("FAKE_OFFICE_MODE", "copy");
     ScopedEnv pdf("FAKE_OFFICE_PDF", (office / "three.pdf").string());
+    TestFolder local;
+    ScopedEnv data("VARSK_LOCAL_APPDATA", local.Path().string());
     const std::string work = platform::ToUtf8(GetBoardTempFolder());
     ASSERT_FALSE(work.empty());
     struct stat disk{};
     ASSERT_EQ(::stat(work.c_str(), &disk), 0);
     const fs::path ledger = fs::path(docrender::AllowanceLedgerFolder()) / ("disk-" + std::to_string(disk.st_dev));
+    ASSERT_NE(ledger.parent_path(), fs::path(docrender::OwnLedgerFolder()));
     fs::remove(ledger);
     ASSERT_EQ(::mkfifo(ledger.c_str(), 0666), 0);
+    EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDOK) << "an essay refused for a planted shared ledger";
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{});
+    EXPECT_FALSE(Uploaded().empty());
+    EXPECT_TRUE(fs::is_directory(docrender::OwnLedgerFolder()));
+
+    fs::remove_all(fileServer.Root(kFolder));
+    fs::remove_all(docrender::OwnLedgerFolder());
+    TestFolder::Write(docrender::OwnLedgerFolder(), "not a folder");
     EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDCANCEL);
-    const std::string trouble = "'" + ledger.string() + "' is a pipe, not a plain file";
+    const std::string trouble = "'" + docrender::OwnLedgerFolder() + "' is not a folder";
     EXPECT_EQ(answers.boxes,
               std::vector<std::wstring>{platform::FormatW(LangText(1842).c_str(), platform::FromUtf8(trouble).c_str())});
     EXPECT_TRUE(Uploaded().empty());

@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
-#include "platform/ui/ModalService.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "uploaders/common/UploadLog.h"
 #include "uploaders/common/UploaderSettings.h"
 #include "uploaders/sendwell/SendwellDlg.h"
@@ -21,8 +22,10 @@ void MakeDocumentsFolder(const std::wstring& caption)
     if (!platform::IsSafeName(caption))
         return;
     const std::wstring documents = platform::SpecialFolderW(platform::Folder::Documents);
-    if (!documents.empty())
-        ::mkdir(platform::ToUtf8(documents + L"/" + caption).c_str(), 0755);
+    if (documents.empty())
+        return;
+    const std::string folder = platform::ToUtf8(documents + L"/" + caption);
+    ::mkdir(folder.c_str(), platform::FolderModeIn(folder, 0755));
 }
 
 }  // namespace

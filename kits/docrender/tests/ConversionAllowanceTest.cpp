@@ -81,7 +81,8 @@ TEST(ConversionAllowanceFolder, TheInstallStepMakesTheLedgersFolderForEveryUser)
 }
 
 // A ledgers' folder that is no folder (a link another user made) is left as it is and
-// named by the install step; the conversions refuse it, saying where and why.
+// named by the install step; the conversions refuse nothing for it: they count alone in
+// the person's own folder, and make nothing through the link.
 TEST(ConversionAllowanceFolder, ALinkAtTheLedgersFolderIsNamedAndNotFollowed)
 {
     TestFolder folder;
@@ -90,16 +91,62 @@ TEST(ConversionAllowanceFolder, ALinkAtTheLedgersFolderIsNamedAndNotFollowed)
     fs::create_directories(folder / "elsewhere");
     fs::create_directory_symlink(folder / "elsewhere", shared / "ConversionAllowance");
     const ScopedVariable common("VARSK_COMMON_APPDATA", shared.string());
+    const ScopedVariable local("VARSK_LOCAL_APPDATA", (folder / "local").string());
     std::string said;
     EXPECT_EQ(InstallShared(folder, said), 1);
     EXPECT_NE(said.find((shared / "ConversionAllowance").string() + " is not a folder"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(shared / "ConversionAllowance" / "x"));
     fs::create_directories(folder / "disk");
     const docrender::ConversionShare share((folder / "disk").string());
-    EXPECT_FALSE(share.Open());
-    EXPECT_EQ(share.LedgerTrouble(),
-              "'" + (shared / "ConversionAllowance").string() + "' is a symbolic link, not a folder");
+    EXPECT_TRUE(share.Open()) << share.LedgerTrouble();
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere")) << "a ledger was made through the link";
+    EXPECT_FALSE(fs::is_empty(folder / "local" / "ConversionAllowance"));
+}
+
+// Where the shared data folder lies in the person's own (the computer has none, and the
+// person's data folder stands in for it), the ledgers' folder is the person's own and
+// theirs alone: 0700, its files 0600, whatever a shared one would be; one an older program
+// made open to every account there is narrowed.
+TEST(ConversionAllowanceFolder, InThePersonsOwnFolderTheLedgersAreTheirsAlone)
+{
+    TestFolder folder;
+    const fs::path local = folder / "local";
+    const ScopedVariable localData("VARSK_LOCAL_APPDATA", local.string());
+    const ScopedVariable home("HOME", (folder / "home").string());
+    fs::create_directories(folder / "disk");
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "left open to every account by an older program" : "made new");
+        for (const fs::path& common : {local, folder / "home" / ".config" / "varsk"}) {
+            SCOPED_TRACE(common.string());
+            const ScopedVariable shared("VARSK_COMMON_APPDATA", common.string());
+            std::error_code error;
+            fs::remove_all(local / "ConversionAllowance", error);
+            if (older) {
+                fs::create_directories(local / "ConversionAllowance");
+                fs::permissions(local / "ConversionAllowance", fs::perms(01777));
+                TestFolder::Write(local / "ConversionAllowance" / "disk-1", "");
+                fs::permissions(local / "ConversionAllowance" / "disk-1", fs::perms(0666));
+            }
+            EXPECT_EQ(docrender::AllowanceLedgerFolder(), (local / "ConversionAllowance").string());
+            EXPECT_EQ(docrender::OwnLedgerFolder(), (local / "ConversionAllowance").string());
+            {
+                docrender::ConversionShare share((folder / "disk").string());
+                ASSERT_TRUE(share.Open()) << share.LedgerTrouble();
+                EXPECT_TRUE(share.Take(1000));
+            }
+            EXPECT_FALSE(common != local && fs::exists(common / "ConversionAllowance"))
+                << "a ledgers' folder for every account was made in the person's own";
+            struct stat st{};
+            ASSERT_EQ(::lstat((local / "ConversionAllowance").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            for (const auto& entry : fs::directory_iterator(local / "ConversionAllowance")) {
+                if (entry.path().filename() == "disk-1")
+                    continue;  // a ledger of no disk here: no share opens it
+                ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u) << entry.path();
+            }
+        }
+    }
 }
 
 // Without the shared folder, where this user cannot make it, the conversions keep their

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -27,7 +28,7 @@ constexpr UINT kStartInstallTimer = 0x0400 + 1952;
 bool CreateFolders(const std::wstring& folder)
 {
     std::error_code ec;
-    fs::create_directories(fs::path(platform::ToUtf8(folder)), ec);
+    platform::CreateFolderChain(platform::ToUtf8(folder));
     return fs::is_directory(fs::path(platform::ToUtf8(folder)), ec);
 }
 

@@ -1,11 +1,13 @@
 // PDF pages through the kit's renderer program (see PdfPages.h).
 #include "slatehall/contents/convert/PdfPages.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,10 +45,9 @@ std::string OwnFolder(const std::wstring& parent)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path folder =
             base / platform::FormatA("pdfpages-%d-%u", static_cast<int>(::getpid()), counter.fetch_add(1));
-        std::error_code ec;
-        if (fs::create_directory(folder, ec))
+        if (::mkdir(folder.c_str(), platform::FolderModeIn(folder.string(), 0755)) == 0)
             return folder.string();
-        if (ec)
+        if (errno != EEXIST)
             return {};
     }
     return {};

@@ -111,10 +111,19 @@ constexpr const char* kJobPrefix = ".job-";
 // that this account cannot write in (0755), or that is open to all without the sticky bit
 // (another account could put a folder of its own in place of this account's job folder),
 // is not used: the person's own "<local data>/LumoraPlusTemp" (0700) serves instead.
+// An output folder that lies in the person's own folder is made 0700, never shared.
 fs::path JobParent(const fs::path& shared, const fs::path& own)
 {
-    std::error_code ec;
-    fs::create_directories(shared.parent_path(), ec);
+    // An output folder in the person's own folder (the computer has no shared data folder,
+    // and the person's stands in for it, or the settings name one there) is theirs alone.
+    if (platform::LiesInOwnFolder(shared.string())) {
+        if (platform::CreatePrivateFolder(shared.string()))
+            return shared;
+        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's output folder %hs lies in the person's own "
+                                   L"folder and cannot be made theirs alone", shared.c_str());
+        return {};
+    }
+    platform::CreateFolderChain(shared.parent_path().string());
     if (::mkdir(shared.c_str(), 0700) != 0 && errno != EEXIST)
         platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's output folder %hs cannot be made (%hs)",
                              shared.c_str(), std::strerror(errno));
@@ -237,7 +246,7 @@ bool PrinterExists(const std::wstring& name)
 bool AddPrinter(const std::wstring& name)
 {
     std::error_code ec;
-    fs::create_directories(fs::path(SpoolerFile()).parent_path(), ec);
+    platform::CreateFolderChain(fs::path(SpoolerFile()).parent_path().string());
     return platform::WritePrivateProfileStringW(L"Printers", name.c_str(), L"installed", SpoolerFile().c_str());
 }
 

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "kits/ftpclient/CurlLibrary.h"
+#include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/CredentialsDialog.h"
-#include "kits/ftpclient/CurlLibrary.h"
 
 namespace {
 
@@ -251,7 +252,8 @@ BOOL CHttpDownload::StartDownload(const std::wstring& url, const std::wstring& l
     for (int attempt = 0; attempt < 100 && m_file < 0; ++attempt) {
         m_partPath = folder + L"." + name + L"." + std::to_wstring(::getpid()) + L"-" + std::to_wstring(attempt) +
                      L".part";
-        m_file = ::open(platform::ToUtf8(m_partPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        m_file = ::open(platform::ToUtf8(m_partPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        platform::FileModeIn(platform::ToUtf8(m_partPath), 0644));
         if (m_file < 0 && errno != EEXIST)
             break;
     }

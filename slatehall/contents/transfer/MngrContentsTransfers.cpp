@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/FileOps.h"
@@ -279,7 +281,8 @@ bool CDlgMngrContents::UploadLocalFile(const std::wstring& path)
     if (fs::exists(LocalPath(copy), error)) {
         for (int n = 1; n < 1000 && copyDir.empty(); ++n) {
             const std::wstring dir = JoinLocal(m_settings.workFolder, platform::FormatW(L"upload-%d", n));
-            if (fs::create_directory(LocalPath(dir), error))
+            const std::string made = LocalPath(dir).string();
+            if (::mkdir(made.c_str(), platform::FolderModeIn(made, 0777)) == 0)
                 copyDir = dir;
         }
         if (copyDir.empty())

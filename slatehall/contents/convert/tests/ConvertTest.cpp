@@ -1281,6 +1281,35 @@ TEST_F(ConvertTest, ThePrintersJobFoldersAcrossKillsAndAccounts)
     }
 }
 
+// Where the computer has no shared data folder and the person's own stands in for it, the
+// virtual printer's output folder there is theirs alone (0700), also one an older program
+// left open to every account (1777), and so is the conversions' ledgers' folder.
+TEST_F(ConvertTest, ThePrintersOutputFolderInThePersonsOwnIsTheirsAlone)
+{
+    FakeOffice(1);
+    ASSERT_TRUE(printstandin::AddPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(printstandin::SetDefaultPrinter(printstandin::kVirtualPrinter));
+    const fs::path local = Folder() / "local";
+    setenv("VARSK_COMMON_APPDATA", local.c_str(), 1);
+    ASSERT_TRUE(CDocPrinter::WriteSettings());
+    const fs::path output = Utf8(DefaultPrinterOutputFolder());
+    ASSERT_EQ(output, local / "LumoraPlusTemp");
+    TestFolder::Write(In("notes.txt"), "x");
+    ReportWindow window;
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "left open by an older program" : "made new");
+        if (older) {
+            fs::permissions(output, fs::perms(01777));
+            fs::create_directories(local / "ConversionAllowance");
+            fs::permissions(local / "ConversionAllowance", fs::perms(01777));
+        }
+        ASSERT_TRUE(PrintTo(window, In("notes.txt")));
+        for (const fs::path& folder : {output, local / "ConversionAllowance"})
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::mask, fs::perms::owner_all) << folder;
+        EXPECT_EQ(window.reportFolderModes.back(), fs::perms::owner_all);
+    }
+}
+
 // Boards of two accounts print a document on one computer, as converting a Word file
 // does: each gets its pages, in a job folder of its own in the output folder the first
 // made. A board killed while its document printed leaves its job folder: the next print
@@ -1400,13 +1429,14 @@ TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
 
 }  // namespace
 
-// A ledger of the disk's allowance that another user planted or holds (a pipe, a link or
-// a folder at its name, its lock held and never let go) refuses the conversion with a box
-// that names the ledger and what is wrong with it, not the general text, within seconds:
+// A shared ledger of the disk's allowance that another user planted or holds (a pipe, a
+// link or a folder at its name, its lock held and never let go) refuses no conversion:
 // the board's own conversion of a PDF, a printed document and the HWP converter
-// program's alike. A bound written into the ledger as 1 byte is measured again, and the
-// documents are drawn.
-TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasuredAgain)
+// program's alike count alone in the person's own folder. Where that cannot be used
+// either, the refusal is a box that names it and what is wrong with it, not the general
+// text, within seconds. A bound written into the ledger as 1 byte is measured again, and
+// the documents are drawn.
+TEST_F(ConvertTest, APlantedLedgerRefusesNoConversionAndABoundWrittenLowIsMeasuredAgain)
 {
     FakeOffice(3);
     UsersPrinter();
@@ -1426,40 +1456,55 @@ TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasur
     const struct {
         const char* name;
         std::function<void()> plant;
-        std::string said;
     } cases[] = {
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(ledger.c_str(), 0666), 0); }, "is a pipe, not a plain file"},
-        {"a link", [&] { fs::create_symlink(Folder() / "elsewhere", ledger); }, "is a symbolic link, not a plain file"},
-        {"a folder", [&] { fs::create_directory(ledger); }, "is a folder, not a plain file"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(ledger.c_str(), 0666), 0); }},
+        {"a link", [&] { fs::create_symlink(Folder() / "elsewhere", ledger); }},
+        {"a folder", [&] { fs::create_directory(ledger); }},
         {"its lock held",
          [&] {
              TestFolder::Write(ledger, "");
              holder = ::open(ledger.c_str(), O_RDWR | O_CLOEXEC);
              ASSERT_GE(holder, 0);
              ASSERT_TRUE(SetLedgerLock(holder, true));
-         },
-         "is held locked by another program for more than 2000 ms"},
+         }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(ledger);
-        c.plant();
-        const std::wstring refusal = platform::FormatW(LangText(kLedgerTroubleText).c_str(),
-                                                       platform::FromUtf8("'" + ledger.string() + "' " + c.said).c_str());
-        for (const char* document : {"two.pdf", "letter.docx", "essay.hwp"}) {
-            SCOPED_TRACE(document);
-            const auto started = std::chrono::steady_clock::now();
-            const Outcome out = Convert(In(document));
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8)) << "the refusal hung";
-            EXPECT_EQ(out.result, IDCANCEL);
-            EXPECT_TRUE(out.pages.empty());
-            ASSERT_EQ(out.boxes.size(), 1u);
-            EXPECT_EQ(out.boxes[0].text, refusal);
+    // Planted in the shared folder, it refuses nothing: the conversions count alone in
+    // the person's own folder. Planted there too, the refusal names it.
+    const fs::path own = Folder() / "local" / "ConversionAllowance";
+    for (const bool ownToo : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ownToo ? ", and the person's own folder a file" : ""));
+            fs::remove_all(ledger);
+            fs::remove_all(own);
+            if (ownToo)
+                TestFolder::Write(own, "not a folder");
+            c.plant();
+            const std::wstring refusal =
+                platform::FormatW(LangText(kLedgerTroubleText).c_str(),
+                                  platform::FromUtf8("'" + own.string() + "' is not a folder").c_str());
+            for (const auto& [document, pages] :
+                 {std::pair{"two.pdf", 2u}, std::pair{"letter.docx", 3u}, std::pair{"essay.hwp", 3u}}) {
+                SCOPED_TRACE(document);
+                const auto started = std::chrono::steady_clock::now();
+                const Outcome out = Convert(In(document));
+                EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "it hung";
+                if (ownToo) {
+                    EXPECT_EQ(out.result, IDCANCEL);
+                    EXPECT_TRUE(out.pages.empty());
+                    ASSERT_EQ(out.boxes.size(), 1u);
+                    EXPECT_EQ(out.boxes[0].text, refusal);
+                } else {
+                    EXPECT_EQ(out.result, IDOK) << "a conversion refused for a ledger planted in the shared folder";
+                    EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front().text);
+                    EXPECT_EQ(out.pages.size(), pages);
+                }
+            }
+            if (holder >= 0)
+                ::close(holder);
+            holder = -1;
         }
-        if (holder >= 0)
-            ::close(holder);
-        holder = -1;
     }
+    fs::remove_all(own);
 
     fs::remove_all(ledger);
     const docrender::ConversionShare open(Work().string());

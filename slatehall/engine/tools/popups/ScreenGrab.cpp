@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/FileOps.h"
 #include "platform/ui/Window.h"
 #include "uikit/JpegSave.h"
 
@@ -61,7 +62,7 @@ int ScreenGrab_StartCapture(int, HWND notify, UINT message, const std::wstring& 
     if (picture.isNull())
         return 0;
     const QString file = QString::fromStdWString(path);
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    platform::CreateFolderChain(QFileInfo(file).absolutePath().toStdString());
     if (!SaveBitmapAsJpeg(picture, path.c_str()))
         return 0;
     platform::PostMessage(notify, message, 0, 1);
