@@ -157,6 +157,8 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 
 CDlgBoardContainer::~CDlgBoardContainer()
 {
+    // The start's look over the hand-in folder ends where it is, with its session.
+    m_lookOver.reset();
     // Nothing is sent to the server at shutdown, but the open document is written to
     // its file, and every essay with text the server does not have stays on the disk
     // (on the kept list) until it is sent. The work folder is cleared only by the last
@@ -407,14 +409,23 @@ void CDlgBoardContainer::RepairCutHandIns()
         return;
     m_repairAsked = true;
     const TransferServer server{Quillpad().fileServerAddress, Quillpad().fileServerPort};
-    // A cut hand-in on record here is put right in the box that says so, before the
-    // board is used; the look over the folder alone has nothing to say, and runs unseen.
-    CHandInRepairDlg dialog(this, server, kDraftLayout);
-    if (CutHandInRepair::Pending(dialog))
+    // A cut hand-in on record here is put right in the box that says so (a modal, which
+    // the person may close), before the board is used. The look over the folder alone has
+    // nothing to say and holds no start: it runs beside it, its window on the heap and
+    // hidden, with no loop of its own, and ends by itself within its bound. A look that
+    // puts back what a cut swap left is one a hand-in of another computer may meet at any
+    // time, so the board's own hand-in may run beside it as well.
+    auto repair = std::make_unique<CHandInRepairDlg>(nullptr, server, kDraftLayout);
+    if (CutHandInRepair::Pending(*repair)) {
+        CHandInRepairDlg dialog(this, server, kDraftLayout);
         dialog.Run();
-    else
-        dialog.RunUnseen();
+        return;
+    }
+    m_lookOver = std::move(repair);
+    m_lookOver->StartUnseen();
 }
+
+bool CDlgBoardContainer::LookOverRuns() const { return m_lookOver && !m_lookOver->Ended(); }
 
 RECT CDlgBoardContainer::ScreenRect() const
 {
