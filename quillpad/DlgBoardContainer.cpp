@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "hwp/sheetwell/Sheetwell.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
@@ -158,6 +159,7 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 CDlgBoardContainer::~CDlgBoardContainer()
 {
     // The start's look over the hand-in folder ends where it is, with its session.
+    EndLookOver();
     m_lookOver.reset();
     // Nothing is sent to the server at shutdown, but the open document is written to
     // its file, and every essay with text the server does not have stays on the disk
@@ -427,6 +429,15 @@ void CDlgBoardContainer::RepairCutHandIns()
 
 bool CDlgBoardContainer::LookOverRuns() const { return m_lookOver && !m_lookOver->Ended(); }
 
+void CDlgBoardContainer::EndLookOver()
+{
+    if (!LookOverRuns())
+        return;
+    platform::LogWriteln(TRUE, L"CDlgBoardContainer => the start's look over the hand-in folder ends where it is: "
+                               L"a command goes to the file server");
+    m_lookOver.reset();
+}
+
 RECT CDlgBoardContainer::ScreenRect() const
 {
     return platform::ScreenRectOf(*this);
@@ -450,6 +461,13 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
 {
     WorkFolder();
     ListKeptEssays();
+    // A command of the person's that goes to the file server ends the start's look over
+    // the hand-in folder where it is, so that the board never has two sessions at work
+    // in that folder; the command's own session puts right what it meets, as it does
+    // for what another computer left.
+    if (command == WRITING_TOOL_OPEN_SERVER || command == WRITING_TOOL_SAVE || command == WRITING_TOOL_SUBMIT ||
+        command == WRITING_TOOL_SUBMIT_ALL)
+        EndLookOver();
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
     case WRITING_TOOL_OPEN_SERVER: OpenEssayFromServer(); break;

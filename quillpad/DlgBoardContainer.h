@@ -117,6 +117,8 @@ private:
     void ListKeptEssays();
     // Puts right the hand-ins this user cut on this computer, once a run, when the server answers.
     void RepairCutHandIns();
+    // Ends the start's look over the hand-in folder where it is, when it still runs.
+    void EndLookOver();
     // Adds the document's row and record; false (after a message unless `quiet`) when
     // it is listed already or cannot be added.
     bool ListDocument(const std::wstring& path, int documentType, bool quiet);

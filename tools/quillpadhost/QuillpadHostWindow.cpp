@@ -32,6 +32,7 @@
 #include "platform/ui/ModalService.h"
 #include "quillpad/rtf/RtfCodec.h"
 #include "tools/hostscript/HostScript.h"
+#include "quillpad/DlgBoardContainer.h"
 #include "quillpad/Quillpad.h"
 #include "quillpad/paper/PaperLines.h"
 
@@ -470,6 +471,21 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             QTimer::singleShot(20, &step, &QEventLoop::quit);
             step.exec();
         }
+    } else if (command == "wait-look") {
+        // wait-look: the window runs its events until the board's start has ended its look
+        // over the hand-in folder, which runs beside the start (at most two minutes).
+        QElapsedTimer clock;
+        clock.start();
+        while (TheBoardContainer() && TheBoardContainer()->LookOverRuns()) {
+            if (clock.elapsed() > 120000) {
+                error = "the start's look over the hand-in folder did not end";
+                return false;
+            }
+            QEventLoop step;
+            QTimer::singleShot(20, &step, &QEventLoop::quit);
+            step.exec();
+        }
+        std::printf("look ended\n");
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.
         StartWatch();

@@ -24,7 +24,10 @@
 #include "media/stowkeep/Stowkeep.h"
 #include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
+#include "platform/Clock.h"
 #include "platform/ui/ModalService.h"
+#include "quillpad/DlgBoardContainer.h"
+#include "testing/LoopbackPeer.h"
 #include "testing/MediaProbe.h"
 #include "testing/RecordingRig.h"
 #include "testing/ReviewPictures.h"
@@ -490,6 +493,36 @@ TEST_F(MainDialogTest, SigtermFinishesTheRecordingKeepsItsHandInAndEndsTheRun)
     EXPECT_TRUE(inktest::WaitFor([&] { return TestFolder::Read(keptList).find(file.string()) == std::string::npos; }))
         << TestFolder::Read(keptList);
     EXPECT_TRUE(next.Running());
+}
+
+// SIGTERM (a logout) while the writing board's start looks over the hand-in folder on a
+// file server that takes the connection and never answers: the look runs beside the
+// start, so the run ends at once and the look with it, without a crash, however long that
+// server would have held it (both clocks are set back here once it waits, so that it
+// cannot end by itself).
+TEST_F(MainDialogTest, SigtermWhileTheWritingBoardLooksOverTheHandInFolderEndsTheRun)
+{
+    LoopbackPeer silent;
+    std::vector<std::wstring> switches = TutorSwitches(Server().Port());
+    switches.push_back(L"/FSP:" + std::to_wstring(silent.Port()));
+    switches.push_back(L"/MID:t01");
+    platform::ScopedModalAnswerer answer([](platform::ModalRequest& request) { return platform::CancelAnswer(request); });
+    auto run = std::make_unique<InkvaleRun>(switches);
+    CInkvaleDlg* dlg = run->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnTitleButton(ID_TITLE_TAB_WRITING);
+    ASSERT_TRUE(inktest::WaitFor([&] { return silent.Accept(std::chrono::milliseconds(0)); }, 20000))
+        << "the look never reached its server";
+    ASSERT_NE(TheBoardContainer(), nullptr);
+    EXPECT_TRUE(TheBoardContainer()->LookOverRuns()) << "the start waited for the look";
+    platform::SetClockOffset(-std::chrono::hours(1));
+    platform::SetSteadyOffset(-std::chrono::hours(1));
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    const bool ended = inktest::WaitFor([&] { return !run->Running(); }, 20000);
+    platform::SetClockOffset(std::chrono::milliseconds(0));
+    platform::SetSteadyOffset(std::chrono::milliseconds(0));
+    EXPECT_TRUE(ended) << "the run's end waited for the look";
+    EXPECT_EQ(TheBoardContainer(), nullptr);
 }
 
 // A kept recording whose file was deleted before the next start is dropped from the list
