@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -424,7 +425,13 @@ void CDlgBoardContainer::RepairCutHandIns()
         return;
     }
     m_lookOver = std::move(repair);
-    m_lookOver->StartUnseen();
+    // Once ended, its window goes (from the event loop: it tells from its own handler).
+    m_lookOver->StartUnseen([board = QPointer<CDlgBoardContainer>(this)](bool) {
+        QTimer::singleShot(0, board, [board] {
+            if (board)
+                board->m_lookOver.reset();
+        });
+    });
 }
 
 bool CDlgBoardContainer::LookOverRuns() const { return m_lookOver && !m_lookOver->Ended(); }

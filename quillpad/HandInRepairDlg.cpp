@@ -40,6 +40,7 @@ void CHandInRepairDlg::StartUnseen(std::function<void(bool ok)> ended)
 {
     m_beside = true;
     m_told = std::move(ended);
+    setObjectName(QString::fromLatin1(kUnseenName));
     CreateHidden();
 }
 

@@ -140,3 +140,44 @@ TEST(HandInLookOver, TheBoardStartsBesideItsLookAndItsCloseEndsTheLookWhereItIs)
     EXPECT_TRUE(answers.boxes.empty()) << platform::ToUtf8(answers.boxes.front());
     sheetwell::SetControlFactory({});
 }
+
+// A start with a cut hand-in on record here puts it right in a box shown at once, as a
+// modal. With a server that sits on its listing the box ends by itself once the whole
+// work's bound has passed (the steady clock moved past it here), or at once when the
+// person closes it (Esc); either way what is left stays for the next session, and the
+// folder is as it was.
+TEST(HandInLookOver, TheBoxOfARepairEndsAtItsBoundOrWhenThePersonClosesIt)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed by the person" : "its bound passed");
+        QuillpadSettingsScope settings;
+        BoardAnswers answers;
+        TestFolder folder;
+        FtpServer server(LateListing(folder));
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        fs::create_directories(server.Root() / kStudent / kSetAside);
+        CHandInRepairDlg dialog(nullptr, {server.HostW(), server.Port()}, TransferLayout{4133, 4134});
+        bool shownWhileWaiting = false;
+        bool endedBeforeItsBound = false;
+        bool ended = false;
+        answers.script = [&](QDialog& shown) {
+            ASSERT_TRUE(PumpUntil([&] { return ListingAsked(server); }, 20s)) << "the repair never reached its server";
+            shownWhileWaiting = shown.isVisible();
+            endedBeforeItsBound = !shown.isVisible();
+            if (closed) {
+                shown.reject();
+                ended = PumpUntil([&] { return !shown.isVisible(); }, 10s);
+                return;
+            }
+            const SteadyOffsetScope past(LookBound() + 1s);
+            ended = PumpUntil([&] { return !shown.isVisible(); }, 10s);
+        };
+        EXPECT_FALSE(dialog.Run());
+        EXPECT_TRUE(shownWhileWaiting) << "the box was not shown while its server kept it waiting";
+        EXPECT_FALSE(endedBeforeItsBound);
+        EXPECT_TRUE(ended) << (closed ? "the box did not end when closed" : "the box outlived its bound");
+        EXPECT_TRUE(fs::exists(server.Root() / kStudent / kSetAside));
+        EXPECT_TRUE(answers.boxes.empty());
+    }
+}

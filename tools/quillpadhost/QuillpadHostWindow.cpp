@@ -32,7 +32,6 @@
 #include "platform/ui/ModalService.h"
 #include "quillpad/rtf/RtfCodec.h"
 #include "tools/hostscript/HostScript.h"
-#include "quillpad/DlgBoardContainer.h"
 #include "quillpad/Quillpad.h"
 #include "quillpad/paper/PaperLines.h"
 
@@ -473,10 +472,17 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         }
     } else if (command == "wait-look") {
         // wait-look: the window runs its events until the board's start has ended its look
-        // over the hand-in folder, which runs beside the start (at most two minutes).
+        // over the hand-in folder, which runs beside the start in a hidden window of its
+        // own, named "handInLookOver" (at most two minutes).
+        const auto looking = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+                return window->objectName() == QLatin1String("handInLookOver");
+            });
+        };
         QElapsedTimer clock;
         clock.start();
-        while (TheBoardContainer() && TheBoardContainer()->LookOverRuns()) {
+        while (looking()) {
             if (clock.elapsed() > 120000) {
                 error = "the start's look over the hand-in folder did not end";
                 return false;

@@ -3,11 +3,13 @@
 // changes, the drag band and the recording time.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTest>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -26,7 +28,6 @@
 #include "platform/TextCodec.h"
 #include "platform/Clock.h"
 #include "platform/ui/ModalService.h"
-#include "quillpad/DlgBoardContainer.h"
 #include "testing/LoopbackPeer.h"
 #include "testing/MediaProbe.h"
 #include "testing/RecordingRig.h"
@@ -513,8 +514,14 @@ TEST_F(MainDialogTest, SigtermWhileTheWritingBoardLooksOverTheHandInFolderEndsTh
     dlg->OnTitleButton(ID_TITLE_TAB_WRITING);
     ASSERT_TRUE(inktest::WaitFor([&] { return silent.Accept(std::chrono::milliseconds(0)); }, 20000))
         << "the look never reached its server";
-    ASSERT_NE(TheBoardContainer(), nullptr);
-    EXPECT_TRUE(TheBoardContainer()->LookOverRuns()) << "the start waited for the look";
+    // The look's hidden window, by the name the board gives it while it runs.
+    const auto looking = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->objectName() == QLatin1String("handInLookOver");
+        });
+    };
+    EXPECT_TRUE(looking()) << "the start waited for the look";
     platform::SetClockOffset(-std::chrono::hours(1));
     platform::SetSteadyOffset(-std::chrono::hours(1));
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
@@ -522,7 +529,7 @@ TEST_F(MainDialogTest, SigtermWhileTheWritingBoardLooksOverTheHandInFolderEndsTh
     platform::SetClockOffset(std::chrono::milliseconds(0));
     platform::SetSteadyOffset(std::chrono::milliseconds(0));
     EXPECT_TRUE(ended) << "the run's end waited for the look";
-    EXPECT_EQ(TheBoardContainer(), nullptr);
+    EXPECT_TRUE(inktest::WaitFor([&] { return !looking(); })) << "the look outlived the run";
 }
 
 // A kept recording whose file was deleted before the next start is dropped from the list
