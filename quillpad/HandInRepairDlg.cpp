@@ -122,6 +122,7 @@ LRESULT CHandInRepairDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             // The session goes with the window; whoever is told may delete this object
             // only later (it is told from here).
             DestroyWindow();
+            setObjectName(QString());
             if (m_told)
                 std::exchange(m_told, {})(m_ok);
         }

@@ -34,8 +34,8 @@ public:
     // object on the heap; deleting it ends the work where it is (each step it asked
     // the server for is whole or not done, and the next start looks again).
     void StartUnseen(std::function<void(bool ok)> ended = {});
-    // The object name of the hidden window while StartUnseen's work runs (what a test
-    // host that sees only the board's exports looks for).
+    // The object name of the hidden window while StartUnseen's work runs, and only then
+    // (what a test host that sees only the board's exports looks for).
     static constexpr char kUnseenName[] = "handInLookOver";
     // Whether the work has ended (its session released).
     bool Ended() const { return m_ended && !IsWindowCreated(); }
