@@ -160,7 +160,6 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 CDlgBoardContainer::~CDlgBoardContainer()
 {
     // The start's look over the hand-in folder ends where it is, with its session.
-    EndLookOver();
     m_lookOver.reset();
     // Nothing is sent to the server at shutdown, but the open document is written to
     // its file, and every essay with text the server does not have stays on the disk

@@ -102,7 +102,8 @@ TEST(HandInLookOver, ASlowServerHoldsNoStartAndTheLookNoLongerThanItsBound)
 // look still waits on the server, and the board is usable at once (a new essay opens).
 // The board's close then deletes the look's owner while the look waits: it ends where
 // it is, without a crash (under AddressSanitizer: nothing touched after it went), and no
-// event of its session reaches it afterwards; a start after it looks again.
+// event of its session reaches it afterwards. A start after it looks again; a command of
+// the person's for the file server ends that look first.
 TEST(HandInLookOver, TheBoardStartsBesideItsLookAndItsCloseEndsTheLookWhereItIs)
 {
     QuillpadSettingsScope settings;
@@ -125,19 +126,28 @@ TEST(HandInLookOver, TheBoardStartsBesideItsLookAndItsCloseEndsTheLookWhereItIs)
         ASSERT_EQ(host.Initialize(), 1);
         ASSERT_NE(TheBoardContainer(), nullptr);
         EXPECT_TRUE(TheBoardContainer()->LookOverRuns()) << "the start waited for the look to end";
-        answers.essays.push_back({start == 1 ? L"첫 글" : L"둘째 글", 0});
-        EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_ESSAY, nullptr), 1);
+        if (start == 1) {
+            answers.essays.push_back({L"첫 글", 0});
+            EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_ESSAY, nullptr), 1);
+        }
         ASSERT_TRUE(PumpUntil(
             [&] { return server.CommandsSeen("MLSD") + server.CommandsSeen("LIST") > listingsBefore; }, 20s))
             << "the look never asked for the listing";
         EXPECT_TRUE(TheBoardContainer()->LookOverRuns());
+        if (start == 2) {
+            // A command of the person's for the file server (a save, here with nothing
+            // open, which only says so) ends the look where it is first, so that the
+            // board never has two sessions at work in the folder.
+            EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 0);
+            EXPECT_FALSE(TheBoardContainer()->LookOverRuns()) << "the look ran on beside the person's command";
+        }
         EXPECT_EQ(QUILLPAD_Finalize(), 1);
         EXPECT_EQ(TheBoardContainer(), nullptr);
         // What the kit's thread still had on its way is delivered now, to nothing.
         PumpUntil([] { return false; }, 500ms);
         EXPECT_TRUE(fs::exists((server.Root() / kStudent) / kSetAside));
     }
-    EXPECT_TRUE(answers.boxes.empty()) << platform::ToUtf8(answers.boxes.front());
+    EXPECT_EQ(answers.boxes.size(), 1u) << "only the save's word that nothing is open";
     sheetwell::SetControlFactory({});
 }
 
