@@ -45,6 +45,9 @@ int CVarskProgressDlg::DoModal(QWidget* owner)
     if (owner)
         setParent(owner, windowFlags());
     setModal(true);
+    // Its own loop, which no answerer stands in for (the work it shows runs inside it):
+    // a nested wait, so that nothing closes the windows under it before it returned.
+    const platform::NestedWaitScope waiting;
     return exec();
 }
 
@@ -105,7 +108,10 @@ void CVarskProgressDlg::OnInitDialog()
     // Made while the dialog is being shown: shown explicitly.
     m_status->show();
     m_cancel->show();
-    SetShellWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+    SetShellWaitPump([] {
+        const platform::NestedWaitScope waiting;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
     if (m_gateOnly)
         m_workflow.WaitForGate(*m_gateFirst, m_gateOnly);
     else

@@ -18,6 +18,7 @@
 #include "pagetint/PagetintTexts.h"
 #include "pagetint/SetSizeDlg.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "uikit/ChildControl.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/Language.h"
@@ -208,7 +209,7 @@ QMenu* CImageEditDlg::MakeEditMenu(QWidget* parent)
 void CImageEditDlg::ShowEditMenu()
 {
     QMenu* menu = MakeEditMenu(this);
-    const QAction* chosen = menu->exec(QCursor::pos());
+    const QAction* chosen = platform::RunMenu(*menu, QCursor::pos());
     const UINT id = chosen ? chosen->data().toUInt() : 0;
     delete menu;
     if (id != 0)

@@ -12,6 +12,7 @@
 #include "planiform/GGBShareReceiver.h"
 #include "platform/PathText.h"
 #include "platform/Sync.h"
+#include "platform/ui/ModalService.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
             pending->loop->quit();
     });
     if (!pending->done) {
+        // A nested wait, bounded by m_scriptWaitMs: the close of the main window and the
+        // end on a signal come after it has returned.
+        const platform::NestedWaitScope waiting;
         QTimer::singleShot(m_scriptWaitMs, &loop, &QEventLoop::quit);
         m_waits.push_back(&loop);
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -208,7 +208,7 @@ std::unique_ptr<QMenu> CGGBViewerDlg::MakeMenu(int popup)
 void CGGBViewerDlg::ShowMenu(int popup)
 {
     const std::unique_ptr<QMenu> menu = MakeMenu(popup);
-    const QAction* chosen = menu->exec(QCursor::pos());
+    const QAction* chosen = platform::RunMenu(*menu, QCursor::pos());
     const UINT id = chosen ? chosen->data().toUInt() : 0;
     if (id != 0)
         platform::PostMessage(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0);

@@ -39,6 +39,12 @@ struct SessionTimings {
     // How long a dialog waits for the file session it asked for to open before it gives
     // up (SessionWait): the connection, the log-in and the session's own answers.
     DWORD sessionOpenWaitMs = 30000;
+    // The whole of the writing board's look over the user's hand-in folder at its start
+    // (the session, the listing, every put-back): the session wait ends once the session
+    // opens, and each reply then has ftpReplyMs, so a server that answers late would hold
+    // the look for minutes. Past this the look ends; what it did not reach is left for
+    // the next start.
+    DWORD handInLookOverMs = 60000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

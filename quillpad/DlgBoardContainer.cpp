@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "hwp/sheetwell/Sheetwell.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -162,6 +164,8 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 
 CDlgBoardContainer::~CDlgBoardContainer()
 {
+    // The start's look over the hand-in folder ends where it is, with its session.
+    m_lookOver.reset();
     // Nothing is sent to the server at shutdown, but the open document is written to
     // its file, and every essay with text the server does not have stays on the disk
     // (on the kept list) until it is sent. The work folder is cleared only by the last
@@ -424,13 +428,37 @@ void CDlgBoardContainer::RepairCutHandIns()
         return;
     m_repairAsked = true;
     const TransferServer server{Quillpad().fileServerAddress, Quillpad().fileServerPort};
-    // A cut hand-in on record here is put right in the box that says so, before the
-    // board is used; the look over the folder alone has nothing to say, and runs unseen.
-    CHandInRepairDlg dialog(this, server, kDraftLayout);
-    if (CutHandInRepair::Pending(dialog))
+    // A cut hand-in on record here is put right in the box that says so (a modal, which
+    // the person may close), before the board is used. The look over the folder alone has
+    // nothing to say and holds no start: it runs beside it, its window on the heap and
+    // hidden, with no loop of its own, and ends by itself within its bound. A look that
+    // puts back what a cut swap left is one a hand-in of another computer may meet at any
+    // time, so the board's own hand-in may run beside it as well.
+    auto repair = std::make_unique<CHandInRepairDlg>(nullptr, server, kDraftLayout);
+    if (CutHandInRepair::Pending(*repair)) {
+        CHandInRepairDlg dialog(this, server, kDraftLayout);
         dialog.Run();
-    else
-        dialog.RunUnseen();
+        return;
+    }
+    m_lookOver = std::move(repair);
+    // Once ended, its window goes (from the event loop: it tells from its own handler).
+    m_lookOver->StartUnseen([board = QPointer<CDlgBoardContainer>(this)](bool) {
+        QTimer::singleShot(0, board, [board] {
+            if (board)
+                board->m_lookOver.reset();
+        });
+    });
+}
+
+bool CDlgBoardContainer::LookOverRuns() const { return m_lookOver && !m_lookOver->Ended(); }
+
+void CDlgBoardContainer::EndLookOver()
+{
+    if (!LookOverRuns())
+        return;
+    platform::LogWriteln(TRUE, L"CDlgBoardContainer => the start's look over the hand-in folder ends where it is: "
+                               L"a command goes to the file server");
+    m_lookOver.reset();
 }
 
 RECT CDlgBoardContainer::ScreenRect() const
@@ -456,6 +484,13 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
 {
     WorkFolder();
     ListKeptEssays();
+    // A command of the person's that goes to the file server ends the start's look over
+    // the hand-in folder where it is, so that the board never has two sessions at work
+    // in that folder; the command's own session puts right what it meets, as it does
+    // for what another computer left.
+    if (command == WRITING_TOOL_OPEN_SERVER || command == WRITING_TOOL_SAVE || command == WRITING_TOOL_SUBMIT ||
+        command == WRITING_TOOL_SUBMIT_ALL)
+        EndLookOver();
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
     case WRITING_TOOL_OPEN_SERVER: OpenEssayFromServer(); break;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@ class CPaperViewer;
 class CPaperBack;
 
 
+class CHandInRepairDlg;
+
 class CDlgBoardContainer : public QWidget {
 public:
     static constexpr int kTemplateId = 10000;
@@ -29,6 +32,9 @@ public:
 
     explicit CDlgBoardContainer(QWidget* parent);
     ~CDlgBoardContainer() override;
+
+    // Whether the start's look over the hand-in folder still runs beside the board.
+    bool LookOverRuns() const;
 
     // Makes the views (falling back to the paper when HWP cannot run) and hides the
     // HWP window. FALSE when the window cannot be made.
@@ -114,6 +120,8 @@ private:
     void ListKeptEssays();
     // Puts right the hand-ins this user cut on this computer, once a run, when the server answers.
     void RepairCutHandIns();
+    // Ends the start's look over the hand-in folder where it is, when it still runs.
+    void EndLookOver();
     // Adds the document's row and record; false (after a message unless `quiet`) when
     // it is listed already or cannot be added.
     bool ListDocument(const std::wstring& path, int documentType, bool quiet);
@@ -139,6 +147,8 @@ private:
     BoardPresence m_presence;
     bool m_repairAsked = false;  // the start's repair of cut hand-ins was asked for
     std::wstring m_keptListHeldBy;  // what held the kept list's lock past its bound at the last NoteUnsent
+    // The start's look over the hand-in folder, while the board lives (it ends by itself).
+    std::unique_ptr<CHandInRepairDlg> m_lookOver;
     std::wstring m_presenceRefusedIn;  // the work folder whose lock was held past its bound, said once
 };
 

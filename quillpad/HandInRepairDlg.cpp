@@ -1,18 +1,17 @@
 #include "quillpad/HandInRepairDlg.h"
 
-#include <QTimer>
-
-#include <chrono>
-
 #include "common/filetransfer/SessionWaitTimer.h"
+#include "platform/Clock.h"
+#include "platform/ModuleLog.h"
+#include "platform/SessionTimings.h"
 
 using namespace kits;
 
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
-// How long a look over the hand-in folder runs before its box shows.
-constexpr std::chrono::milliseconds kUnseenFor{1000};
+// Looks twice a second whether the whole work is past its bound (kSessionWaitTimer is 2).
+constexpr UINT_PTR kTimerBound = 3;
 constexpr UINT UM_REPAIR_DONE = WM_USER + 1014;
 constexpr wchar_t kCaption[] = L"논술 제출 정리";
 constexpr wchar_t kMessage[] = L"끊긴 제출을 되돌리는 중입니다. 잠시만 기다려 주세요...";
@@ -37,19 +36,12 @@ bool CHandInRepairDlg::Run()
     return m_ok;
 }
 
-bool CHandInRepairDlg::RunUnseen()
+void CHandInRepairDlg::StartUnseen(std::function<void(bool ok)> ended)
 {
-    QEventLoop loop;
-    m_unseen = &loop;
+    m_beside = true;
+    m_told = std::move(ended);
+    setObjectName(QString::fromLatin1(kUnseenName));
     CreateHidden();
-    // A server that takes the connection and is slow to answer holds the start: past a
-    // second the box says why (within the session's wait).
-    QTimer::singleShot(kUnseenFor, &loop, [this] { show(); });
-    // Every end is posted (UM_REPAIR_DONE), also one in OnInitDialog: it ends the loop.
-    loop.exec();
-    m_unseen = nullptr;
-    DestroyWindow();
-    return m_ok;
 }
 
 void CHandInRepairDlg::PreInitDialog()
@@ -61,17 +53,29 @@ void CHandInRepairDlg::PreInitDialog()
 BOOL CHandInRepairDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
+    m_started = platform::SteadyNow();
+    m_bound = std::chrono::milliseconds(platform::GetSessionTimings().handInLookOverMs);
     if (!CreateClient()) {
         Finish(false);
         return TRUE;
     }
     platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
+    platform::SetTimer(GetSafeHwnd(), kTimerBound, 500);
     return TRUE;
+}
+
+void CHandInRepairDlg::OnCancel()
+{
+    if (m_ended)
+        return;
+    platform::LogWriteln(TRUE, L"CHandInRepairDlg => ended by the user; what is left stays for the next session");
+    Finish(false);
 }
 
 void CHandInRepairDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+    platform::KillTimer(GetSafeHwnd(), kTimerBound);
     KillSessionWaitTimer(GetSafeHwnd());
     m_repair.Close();
     CCommonPopup::OnDestroy();
@@ -100,11 +104,28 @@ LRESULT CHandInRepairDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             Finish(false);
         return 0;
     }
+    if (message == WM_TIMER && wParam == kTimerBound) {
+        if (!m_ended && platform::SteadyNow() - m_started >= m_bound) {
+            platform::KillTimer(GetSafeHwnd(), kTimerBound);
+            platform::LogWriteln(TRUE,
+                                 L"CHandInRepairDlg => the server kept the look over the hand-ins past %lld s: "
+                                 L"ended there, what is left stays for the next session",
+                                 static_cast<long long>(m_bound.count() / 1000));
+            Finish(false);
+        }
+        return 0;
+    }
     if (message == UM_REPAIR_DONE) {
-        if (m_unseen)
-            m_unseen->quit();
-        else
+        if (!m_beside) {
             EndDialog(m_ok ? IDOK : IDCANCEL);
+        } else if (IsWindowCreated()) {
+            // The session goes with the window; whoever is told may delete this object
+            // only later (it is told from here).
+            DestroyWindow();
+            setObjectName(QString());
+            if (m_told)
+                std::exchange(m_told, {})(m_ok);
+        }
         return 0;
     }
     return CCommonPopup::WindowProc(message, wParam, lParam);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/Format.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "uikit/Language.h"
 #include "uikit/WinUser.h"
@@ -649,7 +650,7 @@ void CGroupListCtrl::contextMenuEvent(QContextMenuEvent* event)
         add(ID_ROW_DELETE_PAGE, kTextDeletePage, !IsPageDeleteGreyed(row));
         target = row;
     }
-    const QAction* chosen = menu.exec(event->globalPos());
+    const QAction* chosen = platform::RunMenu(menu, event->globalPos());
     m_host->SetContextMenuIndex(target);
     if (chosen && parentWidget())
         platform::PostMessage(platform::HandleOf(parentWidget()), WM_COMMAND, chosen->data().toUInt(), 0);

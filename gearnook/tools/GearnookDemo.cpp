@@ -117,6 +117,7 @@ int main(int argc, char** argv)
         std::unique_ptr<platform::ScopedModalAnswerer> answerer;
         if (!screenshot.empty()) {
             answerer = std::make_unique<platform::ScopedModalAnswerer>([&](platform::ModalRequest& request) {
+                const platform::NestedWaitScope waiting;
                 QEventLoop wait;
                 QTimer::singleShot(kShotDelayMs, &wait, &QEventLoop::quit);
                 wait.exec();

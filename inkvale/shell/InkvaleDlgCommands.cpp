@@ -25,6 +25,7 @@
 #include "gearnook/Gearnook.h"
 #include "kits/paneshow/Paneshow.h"
 #include "media/eyeglen/Eyeglen.h"
+#include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
 #include "uikit/Language.h"
@@ -328,7 +329,7 @@ void CInkvaleDlg::ShowMainMenu()
     FillMainMenu(menu, in);
     CGdipButtonStyle* button = GetTitleButton(ID_TITLE_MENU);
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height() - 1)) : QCursor::pos();
-    if (QAction* chosen = menu.exec(at))
+    if (QAction* chosen = platform::RunMenu(menu, at))
         platform::SendMessage(GetSafeHwnd(), WM_COMMAND, chosen->data().toUInt(), 0);
 }
 

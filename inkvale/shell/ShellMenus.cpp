@@ -9,6 +9,7 @@
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/MessageBoxes.h"
+#include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
 #include "uikit/Language.h"
 
@@ -83,7 +84,7 @@ void FillEntries(QMenu& menu, const std::vector<MenuItemState>& states, std::spa
 // Tracks the menu and sends the chosen command to the owner.
 void TrackFor(QMenu& menu, QWidget* owner, QPoint at)
 {
-    QAction* chosen = menu.exec(at);
+    QAction* chosen = platform::RunMenu(menu, at);
     auto* window = dynamic_cast<platform::MessageWindow*>(owner);
     if (chosen && window && MenuCommandOf(chosen) != 0)
         platform::SendMessage(window->GetSafeHwnd(), WM_COMMAND, MenuCommandOf(chosen), 0);

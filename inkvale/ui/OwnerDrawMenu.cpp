@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void COwnerDrawMenu::SetMenuBackground(const QColor& colour)
 
 UINT COwnerDrawMenu::Track(const QPoint& at, HWND owner)
 {
-    const QAction* chosen = exec(at);
+    const QAction* chosen = platform::RunMenu(*this, at);
     const UINT id = chosen ? CommandId(chosen) : 0;
     if (id != 0)
         platform::SendMessage(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);

@@ -62,6 +62,8 @@ void CWaitDlg::Close()
 
 int PumpMessages()
 {
+    // What it delivers may close the window that waits below it: a nested wait.
+    const platform::NestedWaitScope waiting;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 1;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -232,6 +233,12 @@ NestedWaitScope::~NestedWaitScope() = default;
 bool NestedWaitRuns()
 {
     return OnGuiThread() && std::any_of(g_open.begin(), g_open.end(), [](const OpenRequest* r) { return r->wait; });
+}
+
+QAction* RunMenu(QMenu& menu, const QPoint& at)
+{
+    const NestedWaitScope waiting;
+    return menu.exec(at);
 }
 
 void AskModalsAgain()

@@ -23,7 +23,10 @@
 
 #include "platform/WinTypes.h"
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // Results.
@@ -163,6 +166,11 @@ private:
 };
 // Whether a NestedWaitScope lasts on the GUI thread (false off it).
 SUITE_EXPORT bool NestedWaitRuns();
+
+// Runs `menu` as a popup at `at` (global) and returns the chosen action (null: none).
+// Its loop is a nested wait: the close of the main window and the end on a signal wait
+// until it has returned, and EndModalsUnanswered closes it without a choice.
+SUITE_EXPORT QAction* RunMenu(QMenu& menu, const QPoint& at);
 
 // The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
 // file was chosen; its full path is then in request.fileName. With OFN_ALLOWMULTISELECT

@@ -4,14 +4,12 @@
 // the empty-file refusal, and the rename rules.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
 
 #include "platform/Clock.h"
 #include "quillpad/ContentListDlg.h"
-#include "quillpad/HandInRepairDlg.h"
 #include "quillpad/tests/QuillpadTestSupport.h"
 #include "testing/LoopbackPeer.h"
 #include "uikit/Language.h"
@@ -322,28 +320,4 @@ TEST_F(EssayListTest, ASilentServerEndsTheListAfterTheSessionWaitAsARefusalDoes)
     // The wait's own refusal, not the kit's (a broken connection at its connect limit).
     EXPECT_EQ(dialog.rejections, (std::vector<std::int64_t>{kits::fcerror::NotConnected}));
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1030)});
-}
-
-// The start's look over the hand-in folder has no box while its server answers; a server
-// that takes the connection and does not answer holds the start, and then the box says
-// why, until the session wait ends the look without a word more.
-TEST_F(EssayListTest, TheStartsLookOverShowsItsBoxOnlyWhileItsServerKeepsItWaiting)
-{
-    LoopbackPeer silent;
-    CHandInRepairDlg dialog(nullptr, {L"127.0.0.1", silent.Port()}, TransferLayout{4133, 4134});
-    bool hiddenWhileAsked = false;
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        // The session has been asked for once its connection waits at the peer.
-        ASSERT_TRUE(PumpUntil([&] { return silent.Accept(0ms); }, 10s));
-        hiddenWhileAsked = !dialog.isVisible();
-        shown = PumpUntil([&] { return dialog.isVisible(); }, 10s);
-        platform::SetClockOffset(SessionWait::kTimeout + 1s);
-    });
-    EXPECT_FALSE(dialog.RunUnseen());
-    platform::SetClockOffset(0ms);
-    EXPECT_TRUE(hiddenWhileAsked) << "the box came up before the server kept the start waiting";
-    EXPECT_TRUE(shown) << "the start waited on a silent server without a word";
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(answers.boxes.empty());
 }

@@ -470,6 +470,28 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             QTimer::singleShot(20, &step, &QEventLoop::quit);
             step.exec();
         }
+    } else if (command == "wait-look") {
+        // wait-look: the window runs its events until the board's start has ended its look
+        // over the hand-in folder, which runs beside the start in a hidden window of its
+        // own, named "handInLookOver" (at most two minutes).
+        const auto looking = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+                return window->objectName() == QLatin1String("handInLookOver");
+            });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (looking()) {
+            if (clock.elapsed() > 120000) {
+                error = "the start's look over the hand-in folder did not end";
+                return false;
+            }
+            QEventLoop step;
+            QTimer::singleShot(20, &step, &QEventLoop::quit);
+            step.exec();
+        }
+        std::printf("look ended\n");
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.
         StartWatch();

@@ -136,8 +136,10 @@ void CReelpostDlg::RunReelsmith()
         });
         QObject::connect(this, &QDialog::finished, &wait, &QEventLoop::quit);
         m_converter->start();
-        if (m_converter->state() != QProcess::NotRunning)
+        if (m_converter->state() != QProcess::NotRunning) {
+            const platform::NestedWaitScope waiting;
             wait.exec();
+        }
     }
     if (m_finished)
         return;

@@ -393,7 +393,10 @@ void CSendwellDlg::RunTableUpdate(Request request)
     CWaitDlg wait(m_config.caption, this);
     wait.Create();
     m_bUpdating = true;
-    QCoreApplication::processEvents();
+    {
+        const platform::NestedWaitScope waiting;  // the wait box paints before the request blocks
+        QCoreApplication::processEvents();
+    }
     m_bUpdating = false;
     request();
     wait.DestroyWindow();

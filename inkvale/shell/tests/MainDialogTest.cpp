@@ -3,11 +3,13 @@
 // changes, the drag band and the recording time.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTest>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -24,7 +26,9 @@
 #include "media/stowkeep/Stowkeep.h"
 #include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
+#include "platform/Clock.h"
 #include "platform/ui/ModalService.h"
+#include "testing/LoopbackPeer.h"
 #include "testing/MediaProbe.h"
 #include "testing/RecordingRig.h"
 #include "testing/ReviewPictures.h"
@@ -490,6 +494,42 @@ TEST_F(MainDialogTest, SigtermFinishesTheRecordingKeepsItsHandInAndEndsTheRun)
     EXPECT_TRUE(inktest::WaitFor([&] { return TestFolder::Read(keptList).find(file.string()) == std::string::npos; }))
         << TestFolder::Read(keptList);
     EXPECT_TRUE(next.Running());
+}
+
+// SIGTERM (a logout) while the writing board's start looks over the hand-in folder on a
+// file server that takes the connection and never answers: the look runs beside the
+// start, so the run ends at once and the look with it, without a crash, however long that
+// server would have held it (both clocks are set back here once it waits, so that it
+// cannot end by itself).
+TEST_F(MainDialogTest, SigtermWhileTheWritingBoardLooksOverTheHandInFolderEndsTheRun)
+{
+    LoopbackPeer silent;
+    std::vector<std::wstring> switches = TutorSwitches(Server().Port());
+    switches.push_back(L"/FSP:" + std::to_wstring(silent.Port()));
+    switches.push_back(L"/MID:t01");
+    platform::ScopedModalAnswerer answer([](platform::ModalRequest& request) { return platform::CancelAnswer(request); });
+    auto run = std::make_unique<InkvaleRun>(switches);
+    CInkvaleDlg* dlg = run->Dialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnTitleButton(ID_TITLE_TAB_WRITING);
+    ASSERT_TRUE(inktest::WaitFor([&] { return silent.Accept(std::chrono::milliseconds(0)); }, 20000))
+        << "the look never reached its server";
+    // The look's hidden window, by the name the board gives it while it runs.
+    const auto looking = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->objectName() == QLatin1String("handInLookOver");
+        });
+    };
+    EXPECT_TRUE(looking()) << "the start waited for the look";
+    platform::SetClockOffset(-std::chrono::hours(1));
+    platform::SetSteadyOffset(-std::chrono::hours(1));
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    const bool ended = inktest::WaitFor([&] { return !run->Running(); }, 20000);
+    platform::SetClockOffset(std::chrono::milliseconds(0));
+    platform::SetSteadyOffset(std::chrono::milliseconds(0));
+    EXPECT_TRUE(ended) << "the run's end waited for the look";
+    EXPECT_TRUE(inktest::WaitFor([&] { return !looking(); })) << "the look outlived the run";
 }
 
 // A kept recording whose file was deleted before the next start is dropped from the list

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <QCoreApplication>
 
@@ -276,6 +278,33 @@ TEST(ModalService, AnActionAfterModalsWaitsForANestedWait)
     }
     EXPECT_FALSE(NestedWaitRuns());
     EXPECT_EQ(steps, (std::vector<std::string>{"inner returned", "outer returning", "action"}));
+}
+
+// A popup menu runs a loop of its own: run through the guard, it is a nested wait, so
+// that what tears down the windows under it waits until it has returned, and the end of
+// a program asked to end closes it without a choice.
+TEST(ModalService, APopupMenuIsANestedWaitThatTheEndClosesWithoutAChoice)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("one"));
+    std::vector<std::string> steps;
+    bool closedByTheTest = false;
+    QTimer::singleShot(0, &menu, [&] {
+        steps.push_back(NestedWaitRuns() ? "menu runs as a wait" : "menu runs unguarded");
+        AfterModals([&steps] { steps.push_back("action"); });
+        EndModalsUnanswered();
+    });
+    // Only when the end did not close it: the test goes on to say so.
+    QTimer::singleShot(10000, &menu, [&] {
+        closedByTheTest = menu.isVisible();
+        menu.close();
+    });
+    const QAction* chosen = RunMenu(menu, QPoint(10, 10));
+    AskModalsAgain();
+    steps.push_back(chosen ? "chosen" : "no choice");
+    EXPECT_FALSE(closedByTheTest) << "the end left the menu open";
+    EXPECT_EQ(steps, (std::vector<std::string>{"menu runs as a wait", "action", "no choice"}));
+    EXPECT_FALSE(NestedWaitRuns());
 }
 
 TEST(ModalService, CancelTryContinueAndButtonsWithTheirOwnTexts)

@@ -13,6 +13,7 @@
 #include "platform/Format.h"
 #include "platform/MulDiv.h"
 #include "platform/PathText.h"
+#include "platform/ui/ModalService.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
@@ -62,7 +63,12 @@ void CViewBoard::ApplyTypedRecord(const ContentRecord& record)
         const std::wstring file(platform::FileNameOf(std::wstring_view(record.fileName)));
         if (m_fileServer)
             m_fileServer->DropQueuedDownloads(file);
-        QCoreApplication::processEvents();
+        {
+            // The downloads' last events are delivered before the file goes: a nested
+            // wait, so that no close tears this board down under it.
+            const platform::NestedWaitScope waiting;
+            QCoreApplication::processEvents();
+        }
         QThread::msleep(InstalledCanvasHooks().contentDeleteWaitMs);
         GetContentsList()->DeleteContent(record.fileName.c_str(), FALSE);
     } else if ((record.flag == 0 || record.flag == 1) && m_fileServer) {

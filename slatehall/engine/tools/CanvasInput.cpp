@@ -456,7 +456,7 @@ void CCanvasInput::ContextMenu(QPoint, QPoint global)
     UINT command = 0;
     if (g_menuRunner) {
         command = g_menuRunner(menu, global);
-    } else if (QAction* chosen = menu.exec(global)) {
+    } else if (QAction* chosen = platform::RunMenu(menu, global)) {
         command = chosen->data().toUInt();
     }
 

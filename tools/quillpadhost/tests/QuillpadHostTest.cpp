@@ -788,7 +788,8 @@ TEST(QuillpadHost, AnotherComputersHandInPutsBackWhatACutLeftAsideAndNeverUndoes
         // The second computer hands the essay in: the earlier one comes back first.
         const std::string putBack = "RNFR " + studentPath + "/" + aside;
         const int asked = server.CommandsSeen(putBack);
-        output = RunHost(second, "init\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n", ServerArguments(server), status);
+        output = RunHost(second, "init\nwait-look\nopen-server 0\nclear\ntype 한 쪽\ncommand 6\n",
+                         ServerArguments(server), status);
         ASSERT_EQ(status, 0) << output;
         EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
         EXPECT_EQ(output.find("box:"), std::string::npos) << output;
@@ -863,7 +864,7 @@ TEST(QuillpadHost, AnotherComputersBareStartPutsBackWhatACutLeftAsideAndItsNextH
         ASSERT_EQ(HiddenIn(student).size(), 2u) << "not the earlier hand-in aside and the new pages alone";
 
         int status = 0;
-        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 90);
+        output = RunHost(second, "init\nwait-look\n", ServerArguments(server), status, {}, 90);
         ASSERT_EQ(status, 0) << output;
         EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
         const std::vector<std::string> left = HiddenIn(student);
@@ -907,14 +908,14 @@ TEST(QuillpadHost, ABareStartLeavesASetAsideWhoseNameIsLockedAndNeverWaitsOnIt)
     TestFolder::Write(nameLock / "mark", "0123456789abcdef 600000 1\n");
 
     int status = 0;
-    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+    output = RunHost(second, "init\nwait-look\n", ServerArguments(server), status, {}, 60);
     ASSERT_EQ(status, 0) << "the start waited on the name's lock\n" << output;
     EXPECT_FALSE(fs::exists(handIn));
     EXPECT_TRUE(FilesIn(aside) == earlier);
     EXPECT_EQ(TestFolder::Read(nameLock / "mark"), "0123456789abcdef 600000 1\n");
 
     fs::remove_all(nameLock);  // its holder lets go
-    output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+    output = RunHost(second, "init\nwait-look\n", ServerArguments(server), status, {}, 60);
     ASSERT_EQ(status, 0) << output;
     EXPECT_TRUE(FilesIn(handIn) == earlier) << FilesIn(handIn).size() << " page(s) under the name\n" << output;
     EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
@@ -1047,7 +1048,7 @@ TEST(QuillpadHost, TwoHandInsOfOneEssayAtOnceNeverRemoveTheOthersCopy)
         EXPECT_NE(said.find(c.secondStores ? "command 6 -> 1" : "command 6 -> 0"), std::string::npos) << said;
 
         int status = 0;
-        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 90);
+        output = RunHost(second, "init\nwait-look\n", ServerArguments(server), status, {}, 90);
         ASSERT_EQ(status, 0) << output;
         EXPECT_TRUE(FilesIn(handIn) == before) << "what the name held was lost\n" << said << output;
     }

@@ -1,0 +1,5 @@
+// A test host's script step: not read.
+void Pump()
+{
+    QCoreApplication::processEvents();
+}
