@@ -322,8 +322,10 @@ TEST(QuillpadHost, AnEssayWhoseSaveWasKilledIsListedKeptAndSent)
     // account of the computer: another one reads neither the essay nor the list of kept
     // essays (and does read a file of the storage folder itself).
     const fs::path work = folder / "store" / "Quillpad" / "100";
-    fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                       fs::perms::others_read | fs::perms::others_exec);
+    // (The storage folder is opened by hand: a folder made in the person's own is 0700.)
+    for (const fs::path& open : {folder.Path(), folder / "store"})
+        fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     TestFolder::Write(folder / "store" / "open.txt", "open");
     fs::permissions(folder / "store" / "open.txt", fs::perms::owner_read | fs::perms::owner_write |
                                                        fs::perms::group_read | fs::perms::others_read);

@@ -559,8 +559,12 @@ TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
             << file;
     const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(base.path().toStdString(), open);
-    fs::permissions(folder.parent_path(), open);
+    // Every folder from the test's base down to the kept folder's parent opened to others
+    // (folders made in the person's own folder are made 0700).
+    const fs::path top = base.path().toStdString();
+    ASSERT_EQ(folder.string().rfind(top.string() + "/", 0), 0u) << folder;
+    for (fs::path at = folder.parent_path(); at != top.parent_path(); at = at.parent_path())
+        fs::permissions(at, open);
     TestFolder::Write(folder.parent_path() / "open.txt", "open");
     fs::permissions(folder.parent_path() / "open.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     if (const std::optional<bool> reads = OtherAccountReads(folder.parent_path() / "open.txt")) {
