@@ -973,7 +973,7 @@ TEST(QuillpadHost, ABareStartDeletesASetAsideOnlyForALaterHandInOfItsPages)
             each.plainFile ? std::map<std::string, std::string>{} : FilesIn(handIn);
 
         int status = 0;
-        output = RunHost(second, "init\n", ServerArguments(server), status, {}, 60);
+        output = RunHost(second, "init\nwait-look\n", ServerArguments(server), status, {}, 60);
         ASSERT_EQ(status, 0) << output;
         if (each.plainFile)
             EXPECT_EQ(TestFolder::Read(handIn), "a person's own file");
