@@ -179,7 +179,11 @@ public:
     void Close()
     {
         // The connection lives in the multi handle's cache; its cleanup sends QUIT on a
-        // live connection.
+        // live connection and waits for the reply inside libcurl, where no cancel is
+        // heard. A close that a cancel or a stop asks for says no QUIT: the control
+        // connection is shut first, so the cleanup finds it closed and waits on nothing.
+        if (m_multi && m_controlSocket != CURL_SOCKET_BAD && CancelAsked())
+            ::shutdown(m_controlSocket, SHUT_RDWR);
         if (m_multi)
             m_lib->multi_cleanup(m_multi);
         m_multi = nullptr;
@@ -732,10 +736,15 @@ private:
         m_lib->easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
         m_lib->easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
+        // A connection keeps the function it was opened with, the cache's cleanup too.
+        m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
+        m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
         m_progress = nullptr;
     }
 
     void SetProgress(const FtpProgress& progress) { m_progress = progress ? &progress : nullptr; }
+
+    bool CancelAsked() const { return cancelCheck && cancelCheck(); }
 
     bool Perform(const char* what)
     {
@@ -771,6 +780,15 @@ private:
         CURLcode result = CURLE_OK;
         int running = 1;
         while (running) {
+            // libcurl calls the progress function only while bytes may move, not while a
+            // command waits for its reply on the control connection: the cancel is asked
+            // here, at every step. A request ended before its end closes its connection
+            // without QUIT (nothing more is waited on); the next call logs on again.
+            if (CancelAsked()) {
+                m_controlSocket = CURL_SOCKET_BAD;
+                m_lib->multi_remove_handle(m_multi, m_curl);
+                return CURLE_ABORTED_BY_CALLBACK;
+            }
             if (m_lib->multi_perform(m_multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
@@ -789,7 +807,7 @@ private:
         curl_socket_t sock = CURL_SOCKET_BAD;
         if (m_lib->easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK)
             sock = CURL_SOCKET_BAD;
-        m_controlSocket = sock;
+        m_controlSocket = sock;  // before the removal, which may close it (OnCloseSocket)
         m_lib->multi_remove_handle(m_multi, m_curl);
         return result;
     }
@@ -831,6 +849,16 @@ private:
             return 0;
         const bool upload = ulTotal > 0 || ulNow > 0;
         return (*impl->m_progress)(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
+    }
+
+    // The control socket named is forgotten once libcurl closes it, so that a close
+    // never shuts a socket number that is another's by then.
+    static int OnCloseSocket(void* self, curl_socket_t sock)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->m_controlSocket == sock)
+            impl->m_controlSocket = CURL_SOCKET_BAD;
+        return ::close(sock);
     }
 
     static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
