@@ -178,12 +178,18 @@ public:
 
     void Close()
     {
-        // The connection lives in the multi handle's cache; its cleanup sends QUIT on a
-        // live connection and waits for the reply inside libcurl, where no cancel is
-        // heard. A close that a cancel or a stop asks for says no QUIT: the control
-        // connection is shut first, so the cleanup finds it closed and waits on nothing.
-        if (m_multi && m_controlSocket != CURL_SOCKET_BAD && CancelAsked())
-            ::shutdown(m_controlSocket, SHUT_RDWR);
+        // The connection lives in the multi handle's cache, whose cleanup would send QUIT
+        // and wait for the reply inside libcurl, up to the reply time-out, where no cancel
+        // is heard: a server that stopped answering held a release for a minute. QUIT is
+        // said here as a request of its own, which a cancel or a stop ends (and which is
+        // not said at all once one is asked), and the control connection is shut before
+        // the cleanup, which then finds it closed and waits on nothing.
+        if (m_multi && m_curl && m_controlSocket != CURL_SOCKET_BAD) {
+            if (!CancelAsked())
+                SayQuit();
+            if (m_controlSocket != CURL_SOCKET_BAD)
+                ::shutdown(m_controlSocket, SHUT_RDWR);
+        }
         if (m_multi)
             m_lib->multi_cleanup(m_multi);
         m_multi = nullptr;
@@ -195,6 +201,26 @@ public:
         std::fill(m_password.begin(), m_password.end(), '\0');
         m_password.clear();
         cwd.clear();
+    }
+
+    // QUIT on the kept connection, its reply waited on as any other's. What the last
+    // call left for the caller (its error, its dialogue) stays as it was.
+    void SayQuit()
+    {
+        const std::wstring error = lastError;
+        auto dialogue = std::move(m_dialogue);
+        auto* const lock = heldLock;
+        heldLock = nullptr;  // nothing is renewed on the way out
+        curl_slist* list = m_lib->slist_append(nullptr, "QUIT");
+        Prepare(m_baseUrl);
+        m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, list);
+        Perform("QUIT");
+        m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+        m_lib->slist_free_all(list);
+        heldLock = lock;
+        m_dialogue = std::move(dialogue);
+        lastError = error;
     }
 
     bool IsConnected()
@@ -780,15 +806,6 @@ private:
         CURLcode result = CURLE_OK;
         int running = 1;
         while (running) {
-            // libcurl calls the progress function only while bytes may move, not while a
-            // command waits for its reply on the control connection: the cancel is asked
-            // here, at every step. A request ended before its end closes its connection
-            // without QUIT (nothing more is waited on); the next call logs on again.
-            if (CancelAsked()) {
-                m_controlSocket = CURL_SOCKET_BAD;
-                m_lib->multi_remove_handle(m_multi, m_curl);
-                return CURLE_ABORTED_BY_CALLBACK;
-            }
             if (m_lib->multi_perform(m_multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;

@@ -532,11 +532,11 @@ TEST_F(FileClientTest, AListingOfManyEntriesArrivesInOrderAlsoThroughANestedEven
 // through on a server that answers it.
 TEST(FileClientSlowServerTest, ReleaseCloseAndCancelEndAnOperationWaitingForTheServersReply)
 {
-    enum class End { Release, CloseSession, CancelDownload };
+    enum class End { Release, CloseSession, CloseThenRelease, CancelDownload };
     struct Case {
         const char* name;
         const char* slow;  // the command the server answers late
-        std::function<BOOL(IFileClient&)> start;
+        std::function<BOOL(IFileClient&)> start;  // none: the kit is idle
         End end;
         int doneEvent;
     };
@@ -545,6 +545,10 @@ TEST(FileClientSlowServerTest, ReleaseCloseAndCancelEndAnOperationWaitingForTheS
         {"a listing released", "LIST", [](IFileClient& c) { return c.ListFolder(L"/"); }, End::Release, 0},
         {"a listing by MLSD released", "MLSD", [](IFileClient& c) { return c.ListHiddenEntries(L"/"); }, End::Release,
          0},
+        // Idle, its last command answered: the release says no QUIT to wait on.
+        {"an idle kit released", "QUIT", nullptr, End::Release, 0},
+        // Released while its session's close waits for the reply to QUIT.
+        {"a closing kit released", "QUIT", nullptr, End::CloseThenRelease, 0},
         {"a listing whose session closes", "LIST", [](IFileClient& c) { return c.ListFolder(L"/"); },
          End::CloseSession, fcevent::OnListFolderDone},
         {"a download cancelled", "RETR",
@@ -571,11 +575,19 @@ TEST(FileClientSlowServerTest, ReleaseCloseAndCancelEndAnOperationWaitingForTheS
         ASSERT_TRUE(sink->Has(fcevent::OnSessionOpen));
         sink->events.clear();
 
-        ASSERT_TRUE(each.start(*client));
-        ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen(each.slow) == 1; }, std::chrono::seconds(20)));
+        if (each.start) {
+            ASSERT_TRUE(each.start(*client));
+            ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen(each.slow) == 1; }, std::chrono::seconds(20)));
+        }
         OverdueWatch watch(std::chrono::seconds(30));
         switch (each.end) {
         case End::Release:
+            client.reset();
+            watch.Done();
+            break;
+        case End::CloseThenRelease:
+            client->CloseSession();
+            EXPECT_TRUE(PollUntil([&] { return server.CommandsSeen("QUIT") == 1; }, std::chrono::seconds(20)));
             client.reset();
             watch.Done();
             break;

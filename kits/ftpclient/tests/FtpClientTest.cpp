@@ -463,10 +463,11 @@ TEST(FtpClientCancelTest, ACancelEndsACommandWaitingForItsReplyAndACloseSaysNoQu
         {"LIST", [](kits::FtpClient& c) { return c.List(L"/").has_value(); }},
         {"MLSD", [](kits::FtpClient& c) { return c.ListStoreEntries(L"/").has_value(); }},
         {"MKD", [](kits::FtpClient& c) { return c.CreateRemoteDir(L"/made"); }},
-        {"", [](kits::FtpClient& c) { c.Disconnect(); return false; }},
+        {"QUIT", [](kits::FtpClient& c) { c.Disconnect(); return false; }},  // cancelled during the close
+        {"", [](kits::FtpClient& c) { c.Disconnect(); return false; }},      // cancelled before it
     };
     for (const Case& each : cases) {
-        SCOPED_TRACE(each.held[0] ? each.held : "QUIT");
+        SCOPED_TRACE(each.held[0] ? each.held : "a close after the cancel");
         TestFolder flags;
         FtpServer::Options options;
         options.commandLog = flags.Path() / "commands.log";
@@ -499,7 +500,7 @@ TEST(FtpClientCancelTest, ACancelEndsACommandWaitingForItsReplyAndACloseSaysNoQu
 
         stop = false;
         TestFolder::Write(options.holdUntil, "");
-        if (!each.held[0])
+        if (!client.IsConnected())
             ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
         EXPECT_TRUE(client.List(L"/").has_value()) << platform::ToUtf8(client.LastError());
         const int quits = server.CommandsSeen("QUIT");
