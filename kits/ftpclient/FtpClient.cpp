@@ -203,24 +203,44 @@ public:
         cwd.clear();
     }
 
-    // QUIT on the kept connection, its reply waited on as any other's. What the last
-    // call left for the caller (its error, its dialogue) stays as it was.
+    // QUIT on the kept connection, said on its socket here rather than as a request:
+    // libcurl would open a new connection (and log on) to say it when the kept one has
+    // gone. Its reply is waited on up to the reply time-out, in short steps that ask the
+    // cancel; a closed connection is an answer too.
     void SayQuit()
     {
-        const std::wstring error = lastError;
-        auto dialogue = std::move(m_dialogue);
-        auto* const lock = heldLock;
-        heldLock = nullptr;  // nothing is renewed on the way out
-        curl_slist* list = m_lib->slist_append(nullptr, "QUIT");
-        Prepare(m_baseUrl);
-        m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-        m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, list);
-        Perform("QUIT");
-        m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
-        m_lib->slist_free_all(list);
-        heldLock = lock;
-        m_dialogue = std::move(dialogue);
-        lastError = error;
+        const curl_socket_t sock = m_controlSocket;
+        static constexpr char kQuit[] = "QUIT\r\n";
+        if (::send(sock, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kQuit - 1))
+            return;
+        constexpr int kStepMs = 50;
+        const auto deadline = std::chrono::steady_clock::now() + replyTimeout;
+        std::string reply;
+        while (std::chrono::steady_clock::now() < deadline && !CancelAsked()) {
+            pollfd p{sock, POLLIN, 0};
+            const int ready = ::poll(&p, 1, kStepMs);
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (ready <= 0)
+                continue;
+            char block[512];
+            const ssize_t got = ::recv(sock, block, sizeof block, MSG_DONTWAIT);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got <= 0)
+                return;
+            reply.append(block, static_cast<std::size_t>(got));
+            // The last line of a reply: three digits and a space.
+            std::size_t lineStart = 0;
+            for (std::size_t end; (end = reply.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+                const std::string_view line(reply.data() + lineStart, end - lineStart);
+                if (line.size() >= 4 && line[3] == ' ' && std::isdigit(static_cast<unsigned char>(line[0])))
+                    return;
+            }
+            reply.erase(0, lineStart);
+            if (reply.size() > 4096)
+                return;  // no line of a reply
+        }
     }
 
     bool IsConnected()

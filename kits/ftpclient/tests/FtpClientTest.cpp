@@ -509,4 +509,22 @@ TEST(FtpClientCancelTest, ACancelEndsACommandWaitingForItsReplyAndACloseSaysNoQu
     }
 }
 
+// A close after the server went away and came back says QUIT on the connection it had
+// and nowhere else: it opens no connection and logs on nowhere only to say goodbye.
+TEST(FtpClientCloseTest, ACloseOnAConnectionTheServerDroppedOpensNoOther)
+{
+    TestFolder flags;
+    FtpServer::Options options;
+    options.commandLog = flags.Path() / "commands.log";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    kits::FtpClient client;
+    ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+    ASSERT_TRUE(server.Restart()) << server.Error();
+    const int logOns = server.CommandsSeen("USER");
+    client.Disconnect();
+    EXPECT_EQ(server.CommandsSeen("USER"), logOns);
+    EXPECT_EQ(server.CommandsSeen("QUIT"), 0);
+}
+
 }  // namespace
