@@ -178,8 +178,18 @@ public:
 
     void Close()
     {
-        // The connection lives in the multi handle's cache; its cleanup sends QUIT on a
-        // live connection.
+        // The connection lives in the multi handle's cache, whose cleanup would send QUIT
+        // and wait for the reply inside libcurl, up to the reply time-out, where no cancel
+        // is heard: a server that stopped answering held a release for a minute. QUIT is
+        // said here as a request of its own, which a cancel or a stop ends (and which is
+        // not said at all once one is asked), and the control connection is shut before
+        // the cleanup, which then finds it closed and waits on nothing.
+        if (m_multi && m_curl && m_controlSocket != CURL_SOCKET_BAD) {
+            if (!CancelAsked())
+                SayQuit();
+            if (m_controlSocket != CURL_SOCKET_BAD)
+                ::shutdown(m_controlSocket, SHUT_RDWR);
+        }
         if (m_multi)
             m_lib->multi_cleanup(m_multi);
         m_multi = nullptr;
@@ -191,6 +201,46 @@ public:
         std::fill(m_password.begin(), m_password.end(), '\0');
         m_password.clear();
         cwd.clear();
+    }
+
+    // QUIT on the kept connection, said on its socket here rather than as a request:
+    // libcurl would open a new connection (and log on) to say it when the kept one has
+    // gone. Its reply is waited on up to the reply time-out, in short steps that ask the
+    // cancel; a closed connection is an answer too.
+    void SayQuit()
+    {
+        const curl_socket_t sock = m_controlSocket;
+        static constexpr char kQuit[] = "QUIT\r\n";
+        if (::send(sock, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kQuit - 1))
+            return;
+        constexpr int kStepMs = 50;
+        const auto deadline = std::chrono::steady_clock::now() + replyTimeout;
+        std::string reply;
+        while (std::chrono::steady_clock::now() < deadline && !CancelAsked()) {
+            pollfd p{sock, POLLIN, 0};
+            const int ready = ::poll(&p, 1, kStepMs);
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (ready <= 0)
+                continue;
+            char block[512];
+            const ssize_t got = ::recv(sock, block, sizeof block, MSG_DONTWAIT);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got <= 0)
+                return;
+            reply.append(block, static_cast<std::size_t>(got));
+            // The last line of a reply: three digits and a space.
+            std::size_t lineStart = 0;
+            for (std::size_t end; (end = reply.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+                const std::string_view line(reply.data() + lineStart, end - lineStart);
+                if (line.size() >= 4 && line[3] == ' ' && std::isdigit(static_cast<unsigned char>(line[0])))
+                    return;
+            }
+            reply.erase(0, lineStart);
+            if (reply.size() > 4096)
+                return;  // no line of a reply
+        }
     }
 
     bool IsConnected()
@@ -732,10 +782,15 @@ private:
         m_lib->easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
         m_lib->easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
+        // A connection keeps the function it was opened with, the cache's cleanup too.
+        m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
+        m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
         m_progress = nullptr;
     }
 
     void SetProgress(const FtpProgress& progress) { m_progress = progress ? &progress : nullptr; }
+
+    bool CancelAsked() const { return cancelCheck && cancelCheck(); }
 
     bool Perform(const char* what)
     {
@@ -789,7 +844,7 @@ private:
         curl_socket_t sock = CURL_SOCKET_BAD;
         if (m_lib->easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK)
             sock = CURL_SOCKET_BAD;
-        m_controlSocket = sock;
+        m_controlSocket = sock;  // before the removal, which may close it (OnCloseSocket)
         m_lib->multi_remove_handle(m_multi, m_curl);
         return result;
     }
@@ -831,6 +886,16 @@ private:
             return 0;
         const bool upload = ulTotal > 0 || ulNow > 0;
         return (*impl->m_progress)(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
+    }
+
+    // The control socket named is forgotten once libcurl closes it, so that a close
+    // never shuts a socket number that is another's by then.
+    static int OnCloseSocket(void* self, curl_socket_t sock)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->m_controlSocket == sock)
+            impl->m_controlSocket = CURL_SOCKET_BAD;
+        return ::close(sock);
     }
 
     static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }

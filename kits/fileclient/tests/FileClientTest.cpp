@@ -20,6 +20,8 @@
 #include "platform/TextCodec.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
+#include "testing/OverdueWatch.h"
+#include "testing/PollUntil.h"
 #include "testing/PollUntil.h"
 #include "testing/PumpEvents.h"
 #include "testing/ThreadStates.h"
@@ -521,6 +523,102 @@ TEST_F(FileClientTest, AListingOfManyEntriesArrivesInOrderAlsoThroughANestedEven
     EXPECT_TRUE(nested);
     EXPECT_EQ(listed(*nesting), plain);
     EXPECT_EQ(listed(*sink), plain) << "the sink advised first sees the same order";
+}
+
+// An operation whose command the server answers an hour late (its reply, or the 150
+// before its data) ends as soon as the kit is released, the session closed or the
+// transfer cancelled: nothing waits for the server's answer nor for the client's own
+// reply time-out (60 s, past the watch's bound). After a cancel the next command goes
+// through on a server that answers it.
+TEST(FileClientSlowServerTest, ReleaseCloseAndCancelEndAnOperationWaitingForTheServersReply)
+{
+    enum class End { Release, CloseSession, CloseThenRelease, CancelDownload };
+    struct Case {
+        const char* name;
+        const char* slow;  // the command the server answers late
+        std::function<BOOL(IFileClient&)> start;  // none: the kit is idle
+        End end;
+        int doneEvent;
+    };
+    TestFolder downloads;
+    const Case cases[] = {
+        {"a listing released", "LIST", [](IFileClient& c) { return c.ListFolder(L"/"); }, End::Release, 0},
+        {"a listing by MLSD released", "MLSD", [](IFileClient& c) { return c.ListHiddenEntries(L"/"); }, End::Release,
+         0},
+        // Idle, its last command answered: the release says no QUIT to wait on.
+        {"an idle kit released", "QUIT", nullptr, End::Release, 0},
+        // Released while its session's close waits for the reply to QUIT.
+        {"a closing kit released", "QUIT", nullptr, End::CloseThenRelease, 0},
+        {"a listing whose session closes", "LIST", [](IFileClient& c) { return c.ListFolder(L"/"); },
+         End::CloseSession, fcevent::OnListFolderDone},
+        {"a download cancelled", "RETR",
+         [&](IFileClient& c) { return c.Download(L"/page.txt", W(downloads.Path()), FALSE); },
+         End::CancelDownload, fcevent::OnDownloadDone},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TestFolder flags;
+        FtpServer::Options options;
+        options.commandLog = flags.Path() / "commands.log";
+        options.replyDelayMs = 3600 * 1000;
+        options.slowCommands = each.slow;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        TestFolder::Write(server.Root() / "page.txt", "page");
+        std::shared_ptr<IFileClient> client = CreateFileClient(kFileClientProgId);
+        ASSERT_TRUE(client);
+        auto sink = std::make_shared<Recorder>();
+        client->Advise(sink);
+        client->OpenSession(L"127.0.0.1", server.Port(), L"", L"");
+        ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionOpen) || sink->Has(fcevent::OnSessionRejected); }));
+        ASSERT_TRUE(sink->Has(fcevent::OnSessionOpen));
+        sink->events.clear();
+
+        if (each.start) {
+            ASSERT_TRUE(each.start(*client));
+            ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen(each.slow) == 1; }, std::chrono::seconds(20)));
+        }
+        OverdueWatch watch(std::chrono::seconds(30));
+        switch (each.end) {
+        case End::Release:
+            client.reset();
+            watch.Done();
+            break;
+        case End::CloseThenRelease:
+            client->CloseSession();
+            EXPECT_TRUE(PollUntil([&] { return server.CommandsSeen("QUIT") == 1; }, std::chrono::seconds(20)));
+            client.reset();
+            watch.Done();
+            break;
+        case End::CloseSession:
+            client->CloseSession();
+            EXPECT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionClosed) || watch.Overdue(); },
+                                  std::chrono::minutes(2)));
+            watch.Done();
+            EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionClosed), 0);
+            break;
+        case End::CancelDownload:
+            client->CancelDownload();
+            EXPECT_TRUE(PumpUntil([&] { return sink->Has(each.doneEvent) || watch.Overdue(); },
+                                  std::chrono::minutes(2)));
+            watch.Done();
+            break;
+        }
+        EXPECT_FALSE(watch.Overdue()) << "the kit waited for the server's answer";
+        if (each.doneEvent)
+            EXPECT_EQ(sink->OnlyCode(each.doneEvent), fcerror::UserBreak);
+        if (each.end == End::CancelDownload) {
+            // The session goes on: the next command logs on again and is answered.
+            sink->events.clear();
+            ASSERT_TRUE(client->CreateFolder(L"/after"));
+            EXPECT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnCreateFolderDone); }));
+            EXPECT_EQ(sink->OnlyCode(fcevent::OnCreateFolderDone), 0);
+            EXPECT_TRUE(fs::is_directory(server.Root() / "after"));
+        }
+        client.reset();
+        PumpUntil([] { return true; });
+    }
 }
 
 TEST(FileClientCreateTest, OnlyTheKitsNameCreatesIt)

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <fstream>
+#include <functional>
 
 #include "kits/ftpclient/FtpClient.h"
 #include "platform/TextCodec.h"
@@ -15,6 +16,8 @@
 #include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
 #include "testing/LoopbackPeer.h"
+#include "testing/OverdueWatch.h"
+#include "testing/PollUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -445,6 +448,83 @@ TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
     const auto ended = std::chrono::steady_clock::now();
     stopper.join();
     EXPECT_LT(ended - cancelled, std::chrono::seconds(5));
+}
+
+// A command that waits for its reply (the server sits on it) ends at once on a cancel,
+// whatever the reply time-out, and so does a close asked while a cancel stands: no QUIT
+// reply is waited on. A plain close still says QUIT, and the next call logs on again.
+TEST(FtpClientCancelTest, ACancelEndsACommandWaitingForItsReplyAndACloseSaysNoQuit)
+{
+    struct Case {
+        const char* held;  // the command the server sits on ("" for the close: none is sent)
+        std::function<bool(kits::FtpClient&)> call;
+    };
+    const Case cases[] = {
+        {"LIST", [](kits::FtpClient& c) { return c.List(L"/").has_value(); }},
+        {"MLSD", [](kits::FtpClient& c) { return c.ListStoreEntries(L"/").has_value(); }},
+        {"MKD", [](kits::FtpClient& c) { return c.CreateRemoteDir(L"/made"); }},
+        {"QUIT", [](kits::FtpClient& c) { c.Disconnect(); return false; }},  // cancelled during the close
+        {"", [](kits::FtpClient& c) { c.Disconnect(); return false; }},      // cancelled before it
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.held[0] ? each.held : "a close after the cancel");
+        TestFolder flags;
+        FtpServer::Options options;
+        options.commandLog = flags.Path() / "commands.log";
+        options.holdAfter = "PWD";  // the log-on's last command: the next one waits
+        options.holdUntil = flags.Path() / "answer";
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        kits::FtpClient client;
+        // No reply time-out ends the wait in the cancel's stead.
+        client.SetTimeouts(std::chrono::seconds(5), std::chrono::hours(1), std::chrono::hours(1));
+        std::atomic<bool> stop{false};
+        client.SetCancelCheck([&] { return stop.load(); });
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+
+        // The server answers the held command only once the watch finds the call overdue.
+        OverdueWatch watch(std::chrono::seconds(30), [&] { TestFolder::Write(options.holdUntil, ""); });
+        std::thread stopper([&] {
+            if (each.held[0])
+                EXPECT_TRUE(PollUntil([&] { return server.CommandsSeen("HELD ") == 1; }, std::chrono::seconds(20)));
+            stop = true;
+        });
+        if (!each.held[0])
+            stopper.join();
+        EXPECT_FALSE(each.call(client));
+        watch.Done();
+        if (stopper.joinable())
+            stopper.join();
+        EXPECT_FALSE(watch.Overdue()) << "the call waited for the server's answer";
+        EXPECT_EQ(server.CommandsSeen(std::string("HELD ") + each.held), each.held[0] ? 1 : 0);
+
+        stop = false;
+        TestFolder::Write(options.holdUntil, "");
+        if (!client.IsConnected())
+            ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        EXPECT_TRUE(client.List(L"/").has_value()) << platform::ToUtf8(client.LastError());
+        const int quits = server.CommandsSeen("QUIT");
+        client.Disconnect();
+        EXPECT_EQ(server.CommandsSeen("QUIT"), quits + 1);
+    }
+}
+
+// A close after the server went away and came back says QUIT on the connection it had
+// and nowhere else: it opens no connection and logs on nowhere only to say goodbye.
+TEST(FtpClientCloseTest, ACloseOnAConnectionTheServerDroppedOpensNoOther)
+{
+    TestFolder flags;
+    FtpServer::Options options;
+    options.commandLog = flags.Path() / "commands.log";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    kits::FtpClient client;
+    ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+    ASSERT_TRUE(server.Restart()) << server.Error();
+    const int logOns = server.CommandsSeen("USER");
+    client.Disconnect();
+    EXPECT_EQ(server.CommandsSeen("USER"), logOns);
+    EXPECT_EQ(server.CommandsSeen("QUIT"), 0);
 }
 
 }  // namespace
