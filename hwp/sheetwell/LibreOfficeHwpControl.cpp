@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "hwp/install/HwpInstall.h"
 #include "kits/docrender/OfficeProfile.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kHelper = "sheetwell-office.py";
+constexpr const char* kProfilePrefix = "sheetwell-";
+// The log's name for the office profiles' user.
+constexpr const wchar_t* kProfileWho = L"Sheetwell's office";
 // LibreOffice's first start with a new profile takes several seconds; opening and
 // saving a large document may take long too.
 constexpr int kStartMs = 90000;
@@ -118,10 +122,18 @@ bool LibreOfficeHwpControl::StartOffice()
     if (m_office && m_office->state() == QProcess::Running)
         return true;
     StopOffice();
-    std::string profile = platform::SpecialFolder(platform::Folder::Temp) + "/sheetwell-XXXXXX";
-    if (!mkdtemp(profile.data()))
+    // The profile folder is held while the office runs: a process that is killed leaves
+    // it unheld, and the next start of an office of this account clears it.
+    const std::string temp = platform::SpecialFolder(platform::Folder::Temp);
+    static std::once_flag cleared;
+    std::call_once(cleared, [&] { platform::ClearUnheldFolders(temp, kProfilePrefix, kProfileWho); });
+    m_profile = std::make_unique<platform::HeldFolder>(temp, kProfilePrefix, platform::FolderHold::Exclusive,
+                                                       kProfileWho);
+    if (m_profile->Path().empty()) {
+        m_profile.reset();
         return false;
-    m_profile = profile;
+    }
+    const std::string profile = m_profile->Path().string();
     // The documents' links and macros are turned off before LibreOffice reads one.
     if (!docrender::WriteOfficeSafeSettings(profile)) {
         StopOffice();
@@ -171,11 +183,7 @@ void LibreOfficeHwpControl::StopOffice()
     if (m_officeGroup > 0 && !helperEnded)
         killpg(static_cast<pid_t>(m_officeGroup), SIGKILL);
     m_officeGroup = 0;
-    if (!m_profile.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_profile, ec);
-        m_profile.clear();
-    }
+    m_profile.reset();
     m_open = false;
 }
 

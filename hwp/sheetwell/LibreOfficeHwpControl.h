@@ -16,6 +16,7 @@
 #include <set>
 
 #include "hwp/sheetwell/IHwpDocControl.h"
+#include "platform/HeldFolder.h"
 
 class QLabel;
 
@@ -53,7 +54,7 @@ private:
     QString m_helper;
     std::unique_ptr<QProcess> m_office;
     qint64 m_officeGroup = 0;
-    std::string m_profile;
+    std::unique_ptr<platform::HeldFolder> m_profile;
     std::wstring m_path;
     bool m_open = false;
     std::set<QString> m_toolbars;  // LibreOffice resource names shown with every document

@@ -19,12 +19,17 @@
 #include "platform/FieldLine.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/HeldFolder.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 
 namespace {
+
+constexpr const char* kWorkPrefix = "wordmill-";
+// The log's name for the conversion folders' user.
+constexpr const wchar_t* kWorkWho = L"Wordmill's conversion";
 
 // Pages are rendered at 122 dots per inch with 24 bits per pixel.
 constexpr double kPageDpi = 122;
@@ -165,9 +170,15 @@ int CWordmillDlg::ConvertDocument()
     const std::string base = std::to_string(platform::GetTickCount());
     // The document becomes a PDF in a private folder first, so the output folder only
     // ever receives page images.
-    std::string work = platform::SpecialFolder(platform::Folder::Temp) + "/wordmill-XXXXXX";
-    if (!mkdtemp(work.data()))
+    // Held while it is in use: a conversion that is killed leaves it unheld, and the next
+    // conversion of this account clears it.
+    const std::string temp = platform::SpecialFolder(platform::Folder::Temp);
+    static std::once_flag cleared;
+    std::call_once(cleared, [&] { platform::ClearUnheldFolders(temp, kWorkPrefix, kWorkWho); });
+    platform::HeldFolder held(temp, kWorkPrefix, platform::FolderHold::Exclusive, kWorkWho);
+    if (held.Path().empty())
         return 0;
+    const std::string work = held.Path().string();
     const std::string pdf = work + "/document.pdf";
     const docrender::OfficePdf made = docrender::ConvertToPdfWithin(m_source, pdf, work, {});
     if (made.overLimit)
@@ -175,8 +186,7 @@ int CWordmillDlg::ConvertDocument()
     m_ledgerTrouble = made.ledgerTrouble;
     const bool converted = made.written && ConvertPdf(pdf, base);
     // The PDF goes before its share does.
-    std::error_code ec;
-    std::filesystem::remove_all(work, ec);
+    held.Remove();
     return converted ? 1 : 0;
 }
 

@@ -1,7 +1,5 @@
 // LibreOffice headless runs: one start per batch, a private profile, a time-out that
 // kills the whole process group, a group that ends with its caller.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "kits/docrender/DocRender.h"
 #include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/HeldFolder.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 
@@ -76,109 +75,29 @@ void RemoveOfficeSocket(const fs::path& profile)
     }
 }
 
+// The log's name for the runs' folders.
+constexpr const wchar_t* kRunsWho = L"The conversion";
+
 // A folder of this process's runs in the temporary folder (a run's, or the profile
 // template), held with a lock on the folder itself while it is in use: a process that is
 // killed leaves its folders unlocked, and the next process clears them
-// (ClearLeftOfficeRuns).
-class HeldFolder {
+// (ClearLeftOfficeRuns). The socket of an office that had its profile there goes with it.
+class HeldFolder : public platform::HeldFolder {
 public:
     explicit HeldFolder(const std::string& kind)
+        : platform::HeldFolder(platform::SpecialFolder(platform::Folder::Temp), kRunPrefix + kind,
+                               platform::FolderHold::Exclusive, kRunsWho,
+                               [](const fs::path& folder) { RemoveOfficeSocket(folder / "profile"); })
     {
-        // A folder that another process's clearing took between its making and its
-        // lock is made again.
-        for (int attempt = 0; attempt < 8 && m_path.empty(); ++attempt) {
-            std::string pattern = platform::SpecialFolder(platform::Folder::Temp) + "/" + kRunPrefix + kind + "XXXXXX";
-            if (!mkdtemp(pattern.data()))
-                return;
-            const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat held{};
-            struct stat named{};
-            const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            if (fd >= 0 && !locked && errno != EWOULDBLOCK)
-                platform::LogWriteln(TRUE, L"The conversion's folder %hs cannot be locked: %hs", pattern.c_str(),
-                                     std::strerror(errno));
-            if (locked && ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(pattern.c_str(), &named) == 0 &&
-                named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
-                m_fd = fd;
-                m_path = pattern;
-                continue;
-            }
-            if (fd >= 0)
-                ::close(fd);
-            // Taken by a clearing, which removes it; or not to be held here: not kept.
-            ::rmdir(pattern.c_str());
-        }
     }
-    ~HeldFolder() { Remove(); }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-    // The folder and everything in it, and the socket of an office that had its profile
-    // there, are removed; the lock goes last.
-    void Remove()
-    {
-        if (m_path.empty())
-            return;
-        RemoveOfficeSocket(m_path / "profile");
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-        if (ec)
-            platform::LogWriteln(TRUE, L"The conversion's folder %hs cannot be removed: %hs", m_path.c_str(),
-                                 ec.message().c_str());
-        ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
-    }
-
-private:
-    fs::path m_path;
-    int m_fd = -1;
 };
 
 }  // namespace
 
 void ClearLeftOfficeRuns()
 {
-    const fs::path temp = platform::SpecialFolder(platform::Folder::Temp);
-    std::error_code ec;
-    fs::directory_iterator it(temp, ec);
-    if (ec) {
-        if (ec != std::errc::no_such_file_or_directory)
-            platform::LogWriteln(TRUE, L"The temporary folder %hs cannot be read: %hs", temp.c_str(),
-                                 ec.message().c_str());
-        return;
-    }
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        const fs::path path = it->path();
-        if (path.filename().string().rfind(kRunPrefix, 0) != 0)
-            continue;
-        struct stat named{};
-        if (::lstat(path.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid())
-            continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno != ENOENT)
-                platform::LogWriteln(TRUE, L"A conversion's folder %hs cannot be opened: %hs", path.c_str(),
-                                     std::strerror(errno));
-            continue;
-        }
-        struct stat held{};
-        if (::fstat(fd, &held) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            RemoveOfficeSocket(path / "profile");
-            std::error_code removed;
-            fs::remove_all(path, removed);
-            if (removed)
-                platform::LogWriteln(TRUE, L"A killed conversion's folder %hs cannot be removed: %hs", path.c_str(),
-                                     removed.message().c_str());
-        }
-        ::close(fd);
-    }
-    if (ec)
-        platform::LogWriteln(TRUE, L"The temporary folder %hs cannot be read: %hs", temp.c_str(),
-                             ec.message().c_str());
+    platform::ClearUnheldFolders(platform::SpecialFolder(platform::Folder::Temp), kRunPrefix, kRunsWho,
+                                 [](const fs::path& folder) { RemoveOfficeSocket(folder / "profile"); });
 }
 
 namespace {

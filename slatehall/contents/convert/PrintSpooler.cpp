@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "kits/docrender/DocRender.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/HeldFolder.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
@@ -145,88 +145,21 @@ fs::path JobParent(const fs::path& shared, const fs::path& own)
     return own;
 }
 
+// The log's name for the job folders' user.
+constexpr const wchar_t* kJobsWho = L"[Slatehall] the virtual printer's job";
+
 // Removes the job folders of this account in `parent` that no live job holds: what a job
 // that was killed left. Other accounts' entries and other names stay; nothing is followed.
-void ClearLeftJobs(const fs::path& parent)
-{
-    std::error_code ec;
-    fs::directory_iterator it(parent, ec);
-    if (ec) {
-        if (ec != std::errc::no_such_file_or_directory)
-            platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot list %hs: %hs", parent.c_str(),
-                                 ec.message().c_str());
-        return;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path path = it->path();
-        if (path.filename().string().rfind(kJobPrefix, 0) != 0)
-            continue;
-        struct stat seen{};
-        if (lstat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != geteuid())
-            continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;  // gone meanwhile, or no longer a folder
-        struct stat held{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && held.st_dev == seen.st_dev &&
-            held.st_ino == seen.st_ino) {
-            std::error_code removed;
-            fs::remove_all(path, removed);
-            if (removed)
-                platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot remove %hs an earlier job left: %hs",
-                                     path.c_str(), removed.message().c_str());
-        }
-        ::close(fd);
-    }
-    if (ec)
-        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot list %hs: %hs", parent.c_str(),
-                             ec.message().c_str());
-}
+void ClearLeftJobs(const fs::path& parent) { platform::ClearUnheldFolders(parent, kJobPrefix, kJobsWho); }
 
 // A job's folder in `parent`, locked for as long as the object lives and removed with it.
-class JobFolder {
+// The lock is shared: a clearing, which takes it exclusively, still finds it held.
+class JobFolder : public platform::HeldFolder {
 public:
     explicit JobFolder(const fs::path& parent)
+        : platform::HeldFolder(parent, kJobPrefix, platform::FolderHold::Shared, kJobsWho)
     {
-        // A print of this account in another process may clear the new folder between its
-        // making and its lock: then another is made.
-        for (int attempt = 0; attempt < 3 && m_lock < 0; ++attempt) {
-            std::string path = (parent / (std::string(kJobPrefix) + "XXXXXX")).string();
-            if (!::mkdtemp(path.data())) {
-                platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot make its job folder in %hs (%hs)",
-                                     parent.c_str(), std::strerror(errno));
-                return;
-            }
-            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat held{};
-            struct stat now{};
-            if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
-                lstat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
-                m_path = path;
-                m_lock = fd;
-            } else if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-        if (m_lock < 0)
-            platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer cannot hold a job folder in %hs", parent.c_str());
     }
-    ~JobFolder()
-    {
-        std::error_code error;
-        if (!m_path.empty())
-            fs::remove_all(m_path, error);
-        if (m_lock >= 0)
-            ::close(m_lock);
-    }
-    JobFolder(const JobFolder&) = delete;
-    JobFolder& operator=(const JobFolder&) = delete;
-
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-    int m_lock = -1;
 };
 
 }  // namespace
