@@ -505,6 +505,8 @@ TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
 // comes back a second later, or stays suspended to the stop. The sound heard before
 // the suspend reaches the recorder only after it, and keeps its place: the click just
 // before it sits where it was heard, not where the sound after the suspend goes on.
+// The time the microphone gave nothing is counted, though the reader never saw it
+// suspended when it came back a second later.
 TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPlace)
 {
     for (const bool back : {true, false}) {
@@ -538,6 +540,19 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
         const double before = *run.PictureTime(click);
         EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return std::abs(t - before) < kFrame; }))
             << "the click before the suspend, at " << before << " s of the picture, was not heard";
+        // The suspend came 0.2 s after the click, a moment after the request (which the
+        // test's clock does not see); the sound comes again a moment after the resume.
+        const double tolerance = kFrame + run.spread;
+        const double lost = run.soundLostMs / 1000.0;
+        if (back) {
+            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+            EXPECT_GE(lost, 1.0 - tolerance) << "the microphone was suspended for 1 s";
+            EXPECT_LE(lost, 1.0 + 0.5) << "the microphone was suspended for 1 s";
+        } else {
+            const double ended = run.soundEndedMs / 1000.0;
+            EXPECT_NEAR(ended, before + 0.2, tolerance) << "where the sound stopped";
+            EXPECT_NEAR(lost, *run.PictureTime(run.stopping) - ended, tolerance) << "the time without sound";
+        }
     }
 }
 
