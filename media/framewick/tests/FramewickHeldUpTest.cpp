@@ -571,6 +571,7 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
     enum class After { Restarted, Gone, Mute, Frozen, Suspended, SuspendedAndBack };
+    bool stoodStill = false;  // the case before stopped the server
     for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen, After::Suspended,
                               After::SuspendedAndBack}) {
         const bool restart = after == After::Restarted;
@@ -583,8 +584,10 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
                      : after == After::Frozen    ? "stopped"
                      : after == After::Suspended ? "the microphone suspended to the stop"
                                                  : "the microphone suspended for 3 s");
-        // A player whose server stood still gives up: the microphone, afresh.
-        if (!m_mic.Server().Running() || m_mic.Server().Ended() || !m_mic.Playing()) {
+        // A player whose server stood still gives up, maybe only some time after the
+        // server runs again: the microphone, afresh.
+        if (std::exchange(stoodStill, after == After::Frozen) || !m_mic.Server().Running() ||
+            m_mic.Server().Ended() || !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
         MicrophoneCopy copy;
@@ -700,10 +703,13 @@ TEST_F(FramewickHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
                  {"the server gone", Outage::Gone},
                  {"the server stopped", Outage::Stopped},
                  {"the microphone suspended", Outage::Suspended}};
+    bool stoodStill = false;  // the case before stopped the server
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A player whose server stood still or went away gives up: the microphone, afresh.
-        if (!m_mic.Server().Running() || m_mic.Server().Ended() || !m_mic.Playing()) {
+        // A player whose server stood still or went away gives up, maybe only some time
+        // after the server runs again: the microphone, afresh.
+        if (std::exchange(stoodStill, c.outage == Outage::Stopped) || !m_mic.Server().Running() ||
+            m_mic.Server().Ended() || !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
         const auto file = m_folder / (std::to_string(static_cast<int>(c.outage)) + "-killed.avi");
