@@ -98,19 +98,25 @@ struct AudioCapture::Pulse {
     // old clock, however late it is read, and the sound after it on a clock of its own.
     // The server sends the sound it recorded before the break ahead of the notice, so
     // the bytes received by then are all from before it. A device being suspended is
-    // no break: the sound recorded up to it still comes, and keeps its time.
-    std::deque<std::uint64_t> breaks;
+    // no break: the sound recorded up to it still comes, and keeps its time. A break
+    // where the device resumed (`resumed`) ends a time it gave nothing.
+    struct Break {
+        std::uint64_t at = 0;
+        bool resumed = false;
+    };
+    std::deque<Break> breaks;
     // When the stream began to record: a stream carries nothing the device heard before.
     Clock::time_point opened;
     static void Suspended(pa_stream* stream, void* self)
     {
         if (pa_stream_is_suspended(stream) == 0)
-            Moved(stream, self);
+            BrokeOff(self, true);
     }
-    static void Moved(pa_stream* stream, void* self)
+    static void Moved(pa_stream*, void* self) { BrokeOff(self, false); }
+    static void BrokeOff(void* self, bool resumed)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        pulse->breaks.push_back(pulse->ahead->Received());
+        pulse->breaks.push_back(Break{pulse->ahead->Received(), resumed});
         Wake(pulse->loop);
     }
     ~Pulse()
@@ -360,6 +366,14 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     // recorded all along, was never heard: the loss ends where sound comes again, not
     // where the server's count dates what it sent.
     bool stalled = false;
+    // The device was found suspended, and its sound said lost from the end of the last
+    // that came, while it still gives nothing: the recording goes on without its sound
+    // meanwhile, and the loss runs until the first sound after the device resumed.
+    bool silentSaid = false;
+    // The device resumed (or the stream moved while it was said silent): it gave
+    // nothing from here to the first sound after the break, which ends the loss. Said
+    // also when the reader never saw the device suspended (it was held up meanwhile).
+    std::optional<Clock::time_point> mutedFrom;
 
     // When the reader first saw that it is finishing.
     const auto finishingFrom = [&] {
@@ -403,7 +417,9 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
 
     // The moment the sample at `position` bytes was heard.
     const auto date = [&](std::uint64_t position) {
-        while (!pulse.breaks.empty() && position >= pulse.breaks.front()) {
+        while (!pulse.breaks.empty() && position >= pulse.breaks.front().at) {
+            if (heardAny && (pulse.breaks.front().resumed || silentSaid))
+                mutedFrom = heardTo;
             pulse.breaks.pop_front();
             clock.Restart();
             askServer = true;
@@ -443,6 +459,22 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         const double received = static_cast<double>(pulse.ahead->Received()) / bytesPerSecond;
         return clock.Heard(lastDated, received, static_cast<double>(position) / bytesPerSecond);
     };
+    // The first sound after the device resumed, heard at `heard`: the device gave
+    // nothing from the end of the sound before the break until then.
+    const auto sayResumed = [&](Clock::time_point heard) {
+        if (!mutedFrom)
+            return;
+        const Clock::time_point from = *mutedFrom;
+        mutedFrom.reset();
+        if ((silentSaid || heard > from) && m_notice) {
+            pa_threaded_mainloop_unlock(loop);
+            if (!silentSaid)
+                m_notice(true, from, "the microphone was suspended");
+            m_notice(false, std::max(heard, from), std::string());
+            pa_threaded_mainloop_lock(loop);
+        }
+        silentSaid = false;
+    };
     // Hands on the first `bytes` of the pending sound (whole units, filled up with
     // silence), heard at `heard`.
     const auto handOn = [&](std::size_t bytes, Clock::time_point heard) {
@@ -457,6 +489,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             pa_threaded_mainloop_unlock(loop);
             m_notice(false, std::max(heard, pulse.opened), std::string());
             pa_threaded_mainloop_lock(loop);
+            silentSaid = false;
         }
         heardAny = true;
         pa_threaded_mainloop_unlock(loop);
@@ -474,8 +507,8 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     const auto upToBreak = [&](std::size_t most) {
         const std::uint64_t first = read - pending.size();
         std::uint64_t upTo = first + most;
-        if (!pulse.breaks.empty() && pulse.breaks.front() > first)
-            upTo = std::min(upTo, pulse.breaks.front());
+        if (!pulse.breaks.empty() && pulse.breaks.front().at > first)
+            upTo = std::min(upTo, pulse.breaks.front().at);
         if (gap && gap->at > first)
             upTo = std::min(upTo, gap->at);
         return static_cast<std::size_t>(upTo - first);
@@ -489,6 +522,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             if (pending.size() < bytes)
                 return;
             const Clock::time_point heard = date(read - pending.size());
+            sayResumed(heard);
             // Finishing: sound heard after the moment asked for is not wanted.
             if (m_finishing && heard >= m_finishing->until) {
                 finished = true;
@@ -541,6 +575,20 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             if (suspended) {
                 looks.Reset();
                 standstill.Reset();
+                // A suspended device gives nothing until it resumes: its sound is missing
+                // from the end of the last that came, said now, so that the recording
+                // goes on without it and says so, at the stop and after a kill alike.
+                if (!silentSaid && !stalled) {
+                    silentSaid = true;
+                    const Clock::time_point end =
+                        heardAny ? heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond)
+                                 : pulse.opened;
+                    pa_threaded_mainloop_unlock(loop);
+                    if (m_notice)
+                        m_notice(true, end, "the microphone was suspended");
+                    pa_threaded_mainloop_lock(loop);
+                    continue;
+                }
             } else {
                 looks.FoundNothing(Clock::now(), lastSound);
                 standstill.FoundNothing(loop, stream, Clock::now(), lastSound);
@@ -616,7 +664,9 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     // before the server went away).
     while (!m_stopping && !pending.empty() && (m_finishing || lost)) {
         const std::size_t bytes = upToBreak(pending.size());
-        handOn(bytes, date(read - pending.size()));
+        const Clock::time_point heard = date(read - pending.size());
+        sayResumed(heard);
+        handOn(bytes, heard);
     }
     std::string why = serverSilent ? "the sound server stopped answering" : pulse.Error();
     standstill.Reset();  // a question still out is given up under the main loop's lock

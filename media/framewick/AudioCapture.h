@@ -11,6 +11,12 @@
 // a clock of its own, which the server's count of what it recorded starts; the sound
 // before it keeps the clock it was heard on, however late it is read.
 //
+// A device that is suspended sends nothing, its server running: its sound is said lost
+// (Notice) as soon as the reader finds it suspended, from the end of the last that
+// came, so that the recording goes on without it and counts it, at the stop and after a
+// kill alike; it is back with the first sound after the device resumed. A suspend the
+// reader never saw (it was held up meanwhile) is said where that sound comes.
+//
 // When the sound server goes away the reader says so (Notice) and connects again, as
 // often as kReconnectEvery, until it reads again (a restarted server; the device
 // chosen, or the default one when that is gone) or it is stopped, which ends a try at
@@ -46,8 +52,8 @@ class AudioCapture {
 public:
     using Clock = std::chrono::steady_clock;
     using Sink = std::function<void(const std::uint8_t* data, std::size_t size, Clock::time_point heard)>;
-    // The sound stopped (`lost`: the server went away or stopped sending; `at` the
-    // moment the last sound read was heard) or came again (`at` the moment its first
+    // The sound stopped (`lost`: the server went away or stopped sending, or the device
+    // was suspended; `at` the moment the last sound read was heard) or came again (`at` the moment its first
     // sound was heard, or came after the server stopped sending), with the server's
     // words. Called on the reading thread, between buffers.
     using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;

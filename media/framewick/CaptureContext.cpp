@@ -259,7 +259,7 @@ void CaptureContext::OnSoundNotice(bool lost, MonoClock::time_point at, const st
     if (lost && !m_soundGoneAt) {
         m_soundGoneAt = at;
         platform::LogWriteln(FALSE, L"Framewick: the sound stopped at %.1f s of the recording: the sound server went "
-                                    L"away or stood still (%s)",
+                                    L"away or stood still, or the microphone was suspended (%s)",
                              seconds, platform::FromUtf8(why).c_str());
     } else if (!lost && m_soundGoneAt) {
         m_soundGoneFor += m_timeline.TimeAt(at) - m_timeline.TimeAt(*m_soundGoneAt);
@@ -615,7 +615,8 @@ void CaptureContext::ReportLosses(MonoClock::time_point stoppedAt)
         platform::LogWriteln(FALSE, L"Framewick: the sound stopped at %.1f s of the recording and did not come back",
                              m_soundEndedMs / 1000.0);
     if (goneMs > 0)
-        platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were lost while the sound server was away",
+        platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were lost while the sound server was away or the "
+                                    L"microphone sent nothing",
                              goneMs / 1000.0);
     if (droppedMs > 0)
         platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were dropped by the sound server while the "

@@ -84,8 +84,9 @@ public:
     int Duration() const { return m_duration.load(); }
     // What the last recording lost, known once it has stopped: video entries without a
     // picture of their own (the grabber or the disk fell behind), and the time its sound
-    // was missing because the sound server had gone away or stood still, or dropped what
-    // it recorded while the recording was held up past its backlog, in ms of the
+    // was missing because the sound server had gone away or stood still, or the
+    // microphone was suspended, or the server dropped what it recorded while the
+    // recording was held up past its backlog, in ms of the
     // recording. When the sound never came back, SoundEndedMs is where it stopped (ms
     // into the recording), else -1.
     int DroppedFrames() const { return m_droppedFrames.load(); }

@@ -36,8 +36,9 @@ SUITE_EXPORT int FramewickGetDuration(void* ctx);
 // What the last recording lost, once it has stopped (0 and -1 before): its frames
 // without a picture of their own (the grabber or the disk fell behind; players show
 // the frame before), the milliseconds without sound while the sound server was away
-// (gone, or stopped so that it neither sends nor answers) or because it dropped what it
-// recorded while the recording was held up past its backlog, and, when the sound never
+// (gone, or stopped so that it neither sends nor answers), while the microphone was
+// suspended (its server running, it sends nothing), or because the server dropped what
+// it recorded while the recording was held up past its backlog, and, when the sound never
 // came back, where it stopped in ms of the recording (-1 when it lasted to the end).
 // The stop logs each of them; a failed write is logged when it happens.
 SUITE_EXPORT int FramewickGetDroppedFrames(void* ctx);

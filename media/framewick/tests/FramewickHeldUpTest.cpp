@@ -119,6 +119,12 @@ public:
     }
     // Asks the recorder for its stop now, before the time it was given.
     void StopNow() const { ::kill(m_process->Pid(), SIGUSR1); }
+    // Kills the recorder outright (a crash, a power cut), until it has ended.
+    void Kill()
+    {
+        ::kill(m_process->Pid(), SIGKILL);
+        m_process->Stop(std::chrono::milliseconds(0));
+    }
     // Until the recorder has stopped, with what it said on the way.
     bool Stopped(RecorderRun& run)
     {
@@ -499,6 +505,8 @@ TEST_F(FramewickHeldUpTest, SoundHeardAroundWhatTheServerDroppedKeepsItsPlace)
 // comes back a second later, or stays suspended to the stop. The sound heard before
 // the suspend reaches the recorder only after it, and keeps its place: the click just
 // before it sits where it was heard, not where the sound after the suspend goes on.
+// The time the microphone gave nothing is counted, though the reader never saw it
+// suspended when it came back a second later.
 TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPlace)
 {
     for (const bool back : {true, false}) {
@@ -532,6 +540,19 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
         const double before = *run.PictureTime(click);
         EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return std::abs(t - before) < kFrame; }))
             << "the click before the suspend, at " << before << " s of the picture, was not heard";
+        // The suspend came 0.2 s after the click, a moment after the request (which the
+        // test's clock does not see); the sound comes again a moment after the resume.
+        const double tolerance = kFrame + run.spread;
+        const double lost = run.soundLostMs / 1000.0;
+        if (back) {
+            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+            EXPECT_GE(lost, 1.0 - tolerance) << "the microphone was suspended for 1 s";
+            EXPECT_LE(lost, 1.0 + 0.5) << "the microphone was suspended for 1 s";
+        } else {
+            const double ended = run.soundEndedMs / 1000.0;
+            EXPECT_NEAR(ended, before + 0.2, tolerance) << "where the sound stopped";
+            EXPECT_NEAR(lost, *run.PictureTime(run.stopping) - ended, tolerance) << "the time without sound";
+        }
     }
 }
 
@@ -544,17 +565,29 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
 // tries to connect again look for first, then the default one): a stop asked for just
 // as a try begins ends without waiting for either. A server that is stopped (SIGSTOP)
 // sends and answers nothing: it is as good as gone, and the stop does not wait for it.
+// A microphone suspended (pactl suspend-source) sends nothing either, its server
+// running: its sound is missing just the same, to the stop or until it is back 3 s
+// later, and the result says so.
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
-    enum class After { Restarted, Gone, Mute, Frozen };
-    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen}) {
+    enum class After { Restarted, Gone, Mute, Frozen, Suspended, SuspendedAndBack };
+    bool stoodStill = false;  // the case before stopped the server
+    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen, After::Suspended,
+                              After::SuspendedAndBack}) {
         const bool restart = after == After::Restarted;
-        SCOPED_TRACE(restart                ? "started again"
-                     : after == After::Gone ? "gone for good"
-                     : after == After::Mute ? "a mute socket in its place"
-                                            : "stopped");
-        // A player whose server stood still gives up: the microphone, afresh.
-        if (!m_mic.Server().Running() || m_mic.Server().Ended() || !m_mic.Playing()) {
+        const bool suspend = after == After::Suspended || after == After::SuspendedAndBack;
+        // The sound comes again: the server started again, or the microphone back.
+        const bool back = restart || after == After::SuspendedAndBack;
+        SCOPED_TRACE(restart                     ? "started again"
+                     : after == After::Gone      ? "gone for good"
+                     : after == After::Mute      ? "a mute socket in its place"
+                     : after == After::Frozen    ? "stopped"
+                     : after == After::Suspended ? "the microphone suspended to the stop"
+                                                 : "the microphone suspended for 3 s");
+        // A player whose server stood still gives up, maybe only some time after the
+        // server runs again: the microphone, afresh.
+        if (std::exchange(stoodStill, after == After::Frozen) || !m_mic.Server().Running() ||
+            m_mic.Server().Ended() || !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
         MicrophoneCopy copy;
@@ -574,15 +607,21 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         const double exitAt = Seconds(Clock::now());
         struct GoOn {
             pid_t pid = 0;
+            const PulseAudioServer* suspended = nullptr;
             ~GoOn()
             {
                 if (pid > 0)
                     ::kill(pid, SIGCONT);
+                if (suspended)
+                    suspended->Pactl({"suspend-source", ClickingMicrophone::kSource, "0"});
             }
         } goOn;
         if (after == After::Frozen) {
             goOn.pid = m_mic.Server().Pid();
             ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
+        } else if (suspend) {
+            goOn.suspended = &m_mic.Server();
+            ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"}));
         } else {
             m_mic.Server().Pactl({"exit"});
             ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
@@ -611,9 +650,14 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             const bool tried = mute.Connected(std::chrono::seconds(30));
             recorder.StopNow();
             ASSERT_TRUE(tried) << "the recorder did not try to connect again";
+        } else if (after == After::SuspendedAndBack) {
+            ASSERT_TRUE(Reach(exitAt + 3.0));
+            ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"}));
+            goOn.suspended = nullptr;
+            backAt = Seconds(Clock::now());
         }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        if (after == After::Frozen)
+        if (after == After::Frozen || after == After::Suspended)
             copy.StopCounting();  // it hears nothing more either
         else
             StopCountingAfter(copy, run.stopping);
@@ -623,8 +667,14 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for a try to connect again";
         const double exitPicture = *run.PictureTime(exitAt);
         const double stop = *run.PictureTime(run.stopping);
-        ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);
-        if (restart) {
+        ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : back ? 2 : 1);
+        if (after == After::SuspendedAndBack) {
+            // From the last sound before the suspend to the first after it.
+            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+            EXPECT_GE(run.soundLostMs / 1000.0, backAt - endedAt - kFrame - run.spread)
+                << "the time the microphone was suspended";
+            EXPECT_LT(run.soundLostMs / 1000.0, backAt - exitAt + 1.0) << "the sound came back late";
+        } else if (restart) {
             EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
             EXPECT_GT(run.soundLostMs, 0) << "the time the server was away";
             EXPECT_LT(run.soundLostMs / 1000.0, backAt - exitAt + 2.0) << "the sound came back late";
@@ -636,6 +686,68 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             EXPECT_LE(endedMs, endedPicture + tolerance) << "where the sound stopped";
             EXPECT_NEAR(run.soundLostMs / 1000.0, stop - endedMs, tolerance) << "the time without sound";
         }
+    }
+}
+
+// The recorder killed outright (a crash, a power cut) 8 s in, its sound server gone or
+// stopped from 2 s on, or its microphone suspended: the file plays, and its picture
+// reaches the kill but for the time since the file last brought its indexes up to date
+// (every 2 s of picture) and a frame, not only the outage.
+TEST_F(FramewickHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
+{
+    enum class Outage { None, Gone, Stopped, Suspended };
+    const struct {
+        const char* name;
+        Outage outage;  // stays so until after the kill
+    } cases[] = {{"no outage", Outage::None},
+                 {"the server gone", Outage::Gone},
+                 {"the server stopped", Outage::Stopped},
+                 {"the microphone suspended", Outage::Suspended}};
+    bool stoodStill = false;  // the case before stopped the server
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A player whose server stood still or went away gives up, maybe only some time
+        // after the server runs again: the microphone, afresh.
+        if (std::exchange(stoodStill, c.outage == Outage::Stopped) || !m_mic.Server().Running() ||
+            m_mic.Server().Ended() || !m_mic.Playing()) {
+            ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
+        }
+        const auto file = m_folder / (std::to_string(static_cast<int>(c.outage)) + "-killed.avi");
+        RecorderProcess recorder(file, 120, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(Reach(run.zero + 2.0));
+        struct GoOn {
+            pid_t pid = 0;
+            const PulseAudioServer* suspended = nullptr;
+            ~GoOn()
+            {
+                if (pid > 0)
+                    ::kill(pid, SIGCONT);
+                if (suspended)
+                    suspended->Pactl({"suspend-source", ClickingMicrophone::kSource, "0"});
+            }
+        } goOn;
+        if (c.outage == Outage::Gone) {
+            m_mic.Server().Pactl({"exit"});
+            ASSERT_TRUE(PollUntil([&] { return m_mic.Server().Ended(); }, std::chrono::seconds(10)));
+        } else if (c.outage == Outage::Stopped) {
+            goOn.pid = m_mic.Server().Pid();
+            ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
+        } else if (c.outage == Outage::Suspended) {
+            goOn.suspended = &m_mic.Server();
+            ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"}));
+        }
+        ASSERT_TRUE(Reach(run.zero + 8.0));
+        const double killedAt = Seconds(Clock::now());
+        recorder.Kill();
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable) << file;
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video);
+        const double picture = *run.PictureTime(killedAt);
+        EXPECT_GT(video->duration, picture - 2.0 - kFrame - run.spread)
+            << "the picture stopped with the sound; killed at " << picture << " s of the picture";
     }
 }
 

@@ -244,7 +244,7 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
 
 // A microphone that falls silent mid-recording (suspended) does not hold the stop, and
 // the sound still lasts as long as the picture: the time it was silent is silence in
-// the file.
+// the file, and the result says where its sound stopped and how long it was missing.
 TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
 {
     const auto file = m_folder / "silent.avi";
@@ -260,13 +260,16 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     const double heardAtStart = control.SecondsHeard();
     ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= heardAtStart + 1.0 + (zero - starting); },
                           std::chrono::seconds(30)));
+    const double suspending = Seconds(Clock::now());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     const double suspended = Seconds(Clock::now());
     // Where the suspend lies in the file, at the soonest and at the latest.
     const double silentFrom = suspended - zero, silentBy = suspended - starting;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double stopping = Seconds(Clock::now());
     auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
     const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const double stopped = Seconds(Clock::now());
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     if (!ended) {
         ADD_FAILURE() << "the stop did not end";
@@ -275,9 +278,14 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     EXPECT_EQ(stop.get(), 1);
     EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
     EXPECT_EQ(FramewickGetLastError(ctx), 0);
-    // A suspended microphone sends nothing by design: its silence is no lost sound.
-    EXPECT_EQ(FramewickGetSoundLostMs(ctx), 0);
-    EXPECT_EQ(FramewickGetSoundEndedMs(ctx), -1);
+    // A suspended microphone sends nothing: its sound is missing from the last that came
+    // before the suspend to the stop.
+    const double endedAt = FramewickGetSoundEndedMs(ctx) / 1000.0;
+    EXPECT_GE(endedAt, suspending - zero - kFrame) << "where the sound stopped";
+    EXPECT_LE(endedAt, silentBy + kFrame) << "where the sound stopped";
+    const double stopAt = endedAt + FramewickGetSoundLostMs(ctx) / 1000.0;
+    EXPECT_GE(stopAt, stopping - zero - kFrame) << "the sound missing to the stop";
+    EXPECT_LE(stopAt, stopped - starting + kFrame) << "the sound missing to the stop";
     FramewickDestroyCapture(ctx);
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable);
@@ -314,6 +322,7 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     ASSERT_EQ(FramewickStart(ctx), 1);
     const double zero = Seconds(Clock::now());
     ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
+    const double suspending = Seconds(Clock::now());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     const double suspended = Seconds(Clock::now());
     // The length of the suspend is the test's choice; what it was is measured below.
@@ -321,12 +330,16 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     const double before = control.SecondsHeard();
     const double resuming = Seconds(Clock::now());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "0"}));
+    const double resumedBy = Seconds(Clock::now());
     EXPECT_TRUE(PollUntil([&] { return control.SecondsHeard() >= before + 1.5; }, std::chrono::seconds(30)));
     EXPECT_EQ(FramewickStop(ctx), 1);
     control.StopCounting();
     EXPECT_EQ(FramewickGetLastError(ctx), 0);
-    // A suspended microphone sends nothing by design: its silence is no lost sound.
-    EXPECT_EQ(FramewickGetSoundLostMs(ctx), 0);
+    // A suspended microphone sends nothing: its sound is missing from the last that came
+    // before the suspend to the first after it, which comes a moment after the resume.
+    EXPECT_EQ(FramewickGetSoundEndedMs(ctx), -1) << "the sound came back";
+    EXPECT_GE(FramewickGetSoundLostMs(ctx) / 1000.0, resuming - suspended - kFrame) << "the suspend's time";
+    EXPECT_LE(FramewickGetSoundLostMs(ctx) / 1000.0, resumedBy - suspending + 0.5) << "the suspend's time";
     FramewickDestroyCapture(ctx);
 
     const MediaInfo info = ProbeMedia(file);
