@@ -1157,6 +1157,13 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // says its shares kept: bytes other accounts' shares kept lie on the disk and count
     // through its measure, so a figure written too high refuses no one's honest work.
     const DiskLedger written = *ledger;
+    // The allowance a share belongs to is the one open when it first changes the ledger
+    // (its opening, or a child's joining): known before it measures, so that what its
+    // user's shares kept of it counts in that first change too. Measured without it, the
+    // kept bytes would be taken for other accounts' (counted by the disk's measure), and
+    // the bound written higher by all of them.
+    if (ledger->open && m_allowance == 0)
+        m_allowance = ledger->allowance;
     if (ledger->open && m_measures) {
         const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
         const std::uint64_t live = AddCapped(holdings.own, holdings.Others());

@@ -795,6 +795,29 @@ TEST_F(DiskAllowanceTest, KeptBytesCountFromTheUsersOwnRecordOnly)
     EXPECT_TRUE(own->Take(1000));
 }
 
+// A share opened, or joined by a child that sees the disk, after a share of this user's
+// kept bytes counts them from its very first change: it leaves no more than the others,
+// and writes no bound that gives the others more.
+TEST_F(DiskAllowanceTest, SharesThatComeAfterBytesWereKeptCountThemFromTheirFirstChange)
+{
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    auto keeping = Program({"take:300"}, -1, {}, 1000);
+    EXPECT_EQ(Lines(*keeping, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*keeping));
+    ASSERT_EQ(own->Left(), 700u);
+    auto later = Share(1000);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(own->Left(), 700u) << "a share opened later raised the bound";
+    EXPECT_EQ(later->Left(), 700u);
+    auto joined = DiskAllowance::Join(later->Descriptor(), Disk().string());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(own->Left(), 700u) << "a joined share raised the bound";
+    EXPECT_FALSE(joined->Take(701)) << "a joined share took past the kept bytes";
+    EXPECT_TRUE(joined->Take(700)) << "an honest joined share refused";
+    EXPECT_EQ(own->Left(), 0u);
+}
+
 // Shares that start together and do not all fit take turns. One that does not fit while
 // others hold bytes waits for them as long as one of those still works; one that does
 // not fit while every other holder waits gives way at once (its bytes come back to those
