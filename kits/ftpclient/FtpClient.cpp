@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <cctype>
+#include <optional>
 
 #include <openssl/evp.h>
 
@@ -130,7 +131,14 @@ std::optional<std::string> LocalDigest(int fd)
 class FtpClient::Impl final : public ftpdetail::FtpCommands {
 public:
     Impl() = default;
-    ~Impl() override { Close(); }
+    // The cancel check is the caller's and may already be gone (a lambda over the
+    // caller's locals, a member of the object that owns the client): a release asks none,
+    // and waits for QUIT's reply only a moment, so that it holds on no server for long.
+    ~Impl() override
+    {
+        cancelCheck = nullptr;
+        Close(kReleaseQuitWait);
+    }
 
     bool passive = true;
     std::chrono::milliseconds connectTimeout{15000};
@@ -176,7 +184,12 @@ public:
         return true;
     }
 
-    void Close()
+    // How long a release waits for the reply to its QUIT.
+    static constexpr std::chrono::milliseconds kReleaseQuitWait{2000};
+
+    // `quitWait`: how long QUIT's reply is waited for at most (the reply time-out when
+    // none is given).
+    void Close(std::optional<std::chrono::milliseconds> quitWait = std::nullopt)
     {
         // The connection lives in the multi handle's cache, whose cleanup would send QUIT
         // and wait for the reply inside libcurl, up to the reply time-out, where no cancel
@@ -186,7 +199,7 @@ public:
         // the cleanup, which then finds it closed and waits on nothing.
         if (m_multi && m_curl && m_controlSocket != CURL_SOCKET_BAD) {
             if (!CancelAsked())
-                SayQuit();
+                SayQuit(quitWait ? std::min(*quitWait, replyTimeout) : replyTimeout);
             if (m_controlSocket != CURL_SOCKET_BAD)
                 ::shutdown(m_controlSocket, SHUT_RDWR);
         }
@@ -207,14 +220,14 @@ public:
     // libcurl would open a new connection (and log on) to say it when the kept one has
     // gone. Its reply is waited on up to the reply time-out, in short steps that ask the
     // cancel; a closed connection is an answer too.
-    void SayQuit()
+    void SayQuit(std::chrono::milliseconds wait)
     {
         const curl_socket_t sock = m_controlSocket;
         static constexpr char kQuit[] = "QUIT\r\n";
         if (::send(sock, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kQuit - 1))
             return;
         constexpr int kStepMs = 50;
-        const auto deadline = std::chrono::steady_clock::now() + replyTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         std::string reply;
         while (std::chrono::steady_clock::now() < deadline && !CancelAsked()) {
             pollfd p{sock, POLLIN, 0};
