@@ -1382,7 +1382,7 @@ TEST_F(CutShortTest, TwoUpdatesOfOneInstallNeverTakeTheRunningOneBack)
     } cases[] = {
         {"the second start waits for the first", {}, "is under way; waiting up to 120000 ms"},
         {"the second start waits no longer than its bound", {"VARSK_PROGRAM_DIR=" + impatient.string()},
-         "is under way; nothing is moved"},
+         "); nothing is moved"},  // after the holder's name
     };
     const fs::path secondLog = slot.root / "second.log";
     for (const Case& c : cases) {
