@@ -16,6 +16,7 @@
 #include "markscan/KeptSheets.h"
 #include "markscan/LiveWait.h"
 #include "markscan/MarkscanSkin.h"
+#include "markscan/SheetSeal.h"
 #include "markscan/Submission.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -59,6 +60,9 @@ constexpr UINT kKeptAlteredClosedText = 1930;
 constexpr UINT kKeptAlteredText = 1931;
 // "The answers could not be kept on this computer (%s). ..."
 constexpr UINT kKeepFailedText = 1923;
+// A kept sheet, or the keeping of one, that the account's key cannot vouch for.
+constexpr UINT kKeptUncheckedText = 1934;
+constexpr UINT kKeepKeyFailedText = 1935;
 // "%s\n(the score could not be read)"
 constexpr UINT kScoreUnreadText = 1927;
 // How often, in seconds, the countdown keeps the attempt's time with the sheet.
@@ -286,7 +290,8 @@ void CAnswerBackDlg::CreateQuestions()
         const markscan::AttemptKey attempt = markscan::AttemptOf(m_state, m_state.m_task);
         const std::wstring path = platform::FromUtf8(markscan::KeptSheetPath(attempt));
         markscan::KeptSheetRecord kept;
-        switch (markscan::ReadKeptSheet(attempt, kept)) {
+        std::string keyProblem;
+        switch (markscan::ReadKeptSheet(attempt, kept, &keyProblem)) {
         case markscan::KeptSheet::Found:
             // Only what matched its seal was read: the answers the student gave.
             keptTime = kept.time;
@@ -302,6 +307,17 @@ void CAnswerBackDlg::CreateQuestions()
             // Left as it is for a person to look at; nothing of it is taken.
             m_keptUnreadable = true;
             altered = true;
+            break;
+        case markscan::KeptSheet::Unchecked:
+            // Nothing tells that it was changed, nor what it holds: it is left for a
+            // person, not taken, and the test is not closed for it.
+            m_keptUnreadable = true;
+            platform::LogWriteln(FALSE, L"CAnswerBackDlg::CreateQuestions => the kept sheet cannot be checked (the key %s) : %s",
+                                 platform::FromUtf8(keyProblem).c_str(), path.c_str());
+            platform::MessageBox(this,
+                                 platform::FormatW(LangText(kKeptUncheckedText).c_str(), path.c_str(),
+                                                   platform::FromUtf8(markscan::SheetSeal::KeyPath()).c_str()),
+                                 L"", MB_ICONWARNING | MB_TOPMOST);
             break;
         case markscan::KeptSheet::None: break;
         }
@@ -391,7 +407,8 @@ int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
     std::error_code error;
     if (!answered && (m_keptUnreadable || (!m_timed && !std::filesystem::exists(file, error) && !error)))
         return 0;
-    if (markscan::KeepSheet(attempt, sheet)) {
+    std::string keyProblem;
+    if (markscan::KeepSheet(attempt, sheet, &keyProblem)) {
         m_keptUnreadable = false;
         m_keptRan = sheet.time.ran;
         return answered ? 1 : 0;
@@ -404,8 +421,13 @@ int CAnswerBackDlg::KeepAnswers(std::string* path, bool sayFailure)
     }
     if (sayFailure && !m_keepFailureSaid) {
         m_keepFailureSaid = true;
-        platform::MessageBox(this, platform::FormatW(LangText(kKeepFailedText).c_str(), platform::FromUtf8(file).c_str()),
-                             L"", MB_ICONWARNING | MB_TOPMOST);
+        // A key that cannot be used is named: the sheet's own file is not what is wrong.
+        const std::wstring text =
+            keyProblem.empty()
+                ? platform::FormatW(LangText(kKeepFailedText).c_str(), platform::FromUtf8(file).c_str())
+                : platform::FormatW(LangText(kKeepKeyFailedText).c_str(),
+                                    platform::FromUtf8(markscan::SheetSeal::KeyPath()).c_str());
+        platform::MessageBox(this, text, L"", MB_ICONWARNING | MB_TOPMOST);
     }
     return -1;
 }

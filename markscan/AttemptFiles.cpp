@@ -12,6 +12,7 @@
 #include "markscan/OwedRollbacks.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -137,27 +138,11 @@ AttemptFiles::Read AttemptFiles::Fields(const AttemptKey& attempt, std::vector<s
     const std::string path = PathOf(attempt);
     if (path.empty())
         return Read::Absent;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno == ENOENT ? Read::Absent : Read::Unreadable;
+    // Opened without waiting and read only when it is a regular file: a FIFO planted at
+    // the name would otherwise hold the exam's start for ever.
     std::string bytes;
-    char buffer[65536];
-    bool failed = false;
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-            failed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (failed)
-        return Read::Unreadable;
+    if (!platform::ReadRegularFile(path, bytes, kMaxFileBytes))
+        return errno == ENOENT ? Read::Absent : Read::Unreadable;
     auto split = SplitFields(bytes, kMaxFields);
     if (!split || split->empty())
         return Read::Unreadable;

@@ -77,9 +77,11 @@ bool ReadNumber(const std::wstring& field, Int& number)
 
 }  // namespace
 
-bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet)
+bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet, std::string* keyProblem)
 {
-    const std::optional<SheetSeal> seal = SheetSeal::Load();
+    if (keyProblem)
+        keyProblem->clear();
+    const std::optional<SheetSeal> seal = SheetSeal::Load(keyProblem);
     if (!seal)
         return false;
     std::vector<std::wstring> fields;
@@ -167,7 +169,7 @@ bool TakeGroup(const std::vector<std::wstring>& group, KeptSheetRecord& read)
 
 }  // namespace
 
-KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
+KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet, std::string* keyProblem)
 {
     std::vector<std::wstring> fields;
     switch (Sheets().Fields(attempt, fields)) {
@@ -184,7 +186,11 @@ KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
         if (name != kSeal && !name.starts_with(kInk) && fields[i + 1].size() > kMaxAnswerChars)
             return KeptSheet::Unreadable;
     }
-    const std::optional<SheetSeal> seal = SheetSeal::Load();
+    // A sheet whose seals cannot be reckoned is said as one that cannot be checked, not
+    // as one edited outside the program: nothing of it is taken, and nothing is told of it.
+    const std::optional<SheetSeal> seal = SheetSeal::Load(keyProblem);
+    if (!seal)
+        return KeptSheet::Unchecked;
     KeptSheetRecord read;
     std::vector<std::wstring> group;
     std::size_t groups = 0;
@@ -196,7 +202,7 @@ KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet)
             continue;
         }
         // A group whose seal does not match is not taken: the program did not write it.
-        const bool sealed = seal && !group.empty() && seal->Matches(attempt, group, fields[i + 1]);
+        const bool sealed = !group.empty() && seal->Matches(attempt, group, fields[i + 1]);
         if (!group.empty() && group.front() == kGroups) {
             std::size_t count = 0;
             if (!sealed || counted || group.size() != 2 || !ReadNumber(group[1], count) || count != groups)

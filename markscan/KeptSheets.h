@@ -53,14 +53,19 @@ struct KeptSheetRecord {
     bool whole = true;
 };
 
-// False when the sheet could not be written (the file then is as it was).
-bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet);
+// False when the sheet could not be written (the file then is as it was); `keyProblem`
+// (when given) then says, in words for the log, why this account's key cannot be used,
+// or is empty when the key was not the reason.
+bool KeepSheet(const AttemptKey& attempt, const KeptSheetRecord& sheet, std::string* keyProblem = nullptr);
 // Removes the kept sheet; true when it is gone (also when there was none).
 bool DropKeptSheet(const AttemptKey& attempt);
-enum class KeptSheet { None, Found, Unreadable };
-// Unreadable for a file that is no list of fields, and for a sheet with an answer
-// longer than kMaxAnswerChars.
-KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet);
+enum class KeptSheet { None, Found, Unreadable, Unchecked };
+// Unreadable for a file that is no list of fields (a FIFO, a device or a folder at its
+// name included), and for a sheet with an answer longer than kMaxAnswerChars.
+// Unchecked for a sheet whose fields cannot be checked because this account's key
+// cannot be used (`keyProblem`, when given, says why): nothing of it is taken, and it
+// was not changed by anyone as far as anything can tell.
+KeptSheet ReadKeptSheet(const AttemptKey& attempt, KeptSheetRecord& sheet, std::string* keyProblem = nullptr);
 // Where the sheet of the attempt is kept; empty without a local data folder.
 std::string KeptSheetPath(const AttemptKey& attempt);
 // Whether any answer on the sheet holds more than blanks.

@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "markscan/OwedRollbacks.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
+#include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -28,29 +30,39 @@ std::string KeyFolder()
     return base.empty() ? std::string() : base + "/MARKSCAN/Keys";
 }
 
-// The key in the file at `path`: a regular file of this account that only it can read,
-// of the key's size. None otherwise (errno ENOENT when there is none).
-std::optional<std::string> ReadKey(const std::string& path)
+// The key in the file at `path`: a regular file of this account of the key's size. A key
+// that is this account's own but that others may read (a restore from a backup, a copy,
+// a `chmod` leaves it so) is made private again and used: it is still the key that
+// sealed the sheets, and refusing it would take every kept answer for an edit. None
+// otherwise, with `why` saying what is wrong (errno ENOENT when there is none).
+std::optional<std::string> ReadKey(const std::string& path, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    const int fd = platform::OpenRegularFile(path);
+    if (fd < 0) {
+        const int error = errno;
+        why = error == ELOOP ? "it is a link" : error == EINVAL ? "it is not a plain file" : std::strerror(error);
+        errno = error;
         return std::nullopt;
+    }
     std::optional<std::string> key;
     struct stat info{};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) == 0 && info.st_size == static_cast<off_t>(kKeyBytes)) {
-        std::string bytes(kKeyBytes, '\0');
-        std::size_t got = 0;
-        while (got < kKeyBytes) {
-            const ssize_t n = ::read(fd, bytes.data() + got, kKeyBytes - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got == kKeyBytes)
+    if (::fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (info.st_uid != ::geteuid())
+        why = "it belongs to another account";
+    else if (info.st_size != static_cast<off_t>(kKeyBytes))
+        why = "it is no key of this program (" + std::to_string(info.st_size) + " bytes)";
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
+        why = "others may read it and it cannot be made private (" + std::string(std::strerror(errno)) + ")";
+    else {
+        if ((info.st_mode & 077) != 0)
+            platform::LogWriteln(FALSE, L"SheetSeal::Load => the key was open to others (mode %04o) and is private again : %s",
+                                 static_cast<unsigned>(info.st_mode & 07777), platform::FromUtf8(path).c_str());
+        std::string bytes;
+        if (platform::ReadAllFrom(fd, bytes, kKeyBytes) && bytes.size() == kKeyBytes)
             key = std::move(bytes);
+        else
+            why = "it could not be read whole";
     }
     ::close(fd);
     errno = EINVAL;
@@ -96,26 +108,40 @@ std::string SheetSeal::KeyPath()
     return folder.empty() ? std::string() : folder + "/sheets.key";
 }
 
-std::optional<SheetSeal> SheetSeal::Load()
+std::optional<SheetSeal> SheetSeal::Load(std::string* why)
+{
+    std::string problem;
+    const std::optional<SheetSeal> seal = LoadKey(problem);
+    if (why)
+        *why = problem;
+    return seal;
+}
+
+std::optional<SheetSeal> SheetSeal::LoadKey(std::string& why)
 {
     const std::string folder = KeyFolder();
     if (folder.empty() || !platform::CreatePrivateFolder(folder)) {
+        why = "no private folder can be had for it";
         platform::LogWriteln(FALSE, L"SheetSeal::Load => no private folder for the key : %s",
                              platform::FromUtf8(folder).c_str());
         return std::nullopt;
     }
     const std::string path = KeyPath();
-    std::optional<std::string> key = ReadKey(path);
+    std::optional<std::string> key = ReadKey(path, why);
     if (!key) {
         struct stat info{};
-        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT && MakeKey(folder, path))
-            key = ReadKey(path);
+        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+            why = "it could not be made";
+            if (MakeKey(folder, path))
+                key = ReadKey(path, why);
+        }
     }
     if (!key) {
-        platform::LogWriteln(FALSE, L"SheetSeal::Load => the key cannot be read or made : %s",
-                             platform::FromUtf8(path).c_str());
+        platform::LogWriteln(FALSE, L"SheetSeal::Load => the key cannot be used (%s) : %s",
+                             platform::FromUtf8(why).c_str(), platform::FromUtf8(path).c_str());
         return std::nullopt;
     }
+    why.clear();
     return SheetSeal(std::move(*key));
 }
 

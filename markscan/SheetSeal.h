@@ -16,10 +16,11 @@ struct AttemptKey;
 
 class SheetSeal {
 public:
-    // This account's key, read, or made when there is none. None when it cannot be
-    // read or made, or when the file is no key of this account (another owner, a wider
-    // mode, a link, another size).
-    static std::optional<SheetSeal> Load();
+    // This account's key, read, or made when there is none; a key of this account's
+    // that others may read is made private again and used. None when it cannot be read
+    // or made, or when the file is no key of this account (another owner, a link, no
+    // plain file, another size): `why` (when given) then says which, in words for the log.
+    static std::optional<SheetSeal> Load(std::string* why = nullptr);
     explicit SheetSeal(std::string key) : m_key(std::move(key)) {}
 
     // The seal of `group` (the fields in order) for `attempt`: 64 hexadecimal digits.
@@ -30,6 +31,8 @@ public:
     static std::string KeyPath();
 
 private:
+    static std::optional<SheetSeal> LoadKey(std::string& why);
+
     std::string m_key;
 };
 

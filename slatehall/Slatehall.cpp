@@ -565,7 +565,8 @@ int SLATEHALL_PutPageInk(int row, const unsigned char* png, int size)
     switch (PutPageInk(*list, row, QByteArray(reinterpret_cast<const char*>(png), size))) {
     case InkPut::Put: return 1;
     case InkPut::NotYet: return 0;
-    case InkPut::Refused: return -1;
+    case InkPut::Damaged: return -1;
+    case InkPut::OtherSize: return -2;
     }
     return 0;
 }

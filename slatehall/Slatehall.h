@@ -92,7 +92,8 @@ SUITE_EXPORT int SLATEHALL_SavePageEx(const wchar_t* path);
 // gives the active board's current page: its row and the bytes (empty when nothing is
 // drawn); 0 for a whiteboard page or none. Put draws such ink back over a row's page
 // (1); 0 while there is no such row (a page still arriving); -1 for bytes that are no
-// ink of that page (no picture, or one of another size), which no later try puts back.
+// whole picture (damaged, cut short) and -2 for a picture of another size than the page,
+// which no later try puts back.
 SUITE_EXPORT int SLATEHALL_GetPageInk(int& row, std::vector<unsigned char>& png);
 SUITE_EXPORT int SLATEHALL_PutPageInk(int row, const unsigned char* png, int size);
 SUITE_EXPORT void SLATEHALL_AddStudent(const wchar_t* id, const wchar_t* name);

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QSlider>
 
+#include "platform/ui/Placement.h"
 #include "platform/ui/RectConvert.h"
 #include "uikit/NineGrid.h"
 #include "uikit/SysColors.h"
@@ -179,13 +179,7 @@ void CResizableDialogEx::EnableResize(BOOL enable)
 
 void CResizableDialogEx::CenterWindow()
 {
-    QRect area;
-    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-        area = owner->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    platform::CenterInsideScreen(*this, parentWidget() ? parentWidget()->window() : nullptr);
 }
 
 void CResizableDialogEx::DrawBackground(QPainter& target)

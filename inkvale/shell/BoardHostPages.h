@@ -31,8 +31,9 @@ public:
     // What is drawn on the current page of the document, and drawn back over a page
     // (SLATEHALL_GetPageInk, SLATEHALL_PutPageInk).
     virtual BOOL GetPageInk(int& row, std::vector<unsigned char>& png) = 0;
-    // Put: 1 put back, 0 while the page is not there yet, -1 for ink that cannot be put
-    // back on it (no picture, or one of another size).
+    // Put: 1 put back, 0 while the page is not there yet, -1 for ink that is no whole
+    // picture (damaged, cut short) and -2 for one of another size than the page: neither
+    // is ever put back.
     virtual int PutPageInk(int row, const std::vector<unsigned char>& png) = 0;
     // Makes the answer-sheet window in its panel (once) and gives it its questions.
     virtual void ShowAnswerSheet() = 0;

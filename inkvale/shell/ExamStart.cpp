@@ -30,6 +30,9 @@ constexpr UINT kSubmittingText = 1670;
 // "The drawing kept on this computer from an earlier start of this test could not be put
 // back on the exam paper (%s): ... Only the drawing was refused: the answers are back ..."
 constexpr UINT kKeptInkRefused = 1933;
+// Why a page's kept ink was refused: a damaged picture, or one of another size.
+constexpr UINT kKeptInkDamaged = 1936;
+constexpr UINT kKeptInkOtherSize = 1937;
 constexpr int kLocalPathChars = 260;
 
 }  // namespace
@@ -121,7 +124,7 @@ void CExamStart::PutBackPaperInk()
 
 bool CExamStart::PutWaitingInk()
 {
-    std::vector<int> refused;
+    std::vector<std::pair<int, int>> refused;  // the page's row and why (PutPageInk's answer)
     std::erase_if(m_context.paperInkWaiting, [&](const auto& page) {
         const int put = m_pages.PutPageInk(page.first, page.second);
         if (put > 0)
@@ -129,17 +132,24 @@ bool CExamStart::PutWaitingInk()
         if (put < 0) {
             platform::LogWriteln(FALSE, L"CExamStart::PutWaitingInk => the ink kept of page %d cannot be put back on it",
                                  page.first);
-            refused.push_back(page.first);
+            refused.emplace_back(page.first, put);
         }
         return put != 0;
     });
     // Ink that no try puts back waits for nothing: the page keeps what is drawn on it
     // from now on (which takes that ink's place), and the student is told that the
     // drawing, not the answers just said to be back, was refused.
+    // Each page is named (as the student counts them, from 1) with why.
     if (!refused.empty()) {
         wchar_t path[MAX_PATH] = {};
         Markscan_GetKeptSheetPath(path);
-        ShellMessageBox(m_context, FillText(ShellText(kKeptInkRefused), {path}), MB_ICONWARNING);
+        std::wstring pages;
+        for (const auto& [row, why] : refused) {
+            if (!pages.empty())
+                pages += L"\n";
+            pages += FillText(ShellText(why == -1 ? kKeptInkDamaged : kKeptInkOtherSize), {std::to_wstring(row + 1)});
+        }
+        ShellMessageBox(m_context, FillText(ShellText(kKeptInkRefused), {path, pages}), MB_ICONWARNING);
     }
     return m_context.paperInkWaiting.empty();
 }

@@ -7,11 +7,12 @@
 
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/SwitchLine.h"
 #include "inkvale/shell/UnhandledException.h"
 #include "inkvale/ui/InkvaleSkin.h"
-#include "inkvale/shell/InkvaleDlg.h"
 #include "platform/ModuleLog.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/QuitSignals.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr UINT kAlreadyRunningText = 555;
 constexpr UINT kAlreadyRunningCaption = 464;
+// A start without folders of its own, or without its lock: the words that follow name
+// what is missing (the platform layer's, with the paths).
+constexpr UINT kNoOwnFoldersText = 1938;
+constexpr UINT kNoInstanceLockText = 1939;
 
 // The log console: 150 columns and 4000 lines; nothing without the logger.
 void StartConsoleLog()
@@ -54,7 +59,9 @@ BOOL CInkvaleApp::InitInstance()
     // folder another account may write to) its lock could be split and its files read
     // or replaced: it does not start, says why, and ends with a non-zero exit.
     if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
-        const std::wstring why = L"The program cannot start: it has no folder of this account's own. " + problem;
+        const std::wstring why =
+            FillText(ShellText(kNoOwnFoldersText, L"The program cannot start: it has no folder of this account's own. %s"),
+                     {problem});
         platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
         m_exitCode = 1;
         CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);
@@ -68,7 +75,8 @@ BOOL CInkvaleApp::InitInstance()
         // Without its lock a second copy could run beside this one: it does not start,
         // and says why.
         const std::wstring why =
-            L"The program cannot start: it has no single-instance lock. " + platform::NamedMutexFolderProblem();
+            FillText(ShellText(kNoInstanceLockText, L"The program cannot start: it has no single-instance lock. %s"),
+                     {platform::NamedMutexFolderProblem()});
         platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
         m_exitCode = 1;
         CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);

@@ -19,6 +19,7 @@
 #include "markscan/AttemptFiles.h"
 #include "markscan/GetGradeDlg.h"
 #include "markscan/KeptSheets.h"
+#include "markscan/OwedRollbacks.h"
 #include "markscan/SheetSeal.h"
 #include "markscan/tests/SheetFixture.h"
 #include "platform/TextCodec.h"
@@ -936,17 +937,118 @@ TEST_F(AnswerSheet, AKeptSheetEditedByHandComesBackClosedWithWhatItCanTrust)
     }
 }
 
-// The key is this account's alone: a key file others may read seals nothing, and no
-// sheet is kept with it.
-TEST_F(AnswerSheet, AKeyOthersMayReadSealsNothing)
+// The key is this account's own: one that a restore or a copy left open to others is
+// still the key that sealed the sheets, so it is made private again and vouches for them
+// (the answers come back, the time goes on, nothing is closed), between two starts and
+// before the first alike. A key that cannot be used (another size, no plain file, a link)
+// seals nothing: a sheet kept before is said as one that cannot be checked, naming it
+// and the key, left as it is and not taken for an edit (the test stays open); an answer
+// that cannot be kept names the key, not the sheet.
+TEST_F(AnswerSheet, AKeyOpenToOthersIsMadePrivateAndAnUnusableOneIsNamedNotTakenForAnEdit)
 {
-    ASSERT_TRUE(markscan::SheetSeal::Load().has_value());
     const std::string key = markscan::SheetSeal::KeyPath();
+    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
+    const std::string path = markscan::KeptSheetPath(attempt);
+    const auto mode = [](const std::string& file) {
+        struct stat info{};
+        EXPECT_EQ(::lstat(file.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    const markscan::SheetAnswers given{{1, L"2"}, {2, L""}, {3, L""}, {4, L""}};
+
+    // Widened before the first start: the answers are kept with it.
+    ASSERT_TRUE(markscan::SheetSeal::Load().has_value());
     ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
-    EXPECT_FALSE(markscan::SheetSeal::Load().has_value());
-    markscan::KeptSheetRecord sheet;
-    sheet.answers = {{1, L"2"}};
-    EXPECT_FALSE(markscan::KeepSheet(markscan::AttemptOf(state, state.m_task), sheet));
+    {
+        Answers answers;
+        SetClockAt(7'000'000);
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        ClickCircle(Row(0), 2);
+        EXPECT_TRUE(answers.BoxTexts().empty());
+        EXPECT_EQ(KeptAnswers(), given);
+        EXPECT_EQ(mode(key), 0600u);
+        dialog.reset();
+    }
+    // Widened between two starts: the answers come back and the time goes on.
+    ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
+    {
+        Answers answers;
+        SetClockAt(7'000'010);
+        CAnswerBackDlg& sheet = Open(true);
+        sheet.CreateQuestions();
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1921)});
+        EXPECT_EQ(sheet.GetView()->AnswersOnSheet(), given);
+        EXPECT_EQ(state.m_timeOver, 0);
+        EXPECT_TRUE(RowsOpen());
+        EXPECT_EQ(mode(key), 0600u);
+        dialog.reset();
+    }
+    const std::string kept = TestFolder::Read(path);
+    const std::string keyBytes = TestFolder::Read(key);
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } unusable[] = {
+        {"a key of another size", [&] { TestFolder::Write(key, keyBytes + "x"); }},
+        {"a FIFO at the key's name", [&] { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }},
+        {"a link at the key's name",
+         [&] {
+             TestFolder::Write(key + ".real", keyBytes);
+             ASSERT_EQ(::symlink((key + ".real").c_str(), key.c_str()), 0);
+         }},
+    };
+    const std::wstring keyWide = platform::FromUtf8(key);
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(key);
+        c.spoil();
+        Answers answers;
+        SetClockAt(7'000'020);
+        CAnswerBackDlg& sheet = Open(true);
+        sheet.CreateQuestions();
+        EXPECT_EQ(answers.BoxTexts(),
+                  std::vector<std::wstring>{Text(1934, platform::FromUtf8(path).c_str(), keyWide.c_str())});
+        EXPECT_EQ(state.m_timeOver, 0);
+        EXPECT_TRUE(RowsOpen());
+        EXPECT_EQ(TestFolder::Read(path), kept);
+        ClickCircle(Row(1), 3);
+        EXPECT_EQ(answers.BoxTexts(), (std::vector<std::wstring>{Text(1934, platform::FromUtf8(path).c_str(), keyWide.c_str()),
+                                                                  Text(1935, keyWide.c_str())}));
+        EXPECT_EQ(TestFolder::Read(path), kept);
+        dialog.reset();
+        std::filesystem::remove(key + ".real");
+    }
+    // The key back: the sheet kept before is whole again.
+    std::filesystem::remove(key);
+    TestFolder::Write(key, keyBytes);
     ASSERT_EQ(::chmod(key.c_str(), 0600), 0);
-    EXPECT_TRUE(markscan::KeepSheet(markscan::AttemptOf(state, state.m_task), sheet));
+    EXPECT_EQ(KeptAnswers(), given);
+}
+
+// No file the exam reads at its start can hold it: a FIFO at the kept sheet's name or at
+// the attempt's rollback mark is refused at once (the sheet said as not as it was kept,
+// the mark taken as owed, which keeps the attempt's rows), never waited on.
+TEST_F(AnswerSheet, AFifoAtAKeptFilesNameIsRefusedAtOnce)
+{
+    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
+    const std::string path = markscan::KeptSheetPath(attempt);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    {
+        Answers answers(IDNO);
+        SetClockAt(8'000'000);
+        CAnswerBackDlg& sheet = Open(true);
+        sheet.CreateQuestions();
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1930, platform::FromUtf8(path).c_str())});
+        dialog.reset();
+    }
+    std::filesystem::remove(path);
+    const std::string mark = markscan::AttemptFiles("Rollbacks").PathOf(attempt);
+    std::filesystem::create_directories(std::filesystem::path(mark).parent_path());
+    ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0);
+    EXPECT_TRUE(markscan::IsRollbackOwed(attempt));
+    std::filesystem::remove(mark);
+    EXPECT_FALSE(markscan::IsRollbackOwed(attempt));
 }

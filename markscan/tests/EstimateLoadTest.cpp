@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -191,6 +193,22 @@ TEST_F(EstimateLoadTest, TheStudentsTimedTaskReadsTheServersClock)
     ASSERT_GT(state.m_info.limitTime, 0);
     ASSERT_TRUE(state.m_serverClock.has_value());
     EXPECT_GT(state.m_serverClock->seconds, 1'700'000'000);
+    // The reading is the server's time in UTC, whatever zone its database keeps: with
+    // the database nine hours east of UTC (and five west), it is still this computer's
+    // UTC time, give or take the time the load took.
+    const auto setZone = [&](const std::string& zone) {
+        const std::string command = "mariadb --no-defaults -u root --socket='" + server.DatabaseSocket().string() +
+                                    "' -e \"set global time_zone='" + zone + "'\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    for (const char* zone : {"+09:00", "-05:00"}) {
+        SCOPED_TRACE(zone);
+        setZone(zone);
+        ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+        setZone("SYSTEM");
+        ASSERT_TRUE(state.m_serverClock.has_value());
+        EXPECT_LT(std::llabs(state.m_serverClock->seconds - static_cast<long long>(std::time(nullptr))), 600);
+    }
     for (const auto& [task, mode] : {std::pair{1, 1}, std::pair{2, 0}}) {
         ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, task, mode));
         EXPECT_FALSE(state.m_serverClock.has_value()) << task << " " << mode;

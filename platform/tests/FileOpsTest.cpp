@@ -18,6 +18,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/Profile.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 #include "testing/TestFolder.h"
 
@@ -300,4 +301,56 @@ TEST(LiesInOwnFolder, WhatIsMadeInThePersonsOwnFolderIsTheirsAlone)
         std::filesystem::permissions(folder / "data" / "settings.ini", std::filesystem::perms(0644));
     }
     ::umask(umask);
+}
+
+// What the programs read from a place others can write is read only when it is a regular
+// file, and never waits at the open: a FIFO with no writer, a device, a folder and a
+// link (unless links are followed) are refused at once; a bound refuses a larger file.
+TEST(ReadRegularFile, OnlyARegularFileIsReadAndNothingHoldsTheOpen)
+{
+    TestFolder folder;
+    const std::string plain = (folder / "plain").string();
+    TestFolder::Write(plain, "twelve bytes");
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = (folder / "link").string();
+    ASSERT_EQ(::symlink(plain.c_str(), link.c_str()), 0);
+    const std::string sub = (folder / "sub").string();
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        bool followLinks;
+        std::size_t most;
+        int error;  // 0: read whole
+    } cases[] = {
+        {"a regular file", plain, false, 64, 0},
+        {"a regular file of the bound's size", plain, false, 12, 0},
+        {"a regular file past the bound", plain, false, 11, EFBIG},
+        {"a FIFO no one writes", fifo, false, 64, EINVAL},
+        {"a FIFO through a followed name", fifo, true, 64, EINVAL},
+        {"a device", "/dev/zero", true, 64, EINVAL},
+        {"a folder", sub, false, 64, EINVAL},
+        {"a link not followed", link, false, 64, ELOOP},
+        {"a link followed", link, true, 64, 0},
+        {"nothing there", (folder / "none").string(), false, 64, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left over";
+        errno = 0;
+        const bool read = platform::ReadRegularFile(c.path, bytes, c.most, c.followLinks);
+        EXPECT_EQ(read, c.error == 0);
+        if (c.error == 0) {
+            EXPECT_EQ(bytes, "twelve bytes");
+        } else {
+            EXPECT_EQ(errno, c.error);
+            EXPECT_TRUE(bytes.empty());
+        }
+    }
+    // The descriptor reads as a plain one: blocking again once the open has been made.
+    const int fd = platform::OpenRegularFile(plain);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
 }

@@ -84,14 +84,15 @@ public:
     }
     // While `refusePut` is set the exam's page has not arrived: ink put back on it waits.
     // Every other put is recorded and passed on, and counts as put, or with `inkRefused`
-    // as ink that cannot be put back on its page (a picture of another size).
+    // as ink that cannot be put back on its page (-1 a damaged picture, -2 one of
+    // another size).
     int PutPageInk(int row, const std::vector<unsigned char>& png) override
     {
         if (refusePut)
             return 0;
         puts.emplace_back(row, png);
         CSlatehallBoardPages::PutPageInk(row, png);
-        return inkRefused ? -1 : 1;
+        return inkRefused != 0 ? inkRefused : 1;
     }
     // While `refuseSave` is set the save fails, as a board that cannot write its pages.
     // With `pageFolder` set, one exam page is saved there and registered with the
@@ -121,7 +122,7 @@ public:
     int saves = 0;
     bool refuseSave = false;
     bool refusePut = false;
-    bool inkRefused = false;
+    int inkRefused = 0;
     std::vector<std::pair<int, std::vector<unsigned char>>> puts;
     fs::path pageFolder;
     std::optional<std::pair<int, std::vector<unsigned char>>> pageInk;
@@ -220,8 +221,8 @@ protected:
     RecordingBoardPages* pages = nullptr;
     // The next start's board gets the exam's page only when the test says so.
     bool pageArrivesLate = false;
-    // The next start's board cannot put the kept ink back on its page.
-    bool inkRefused = false;
+    // The next start's board cannot put the kept ink back on its page (PutPageInk's answer).
+    int inkRefused = 0;
     std::vector<std::wstring> boxes;
     std::function<void()> onBox;
     int boxAnswer = IDOK;
@@ -588,9 +589,10 @@ TEST_F(ExamRoadTest, ALandedSubmissionWhoseReplyWasLostIsKeptAtTheNextStart)
     EXPECT_EQ(server.Count("623"), 0) << "a statement removed or stored the rows again";
 }
 
-// Ink kept of a page that cannot be put back on it (a picture of another size than the
-// page) waits for nothing: the start says that the drawing was refused (after the box
-// that says the answers are back), and the page keeps what is drawn on it from then on.
+// Ink kept of a page that cannot be put back on it (a damaged picture, or one of another
+// size than the page) waits for nothing: the start says that the drawing was refused,
+// naming the page and why (after the box that says the answers are back), and the page
+// keeps what is drawn on it from then on.
 TEST_F(ExamRoadTest, KeptInkThatCannotBePutBackIsRefusedAndTheNextStrokeIsKept)
 {
     ASSERT_TRUE(WritePdfFixture((s_ftp->Root() / demo::kSitePaper).string(), 1));
@@ -612,19 +614,29 @@ TEST_F(ExamRoadTest, KeptInkThatCannotBePutBackIsRefusedAndTheNextStrokeIsKept)
     draw("first");
     ASSERT_TRUE(inktest::WaitFor([&] { return keptHolds("6669727374"); }, inktest::kRoadWaitMs)) << "no stroke kept";
 
-    boxes.clear();
-    inkRefused = true;
-    Start(line, IDOK, true);
-    inkRefused = false;
-    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1 && !pages->puts.empty(); },
-                                 inktest::kRoadWaitMs));
-    inktest::DeliverPosted();
-    wchar_t path[MAX_PATH] = {};
-    ASSERT_TRUE(Markscan_GetKeptSheetPath(path));
-    EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921), FillText(Text(1933), {path})}));
-    draw("second");
-    EXPECT_TRUE(inktest::WaitFor([&] { return keptHolds("7365636f6e64"); }, inktest::kRoadWaitMs))
-        << "the next stroke on the page is not kept";
+    const struct {
+        int put;  // the board's answer
+        UINT why;
+        const char* next;  // the next stroke, and as the sheet keeps it
+        const char* nextKept;
+    } refusals[] = {{-1, 1936, "second", "7365636f6e64"}, {-2, 1937, "third", "7468697264"}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.put);
+        boxes.clear();
+        inkRefused = refusal.put;
+        Start(line, IDOK, true);
+        inkRefused = 0;
+        ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1 && !pages->puts.empty(); },
+                                     inktest::kRoadWaitMs));
+        inktest::DeliverPosted();
+        wchar_t path[MAX_PATH] = {};
+        ASSERT_TRUE(Markscan_GetKeptSheetPath(path));
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{Text(1921),
+                                                    FillText(Text(1933), {path, FillText(Text(refusal.why), {L"2"})})}));
+        draw(refusal.next);
+        EXPECT_TRUE(inktest::WaitFor([&] { return keptHolds(refusal.nextKept); }, inktest::kRoadWaitMs))
+            << "the next stroke on the page is not kept";
+    }
     run.reset();
 }
 

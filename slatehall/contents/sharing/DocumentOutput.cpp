@@ -481,14 +481,14 @@ InkPut PutPageInk(CDlgContentsList& list, int row, const QByteArray& png)
         return InkPut::NotYet;
     QImage ink;
     if (!ink.loadFromData(png, "PNG"))
-        return InkPut::Refused;
+        return InkPut::Damaged;
     TemporaryPage::BuildMissingPictures(list, *item);
     QImage* baked = item->BakedBuffer();
     QImage* layer = item->InkedLayer();  // the put ink goes over a stroke's ink taken in so far
     if (!baked || !layer)
         return InkPut::NotYet;
     if (baked->size() != ink.size() || layer->size() != ink.size())
-        return InkPut::Refused;
+        return InkPut::OtherSize;
     for (QImage* picture : {baked, layer}) {
         QPainter painter(picture);
         painter.drawImage(0, 0, ink);

@@ -91,9 +91,9 @@ struct PageInk {
 std::optional<PageInk> CurrentPageInk(CDlgContentsList& list);
 // Draws ink of CurrentPageInk over the picture and the layer of a row (whose pictures
 // then stay with it, as a drawn page's do) and shows it. NotYet while there is no such
-// row (a page still arriving); Refused for bytes that are no picture or a picture not
-// of the page's size, which no later try puts back.
-enum class InkPut { Put, NotYet, Refused };
+// row (a page still arriving); Damaged for bytes that are no whole picture and OtherSize
+// for a picture not of the page's size, which no later try puts back.
+enum class InkPut { Put, NotYet, Damaged, OtherSize };
 InkPut PutPageInk(CDlgContentsList& list, int row, const QByteArray& png);
 
 // The document output a board canvas installs (CViewBoard::SetDocumentOutput) for its

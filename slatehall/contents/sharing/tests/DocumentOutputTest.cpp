@@ -815,14 +815,15 @@ TEST_F(DocumentOutput, PageInkComesBackWholeOnTheNextListAndIsGraded)
     list = std::make_unique<CDlgContentsList>(0, &view, &view);
     AddExamPages(2);
     EXPECT_EQ(PutPageInk(*list, 2, ink->png), InkPut::NotYet) << "a row that is not there";
-    EXPECT_EQ(PutPageInk(*list, 1, QByteArray("not a picture")), InkPut::Refused);
+    EXPECT_EQ(PutPageInk(*list, 1, QByteArray("not a picture")), InkPut::Damaged);
+    EXPECT_EQ(PutPageInk(*list, 1, ink->png.left(ink->png.size() / 2)), InkPut::Damaged) << "ink cut in half";
     EXPECT_EQ(PutPageInk(*list, 1, [] {
         QByteArray small;
         QBuffer buffer(&small);
         buffer.open(QIODevice::WriteOnly);
         QImage(10, 10, QImage::Format_ARGB32).save(&buffer, "PNG");
         return small;
-    }()), InkPut::Refused) << "ink of another page's size";
+    }()), InkPut::OtherSize) << "ink of another page's size";
     ASSERT_EQ(PutPageInk(*list, 1, ink->png), InkPut::Put);
     ASSERT_EQ(list->SelectItem(0, FALSE), 1);  // another page shown: the drawn one keeps its pictures
     ASSERT_EQ(list->SelectItem(1, FALSE), 1);
