@@ -3,6 +3,7 @@
 // page of another origin.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -365,6 +366,9 @@ TEST(WebLoginAddressTest, OnlyHttpsOrThisComputersHttpIsAsked)
 TEST_F(WebLoginTest, TheFrameKeepsABorderAndTheTitleArea)
 {
     Run([](CSocialLoginExDlg& frame) {
+        // Whole inside its screen: its title area and close button within reach.
+        ASSERT_NE(frame.screen(), nullptr);
+        EXPECT_TRUE(frame.screen()->availableGeometry().contains(frame.frameGeometry()));
         EXPECT_EQ(frame.size(), QSize(CSocialLoginExDlg::kWidth, CSocialLoginExDlg::kHeight));
         EXPECT_EQ(frame.BackDlg()->geometry(), QRect(1, 34, frame.width() - 2, frame.height() - 35));
         EXPECT_EQ(frame.HtmlDlg()->geometry(), QRect(QPoint(0, 0), frame.BackDlg()->size()));
