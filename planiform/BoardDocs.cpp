@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/FileOps.h"
 #include "platform/PathText.h"
+#include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "uikit/FileRoutines.h"
@@ -810,20 +812,15 @@ std::wstring ReadFileAsBase64(const std::wstring& path, std::wstring* why)
 {
     if (why)
         why->clear();
-    QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (file.size() > kMaxGgbFileBytes) {
-        if (why)
+    // Only a regular file is read, and nothing at the name (a FIFO) holds the open.
+    std::string read;
+    if (!platform::ReadRegularFile(platform::ToUtf8(path), read, kMaxGgbFileBytes, true)) {
+        if (errno == EFBIG && why)
             *why = L"This document is damaged, too large or not a geometry document.";
         return {};
     }
-    const QByteArray bytes = file.read(kMaxGgbFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    const std::wstring refused = bytes.size() > kMaxGgbFileBytes
-                                     ? L"This document is damaged, too large or not a geometry document."
-                                     : GgbRefusalWords(bytes);
+    const QByteArray bytes(read.data(), static_cast<qsizetype>(read.size()));
+    const std::wstring refused = GgbRefusalWords(bytes);
     if (!refused.empty()) {
         if (why)
             *why = refused;
@@ -906,12 +903,10 @@ BOOL ReadBoardDocContent(stGGB_DOC& doc, std::wstring& text)
 {
     if (!QFile::exists(ToQString(doc.contentFilePath)) && !DownloadBoardDocFile(doc))
         return FALSE;
-    QFile file(ToQString(doc.contentFilePath));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxContentFileBytes)
+    std::string read;
+    if (!platform::ReadRegularFile(platform::ToUtf8(doc.contentFilePath), read, kMaxContentFileBytes, true))
         return FALSE;
-    const QByteArray bytes = file.read(kMaxContentFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxContentFileBytes)
-        return FALSE;
+    const QByteArray bytes(read.data(), static_cast<qsizetype>(read.size()));
     std::wstring content = ContentText(bytes);
     if (!IsGgbDocumentText(content))
         return FALSE;

@@ -1,4 +1,5 @@
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,7 +158,9 @@ bool MakeFilePrivate(const std::string& path) { return chmod(path.c_str(), 0600)
 
 bool CopyFilePrivate(const std::string& from, const std::string& to, bool replace)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // The source may be anything a person names: only a regular file is copied, and a
+    // FIFO at its name holds nothing (EINVAL).
+    const int in = OpenRegularFile(from, true);
     if (in < 0)
         return false;
     const auto fail = [](int error, std::initializer_list<int> fds) {

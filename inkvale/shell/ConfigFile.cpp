@@ -20,6 +20,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
+#include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -259,7 +260,8 @@ bool WriteValues(const CClientConfig& config, const wchar_t* file)
 
 bool SyncFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Whatever lies at the name now, the open does not wait on it.
+    const int fd = platform::OpenRegularFile(path, true);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;

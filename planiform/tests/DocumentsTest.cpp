@@ -2,6 +2,8 @@
 // BMP writer, the page address and the page scripts' texts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -519,6 +521,14 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
     TestFolder::Write(fs::path(platform::ToUtf8(docs.front().contentFilePath)),
                       Utf16Le(QByteArray::fromStdString(Directory({{1, 4 * mib + 1}})).toBase64().toStdString()));
     std::wstring text;
+    EXPECT_FALSE(ReadBoardDocContent(docs.front(), text));
+    // A FIFO at a document's or a content file's name is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo((local / "in" / "fifo.ggb").c_str(), 0600), 0);
+    std::wstring title;
+    EXPECT_FALSE(AddBoardDocFromFile(title, docs, L"b1", In("fifo.ggb")));
+    const fs::path content(platform::ToUtf8(docs.front().contentFilePath));
+    fs::remove(content);
+    ASSERT_EQ(::mkfifo(content.c_str(), 0600), 0);
     EXPECT_FALSE(ReadBoardDocContent(docs.front(), text));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -70,11 +71,12 @@ std::wstring FileSizeText(std::uint64_t size)
 
 std::wstring LocalFileSizeText(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device in the listed folder is no file to size, and holds no open.
+    const int fd = platform::OpenRegularFile(file.string(), true);
     if (fd < 0)
         return {};
     struct stat st{};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool ok = ::fstat(fd, &st) == 0;
     ::close(fd);
     return ok ? FileSizeText(static_cast<std::uint64_t>(st.st_size)) : std::wstring();
 }
