@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -41,6 +42,13 @@ struct ConversionWorker {
 
 namespace {
 
+// The box's bottom row: the bar and the Cancel button, kMargin from the sides and
+// kBarBottom above the box's bottom edge.
+constexpr int kMargin = 20;
+constexpr int kBarBottom = 16;
+// The small basic button of the board's skin.
+constexpr int kCancelButtonPicture = 3;
+
 RECT LayoutRect(const RECT& bounds, int row)
 {
     const SkinLayoutItem& item = GetSkinLayout(row);
@@ -67,11 +75,29 @@ void CDlgDocConv::PreInitDialog()
     setWindowTitle(QString::fromStdWString(LangText(1005)));
     CCommonPopup::PreInitDialog();
     const RECT bounds{0, 0, frame.cx, frame.cy};
-    m_message.Create(QString::fromStdWString(LangText(1021)), SS_OWNERDRAW, LayoutRect(bounds, 4130), this, 0xFFFF);
+    // The words say what the box waits for, and two ways out end it at once: the close
+    // button of its title (its skin picture, at its picture's size) and a Cancel button
+    // beside the bar. A person is never left with only a bar.
+    m_message.Create(QString::fromStdWString(LangText(1021)), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
+                     LayoutRect(bounds, 4130), this, 0xFFFF);
     m_message.SetTextColor(RGB(51, 51, 51));
     m_message.SetBackground(CStaticColorEx::kFrameRect, RGB(244, 245, 247), static_cast<COLORREF>(-1));
-    m_cancel.Create(QString::fromStdWString(LangText(286)), WS_CHILD | WS_VISIBLE, LayoutRect(bounds, 4131), this,
+    const SkinLayoutItem& close = GetSkinLayout(kCancelCommand);
+    m_cancel.Create(QString(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, LayoutRect(bounds, kCancelCommand), this,
                     kCancelCommand);
+    m_cancel.SetImage(close.bitmap, close.frames);
+    m_cancel.SizeToImage();
+    m_cancel.SetToolTipText(QString::fromStdWString(LangText(1064)));
+    const SkinImage& button = GetSkinImage(kCancelButtonPicture);
+    m_cancelButton.Create(QString::fromStdWString(LangText(1064)), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                          RECT{0, 0, 0, 0}, this, IDCANCEL);
+    m_cancelButton.SetImage(button.bitmap, button.frames);
+    m_cancelButton.SizeToImage();
+    if (m_cancelButton.width() == 0)  // no skin picture: a plain button of its text's size
+        m_cancelButton.resize(m_cancelButton.fontMetrics().horizontalAdvance(m_cancelButton.text()) + 24, 24);
+    if (const auto& font = GetSkinFont(0).font)
+        m_cancelButton.setFont(*font);
+    m_cancelButton.move(frame.cx - kMargin - m_cancelButton.width(), frame.cy - kBarBottom - m_cancelButton.height());
 }
 
 BOOL CDlgDocConv::OnInitDialog()
@@ -83,7 +109,9 @@ BOOL CDlgDocConv::OnInitDialog()
     const SkinLayoutItem& frame = GetSkinLayout(4129);
     m_progress = new QProgressBar(this);
     platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setGeometry(20, frame.cy - 44, frame.cx - 40, 14);
+    // The bar leaves room for the Cancel button at its right.
+    m_progress->setGeometry(kMargin, frame.cy - kBarBottom - 20,
+                            std::max(40, frame.cx - 3 * kMargin / 2 - kMargin - m_cancelButton.width()), 14);
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 0);  // marquee
     m_progress->show();
@@ -222,6 +250,8 @@ void CDlgDocConv::RefuseNoAllowance(const std::wstring& trouble)
                          kConverterBoxStyle);
     EndOnce(IDCANCEL);
 }
+
+void CDlgDocConv::OnCancel() { OnCommand(IDCANCEL, 0); }
 
 BOOL CDlgDocConv::OnCommand(WPARAM wParam, LPARAM lParam)
 {

@@ -44,6 +44,8 @@ protected:
     void PreInitDialog() override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Esc and the window's close do what Cancel does.
+    void OnCancel() override;
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -69,7 +71,8 @@ private:
     bool m_hwpResult = false;
     bool m_reportTaken = false;
     std::wstring m_leftOut;  // the printed pages left out, as text 1840 names them
-    CGdipButtonStyle m_cancel;
+    CGdipButtonStyle m_cancel;        // the title's close button
+    CGdipButtonStyle m_cancelButton;  // "Cancel" beside the bar
     CStaticColorEx m_message;
     QProgressBar* m_progress = nullptr;
 };

@@ -1,7 +1,9 @@
 // The converter registry, the dialog's channels and the converters that need no real
 // LibreOffice (a stand-in LibreOffice makes the PDF where a document is printed).
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -38,6 +40,9 @@
 #include "testing/OtherAccount.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
+#include "testing/ReviewPictures.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/SkinTables.h"
 
 namespace {
 
@@ -382,6 +387,8 @@ TEST_F(ConvertTest, CancelIsRefusedWhileThePrinterInstallsAndEnterDoesNothing)
     EXPECT_EQ(out.pages.size(), 2u);
 }
 
+// The box shown while a document becomes pages says what it waits for and has a Cancel
+// a person can press: a click on it, or Esc, ends the box and LibreOffice at once.
 TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
 {
     setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
@@ -390,31 +397,59 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
     setenv("FAKE_OFFICE_PIDFILE", pidFile.c_str(), 1);
     UsersPrinter();
     TestFolder::Write(In("report.rtf"), "{\\rtf1 x}");
-    QElapsedTimer clock;
-    int boxes = 0;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
-        if (!dialog) {
-            ++boxes;
-            return IDOK;
-        }
-        while (std::atoi(TestFolder::Read(pidFile).c_str()) <= 0 && dialog->isVisible())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(dialog->GetState(), 2);
-        clock.start();
-        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
-        return IDCANCEL;
-    });
-    DocConversion out;
-    RunDocConversion(platform::FromUtf8(In("report.rtf").string()), {}, out);
-    EXPECT_EQ(out.result, IDCANCEL);
-    EXPECT_LT(clock.elapsed(), 3000);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(boxes, 0) << "a cancelled conversion reports no failure";
-    const int child = std::atoi(TestFolder::Read(pidFile).c_str());
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(Gone(child)) << "LibreOffice's group still runs after the cancel";
-    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+    // The board's skin, as the board library sets it up.
+    InitSkinTables(BoardSkinTables());
+    InitSkinResources();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "a click on Cancel");
+        std::filesystem::remove(pidFile);
+        QElapsedTimer clock;
+        int boxes = 0;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) -> int {
+            auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
+            if (!dialog) {
+                ++boxes;
+                return IDOK;
+            }
+            while (std::atoi(TestFolder::Read(pidFile).c_str()) <= 0 && dialog->isVisible())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(dialog->GetState(), 2);
+            // What a person sees: the words and the Cancel, whole inside the box.
+            QWidget* words = platform::GetDlgItem(dialog, 0xFFFF);
+            EXPECT_TRUE(words && words->isVisible());
+            EXPECT_FALSE(dialog->GetMessageText().isEmpty());
+            auto* close = dynamic_cast<QAbstractButton*>(platform::GetDlgItem(dialog, CDlgDocConv::kCancelCommand));
+            auto* cancel = dynamic_cast<QAbstractButton*>(platform::GetDlgItem(dialog, IDCANCEL));
+            EXPECT_TRUE(close && cancel);
+            if (!close || !cancel)
+                return IDCANCEL;
+            for (QAbstractButton* button : {close, cancel}) {
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_FALSE(button->geometry().isEmpty());
+                EXPECT_TRUE(dialog->rect().contains(button->geometry()));
+            }
+            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+            SaveForReview(dialog->grab(), escape ? "convert-box-esc.png" : "convert-box.png", "slatehall-convert");
+            clock.start();
+            if (escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(dialog->isVisible()) << "the box did not end on it";
+            return IDCANCEL;
+        });
+        DocConversion out;
+        RunDocConversion(platform::FromUtf8(In("report.rtf").string()), {}, out);
+        EXPECT_EQ(out.result, IDCANCEL);
+        EXPECT_LT(clock.elapsed(), 3000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, 0) << "a cancelled conversion reports no failure";
+        const int child = std::atoi(TestFolder::Read(pidFile).c_str());
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(Gone(child)) << "LibreOffice's group still runs after the cancel";
+        EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+    }
 }
 
 TEST_F(ConvertTest, HungLibreOfficeIsKilledAndTheDialogEnds)
