@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
-#include <cstdio>
 
 #include "markscan/OwedRollbacks.h"
 #include "platform/FileOps.h"
+#include "platform/Fnv1a.h"
 #include "platform/Format.h"
 #include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
@@ -33,17 +32,7 @@ std::wstring KeyText(const AttemptKey& attempt)
 
 // The file name: a 64-bit FNV-1a hash of the key in hex, short whatever the member id
 // holds. The content tells the attempt for sure.
-std::string FileName(const AttemptKey& attempt)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const unsigned char c : platform::ToUtf8(KeyText(attempt))) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    char name[24];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return name;
-}
+std::string FileName(const AttemptKey& attempt) { return platform::Fnv1aHex(platform::ToUtf8(KeyText(attempt))); }
 
 bool SyncFolder(const std::string& folder)
 {

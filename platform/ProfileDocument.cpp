@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/Fnv1a.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
@@ -103,7 +104,6 @@ bool IsAscii(View<Unit> s)
 
 wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::uint64_t kSectionSeed = 1469598103934665603ull;
 
 std::uint64_t KeySeed(std::size_t section) { return kSectionSeed ^ (section * 0x9E3779B97F4A7C15ull + 1); }
@@ -118,7 +118,7 @@ std::uint32_t Mix(std::uint64_t h)
 
 std::uint32_t HashFolded(std::wstring_view folded, std::uint64_t h)
 {
-    for (wchar_t c : folded) h = (h ^ static_cast<std::uint32_t>(c)) * kFnvPrime;
+    for (wchar_t c : folded) h = Fnv1aStep(h, static_cast<std::uint32_t>(c));
     return Mix(h);
 }
 
@@ -127,7 +127,7 @@ std::uint32_t HashName(View<Unit> name, std::uint64_t h)
 {
     if (!IsAscii(name))
         return HashFolded(FoldNoCase(Widen(name)), h);
-    for (Unit c : name) h = (h ^ static_cast<std::uint32_t>(FoldAscii(static_cast<wchar_t>(c)))) * kFnvPrime;
+    for (Unit c : name) h = Fnv1aStep(h, static_cast<std::uint32_t>(FoldAscii(static_cast<wchar_t>(c))));
     return Mix(h);
 }
 

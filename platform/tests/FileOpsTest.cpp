@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/FileOps.h"
+#include "platform/Fnv1a.h"
 #include "platform/Profile.h"
 #include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
@@ -353,4 +354,14 @@ TEST(ReadRegularFile, OnlyARegularFileIsReadAndNothingHoldsTheOpen)
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     ::close(fd);
+}
+
+// The one FNV-1a: names made with it are kept on disks and servers, so its values are
+// those of the published 64-bit FNV-1a, digit for digit.
+TEST(Fnv1a, GivesThePublishedValues)
+{
+    EXPECT_EQ(platform::Fnv1aHex(""), "cbf29ce484222325");
+    EXPECT_EQ(platform::Fnv1aHex("a"), "af63dc4c8601ec8c");
+    EXPECT_EQ(platform::Fnv1aHex("foobar"), "85944171f73967e8");
+    EXPECT_EQ(platform::Fnv1a("bar", platform::Fnv1a("foo")), platform::Fnv1a("foobar"));
 }
