@@ -63,7 +63,8 @@ bool NoOtherAccountMoves(const std::string& path, std::optional<uid_t> account, 
             continue;  // "//"
         struct stat st{};
         if (::lstat(next.c_str(), &st) != 0) {
-            if (errno != ENOENT) {
+            // Not there (or a file stands where a folder would be: nothing can be there).
+            if (errno != ENOENT && errno != ENOTDIR) {
                 why = next + " cannot be looked at: " + ErrorText(errno);
                 return false;
             }

@@ -61,6 +61,8 @@ TEST(AccountFolders, WhoCanMoveAFolderByOneRule)
     } kCases[] = {
         {"below root's folder", Made(root.Path(), "root", 0755, 0, 0) / "run", kPerson, true, ""},
         {"a file in root's folder", root / "file-holder" / "file", kPerson, true, ""},
+        {"below a file in root's folder (it cannot be there)", root / "file-holder" / "file" / "run", kPerson, true,
+         ""},
         {"the person's own folder", own, kPerson, true, ""},
         {"two below the person's own, not there yet", own / "a" / "b", kPerson, true, ""},
         {"the person's own folder, root alone trusted", own, std::nullopt, false, "belongs to account 40124, not root"},
