@@ -104,6 +104,12 @@ std::wstring OwnFoldersProblem()
     return {};
 }
 
+std::wstring OwnFoldersRefusal(const std::wstring& who)
+{
+    const std::wstring problem = OwnFoldersProblem();
+    return problem.empty() ? problem : who + L" cannot start: it has no folder of this account's own. " + problem;
+}
+
 std::wstring NamedMutexFolderProblem()
 {
     if (!NamedMutexFolder().empty())

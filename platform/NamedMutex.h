@@ -48,5 +48,10 @@ SUITE_EXPORT std::wstring NamedMutexFolderProblem();
 // does not start, and ends with a non-zero exit (as it does without its lock, with
 // NamedMutexFolderProblem's words).
 SUITE_EXPORT std::wstring OwnFoldersProblem();
+// The words of a program `who` ("The uploader") that does not start for that reason:
+// "<who> cannot start: it has no folder of this account's own. " and OwnFoldersProblem's
+// words; empty when it has its folders. Every program and host that makes folders of a
+// person's says these (platform/ui/StartRefusal.h) and ends with exit code 1.
+SUITE_EXPORT std::wstring OwnFoldersRefusal(const std::wstring& who);
 
 }  // namespace platform

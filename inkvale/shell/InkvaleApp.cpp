@@ -53,8 +53,7 @@ BOOL CInkvaleApp::InitInstance()
     // Without folders of its own that no other account can change (no HOME, a data
     // folder another account may write to) its lock could be split and its files read
     // or replaced: it does not start, says why, and ends with a non-zero exit.
-    if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
-        const std::wstring why = L"The program cannot start: it has no folder of this account's own. " + problem;
+    if (const std::wstring why = platform::OwnFoldersRefusal(L"The program"); !why.empty()) {
         platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
         m_exitCode = 1;
         CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);
