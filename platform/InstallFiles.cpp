@@ -21,7 +21,7 @@ std::string Describe(const std::string& path, const char* what) { return path + 
 
 }  // namespace
 
-std::string InstallFolder()
+std::string TrustedInstallFolder()
 {
     {
         const std::lock_guard<std::mutex> hold(g_overrideLock);
@@ -96,7 +96,7 @@ bool IsInstallFile(const std::string& folder, const std::string& name, std::stri
 
 std::string InstallFile(const std::string& name, std::string& why)
 {
-    const std::string folder = InstallFolder();
+    const std::string folder = TrustedInstallFolder();
     if (!IsInstallFile(folder, name, why))
         return {};
     return (folder == "/" ? std::string() : folder) + "/" + name;

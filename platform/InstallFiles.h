@@ -3,8 +3,9 @@
 // the install could have written. A setting that decides who a person is (the address of
 // the web login page) is read only from such a file.
 //
-// The install folder is the folder of the running program (/proc/self/exe, links
-// resolved): no environment variable, copy or link moves it. ProgramFolder() is not:
+// The trusted install folder is the folder of the running program (/proc/self/exe, links
+// resolved): no environment variable, copy or link moves it, and a setting that decides
+// something may be read from it (by the rules below). ProgramFolder() is not:
 // VARSK_PROGRAM_DIR moves it, as a seam for tests and demo runs of the files that decide
 // nothing for anyone (pictures, skins, helper programs run as the person).
 //
@@ -30,8 +31,8 @@
 namespace platform {
 
 // The folder of the running program, without a trailing slash; empty when it cannot be
-// found.
-SUITE_EXPORT std::string InstallFolder();
+// found. The only folder a setting that decides something may be read from.
+SUITE_EXPORT std::string TrustedInstallFolder();
 
 // The path of the install's file `name` (a plain name) when it counts as the install's
 // (the rules above); empty when it does not or is not there. `why` says why an existing

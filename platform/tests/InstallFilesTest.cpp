@@ -39,13 +39,13 @@ TEST(InstallFiles, TheInstallFolderIsTheRunningProgramsWhateverTheEnvironmentSay
     const std::string own = fs::read_symlink("/proc/self/exe", error).parent_path().string();
     ASSERT_FALSE(error);
     ::setenv("VARSK_PROGRAM_DIR", "/tmp/mine", 1);
-    EXPECT_EQ(platform::InstallFolder(), own);
+    EXPECT_EQ(platform::TrustedInstallFolder(), own);
     EXPECT_EQ(platform::ProgramFolder(), "/tmp/mine");
     ::unsetenv("VARSK_PROGRAM_DIR");
     platform::SetInstallFolderForTests("/opt/install/");
-    EXPECT_EQ(platform::InstallFolder(), "/opt/install");
+    EXPECT_EQ(platform::TrustedInstallFolder(), "/opt/install");
     platform::SetInstallFolderForTests({});
-    EXPECT_EQ(platform::InstallFolder(), own);
+    EXPECT_EQ(platform::TrustedInstallFolder(), own);
 }
 
 // Each form of the settings file and of the folders above it. Only what root wrote, where
