@@ -124,10 +124,6 @@ bool OwnPrivateFolder(const std::string& path, std::string& why)
     return NoOtherAccountMoves(path, ::geteuid(), why);
 }
 
-namespace {
-
-// `shared` made when missing and used where this account may (the rule in the header);
-// `why` says why not.
 bool UsableSharedFolder(const std::string& shared, std::string& why)
 {
     if (LiesInOwnFolder(shared)) {
@@ -168,8 +164,6 @@ bool UsableSharedFolder(const std::string& shared, std::string& why)
     }
     return true;
 }
-
-}  // namespace
 
 SharedOrOwn SharedOrOwnFolder(const std::string& shared, const std::string& own)
 {

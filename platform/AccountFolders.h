@@ -55,6 +55,10 @@ SUITE_EXPORT bool NoOtherAccountMoves(const std::string& path);
 // other account can move it from; false with `why` where that cannot be had.
 SUITE_EXPORT bool OwnPrivateFolder(const std::string& path, std::string& why);
 
+// Whether the shared folder `shared` may be used (made when missing, the rule above);
+// `why` says why not. Where it may not, the person's own serves (OwnPrivateFolder).
+SUITE_EXPORT bool UsableSharedFolder(const std::string& shared, std::string& why);
+
 // The folder to use for what every account's runs share (the rule above).
 struct SharedOrOwn {
     std::string folder;  // empty: neither can be had
