@@ -8,7 +8,7 @@ namespace markscan {
 
 std::wstring MarkscanSettingsFile()
 {
-    return platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/Markscan.ini";
+    return platform::SpecialFolderW(platform::Folder::CommonSettings) + L"/Markscan.ini";
 }
 
 std::wstring ShippedSettingsFile()

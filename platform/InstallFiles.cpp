@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+
+#include "platform/AccountFolders.h"
 
 namespace platform {
 namespace {
@@ -16,12 +19,9 @@ std::string g_override;
 
 std::string Describe(const std::string& path, const char* what) { return path + " " + what; }
 
-// Whether `owner` may have written the install's files.
-bool Trusted(uid_t owner, uid_t installOwner) { return owner == 0 || owner == installOwner; }
-
 }  // namespace
 
-std::string InstallFolder()
+std::string TrustedInstallFolder()
 {
     {
         const std::lock_guard<std::mutex> hold(g_overrideLock);
@@ -44,7 +44,7 @@ void SetInstallFolderForTests(const std::string& folder)
         g_override.pop_back();
 }
 
-bool IsInstallFile(const std::string& folder, const std::string& name, uid_t account, std::string& why)
+bool IsInstallFile(const std::string& folder, const std::string& name, std::string& why)
 {
     why.clear();
     if (folder.empty() || folder.front() != '/') {
@@ -62,66 +62,42 @@ bool IsInstallFile(const std::string& folder, const std::string& name, uid_t acc
             why = file + " cannot be looked at: " + std::strerror(errno);
         return false;
     }
-    struct stat top {};
-    if (::lstat(folder.c_str(), &top) != 0) {
-        why = folder + " cannot be looked at: " + std::strerror(errno);
-        return false;
-    }
-    const uid_t installOwner = top.st_uid;
-    // A program folder of the running person's own is their copy or build: whatever it
-    // holds they wrote, and it decides nothing the install decides.
-    if (installOwner != 0 && installOwner == account) {
-        why = Describe(folder, "belongs to the account running the program (a copy or build of its own), not to the install");
-        return false;
-    }
     if (!S_ISREG(st.st_mode)) {
         why = Describe(file, S_ISLNK(st.st_mode) ? "is a link" : "is not a plain file");
         return false;
     }
-    if (!Trusted(st.st_uid, installOwner)) {
-        why = file + " belongs to account " + std::to_string(st.st_uid) + ", neither root nor the install's owner";
+    if (!IsMachineRoot(st.st_uid)) {
+        why = file + " belongs to account " + std::to_string(st.st_uid) + ", not to root" +
+              (st.st_uid == 0 ? " (uid 0 of a user namespace of an account's own)" : "");
         return false;
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         why = Describe(file, "may be written by other accounts");
         return false;
     }
-    // The install folder and every folder above it: only root or the install's owner may
-    // change what they hold (a folder above with the sticky bit lets no one else rename
-    // what lies in it).
-    std::filesystem::path at(folder);
-    for (bool first = true;; first = false) {
-        const std::string shown = at.string();
-        struct stat level {};
-        if (::lstat(shown.c_str(), &level) != 0) {
-            why = shown + " cannot be looked at: " + std::strerror(errno);
-            return false;
-        }
-        if (S_ISLNK(level.st_mode) || !S_ISDIR(level.st_mode)) {
-            why = Describe(shown, "is a link or no folder");
-            return false;
-        }
-        if (!Trusted(level.st_uid, installOwner)) {
-            why = shown + " belongs to account " + std::to_string(level.st_uid) +
-                  ", neither root nor the install's owner";
-            return false;
-        }
-        const bool othersWrite = (level.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-        if (othersWrite && (first || (level.st_mode & S_ISVTX) == 0)) {
-            why = Describe(shown, "may be written by other accounts");
-            return false;
-        }
-        if (at == at.root_path() || !at.has_parent_path())
-            break;
-        at = at.parent_path();
+    // The install folder as the kernel names the running program's: a name through a
+    // link is someone's name for it.
+    struct stat top {};
+    char* real = ::realpath(folder.c_str(), nullptr);
+    const bool asItIs = real && folder == real && ::lstat(folder.c_str(), &top) == 0 && S_ISDIR(top.st_mode);
+    std::free(real);
+    if (!asItIs) {
+        why = Describe(folder, "is a link or no folder, or lies through a link");
+        return false;
     }
-    return true;
+    // What the install folder holds is the install's alone: no other account may add to
+    // it, sticky or not.
+    if ((top.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        why = Describe(folder, "may be written by other accounts");
+        return false;
+    }
+    return NoOtherAccountMoves(folder, std::nullopt, why);
 }
 
 std::string InstallFile(const std::string& name, std::string& why)
 {
-    const std::string folder = InstallFolder();
-    if (!IsInstallFile(folder, name, ::geteuid(), why))
+    const std::string folder = TrustedInstallFolder();
+    if (!IsInstallFile(folder, name, why))
         return {};
     return (folder == "/" ? std::string() : folder) + "/" + name;
 }

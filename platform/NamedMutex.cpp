@@ -5,14 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "platform/FileOps.h"
+#include "platform/AccountFolders.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -23,61 +22,12 @@ namespace platform {
 
 namespace {
 
-// Whether an account of `uid` is this one or root, which every account trusts.
-bool Trusted(uid_t uid) { return uid == 0 || uid == geteuid(); }
-
-// Whether no other account can move or replace what `path` names, whether it is there
-// yet or not: every link on the way is this account's or root's, and every folder above
-// it (as the links lead) is this account's or root's, with none that another account
-// may write to unless it is sticky (then it may not rename or remove this account's
-// entries), a folder writable by this account's own group excepted.
-bool NoOtherAccountMoves(const std::string& path)
-{
-    if (path.empty() || path.front() != '/')
-        return false;
-    // The links of the path as written, down to the first name that is not there.
-    std::string there = "/";
-    for (std::size_t start = 1; start < path.size();) {
-        const std::size_t slash = std::min(path.find('/', start), path.size());
-        const std::string next = (there == "/" ? there : there + "/") + path.substr(start, slash - start);
-        start = slash + 1;
-        if (next.size() == there.size() + 1)
-            continue;  // "//"
-        struct stat st{};
-        if (lstat(next.c_str(), &st) != 0) {
-            if (errno != ENOENT)
-                return false;
-            break;
-        }
-        if (S_ISLNK(st.st_mode) && !Trusted(st.st_uid))
-            return false;
-        there = next;
-    }
-    // The folders that hold what is there, as the links lead.
-    char* real = ::realpath(there.c_str(), nullptr);
-    if (!real)
-        return false;
-    std::string folder = real;
-    std::free(real);
-    for (;;) {
-        struct stat st{};
-        if (stat(folder.c_str(), &st) != 0 || !Trusted(st.st_uid))
-            return false;
-        const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid());
-        if (S_ISDIR(st.st_mode) && othersWrite && (st.st_mode & S_ISVTX) == 0)
-            return false;
-        if (folder == "/")
-            return true;
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == 0 ? "/" : folder.substr(0, slash);
-    }
-}
-
 // `path` made this account's alone (0700, no link), in a place no other account can
-// move it from; empty where that cannot be had.
+// move it from (platform/AccountFolders.h); empty where that cannot be had.
 std::string OwnFolder(const std::string& path)
 {
-    return NoOtherAccountMoves(path) && CreatePrivateFolder(path) && NoOtherAccountMoves(path) ? path : std::string();
+    std::string why;
+    return OwnPrivateFolder(path, why) ? path : std::string();
 }
 
 // Whether this account's own folders are given: HOME, or each of them by its own
@@ -89,7 +39,7 @@ bool HomeKnown()
         const char* value = std::getenv(name);
         return value && *value;
     };
-    return set("HOME") || (set("VARSK_LOCAL_APPDATA") || set("XDG_DATA_HOME")) && set("VARSK_DOCUMENTS");
+    return set("HOME") || ((set("VARSK_LOCAL_APPDATA") || set("XDG_DATA_HOME")) && set("VARSK_DOCUMENTS"));
 }
 
 // The folder used when the shared temporary folder's name is not ours: in the account's
@@ -152,6 +102,12 @@ std::wstring OwnFoldersProblem()
                            FromUtf8(folder).c_str());
     }
     return {};
+}
+
+std::wstring OwnFoldersRefusal(const std::wstring& who)
+{
+    const std::wstring problem = OwnFoldersProblem();
+    return problem.empty() ? problem : who + L" cannot start: it has no folder of this account's own. " + problem;
 }
 
 std::wstring NamedMutexFolderProblem()

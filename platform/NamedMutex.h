@@ -6,10 +6,9 @@
 // process, also when that process crashes. Another account can make /tmp/varsk-<uid>
 // first; then, and from then on, the folder is "varsk-run-<computer>" in the account's
 // local data folder (never when HOME is not set: that folder would be under /tmp). A
-// folder counts only where no other account can move it: this account's, 0700, no link,
-// and every folder above it this account's or root's, and writable by no other account
-// unless sticky. The message channel's sockets and the shared sections live in the
-// same folder.
+// folder counts only where no other account can move it (platform/AccountFolders.h):
+// this account's, 0700, no link. The message channel's sockets and the shared sections
+// live in the same folder.
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -49,5 +48,10 @@ SUITE_EXPORT std::wstring NamedMutexFolderProblem();
 // does not start, and ends with a non-zero exit (as it does without its lock, with
 // NamedMutexFolderProblem's words).
 SUITE_EXPORT std::wstring OwnFoldersProblem();
+// The words of a program `who` ("The uploader") that does not start for that reason:
+// "<who> cannot start: it has no folder of this account's own. " and OwnFoldersProblem's
+// words; empty when it has its folders. Every program and host that makes folders of a
+// person's says these (platform/ui/StartRefusal.h) and ends with exit code 1.
+SUITE_EXPORT std::wstring OwnFoldersRefusal(const std::wstring& who);
 
 }  // namespace platform

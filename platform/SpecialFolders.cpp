@@ -1,10 +1,14 @@
 #include "platform/SpecialFolders.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
+#include "platform/AccountFolders.h"
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 
@@ -42,6 +46,26 @@ bool WritableFolder(const std::string& path)
     return CreateFolderChain(path) && access(path.c_str(), W_OK) == 0;
 }
 
+std::mutex g_machineLock;
+std::string g_machineOverride;
+
+// The machine's folder of data shared by every account.
+std::string MachineSharedFolder()
+{
+    const std::lock_guard<std::mutex> hold(g_machineLock);
+    return g_machineOverride.empty() ? std::string("/var/lib/varsk") : g_machineOverride;
+}
+
+// Whether the install's settings may be read from `path`: a folder that root holds and no
+// other account can move (nor what lies in it), and this account may read and enter.
+bool SettingsFolder(const std::string& path)
+{
+    std::string why;
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), R_OK | X_OK) == 0 &&
+           NoOtherAccountMoves(path, std::nullopt, why);
+}
+
 }  // namespace
 
 std::string SpecialFolder(Folder which)
@@ -58,7 +82,12 @@ std::string SpecialFolder(Folder which)
     }
     case Folder::CommonAppData: {
         if (auto v = Env("VARSK_COMMON_APPDATA"); !v.empty()) return StripSlash(v);
-        if (WritableFolder("/var/lib/varsk")) return "/var/lib/varsk";
+        if (const std::string machine = MachineSharedFolder(); WritableFolder(machine)) return machine;
+        return SpecialFolder(Folder::LocalAppData);
+    }
+    case Folder::CommonSettings: {
+        if (auto v = Env("VARSK_COMMON_APPDATA"); !v.empty()) return StripSlash(v);
+        if (const std::string machine = MachineSharedFolder(); SettingsFolder(machine)) return machine;
         return SpecialFolder(Folder::LocalAppData);
     }
     case Folder::Program:
@@ -77,6 +106,12 @@ std::string SpecialFolder(Folder which)
 }
 
 std::wstring SpecialFolderW(Folder which) { return FromUtf8(SpecialFolder(which)); }
+
+void SetMachineSharedFolderForTests(const std::string& folder)
+{
+    const std::lock_guard<std::mutex> hold(g_machineLock);
+    g_machineOverride = StripSlash(folder);
+}
 
 std::string ProgramFolder()
 {

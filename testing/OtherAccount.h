@@ -4,6 +4,8 @@
 // become another account; any other gets nullopt and the caller skips the check.
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,25 @@ inline bool BecomeAccount(uid_t account)
 {
     return ::setgroups(0, nullptr) == 0 && ::setresgid(account, account, account) == 0 &&
            ::setresuid(account, account, account) == 0;
+}
+
+// Makes this process `account` (as BecomeAccount does) and then uid 0 of a user namespace
+// of that account's own, with a mount namespace of its own, as `unshare -Urm` run by the
+// account makes it: false where it could not. For a forked child.
+inline bool BecomeAccountInOwnUserNamespace(uid_t account)
+{
+    if (!BecomeAccount(account))
+        return false;
+    // A process that changed its account may not write its own uid_map until it says so.
+    ::prctl(PR_SET_DUMPABLE, 1);
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    const std::string map = "0 " + std::to_string(account) + " 1\n";
+    const int fd = ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC);
+    const bool mapped = fd >= 0 && ::write(fd, map.data(), map.size()) == static_cast<ssize_t>(map.size());
+    if (fd >= 0)
+        ::close(fd);
+    return mapped && ::geteuid() == 0;
 }
 
 // What `act` answers when a forked child that became the account "nobody" runs it;

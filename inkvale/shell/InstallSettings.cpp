@@ -19,7 +19,7 @@ std::wstring ShippedInkvaleSettingsFile() { return platform::FromUtf8(platform::
 
 std::wstring InkvaleSettingsFile()
 {
-    return platform::SpecialFolderW(platform::Folder::CommonAppData) + kSettingsName;
+    return platform::SpecialFolderW(platform::Folder::CommonSettings) + kSettingsName;
 }
 
 bool IsWebLoginAddress(const std::wstring& address)

@@ -146,7 +146,7 @@ int StorageServerPort()
     const std::wstring shipped =
         platform::ReadProfileString(platform::FromUtf8(platform::ProgramFolder()) + kName, L"SERVER", L"StoragePort");
     const std::wstring value = platform::ReadProfileString(
-        platform::SpecialFolderW(platform::Folder::CommonAppData) + kName, L"SERVER", L"StoragePort", shipped);
+        platform::SpecialFolderW(platform::Folder::CommonSettings) + kName, L"SERVER", L"StoragePort", shipped);
     const std::wstring_view text = Trimmed(value);
     if (text.empty() || text.size() > 5 || text.find_first_not_of(L"0123456789") != std::wstring_view::npos)
         return kStoragePort;

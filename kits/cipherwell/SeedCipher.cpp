@@ -70,7 +70,7 @@ int HexValue(wchar_t ch)
 
 std::optional<SeedKey> ReadKeySetting()
 {
-    const std::wstring file = platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/Cipherwell/cipherwell.ini";
+    const std::wstring file = platform::SpecialFolderW(platform::Folder::CommonSettings) + L"/Cipherwell/cipherwell.ini";
     const std::wstring hex = platform::ReadProfileString(file, L"SEED", L"Key");
     if (hex.size() != 2 * std::tuple_size_v<SeedKey>)
         return std::nullopt;

@@ -1,15 +1,13 @@
 // The conversions' shared allowance (ConversionAllowance.h).
 #include "kits/docrender/ConversionAllowance.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/FileOps.h"
+#include "platform/AccountFolders.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 
@@ -44,28 +42,16 @@ std::string AllowanceLedgerFolder()
 {
     const char* common = std::getenv("VARSK_COMMON_APPDATA");
     const std::string shared = std::string(common && *common ? common : "/var/lib/varsk") + kLedgerFolderName;
-    // In the person's own folder it is theirs alone, whatever a shared one would be.
-    if (platform::LiesInOwnFolder(shared))
-        return OwnLedgerFolder();
-    struct stat st{};
-    if (::lstat(shared.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
-        return shared;  // there (or not to be looked into): the allowance checks it and says why
-    // Missing: made here when the shared data folder lets this user (root, or a private
-    // folder of the tests and runs), else the user's own.
-    platform::CreateFolderChain(fs::path(shared).parent_path().string());
-    if (::mkdir(shared.c_str(), 0700) == 0) {
-        ::chmod(shared.c_str(), 01777);
-        return shared;
-    }
-    const int error = errno;
-    if (error == EEXIST)
-        return shared;
     const std::string own = OwnLedgerFolder();
-    platform::LogWriteln(TRUE,
-                         L"ConversionShare: %hs is missing and cannot be made (%hs): this user's conversions count "
-                         L"alone in %hs; the install step (scripts/install-shared) makes it for every user",
-                         shared.c_str(), std::strerror(error), own.c_str());
-    return own;
+    // The shared sticky folder, or else the person's own (platform/AccountFolders.h). Where
+    // neither can be had, the person's own is named all the same: the allowance says why.
+    const platform::SharedOrOwn use = platform::SharedOrOwnFolder(shared, own);
+    if (!use.shared)
+        platform::LogWriteln(TRUE,
+                             L"ConversionShare: %hs: this user's conversions count alone in %hs; the install step "
+                             L"(scripts/install-shared) makes the shared folder for every user",
+                             use.why.c_str(), own.c_str());
+    return use.shared ? shared : own;
 }
 
 ConversionShare::ConversionShare(const std::string& folder)

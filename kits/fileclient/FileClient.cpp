@@ -490,7 +490,7 @@ private:
         if (user.empty()) {
             // The account of the file server lives in the kit's settings, not in code.
             const std::wstring settings =
-                platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/FileClient/fileclient.ini";
+                platform::SpecialFolderW(platform::Folder::CommonSettings) + L"/FileClient/fileclient.ini";
             user = platform::ReadProfileString(settings, L"Account", L"User");
             password = platform::ReadProfileString(settings, L"Account", L"Password");
         }

@@ -69,7 +69,7 @@ bool IsPlainHost(std::wstring_view host)
 std::string ConfiguredUrl()
 {
     const std::wstring override =
-        platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/" REELGATE_NAME L"/gate.ini";
+        platform::SpecialFolderW(platform::Folder::CommonSettings) + L"/" REELGATE_NAME L"/gate.ini";
     const std::wstring shipped = platform::SpecialFolderW(platform::Folder::Program) + L"/" REELGATE_NAME L".ini";
     std::wstring url = platform::ReadProfileString(override, L"Gate", L"URL");
     if (url.empty())

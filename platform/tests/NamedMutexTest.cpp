@@ -122,7 +122,8 @@ TEST(NamedMutex, AnotherAccountsTmpFolderSendsTheLocksHome)
 // The runtime folder counts only where no other account can move it: a folder above it
 // that another account owns or may write to (not sticky), or a link of another account on
 // the way, could swap it for one of theirs while a program runs, and a second program would
-// then lock in another folder than the first. The folder itself is this account's, 0700.
+// then lock in another folder than the first; so could another account of this account's
+// own group, where the group may write. The folder itself is this account's, 0700.
 TEST(NamedMutex, ARuntimeFolderThatAnotherAccountCanMoveIsRefused)
 {
     if (::geteuid() != 0)
@@ -138,6 +139,7 @@ TEST(NamedMutex, ARuntimeFolderThatAnotherAccountCanMoveIsRefused)
     };
     const fs::path others = made("others", 0755, kOtherAccount);
     const fs::path open = made("open", 0777, 0);
+    const fs::path group = made("group", 0775, 0);  // root's group: this process's own
     const fs::path sticky = made("sticky", 01777, 0);
     const fs::path own = made("own", 0755, 0);
     fs::create_directory_symlink(own, folder / "others-link");
@@ -150,6 +152,8 @@ TEST(NamedMutex, ARuntimeFolderThatAnotherAccountCanMoveIsRefused)
     } cases[] = {
         {"below another account's folder", others / "run", false},
         {"below a folder every account may write to", open / "run", false},
+        // Another account may share this account's primary group.
+        {"below a folder this account's own group may write to", group / "run", false},
         {"two below another account's folder", others / "deeper" / "run", false},
         {"through another account's link", folder / "others-link" / "run", false},
         {"below a sticky folder", sticky / "run", true},

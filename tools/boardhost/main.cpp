@@ -23,12 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/StartRefusal.h"
 #include "tools/boardhost/BoardHostWindow.h"
 #include "tools/hostscript/HostScript.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // It keeps a person's files and locks in their own folders: without folders of this
+    // account's own it makes nothing, says why and ends with exit code 1.
+    if (platform::RefuseStartWithoutOwnFolders(L"The board host"))
+        return 1;
     std::vector<std::string> scripts;
     std::string screenshot;
     bool stay = false;

@@ -21,6 +21,7 @@
 #include "planiform/PlaniformSkin.h"
 #include "platform/Locale.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/StartRefusal.h"
 #include "testing/PumpEvents.h"
 #include "tools/ggbpagehost/PageHostWindow.h"
 #include "uikit/Language.h"
@@ -84,6 +85,10 @@ bool RunStep(PageHostWindow& window, const QString& step)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // It keeps a person's files and locks in their own folders: without folders of this
+    // account's own it makes nothing, says why and ends with exit code 1.
+    if (platform::RefuseStartWithoutOwnFolders(L"The geometry page host"))
+        return 1;
     const std::optional<Options> options = ParseArguments(app.arguments());
     if (!options) {
         std::fprintf(stderr, "usage: ggbpagehost [--web-host HOST] [--open FILE.ggb] [--save FILE.ggb] "

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ui/StartRefusal.h"
 #include "tools/glasshost/GlassHostWindow.h"
 #include "tools/hostscript/HostScript.h"
 
@@ -37,6 +38,10 @@ int Usage()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // It keeps a person's files and locks in their own folders: without folders of this
+    // account's own it makes nothing, says why and ends with exit code 1.
+    if (platform::RefuseStartWithoutOwnFolders(L"The desktop board host"))
+        return 1;
     std::string script;
     std::string screenshot;
     bool stay = false;

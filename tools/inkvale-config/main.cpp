@@ -1,5 +1,6 @@
 // inkvale-config: shows what the main program makes of a switch line, and with --save
-// writes the user's client.yol as the main program does at start.
+// writes the user's client.yol as the main program does at start (where the person has
+// folders of their own: else it says why, makes nothing and ends with exit code 1).
 //
 //   inkvale-config [--save] /UID:kim /SIP:10.1.1.1 /MQN:5 ...
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/SwitchLine.h"
+#include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -93,6 +95,12 @@ int main(int argc, char** argv)
 
     if (!save)
         return 0;
+    // The file goes in the person's own folders: without folders of this account's own
+    // (no HOME, or a folder another account can change) nothing is made.
+    if (const std::wstring why = platform::OwnFoldersRefusal(L"inkvale-config"); !why.empty()) {
+        std::fprintf(stderr, "%s\n", platform::ToUtf8(why).c_str());
+        return 1;
+    }
     InitUserFolders(config);
     const std::string file = platform::ToUtf8(EscapeControls(config.m_szConfigFile));
     if (!SaveConfig(config)) {

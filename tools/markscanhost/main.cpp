@@ -57,6 +57,7 @@
 #include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/StartRefusal.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
 #include "testing/ClassroomServer.h"
@@ -448,6 +449,10 @@ int main(int argc, char** argv)
 {
     RenderOffScreen(argc, argv);
     QApplication app(argc, argv);
+    // It keeps a person's files and locks in their own folders: without folders of this
+    // account's own it makes nothing, says why and ends with exit code 1.
+    if (platform::RefuseStartWithoutOwnFolders(L"The answer-sheet host"))
+        return 1;
     const std::optional<Options> parsed = ParseArguments(QApplication::arguments());
     if (!parsed) {
         std::fprintf(stderr,

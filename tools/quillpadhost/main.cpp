@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ui/StartRefusal.h"
 #include "tools/hostscript/HostScript.h"
 #include "tools/quillpadhost/QuillpadHostWindow.h"
 
@@ -33,6 +34,10 @@ int Usage()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // It keeps a person's files and locks in their own folders: without folders of this
+    // account's own it makes nothing, says why and ends with exit code 1.
+    if (platform::RefuseStartWithoutOwnFolders(L"The writing board host"))
+        return 1;
     QuillpadHostOptions options;
     std::string script;
     std::string screenshot;

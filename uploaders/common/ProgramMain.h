@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ModuleLog.h"
 #include "platform/NamedMutex.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/StartRefusal.h"
 
 template <typename Program>
 int RunUploaderProgram(int argc, char** argv)
@@ -24,12 +24,8 @@ int RunUploaderProgram(int argc, char** argv)
         arguments.push_back(platform::FromUtf8(argv[i]));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
-        const std::wstring why = L"The uploader cannot start: it has no folder of this account's own. " + problem;
-        platform::LogWriteln(FALSE, L"RunUploaderProgram => %s", why.c_str());
-        platform::MessageBox(nullptr, why, L"", MB_ICONSTOP);
+    if (platform::RefuseStartWithoutOwnFolders(L"The uploader"))
         return 1;
-    }
     Program program;
     program.InitInstance(arguments);
     if constexpr (requires { program.ExitCode(); })

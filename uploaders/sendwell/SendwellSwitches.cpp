@@ -49,7 +49,7 @@ int InstalledFileServerPort()
 {
     constexpr const wchar_t* kName = L"/Sendwell.ini";
     std::wstring text = TrimBlanks(platform::ReadProfileString(
-        platform::SpecialFolderW(platform::Folder::CommonAppData) + kName, L"FileServer", L"Port"));
+        platform::SpecialFolderW(platform::Folder::CommonSettings) + kName, L"FileServer", L"Port"));
     if (text.empty())
         text = TrimBlanks(platform::ReadProfileString(platform::SpecialFolderW(platform::Folder::Program) + kName,
                                                       L"FileServer", L"Port"));

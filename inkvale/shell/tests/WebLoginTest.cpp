@@ -285,8 +285,9 @@ TEST_F(WebLoginTest, APersonsOwnLoginPageIsNeverAsked)
 // A person sets VARSK_PROGRAM_DIR and VARSK_COMMON_APPDATA to folders of their own whose
 // Inkvale.ini names a page of theirs (on this computer, so that the address alone would
 // be asked): the frame loads the install's page, and where the install names none, no web
-// login is offered. A settings file in the install folder that another account owns, or a
-// link there to a settings file of root's, is not the install's either.
+// login is offered. A settings file in the install folder that another account owns, a
+// link there to a settings file of root's, or root's file in a program folder of another
+// account (a copy it placed in /tmp), is not the install's either.
 TEST_F(WebLoginTest, OnlyTheRunningProgramsOwnSettingsNameThePage)
 {
     const std::wstring mine = L"http://127.0.0.1:" + std::to_wstring(Server().WebPort()) + L"/mine.html";
@@ -318,6 +319,9 @@ TEST_F(WebLoginTest, OnlyTheRunningProgramsOwnSettingsNameThePage)
              fs::remove(file);
              fs::create_symlink(rootsElsewhere, file);
          }},
+        // A copy of the program another account placed: root's file in its folder.
+        {"root's file in another account's program folder",
+         [&] { ASSERT_EQ(::chown(install.Path().c_str(), kOtherAccount, kOtherAccount), 0); }},
     };
     StderrCapture log;
     for (const auto& [form, make] : kNotTheInstalls) {
@@ -336,6 +340,7 @@ TEST_F(WebLoginTest, OnlyTheRunningProgramsOwnSettingsNameThePage)
         EXPECT_EQ(login.DoModal(), IDCANCEL);
         EXPECT_FALSE(offered);
     }
+    ASSERT_EQ(::chown(install.Path().c_str(), 0, 0), 0);
     // Why a file there is not taken is said.
     const std::string said = log.Stop();
     EXPECT_NE(said.find(file.string() + " belongs to account " + std::to_string(kOtherAccount)), std::string::npos)

@@ -19,6 +19,7 @@
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "platform/AccountFolders.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/HeldFolder.h"
@@ -106,43 +107,21 @@ bool DeliverReport(HWND target, const std::wstring& report, const PrintOptions& 
 constexpr const char* kJobPrefix = ".job-";
 
 // The folder the jobs' folders go in. The output folder is the computer's, shared by every
-// account: this account's own is made a shared sticky folder (01777), where each account
-// makes its job folders and none can move or remove another's. One of another account
-// that this account cannot write in (0755), or that is open to all without the sticky bit
-// (another account could put a folder of its own in place of this account's job folder),
-// is not used: the person's own "<local data>/LumoraPlusTemp" (0700) serves instead.
-// An output folder that lies in the person's own folder is made 0700, never shared.
+// account: a shared sticky folder where each account makes its job folders and none can
+// move or remove another's, used where no other account can move it and this account may
+// write in it; else the person's own "<local data>/LumoraPlusTemp" (0700) serves
+// (platform/AccountFolders.h holds the rule). Empty where neither can be had.
 fs::path JobParent(const fs::path& shared, const fs::path& own)
 {
-    // An output folder in the person's own folder (the computer has no shared data folder,
-    // and the person's stands in for it, or the settings name one there) is theirs alone.
-    if (platform::LiesInOwnFolder(shared.string())) {
-        if (platform::CreatePrivateFolder(shared.string()))
-            return shared;
-        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's output folder %hs lies in the person's own "
-                                   L"folder and cannot be made theirs alone", shared.c_str());
+    const platform::SharedOrOwn use = platform::SharedOrOwnFolder(shared.string(), own.string());
+    if (use.folder.empty()) {
+        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer has no folder for its job: %hs", use.why.c_str());
         return {};
     }
-    platform::CreateFolderChain(shared.parent_path().string());
-    if (::mkdir(shared.c_str(), 0700) != 0 && errno != EEXIST)
-        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's output folder %hs cannot be made (%hs)",
-                             shared.c_str(), std::strerror(errno));
-    struct stat st{};
-    if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (st.st_uid == geteuid() && (st.st_mode & 07777) != 01777 && ::chmod(shared.c_str(), 01777) == 0)
-            st.st_mode = (st.st_mode & ~07777) | 01777;
-        const bool othersMayMove = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
-        if (!othersMayMove && ::faccessat(AT_FDCWD, shared.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
-            return shared;
-    }
-    if (own.empty() || !platform::CreatePrivateFolder(own.string())) {
-        platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer has no folder for its job: %hs is not usable, "
-                                   L"%hs cannot be made this account's alone", shared.c_str(), own.c_str());
-        return {};
-    }
-    platform::LogWriteln(FALSE, L"[Slatehall] the virtual printer's jobs go in %hs: %hs is not a shared folder "
-                                L"this account can use", own.c_str(), shared.c_str());
-    return own;
+    if (!use.shared)
+        platform::LogWriteln(FALSE, L"[Slatehall] the virtual printer's jobs go in %hs: %hs", use.folder.c_str(),
+                             use.why.c_str());
+    return use.folder;
 }
 
 // The log's name for the job folders' user.

@@ -92,20 +92,27 @@ std::wstring CopyFolderName(const std::wstring& identity)
     return platform::FormatW(L"%016llx", static_cast<unsigned long long>(hash));
 }
 
+// Whether `st` is a file a page's copy may be: a plain file of this account's with no
+// other name. A hard link shares its text with a file elsewhere (made by this account, or
+// by a program of its own): that text would be offered and sent as a board's page, and
+// a forget would cut the other file's name from the list's folder.
+bool IsPlainOwnFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid(); }
+
 // Whether `page.file` is the copy its entry would have made: the file of its own name in
-// the folder named by what names the page, inside the unsent folder, a plain file reached
-// through no link. The list can be edited by hand or put back from an old copy: a File
-// naming anything else is not this list's to store, nor to delete.
+// the folder named by what names the page, inside the unsent folder, a plain file of this
+// account's alone reached through no link (IsPlainOwnFile). The list can be edited by
+// hand or put back from an old copy: a File naming anything else is not this list's to
+// store, nor to delete.
 bool IsOwnCopy(const std::wstring& folder, const UnsentPage& page)
 {
     if (!platform::IsSafeName(page.serverName) ||
         page.file != folder + L"/" + CopyFolderName(PageIdentity(page)) + L"/" + page.serverName)
         return false;
-    std::error_code error;
-    const std::filesystem::path copy(platform::ToUtf8(page.file));
-    return std::filesystem::symlink_status(copy.parent_path(), error).type() ==
-               std::filesystem::file_type::directory &&
-           std::filesystem::symlink_status(copy, error).type() == std::filesystem::file_type::regular;
+    const std::string copy = platform::ToUtf8(page.file);
+    struct stat above{};
+    struct stat st{};
+    return ::lstat(std::filesystem::path(copy).parent_path().c_str(), &above) == 0 && S_ISDIR(above.st_mode) &&
+           ::lstat(copy.c_str(), &st) == 0 && IsPlainOwnFile(st);
 }
 
 // Whether a board page may go to `serverFolder`: the note and writing trees of the file
@@ -265,7 +272,8 @@ namespace {
 
 // Pages an earlier version kept in the common data folder ("<storage base>Slatehall/Unsent",
 // which every account of the computer reads) are taken over once: each listed page whose
-// copy is a plain file of this system account inside that folder, listed by this account,
+// copy is a plain file of this system account with no other name (IsPlainOwnFile) inside
+// that folder, listed by this account,
 // moves into this account's own folder, listed for the board's user and server (the earlier
 // version named neither), and leaves the old list. Other accounts' pages and entries that
 // name anything else stay where they are, untouched.
@@ -297,7 +305,7 @@ void TakeOverOldUnsentPages(const std::wstring& folder)
                             std::mismatch(oldFolder.begin(), oldFolder.end(), within.begin(), within.end()).first ==
                                 oldFolder.end();
         if (!inside || page.serverName.empty() || page.serverName.find(L'/') != std::wstring::npos ||
-            ::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            ::lstat(copy.c_str(), &st) != 0 || !IsPlainOwnFile(st))
             continue;
         const std::wstring copyFolder = folder + L"/" + CopyFolderName(PageIdentity(page));
         page.file = copyFolder + L"/" + page.serverName;

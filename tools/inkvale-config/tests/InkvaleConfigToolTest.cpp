@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +101,27 @@ TEST_F(InkvaleConfigTool, FileThatCannotBeWrittenFails)
     const ToolRun run = RunTool("/PID:Demo --save");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("could not write"), std::string::npos) << run.output;
+}
+
+// Without HOME the person's own folders are not known (they would fall back under /tmp,
+// where another account may have made /tmp/.local first): the save says why, makes
+// nothing and ends with exit code 1.
+TEST_F(InkvaleConfigTool, WithoutHomeTheSaveSaysWhyAndMakesNothing)
+{
+    const TmpLocalOfAnotherAccount planted;
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    for (const char* name : {"HOME", "VARSK_DOCUMENTS", "VARSK_LOCAL_APPDATA", "XDG_DATA_HOME"})
+        ::unsetenv(name);
+    const ToolRun run = RunTool("/PID:Demo --save");
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("inkvale-config cannot start: it has no folder of this account's own. HOME is not set"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
+    EXPECT_FALSE(fs::exists("/tmp/Documents/Demo")) << "the save went under /tmp";
 }
 
 // A value with a line break cannot add a line to the report: the break is written out

@@ -580,7 +580,7 @@ TEST_F(DocumentOutput, AKeptPageIsOfferedToItsUserOnItsServerAlone)
 
 // The kept-pages list may be edited by hand or put back from an old copy. An entry whose
 // File is not its own copy in the unsent folder (a file elsewhere, a way out through
-// "..", a link in the copy's place), or whose server Folder is not in the note or writing
+// "..", a link or a hard link in the copy's place), or whose server Folder is not in the note or writing
 // trees, is not offered and leaves the list; the file it names is neither stored nor
 // deleted, and a forget of such an entry deletes nothing either.
 TEST_F(DocumentOutput, AKeptPageEntryNamingAnotherFileIsNotOffered)
@@ -627,6 +627,11 @@ TEST_F(DocumentOutput, AKeptPageEntryNamingAnotherFileIsNotOffered)
              fs::remove(platform::ToUtf8(kept.file));
              fs::create_symlink(outside, platform::ToUtf8(kept.file));
          }},
+        {"a hard link in the copy's place", L"\\DocFiles\\_NOTE_\\HANBIT-T01\\",
+         [&](const UnsentPage& kept) {
+             fs::remove(platform::ToUtf8(kept.file));
+             fs::create_hard_link(outside, platform::ToUtf8(kept.file));
+         }},
         {"a server folder outside the note trees", L"\\DocFiles\\Contents\\HANBIT-T01\\",
          [](const UnsentPage&) {}},
         {"a server folder that steps out", L"\\DocFiles\\_NOTE_\\..\\Contents\\", [](const UnsentPage&) {}},
@@ -657,7 +662,7 @@ TEST_F(DocumentOutput, AKeptPageEntryNamingAnotherFileIsNotOffered)
 // Pages an earlier version kept in the common data folder: the first start of a user
 // of this account takes over, once, each page that is this account's own file in that
 // folder (listed for that user and server, the old entry and copy gone); an entry that
-// names a file outside that folder or a link stays as it is, and a later start of
+// names a file outside that folder, a link or a hard link stays as it is, and a later start of
 // another user finds nothing more to take.
 TEST_F(DocumentOutput, PagesKeptInTheOldPlaceAreTakenOverOnceForTheirOwnUser)
 {
@@ -666,6 +671,7 @@ TEST_F(DocumentOutput, PagesKeptInTheOldPlaceAreTakenOverOnceForTheirOwnUser)
     TestFolder::Write(old / "a" / "kim.jpg", "kim's page");
     TestFolder::Write(old / "a" / "secret.txt", "not a page");
     fs::create_symlink(old / "a" / "secret.txt", old / "a" / "linked.jpg");
+    fs::create_hard_link(old / "a" / "secret.txt", old / "a" / "hard.jpg");
     const fs::path outside = fs::path(platform::ToUtf8(GetBoardSettings().storageBase)) / "outside.jpg";
     TestFolder::Write(outside, "outside the old place");
     const auto entry = [](const std::string& section, const fs::path& file, const std::string& name) {
@@ -674,7 +680,8 @@ TEST_F(DocumentOutput, PagesKeptInTheOldPlaceAreTakenOverOnceForTheirOwnUser)
     };
     TestFolder::Write(old / "unsent.ini", entry("one", old / "a" / "kim.jpg", "kim.jpg") +
                                               entry("two", outside, "outside.jpg") +
-                                              entry("three", old / "a" / "linked.jpg", "linked.jpg"));
+                                              entry("three", old / "a" / "linked.jpg", "linked.jpg") +
+                                              entry("four", old / "a" / "hard.jpg", "hard.jpg"));
     BoardSettings& board = GetBoardSettings();
     board.userId = L"HANBIT-T01";
     board.fileServer = L"127.0.0.1:2121";
@@ -688,6 +695,8 @@ TEST_F(DocumentOutput, PagesKeptInTheOldPlaceAreTakenOverOnceForTheirOwnUser)
     EXPECT_EQ(left.find("[one]"), std::string::npos) << left;
     EXPECT_NE(left.find("[two]"), std::string::npos) << left;
     EXPECT_NE(left.find("[three]"), std::string::npos) << left;
+    EXPECT_NE(left.find("[four]"), std::string::npos) << left;
+    EXPECT_TRUE(fs::exists(old / "a" / "hard.jpg")) << "a hard link to another file was taken over";
     EXPECT_EQ(TestFolder::Read(outside), "outside the old place");
     EXPECT_EQ(TestFolder::Read(old / "a" / "secret.txt"), "not a page");
     // Once: another user's start takes nothing more and is offered nothing.
