@@ -73,13 +73,6 @@ bool NoOtherAccountMoves(const std::string& path)
     }
 }
 
-// `path` made this account's alone (0700, no link), in a place no other account can
-// move it from; empty where that cannot be had.
-std::string OwnFolder(const std::string& path)
-{
-    return NoOtherAccountMoves(path) && CreatePrivateFolder(path) && NoOtherAccountMoves(path) ? path : std::string();
-}
-
 // Whether this account's own folders are given: HOME, or each of them by its own
 // variable. Without them the data folders fall back to a folder under /tmp, which any
 // account can make first.
@@ -112,6 +105,11 @@ std::string HomeRuntimeFolder()
 std::string SharedRuntimeFolder() { return "/tmp/varsk-" + std::to_string(geteuid()); }
 
 }  // namespace
+
+std::string OwnFolder(const std::string& path)
+{
+    return NoOtherAccountMoves(path) && CreatePrivateFolder(path) && NoOtherAccountMoves(path) ? path : std::string();
+}
 
 std::string NamedMutexFolder()
 {

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "freshet/Base64.h"
+#include "freshet/InstallNotice.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
 #include "platform/Format.h"
@@ -29,6 +30,7 @@
 #include "freshet/XmlFileList.h"
 #include "platform/ProgramLaunch.h"
 #include "testing/HttpServer.h"
+#include "testing/OtherAccount.h"
 #include "testing/PollUntil.h"
 #include "testing/XvfbServer.h"
 // Last: Xlib's macros (None, Bool, Status).
@@ -210,6 +212,76 @@ protected:
     HttpServer web;
     int m_readers = 0;
 };
+
+// The updater downloads, unpacks and starts programs only from folders of this account's
+// alone. Started with no HOME, with HOME naming another account's folder, or over a
+// download folder another account made first (the folder's key is known from the install
+// path), it does not start: it says why and ends with an error; nothing is downloaded,
+// installed or run, and nothing is made in the other account's folders.
+TEST_F(UpdateRun, WithoutAFolderOfItsOwnTheUpdaterSaysWhyAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder another account's";
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"master_7.xml", List("2.0", {{"master_7.xml", "config"}})},
+             {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+             {"app.so", "new app"}});
+    const TmpLocalOfAnotherAccount planted;
+    const fs::path othersHome = install.folder / "others-home";
+    fs::create_directories(othersHome / ".local" / "share");
+    fs::create_directories(othersHome / "Documents");
+    for (const fs::path& folder : {othersHome, othersHome / ".local", othersHome / ".local" / "share",
+                                   othersHome / "Documents"})
+        ASSERT_EQ(::chown(folder.c_str(), kOtherAccount, kOtherAccount), 0);
+    const fs::path ownHome = install.folder / "own-home";
+    fs::create_directories(ownHome);
+    // The key folder of the install's download folder, made first by the other account.
+    const fs::path madeFirst = DownloadFolder(install.InstallDir());
+    const std::vector<std::string> noOwnFolders = {"VARSK_LOCAL_APPDATA", "XDG_DATA_HOME", "VARSK_DOCUMENTS"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        bool plantFolder;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"no HOME", {"HOME"}, false,
+         {platform::ToUtf8(FreshetString(231, kLogLanguage)), "HOME is not set"}},
+        {"HOME of another account", {"HOME=" + othersHome.string()}, false,
+         {platform::ToUtf8(FreshetString(231, kLogLanguage)),
+          "The folder " + (othersHome / ".local" / "share").string() + " is in a place another account can change"}},
+        {"a download folder another account made first", {"HOME=" + ownHome.string()}, true,
+         {platform::ToUtf8(FreshetString(232, kLogLanguage)),
+          "the download folder " + madeFirst.string() + " is not this account's alone: " + madeFirst.string() +
+              " belongs to another account (uid " + std::to_string(kOtherAccount) + ")"}},
+    };
+    const auto installed = Snapshot(install.InstallDir());
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install.folder / "common" / "Prod");
+        if (c.plantFolder) {
+            fs::create_directories(madeFirst);
+            ASSERT_EQ(::chown(madeFirst.c_str(), kOtherAccount, kOtherAccount), 0);
+            fs::permissions(madeFirst, fs::perms(0777));
+        }
+        server.Clear();
+        server.Control("company ACME 10.1.2.3 1.0");
+        server.Control("patch /pkg/update.zip");
+        fs::remove(install.ArgsFile());
+        std::vector<std::string> env = noOwnFolders;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const fs::path log = install.folder / "freshet.log";
+        EXPECT_EQ(RunFreshet({UpdateUri()}, log, 60000, env), 1);
+        const std::string said = TestFolder::Read(log);
+        for (const std::string& words : c.said)
+            EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+        EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the install changed";
+        EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product ran";
+        EXPECT_EQ(server.Count(2001), 0) << "the update server was asked";
+        EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
+        if (c.plantFolder)
+            EXPECT_TRUE(fs::is_empty(madeFirst)) << "something was put into the folder another account made";
+    }
+}
 
 TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
 {
