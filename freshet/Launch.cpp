@@ -435,7 +435,7 @@ std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall dama
         return std::nullopt;
     // Under the lock: what a cut run of this install left in the download folder goes.
     if (recovery != CMoveJournal::Recovery::UnderWay && recovery != CMoveJournal::Recovery::Failed)
-        ClearEarlierRuns(platform::ToUtf8(param.GetUpgradePath()), *check.lock, recovery);
+        ClearDownloadFolders(param, *check.lock, recovery);
     // A damaged install is finished forward from the archive of the update that was cut
     // short while that is still in the download folder, beside the caller; else the boxes
     // say why not.

@@ -11,6 +11,7 @@
 #include "freshet/ShellRun.h"
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
+#include "freshet/FinishForward.h"
 #include "freshet/UnzipMove.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -569,8 +570,14 @@ void CUpdateWorkflow::completeUpdateDownload()
         return;
     }
     m_host.ShowStatus(206);
-    if (ExecuteSync(m_host.Owner(), path.c_str(), L"")) {
+    // Only the very installer the download received runs.
+    std::string refused;
+    if (ExecuteDownloaded(path.c_str(), m_downloader.Received(), refused)) {
         SetStepTimer(101);
+        return;
+    }
+    if (!refused.empty()) {
+        FailWith(L" (8)", refused, FailureTimer());
         return;
     }
     m_downloader.SetDownStop();
@@ -634,7 +641,7 @@ void CUpdateWorkflow::afterSecondStageStep()
         }
         m_afterSecondStage.reset();
         if (recovery != CMoveJournal::Recovery::UnderWay && recovery != CMoveJournal::Recovery::Failed)
-            ClearEarlierRuns(platform::ToUtf8(m_pParam->GetUpgradePath()), journal, recovery);
+            ClearDownloadFolders(*m_pParam, journal, recovery);
         std::wstring notice = InstallNotice(journal, recovery, install);
         std::wstring logged = InstallNotice(journal, recovery, install, kLogLanguage);
         if (!notice.empty()) {
@@ -672,8 +679,12 @@ void CUpdateWorkflow::checkVersionStep()
 void CUpdateWorkflow::completeSetupDownload()
 {
     m_host.ShowStatus(206);
-    if (ExecuteSync(m_host.Owner(), m_pParam->GetDownloadPath().c_str(), L""))
+    // Only the very installer the download received runs.
+    std::string refused;
+    if (ExecuteDownloaded(m_pParam->GetDownloadPath().c_str(), m_downloader.Received(), refused))
         SetStepTimer(104);
+    else if (!refused.empty())
+        FailWith(L" (8)", refused, FailureTimer());
     // Otherwise the run waits until the user cancels.
 }
 

@@ -283,6 +283,60 @@ TEST_F(UpdateRun, WithoutAFolderOfItsOwnTheUpdaterSaysWhyAndChangesNothing)
     }
 }
 
+// The release before this one downloaded every install's update into one folder of the
+// product, "<product>/upgrade": an update it cut short there is finished forward from that
+// archive (the one its journal records), the product starts, and what is provably that
+// install's goes from the folder (the archive, the folder it was unpacked into, the folder
+// the finish unpacked into); what else lies there stays, and so does an unpack folder
+// that holds a file the archive does not.
+TEST_F(UpdateRun, AnUpdateTheEarlierReleaseCutShortInItsSharedFolderIsFinishedAndCleared)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    for (const bool foreignFile : {false, true}) {
+        SCOPED_TRACE(foreignFile ? "a file the archive does not hold in its unpack folder" : "as the cut left it");
+        DamageUnderARecordedArchive(made, archive, ForwardEntries());
+        ASSERT_FALSE(fs::exists(DownloadedArchive()));
+        // Another install's download and a person's folder beside it.
+        TestFolder::Write(shared / "other.zip", "another install's archive");
+        fs::create_directories(shared / "notes");
+        TestFolder::Write(shared / "notes" / "a.txt", "a person's file");
+        if (foreignFile)
+            TestFolder::Write(shared / "updatefile" / "extra.txt", "not the archive's");
+        fs::remove(install.ArgsFile());
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+        const std::string text = TestFolder::Read(install.folder / "start.log");
+        EXPECT_NE(text.find("is finished forward"), std::string::npos) << text;
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app") << text;
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "plugins" / "lib.so"), "new lib");
+        EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+        EXPECT_FALSE(fs::exists(install.InstallDir() / CMoveJournal::kFileName));
+        EXPECT_FALSE(install.ProductArgs().empty()) << text;
+        // This install's own download folder, made by this release, stays.
+        std::map<std::string, std::string> left = {{"other.zip", "file:another install's archive"},
+                                                   {"notes", "dir"},
+                                                   {"notes/a.txt", "file:a person's file"},
+                                                   {DownloadedArchive().parent_path().filename().string(), "dir"}};
+        if (foreignFile) {
+            left["updatefile"] = "dir";
+            left["updatefile/extra.txt"] = "file:not the archive's";
+            // The cut second stage had moved app.so into the install.
+            for (const ziptest::ZipEntry& e : ForwardEntries()) {
+                if (e.name != "app.so")
+                    left["updatefile/" + e.name] = "file:" + e.data;
+            }
+        }
+        EXPECT_EQ(Snapshot(shared), left) << text;
+        // Every later start starts it.
+        fs::remove(install.ArgsFile());
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+        EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
+        EXPECT_EQ(Snapshot(shared), left);
+    }
+}
+
 TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
 {
     const std::string master = List("2.0", {{"master_7.xml", "config"}});

@@ -276,3 +276,40 @@ TEST_F(WorkflowRun, AnArchiveSwappedAtItsFullSizeIsRefusedAndNothingOfItIsInstal
     EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the install changed";
     EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product started";
 }
+
+// The same for a setup's installer: one of the same size renamed over the download before
+// it runs does not run, nor does the download; the box says why.
+TEST_F(WorkflowRun, AnInstallerSwappedAtItsFullSizeDoesNotRun)
+{
+    const auto installer = [&](const std::string& mark) {
+        return "#!/bin/sh\necho ran > '" + (install.folder / mark).string() + "'\n";
+    };
+    fs::create_directories(web.Root() / "pkg");
+    TestFolder::Write(web.Root() / "pkg" / "setup.exe", installer("honest"));
+    server.Control("setup /pkg/setup.exe");
+    server.Control("patch -");
+    const fs::path swapped = install.folder / "swapped.exe";
+    TestFolder::Write(swapped, installer("planted"));
+    fs::permissions(swapped, fs::perms(0755));
+    const fs::path downloaded = install.DownloadFolder() / "setup.exe";
+    bool swappedIn = false;
+    RecordingHost host;
+    host.beforeStep = [&](int step) {
+        if (step == 103 && !swappedIn && fs::exists(downloaded)) {
+            fs::rename(swapped, downloaded);
+            swappedIn = true;
+        }
+    };
+    CUpdateWorkflow workflow(&param, UpdateRun::Setup, L"CVarskSetupDlg", host);
+    ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(60)));
+    ASSERT_TRUE(swappedIn) << "the download was never there to swap";
+    EXPECT_FALSE(fs::exists(install.folder / "planted")) << "the planted installer ran";
+    EXPECT_FALSE(fs::exists(install.folder / "honest")) << "a file other than the download ran as it";
+    ASSERT_EQ(host.asked.size(), 1u);
+    const std::string said = platform::ToUtf8(host.asked[0].text);
+    EXPECT_NE(said.find("the downloaded program " + downloaded.string() +
+                        " is not run: it is not the file the download received"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product started";
+}
