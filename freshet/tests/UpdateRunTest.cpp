@@ -303,6 +303,16 @@ TEST_F(UpdateRun, AnUpdateTheEarlierReleaseCutShortInItsSharedFolderIsFinishedAn
         TestFolder::Write(shared / "other.zip", "another install's archive");
         fs::create_directories(shared / "notes");
         TestFolder::Write(shared / "notes" / "a.txt", "a person's file");
+        // The unpack folder of a finish forward of another install of the product, cut.
+        const fs::path otherInstall = install.folder / "other-install";
+        fs::create_directories(otherInstall);
+        struct stat other {};
+        ASSERT_EQ(::stat(otherInstall.c_str(), &other), 0);
+        const std::string otherMark = "freshet finish forward\n" + std::to_string(other.st_dev) + " " +
+                                      std::to_string(other.st_ino) + "\nupdatefile.zip\n";
+        fs::create_directories(shared / "updatefile.forward-Oth3r1");
+        TestFolder::Write(shared / "updatefile.forward-Oth3r1" / ".freshet-forward", otherMark);
+        TestFolder::Write(shared / "updatefile.forward-Oth3r1" / "lib.so", "another install's lib");
         if (foreignFile)
             TestFolder::Write(shared / "updatefile" / "extra.txt", "not the archive's");
         fs::remove(install.ArgsFile());
@@ -318,7 +328,10 @@ TEST_F(UpdateRun, AnUpdateTheEarlierReleaseCutShortInItsSharedFolderIsFinishedAn
         std::map<std::string, std::string> left = {{"other.zip", "file:another install's archive"},
                                                    {"notes", "dir"},
                                                    {"notes/a.txt", "file:a person's file"},
-                                                   {DownloadedArchive().parent_path().filename().string(), "dir"}};
+                                                   {DownloadedArchive().parent_path().filename().string(), "dir"},
+                                                   {"updatefile.forward-Oth3r1", "dir"},
+                                                   {"updatefile.forward-Oth3r1/.freshet-forward", "file:" + otherMark},
+                                                   {"updatefile.forward-Oth3r1/lib.so", "file:another install's lib"}};
         if (foreignFile) {
             left["updatefile"] = "dir";
             left["updatefile/extra.txt"] = "file:not the archive's";
@@ -335,6 +348,45 @@ TEST_F(UpdateRun, AnUpdateTheEarlierReleaseCutShortInItsSharedFolderIsFinishedAn
         EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
         EXPECT_EQ(Snapshot(shared), left);
     }
+}
+
+// A finish forward from the shared folder cut (a power cut) after its update stood and
+// before it cleared up leaves its archive, the folder the earlier release unpacked it into
+// and its own unpack folder there: the next start clears them, and only them.
+TEST_F(UpdateRun, AFinishForwardInTheSharedFolderCutAfterItStoodIsClearedByTheNextStart)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    // The finish forward is cut at each of its steps in turn until one cut falls after its
+    // commit record, with the archive still there.
+    bool cutAfterItStood = false;
+    for (int step = 1; step <= 60 && !cutAfterItStood; ++step) {
+        DamageUnderARecordedArchive(made, archive, ForwardEntries());
+        RunFreshet({"/CopyFile", "/FWD", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                    install.InstallDir().string()},
+                   install.folder / "forward.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(step)});
+        const std::string text = fs::exists(journal) ? TestFolder::Read(journal) : std::string();
+        cutAfterItStood = text.find("\nC\n") != std::string::npos && fs::exists(archive);
+    }
+    ASSERT_TRUE(cutAfterItStood) << TestFolder::Read(install.folder / "forward.log");
+    bool forwardFolder = false;
+    for (const auto& entry : fs::directory_iterator(shared))
+        forwardFolder = forwardFolder || entry.path().filename().string().find(".forward-") != std::string::npos;
+    ASSERT_TRUE(forwardFolder) << "the cut finish forward left no unpack folder";
+    ASSERT_TRUE(fs::exists(shared / "updatefile"));
+    TestFolder::Write(shared / "other.zip", "another install's archive");
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app") << text;
+    EXPECT_EQ(Snapshot(shared), (std::map<std::string, std::string>{
+                                    {"other.zip", "file:another install's archive"},
+                                    {DownloadedArchive().parent_path().filename().string(), "dir"}}))
+        << text;
 }
 
 TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
