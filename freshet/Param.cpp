@@ -368,6 +368,9 @@ std::wstring CParam::UpgradePathProblem() const
             what = L"%s is a link";
         else if (S_ISDIR(info.st_mode) && (info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX))
             what = L"%s may be changed by every account";
+        else if (S_ISDIR(info.st_mode) && (info.st_mode & S_IWGRP) && info.st_gid != ::getegid() &&
+                 !(info.st_mode & S_ISVTX))
+            what = L"%s may be changed by the accounts of its group";
         if (what) {
             why = platform::FormatW(what, platform::FromUtf8(part).c_str(), static_cast<unsigned>(info.st_uid));
             break;
