@@ -281,6 +281,23 @@ TEST_F(UpdateRun, WithoutAFolderOfItsOwnTheUpdaterSaysWhyAndChangesNothing)
         if (c.plantFolder)
             EXPECT_TRUE(fs::is_empty(madeFirst)) << "something was put into the folder another account made";
     }
+    // With a HOME of its own and no folder made first, the update goes through; its
+    // download folder is this account's alone.
+    fs::remove_all(install.folder / "common" / "Prod");
+    server.Clear();
+    server.Control("company ACME 10.1.2.3 1.0");
+    server.Control("patch /pkg/update.zip");
+    std::vector<std::string> env = noOwnFolders;
+    env.push_back("HOME=" + ownHome.string());
+    EXPECT_EQ(RunFreshet({UpdateUri()}, install.folder / "freshet.log", 120000, env), 0);
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+        << TestFolder::Read(install.folder / "freshet.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "freshet.log");
+    struct stat folder {};
+    ASSERT_EQ(::lstat(madeFirst.c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
 }
 
 // The release before this one downloaded every install's update into one folder of the
