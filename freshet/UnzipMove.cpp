@@ -524,10 +524,13 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
     // The archive of an update that was cut short after it stood: installed, it is spent,
     // when it is still the very file its journal records (a new download of that name is
     // another file, and stays).
+    // In the folder the releases before this one shared, an update taken back is spent too:
+    // this release downloads every update into the install's own folder, and finishes
+    // forward from there only an install left damaged.
     const ArchiveSeal& spent = journal.Archive();
-    const int recorded = recovery == CMoveJournal::Recovery::Kept && spent.Known() && spent.name != keep
-                             ? OpenRecordedArchive(folder, spent)
-                             : -1;
+    const bool finished = recovery == CMoveJournal::Recovery::Kept ||
+                          (shared && recovery == CMoveJournal::Recovery::TakenBack);
+    const int recorded = finished && spent.Known() && spent.name != keep ? OpenRecordedArchive(folder, spent) : -1;
     if (recorded >= 0) {
         // The folder it was unpacked into beside it goes first, while the archive can
         // still tell what it holds.

@@ -406,6 +406,45 @@ TEST_F(UpdateRun, AFinishForwardInTheSharedFolderCutAfterItStoodIsClearedByTheNe
         << text;
 }
 
+// An update the release before this one cut short in the shared folder whose old files
+// all come back is taken back by the next start; its archive there, recorded by its
+// journal, is spent (this release downloads into the install's own folder), and goes with
+// the folder it was unpacked into.
+TEST_F(UpdateRun, AnUpdateTakenBackFromTheSharedFolderLeavesNothingThere)
+{
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
+    const auto installed = Snapshot(install.InstallDir());
+    MakeZip(archive, entries);
+    fs::create_directories(shared / "updatefile");
+    for (const ziptest::ZipEntry& e : entries)
+        TestFolder::Write(shared / "updatefile" / e.name, e.data);
+    std::uint64_t size = 0;
+    std::string sha256;
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(DigestOf(fd, size, sha256));
+    ::close(fd);
+    TestFolder::Write(shared / "other.zip", "another install's archive");
+    // Its second stage, as the first stage started it, killed once app.so is replaced.
+    EXPECT_EQ(RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                          install.InstallDir().string(), "/ASZ", std::to_string(size), "/ASH", sha256, "/AXR", "0"},
+                         install.folder / "second-stage.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=5"}),
+              -1);
+    ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+        << TestFolder::Read(install.folder / "second-stage.log");
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_NE(text.find("it is taken back"), std::string::npos) << text;
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed) << text;
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_EQ(Snapshot(shared), (std::map<std::string, std::string>{
+                                    {"other.zip", "file:another install's archive"},
+                                    {DownloadedArchive().parent_path().filename().string(), "dir"}}))
+        << text;
+}
+
 TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
 {
     const std::string master = List("2.0", {{"master_7.xml", "config"}});
