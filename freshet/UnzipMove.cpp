@@ -196,12 +196,13 @@ void RemoveContentsAt(int folder, const std::string& shown, std::string& error)
 
 // The mark a finish forward leaves inside the folder it unpacks into, written before
 // anything is unpacked there: the install folder it works for (its device and inode:
-// the folder its lock is held on, whatever path names it) and the archive it unpacks.
+// the folder its lock is held on, whatever path names it), the archive it unpacks, and the
+// install's path.
 // Only a folder with its mark is one this program made; a person's folder of the same
 // form has none.
 constexpr const char* kForwardMark = ".freshet-forward";
 constexpr const char* kForwardMarkHeader = "freshet finish forward";
-constexpr std::size_t kMaxForwardMarkBytes = 4096;
+constexpr std::size_t kMaxForwardMarkBytes = 16384;
 
 // The mark's lines before the archive's name.
 std::string ForwardMarkHead(const struct stat& install)
@@ -249,9 +250,11 @@ bool HasForwardFolderForm(const std::string& name)
 // its mark is read through the open folder, not through a link, as a regular file of this
 // user with no second name. The download folder is this install path's alone, so a mark of
 // another install folder is one that stood at this path before (removed and installed
-// again), and a folder without one is a run's cut before it marked it.
-LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install)
+// again), and a folder without one is a run's cut before it marked it. `markedPath` gets
+// the install path the mark names (empty when it names none).
+LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install, std::string& markedPath)
 {
+    markedPath.clear();
     struct stat info {};
     if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         !HasForwardFolderForm(name))
@@ -277,16 +280,22 @@ LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install)
     if (!read || done > kMaxForwardMarkBytes)
         return LeftBy::NotThisProgram;
     text.resize(done);
-    // The header, the install's device and inode, the archive's name: three lines.
+    // The header, the install's device and inode, the archive's name, and the install's
+    // path where the mark names it: three or four lines.
     const std::string header = std::string(kForwardMarkHeader) + "\n";
     if (text.size() <= header.size() || text.compare(0, header.size(), header) != 0 || text.back() != '\n')
         return LeftBy::NotThisProgram;
     const std::size_t identityEnd = text.find('\n', header.size());
     const std::string identity = text.substr(header.size(), identityEnd - header.size());
-    const std::string archive = text.substr(identityEnd + 1, text.size() - identityEnd - 2);
+    const std::size_t archiveEnd = text.find('\n', identityEnd + 1);
+    const std::string archive = text.substr(identityEnd + 1, archiveEnd - identityEnd - 1);
+    const std::string path = text.substr(archiveEnd + 1, text.size() - archiveEnd - 1);
     if (identity.empty() || identity.find_first_not_of("0123456789 ") != std::string::npos ||
-        archive.find('\n') != std::string::npos || !IsForwardFolderName(name, archive))
+        !IsForwardFolderName(name, archive) ||
+        (!path.empty() && (path.front() != '/' || path.find('\n') != path.size() - 1)))
         return LeftBy::NotThisProgram;
+    if (!path.empty())
+        markedPath = path.substr(0, path.size() - 1);
     return text.compare(0, ForwardMarkHead(install).size(), ForwardMarkHead(install)) == 0 ? LeftBy::ThisInstall
                                                                                           : LeftBy::EarlierInstall;
 }
@@ -389,7 +398,11 @@ bool MarkForwardFolder(const std::string& folder, const CMoveJournal& journal)
     int error = errno;
     bool written = fd >= 0;
     if (written) {
-        const std::string text = ForwardMarkHead(install) + archive + "\n";
+        // The install's path too, by which a start of an install made again at that path
+        // tells this folder for its own in a folder every install shares.
+        const std::string path = journal.Path();
+        const bool named = !path.empty() && path.front() == '/' && path.find('\n') == std::string::npos;
+        const std::string text = ForwardMarkHead(install) + archive + "\n" + (named ? path + "\n" : "");
         std::size_t done = 0;
         while (written && done < text.size()) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -479,10 +492,12 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
         const int made = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (made < 0)
             continue;  // not a folder (a link, a file) or gone: not one this program made
-        const LeftBy left = WhoLeft(made, name, install);
+        std::string markedPath;
+        const LeftBy left = WhoLeft(made, name, install, markedPath);
         // In the folder every install shared, a mark of an install folder that stood here
-        // before cannot be told from another install's.
-        if (left == LeftBy::NotThisProgram || (shared && left == LeftBy::EarlierInstall)) {
+        // before is this install's only where it names this install's path.
+        if (left == LeftBy::NotThisProgram ||
+            (shared && left == LeftBy::EarlierInstall && markedPath != journal.Path())) {
             ::close(made);
             continue;
         }

@@ -72,8 +72,9 @@ std::wstring UnpackFolderOf(const std::wstring& archive);
 // logged and returned (empty: everything is cleared).
 // `shared`: the folder is the one every install of the product downloaded into before
 // each install had its own (IsSharedDownloadFolder): only what is provably this install's
-// goes there, an unpack folder marked by this very install folder (not one that stood at
-// its path before: another install's cannot be told from it); an update taken back
+// goes there, an unpack folder marked by this very install folder or by one that stood at
+// its path before (the mark names the path; a mark without it cannot be told from another
+// install's); an update taken back
 // (TakenBack) leaves its archive spent there as one that stood does.
 std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
                              CMoveJournal::Recovery recovery, const std::string& keep = {}, bool shared = false);

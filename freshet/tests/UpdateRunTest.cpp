@@ -406,6 +406,50 @@ TEST_F(UpdateRun, AFinishForwardInTheSharedFolderCutAfterItStoodIsClearedByTheNe
         << text;
 }
 
+// A finish forward in the shared folder cut (a power cut) before its update stood, and the
+// product then installed again at the same path: the next start clears the folder that
+// finish unpacked into (its mark names this install's path); the archive and the folder
+// the earlier release unpacked it into, which no journal records any more, stay.
+TEST_F(UpdateRun, AFinishForwardInTheSharedFolderCutBeforeAReinstallIsClearedByTheNextStart)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    const auto forwardFolders = [&] {
+        std::vector<std::string> found;
+        if (!fs::exists(shared))
+            return found;
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            if (entry.path().filename().string().find(".forward-") != std::string::npos)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    // The finish forward is cut at each of its steps in turn until a cut leaves its unpack
+    // folder.
+    for (int step = 1; step <= 60 && forwardFolders().empty(); ++step) {
+        DamageUnderARecordedArchive(made, archive, ForwardEntries());
+        RunFreshet({"/CopyFile", "/FWD", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                    install.InstallDir().string()},
+                   install.folder / "forward.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(step)});
+    }
+    ASSERT_EQ(forwardFolders().size(), 1u) << TestFolder::Read(install.folder / "forward.log");
+    // Installed again: a new install folder at the same path, no journal.
+    fs::remove_all(install.InstallDir());
+    InstallOldVersion();
+    const auto before = Snapshot(shared);
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_TRUE(forwardFolders().empty()) << text;
+    auto left = before;
+    std::erase_if(left, [](const auto& item) { return item.first.find(".forward-") != std::string::npos; });
+    left[DownloadedArchive().parent_path().filename().string()] = "dir";
+    EXPECT_EQ(Snapshot(shared), left) << text;
+}
+
 // An update the release before this one cut short in the shared folder whose old files
 // all come back is taken back by the next start; its archive there, recorded by its
 // journal, is spent (this release downloads into the install's own folder), and goes with
