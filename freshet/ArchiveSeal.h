@@ -4,6 +4,7 @@
 // carries may run (it came from an allowed host). The update's journal keeps it, so that
 // a start that finds the update cut short finishes it forward only from that very
 // archive, with those modes.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,23 @@ struct ArchiveSeal {
     // Whether size and digest were recorded: only then may the archive be used again.
     bool Known() const { return IsSha256Text(sha256); }
     static bool IsSha256Text(std::string_view text);
+};
+
+// A SHA-256 taken piece by piece, as the bytes come: Add them in order, then Text.
+class Sha256Digest {
+public:
+    Sha256Digest();
+    ~Sha256Digest();
+    Sha256Digest(const Sha256Digest&) = delete;
+    Sha256Digest& operator=(const Sha256Digest&) = delete;
+    // False when the digest cannot be taken (no memory): Text is then empty.
+    bool Add(const void* data, std::size_t size);
+    // The 64 lower-case hexadecimal digits of what was added; empty on a failure.
+    std::string Text();
+
+private:
+    void* m_context;
+    bool m_failed;
 };
 
 // Reads the open file `fd` from its start to its end (by position: the descriptor's

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/ModuleLog.h"
@@ -195,6 +196,8 @@ void CDownloaderEx::SetCredentialsCallback(CredentialsCallback callback, void* u
 
 bool CDownloaderEx::CameFromAllowedHost() const { return IsAllowedHost(m_settings, m_webHost); }
 
+ArchiveSeal CDownloaderEx::Received() const { return m_received; }
+
 std::wstring CDownloaderEx::ObjectName(const std::wstring& serverPath)
 {
     static const char kHex[] = "0123456789ABCDEF";
@@ -219,6 +222,7 @@ void CDownloaderEx::Download(const wchar_t* url, const wchar_t* path)
     m_url = url ? url : L"";
     m_folder = path ? path : L"";
     m_filePath.clear();
+    m_received = {};
     platform::LogWriteln(TRUE, L"CDownloaderEx::Download : lpURL=%s lpPath=%s", m_url.c_str(), m_folder.c_str());
     m_stop = false;
     m_done.Reset();
@@ -421,6 +425,9 @@ void CDownloaderEx::Run()
 
     if (!OpenFile())
         throw DLExc(L"Can't save file");
+    // The bytes written are digested as they are written: the download's own record of
+    // what it received, whatever lies at the file's name later.
+    Sha256Digest digest;
 
     std::vector<char> block(kMaxChunk);
     std::size_t chunk = kFirstChunk;
@@ -469,6 +476,8 @@ void CDownloaderEx::Run()
                 throw DLExc(L"Error writing file " + m_filePath);
             written += static_cast<std::size_t>(w);
         }
+        if (!digest.Add(block.data(), n))
+            throw DLExc(L"Error writing file " + m_filePath);
         received += n;
         if (m_stop)
             throw DLExc(L"");
@@ -483,6 +492,12 @@ void CDownloaderEx::Run()
     m_fd = -1;
     if (!closed)
         throw DLExc(L"Error writing file " + m_filePath);
+    m_received.name = std::filesystem::path(platform::ToUtf8(m_filePath)).filename().string();
+    m_received.size = received;
+    m_received.sha256 = digest.Text();
+    if (m_received.sha256.empty())
+        throw DLExc(L"Error writing file " + m_filePath);
+    m_received.programsAllowed = CameFromAllowedHost();
     {
         std::lock_guard lock(m_callbackMutex);
         if (m_complete)

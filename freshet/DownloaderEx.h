@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "freshet/ArchiveSeal.h"
 #include "freshet/UpdateSettings.h"
 #include "platform/Sync.h"
 #include "platform/WinTypes.h"
@@ -74,6 +75,12 @@ public:
     const std::wstring& GetURL() const { return m_url; }
     const std::wstring& GetFilePath() const { return m_filePath; }
     const std::wstring& GetWebHost() const { return m_webHost; }
+    // After a completed download: the file's name and the size and SHA-256 of the bytes
+    // written into it, as they came from the server (and whether they came from an
+    // allowed host). What is unpacked or run later is checked against it, so that a file
+    // put in its place afterwards is not taken for the download.
+    ArchiveSeal Received() const;
+
     // Whether the web host is an allowed host of the settings: only then is an
     // installer saved runnable, and only then may an archive keep runnable files.
     bool CameFromAllowedHost() const;
@@ -113,6 +120,8 @@ private:
     std::wstring m_serverUser, m_serverPassword, m_proxyUser, m_proxyPassword;
 
     int m_fd = -1;
+    // What was written into the file (Received), set when the download completes.
+    ArchiveSeal m_received;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
     platform::Event m_done{true, false};

@@ -9,6 +9,7 @@
 #include "freshet/Freshet.h"
 #include "freshet/InstallNotice.h"
 #include "freshet/SecondStage.h"
+#include "freshet/UnzipMove.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
@@ -34,9 +35,18 @@ std::optional<std::string> ForwardArchive(const CParam& param, const ArchiveSeal
     };
     if (recorded.name.empty())
         return notDone("the journal of the update that was cut short names no archive");
-    if (folder.empty())
+    // An update the release before this one cut short downloaded into the folder every
+    // install of the product shared: its archive is looked for there when this install's
+    // own folder does not hold it. Which file it is, is told by its size here and by its
+    // digest in the second stage, wherever it lies.
+    const std::string earlier = platform::ToUtf8(param.GetEarlierUpgradePath());
+    std::string archive = folder.empty() ? std::string() : folder + "/" + recorded.name;
+    struct stat info {};
+    if (!earlier.empty() && (archive.empty() || (::lstat(archive.c_str(), &info) != 0 && errno == ENOENT)) &&
+        ::lstat((earlier + "/" + recorded.name).c_str(), &info) == 0)
+        archive = earlier + "/" + recorded.name;
+    if (archive.empty())
         return notDone("there is no download folder");
-    const std::string archive = folder + "/" + recorded.name;
     // An archive the journal names alone (an earlier version wrote it) cannot be told from
     // another one of that name: it is not used.
     if (!recorded.Known())
@@ -44,7 +54,6 @@ std::optional<std::string> ForwardArchive(const CParam& param, const ArchiveSeal
                        archive + " held, so that archive is not used");
     // What can be told at once is told here; the second stage checks the archive whole
     // (its digest) under the install's lock, and unpacks it there.
-    struct stat info {};
     if (::lstat(archive.c_str(), &info) != 0)
         return notDone("its archive " + archive + " is not there any more (" + std::strerror(errno) + ")");
     if (!S_ISREG(info.st_mode))
@@ -102,4 +111,15 @@ ForwardRun::ForwardRun(const CParam& param, std::string archive) : m_state(std::
         state->finished = FinishForwardFromArchive(param, archive, state->why);
         state->ended.store(true);
     }).detach();
+}
+
+void ClearDownloadFolders(const CParam& param, const CMoveJournal& journal, CMoveJournal::Recovery recovery)
+{
+    ClearEarlierRuns(platform::ToUtf8(param.GetUpgradePath()), journal, recovery);
+    // The folder the releases before this one downloaded into, which every install of the
+    // product shared: only what is provably this install's goes there.
+    const std::string earlier = platform::ToUtf8(param.GetEarlierUpgradePath());
+    struct stat info {};
+    if (!earlier.empty() && ::lstat(earlier.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        ClearEarlierRuns(earlier, journal, recovery, {}, true);
 }

@@ -13,10 +13,18 @@
 // What can be told at once of a damaged install's archive (`archive`, the journal's
 // record, CMoveJournal::Archive): its path, when the journal records it whole (its
 // name, size and SHA-256, and whether its programs may run) and it still lies in the
-// download folder of `param` as a regular file of that size; none otherwise, `why`
+// download folder of `param` (or, where that holds none of its name, in the folder the
+// releases before this one downloaded into, GetEarlierUpgradePath) as a regular file of
+// that size; none otherwise, `why`
 // saying why not (also logged): an archive the journal names alone (an earlier version
 // wrote it) or not at all, gone, not a file, cut short or of another size.
 std::optional<std::string> ForwardArchive(const CParam& param, const ArchiveSeal& archive, std::string& why);
+
+// With the install's lock held by `journal`, whose FinishEarlier answered `recovery`:
+// clears what earlier runs of the install left (ClearEarlierRuns) in its own download
+// folder, and in the folder the releases before this one shared between every install of
+// the product (only what is provably this install's there).
+void ClearDownloadFolders(const CParam& param, const CMoveJournal& journal, CMoveJournal::Recovery recovery);
 
 // With the install's lock dropped (the second stage takes it): the second stage
 // ("/FWD") checks, under the install's lock, that `archive` (ForwardArchive) is the very

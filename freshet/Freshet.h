@@ -151,10 +151,12 @@ private:
     std::unique_ptr<ForwardRun> m_forward;
 };
 
-// Checks and runs one launch request.
-void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile);
-// The "/Loader" run.
-void RunLoader();
+// Checks and runs one launch request. The process exit code: 1 when an update or setup
+// run was refused for want of a download folder of this account's alone
+// (CParam::UpgradePathProblem; a box says why), else 0.
+int RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile);
+// The "/Loader" run; its exit code as RunLaunchUri's.
+int RunLoader();
 // Starts the program again through the configured elevation program with
 // `parameters`, without waiting. False when none is configured or it cannot start.
 bool RestartElevated(QWidget* owner, const std::wstring& parameters);

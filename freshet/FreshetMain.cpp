@@ -7,11 +7,15 @@
 #include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
 #include "freshet/SecondStage.h"
+#include "freshet/InstallNotice.h"
+#include "freshet/StringTable.h"
 #include "freshet/Timing.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/VarskLoader.h"
 #include "platform/ModuleLog.h"
+#include "platform/NamedMutex.h"
 #include "platform/PathText.h"
+#include "platform/ui/ModalService.h"
 
 namespace {
 
@@ -48,10 +52,20 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
 
     int code = 0;
     const std::wstring& text = commandLine;
-    if (text.empty()) {
+    // A run downloads, unpacks and starts programs from the person's own folders: where
+    // there are none that no other account can change (no HOME, a HOME of another
+    // account), it does not start, says why, and ends with exit code 1. The second stage
+    // uses only what its first stage handed it.
+    const bool ownFolders = text.empty() || StartsWithNoCase(text, L"/CopyFile") || IsRegistrationSwitch(text);
+    if (const std::wstring problem = ownFolders ? std::wstring() : platform::OwnFoldersProblem(); !problem.empty()) {
+        platform::LogWriteln(FALSE, L"FreshetMain => %s %s", FreshetString(231, kLogLanguage).c_str(),
+                             problem.c_str());
+        platform::MessageBox(nullptr, FreshetString(231) + L"\n" + problem, L"Freshet", MB_ICONSTOP);
+        code = 1;
+    } else if (text.empty()) {
         // nothing to do
     } else if (StartsWithNoCase(text, L"/Loader")) {
-        RunLoader();
+        code = RunLoader();
     } else if (StartsWithNoCase(text, L"/Proxy")) {
         CComeExeWareUtil component;
         if (component.Create())
@@ -67,11 +81,11 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
             SecondStageSays(move.Why());
         CMoveJournal::AtExitSeam();
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {
-        RunLaunchUri(text, L"");
+        code = RunLaunchUri(text, L"");
     } else if (text.find(L".varsk") != std::wstring::npos) {
         const std::wstring uri = ReadLaunchFile(text);
         if (!uri.empty())
-            RunLaunchUri(uri, text);
+            code = RunLaunchUri(uri, text);
     } else if (IsRegistrationSwitch(text)) {
         // The session bus starts the service from its .service file, which the
         // installation puts in place: there is nothing to register here.

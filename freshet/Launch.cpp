@@ -435,7 +435,7 @@ std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall dama
         return std::nullopt;
     // Under the lock: what a cut run of this install left in the download folder goes.
     if (recovery != CMoveJournal::Recovery::UnderWay && recovery != CMoveJournal::Recovery::Failed)
-        ClearEarlierRuns(platform::ToUtf8(param.GetUpgradePath()), *check.lock, recovery);
+        ClearDownloadFolders(param, *check.lock, recovery);
     // A damaged install is finished forward from the archive of the update that was cut
     // short while that is still in the download folder, beside the caller; else the boxes
     // say why not.
@@ -602,12 +602,23 @@ std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall d
 namespace {
 
 // Runs the request's dialog or road by its run type; a dialog is owned by the active
-// window.
-void RunByType(CParam& param)
+// window. The process exit code (RunLaunchUri).
+int RunByType(CParam& param)
 {
     DWORD type = param.GetRunType();
     if (type > 3)
-        return;  // runs nothing
+        return 0;  // runs nothing
+    // A run that may download (an update or a setup) does so only into a folder of this
+    // account's alone: without one it does not start, says why, and ends with an error. A
+    // start of the product alone downloads nothing and goes on.
+    if (type != 2) {
+        if (const std::wstring problem = param.UpgradePathProblem(); !problem.empty()) {
+            platform::LogWriteln(TRUE, L"RunByType : nothing is started: %s %s", FreshetString(232, kLogLanguage).c_str(),
+                                 problem.c_str());
+            platform::MessageBox(nullptr, FreshetString(232) + L"\n" + problem, param.GetWindowTitle(), MB_ICONSTOP);
+            return 1;
+        }
+    }
     // An update cut short in the install folder is finished before anything there is
     // read or started; one under way is waited for. Over a damaged install the update
     // runs (asked first where the request was not for one) and finishes it forward.
@@ -626,7 +637,7 @@ void RunByType(CParam& param)
             wait.GateOnly(damaged, [&](InstallCheck answer) { tried = std::move(answer); });
             wait.DoModal(QApplication::activeWindow());
             if (!tried)
-                return;  // cancelled
+                return 0;  // cancelled
         }
         check = std::move(*tried);
     } else {
@@ -636,7 +647,7 @@ void RunByType(CParam& param)
         gateFirst = damaged;
     }
     if (check.gate == InstallGate::Stop)
-        return;
+        return 0;
     if (check.gate == InstallGate::Update)
         type = 0;
     // Only the start-only road keeps the lock, until the product has started.
@@ -677,39 +688,40 @@ void RunByType(CParam& param)
     default:
         break;
     }
+    return 0;
 }
 
 }  // namespace
 
-void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile)
+int RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile)
 {
     if (!IsElevated() && RestartElevated(nullptr, launchText))
-        return;
+        return 0;
     CParam param;
     const CUriParser parser(launchText);
     DecodeLaunchUri(parser, param);
     param.SetModal(TRUE);
     if (CheckAuthTime(launchFile, param))
-        return;
+        return 0;
     // The hosts come from a web page: only the product's own servers may be named.
     if (!CheckLaunchHosts(param) || !CheckLaunchValues(param))
-        return;
+        return 0;
     if (!param.IsLauncherVersion(kFreshetVersion)) {
         const std::wstring text = FreshetString(219);
         if (platform::MessageBox(nullptr, text, param.GetWindowTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
             OpenWebPage(param.GetUpdateURL());
-        return;
+        return 0;
     }
-    RunByType(param);
+    return RunByType(param);
 }
 
-void RunLoader()
+int RunLoader()
 {
     if (!IsElevated() && RestartElevated(nullptr, L"/Loader"))
-        return;
+        return 0;
     CParam param;
     CParam::LoadConfigFile(param);
     param.SetLoaderMode(TRUE);
     param.SetModal(TRUE);
-    RunByType(param);
+    return RunByType(param);
 }

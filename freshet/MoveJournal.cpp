@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
@@ -28,8 +27,6 @@ constexpr off_t kMaxJournalBytes = 64 << 20;
 // Nor is one of more records than this: an update of every file an install could hold
 // writes far fewer, and each record read costs memory beyond its bytes.
 constexpr std::size_t kMaxRecords = 1 << 20;
-// How often a start looks whether the update under way has ended.
-constexpr auto kLockPoll = std::chrono::milliseconds(20);
 
 long g_stopAfter = 0;
 long g_pauseAfter = 0;
@@ -352,27 +349,30 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
             Fail("the install folder " + m_install + " does not open", errno);
             return Lock::Failed;
         }
-        while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-                const std::string holders =
-                    error == EWOULDBLOCK ? platform::ToUtf8(platform::FlockHolders(folder)) : std::string();
-                ::close(folder);
-                if (error != EWOULDBLOCK) {
-                    Fail("the install folder " + m_install + " cannot be locked", error);
-                    return Lock::Failed;
-                }
-                m_error = "an update of " + m_install + " is under way (" + holders + ")";
-                return Lock::UnderWay;
-            }
+        // Tried at once; while an update holds it, waited for through the suite's bounded
+        // wait up to what is left of the bound, which names the holder past it.
+        std::wstring holders;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const bool mayWait = left > std::chrono::milliseconds(0);
+        bool held = platform::FlockWithin(folder, LOCK_EX, std::chrono::milliseconds(0), mayWait ? nullptr : &holders);
+        if (!held && errno == EWOULDBLOCK && mayWait) {
             if (!told) {
                 platform::LogWriteln(TRUE, L"CMoveJournal : an update of %hs is under way; waiting up to %u ms for it to end",
                                      m_install.c_str(), waitMs);
                 told = true;
             }
-            std::this_thread::sleep_for(kLockPoll);
+            held = platform::FlockWithin(folder, LOCK_EX, left, &holders);
+        }
+        if (!held) {
+            const int error = errno;
+            ::close(folder);
+            if (error != EWOULDBLOCK) {
+                Fail("the install folder " + m_install + " cannot be locked", error);
+                return Lock::Failed;
+            }
+            m_error = "an update of " + m_install + " is under way (" + platform::ToUtf8(holders) + ")";
+            return Lock::UnderWay;
         }
         // The update is of the folder the path names, and the path may have come to name
         // another one while this start waited (the folder renamed away and a new one made,

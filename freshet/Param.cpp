@@ -1,6 +1,7 @@
 #include "freshet/Param.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cwchar>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
+#include "platform/NamedMutex.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
@@ -303,30 +305,81 @@ std::wstring InstallDownloadKey(const std::wstring& install)
     return key;
 }
 
+namespace {
+
+// "<shared data>/<product>/upgrade", and with `install` the folder of that install's key
+// below it; empty where a name is unusable or a folder is not known.
+std::wstring UpgradeFolder(const wchar_t* productId, const std::wstring& install)
+{
+    if (!UsableName(productId))
+        return {};
+    std::wstring path = platform::SpecialFolderW(platform::Folder::CommonAppData);
+    if (path.empty())
+        return {};
+    if (productId[0])
+        path += std::wstring(L"/") + productId;
+    path += L"/upgrade";
+    if (!install.empty())
+        path += L"/" + InstallDownloadKey(install);
+    return path;
+}
+
+}  // namespace
+
 std::wstring CParam::GetUpgradePath() const
 {
-    if (!UsableName(m_szProductID))
-        return {};
     // Each install of the product downloads into a folder of its own: what one install
     // removes as spent or left over (its archive, its unpack folders) is never what
-    // another install still needs to finish its own update.
+    // another install still needs to finish its own update. The folder is this
+    // account's alone: another account that made it (or a folder above it) first, the
+    // key being known from the install path, could rename its own archive over the one
+    // downloaded, and its files would be installed and its programs run as this person.
     const std::wstring install = GetInstallPath();
     if (install.empty())
         return {};
-    std::wstring path = platform::SpecialFolderW(platform::Folder::CommonAppData);
-    if (path.empty() || !CreateFolder(path))
+    const std::wstring path = UpgradeFolder(m_szProductID, install);
+    if (path.empty())
         return {};
-    if (m_szProductID[0]) {
-        path += std::wstring(L"/") + m_szProductID;
-        CreateFolder(path);
-    }
-    path += L"/upgrade";
-    CreateFolder(path);
-    path += L"/" + InstallDownloadKey(install);
-    if (!CreateFolder(path))
-        return {};
-    return path;
+    return platform::FromUtf8(platform::OwnFolder(platform::ToUtf8(path)));
 }
+
+std::wstring CParam::UpgradePathProblem() const
+{
+    const std::wstring install = GetInstallPath();
+    const std::wstring path = install.empty() ? std::wstring() : UpgradeFolder(m_szProductID, install);
+    if (path.empty() || !GetUpgradePath().empty())
+        return {};
+    // The first name on the way that another account owns, that is a link, or that
+    // another account may change, is the one said.
+    const std::string full = platform::ToUtf8(path);
+    std::wstring why = L"it cannot be made this account's alone";
+    for (std::size_t at = 1; at <= full.size(); ++at) {
+        if (at < full.size() && full[at] != '/')
+            continue;
+        const std::string part = full.substr(0, at);
+        struct stat info {};
+        if (::lstat(part.c_str(), &info) != 0)
+            break;
+        const bool mine = info.st_uid == ::geteuid() || info.st_uid == 0;
+        const wchar_t* what = nullptr;
+        if (!mine)
+            what = L"%s belongs to another account (uid %u)";
+        else if (S_ISLNK(info.st_mode))
+            what = L"%s is a link";
+        else if (S_ISDIR(info.st_mode) && (info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX))
+            what = L"%s may be changed by every account";
+        else if (S_ISDIR(info.st_mode) && (info.st_mode & S_IWGRP) && info.st_gid != ::getegid() &&
+                 !(info.st_mode & S_ISVTX))
+            what = L"%s may be changed by the accounts of its group";
+        if (what) {
+            why = platform::FormatW(what, platform::FromUtf8(part).c_str(), static_cast<unsigned>(info.st_uid));
+            break;
+        }
+    }
+    return platform::FormatW(L"the download folder %s is not this account's alone: %s", path.c_str(), why.c_str());
+}
+
+std::wstring CParam::GetEarlierUpgradePath() const { return UpgradeFolder(m_szProductID, {}); }
 
 void CParam::BuildRunParams(std::wstring& line) const
 {

@@ -157,8 +157,20 @@ public:
     std::wstring GetFilePath() const;
     std::wstring GetConfigPath() const;   // created when missing
     // The download folder of this install: "<shared data>/<product>/upgrade/<key>", the
-    // key InstallDownloadKey of the install path; created when missing.
+    // key InstallDownloadKey of the install path; created when missing. It is this
+    // account's alone (0700, not a link) in a place no other account can move it from
+    // (platform::OwnFolder): what is downloaded there, unpacked and installed is what
+    // this run wrote. Empty where it cannot be had so (UpgradePathProblem says why).
     std::wstring GetUpgradePath() const;
+    // Why GetUpgradePath is empty for want of a folder of this account's alone (a folder
+    // on the way another account made, a link, one another account may change), in
+    // English words for the log and the box; empty when it is not empty, or empty for
+    // another reason (no install path).
+    std::wstring UpgradePathProblem() const;
+    // Where the releases before this one downloaded every install's updates:
+    // "<shared data>/<product>/upgrade", shared by every install of the product. Looked at,
+    // never made; empty where a name is not one plain path component.
+    std::wstring GetEarlierUpgradePath() const;
 
     // Appends the product's switch line to `line`.
     void BuildRunParams(std::wstring& line) const;

@@ -119,7 +119,69 @@ namespace {
 
 std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
+// In the child of a fork: runs the program open as `file` (a script too, whose interpreter
+// reads it through the descriptor) and ends with 127 where it cannot. Only calls that are
+// safe in a child of a process with threads.
+[[noreturn]] void ExecOpenProgram(int file, char* const* argv, int report)
+{
+    ::execveat(file, "", argv, environ, AT_EMPTY_PATH);
+    int failure = errno;
+    if (failure == ENOENT) {
+        ::fcntl(file, F_SETFD, 0);
+        ::execveat(file, "", argv, environ, AT_EMPTY_PATH);
+        failure = errno;
+    }
+    if (report >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(report, &failure, sizeof failure);
+    }
+    ::_exit(127);
+}
+
 }  // namespace
+
+bool ExecuteDownloaded(const wchar_t* file, const ArchiveSeal& received, std::string& refused)
+{
+    refused.clear();
+    const std::string path = platform::ToUtf8(file ? file : L"");
+    const auto refuse = [&](const std::string& why) {
+        refused = "the downloaded program " + path + " is not run: " + why;
+        platform::LogWriteln(TRUE, L"ExecuteDownloaded : %hs", refused.c_str());
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(Reason("it does not open", errno));
+    struct stat st {};
+    std::uint64_t size = 0;
+    std::string sha256;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("it is not a regular file");
+    }
+    if (!DigestOf(fd, size, sha256) || !received.Known() || size != received.size || sha256 != received.sha256) {
+        ::close(fd);
+        return refuse("it is not the file the download received (" + std::to_string(size) + " bytes of SHA-256 " +
+                      sha256 + ", where the download received " + std::to_string(received.size) +
+                      " bytes of SHA-256 " + received.sha256 + ")");
+    }
+    std::vector<std::string> args;
+    for (const std::wstring& a : platform::ProgramArguments(file, L""))
+        args.push_back(platform::ToUtf8(a));
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ExecOpenProgram(fd, argv.data(), -1);
+    ::close(fd);
+    if (pid < 0)
+        return false;
+    platform::LogWriteln(TRUE, L"ExecuteSync: start setup");
+    const int exitCode = freshet::WaitForProgram(pid);
+    platform::LogWriteln(TRUE, L"ExecuteSync:%d", exitCode);
+    return exitCode == 0;
+}
 
 bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* shownFile, const wchar_t* parameters,
                         std::string& error)
@@ -181,19 +243,10 @@ bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* show
         int failure = 0;
         if (::fchdir(folder) != 0) {
             failure = errno;
-        } else {
-            ::execveat(file, "", argv.data(), environ, AT_EMPTY_PATH);
-            failure = errno;
-            if (failure == ENOENT) {
-                // A script: its interpreter reads it through the descriptor, which must
-                // stay open across the exec.
-                ::fcntl(file, F_SETFD, 0);
-                ::execveat(file, "", argv.data(), environ, AT_EMPTY_PATH);
-                failure = errno;
-            }
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &failure, sizeof failure);
+            ::_exit(127);
         }
-        [[maybe_unused]] const ssize_t written = ::write(report[1], &failure, sizeof failure);
-        ::_exit(127);
+        ExecOpenProgram(file, argv.data(), report[1]);
     }
     const int forkError = errno;
     ::close(report[1]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "freshet/ArchiveSeal.h"
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -17,6 +18,14 @@ void SetShellWaitPump(std::function<void()> pump);
 // Starts `file` with `parameters` and waits for it to end. True only when it started
 // and ended with exit code 0. Logs "ExecuteSync: start setup" and "ExecuteSync:%d".
 bool ExecuteSync(HWND owner, const wchar_t* file, const wchar_t* parameters);
+
+// Starts the downloaded program `file` and waits for it to end, only when it is the very
+// file the download received (`received`: its size and SHA-256): it is opened once, not
+// through a link and without waiting, checked through that descriptor, and that descriptor
+// is what runs, whatever is renamed into its place meanwhile. True when it ran and ended
+// with exit code 0. `refused`, when it was not run for not being that file (or not a
+// regular file), says why (logged too); empty otherwise.
+bool ExecuteDownloaded(const wchar_t* file, const ArchiveSeal& received, std::string& refused);
 
 // Starts `file` with `parameters` without waiting. True when it started.
 bool RunProgram(const wchar_t* file, const wchar_t* parameters);

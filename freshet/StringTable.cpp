@@ -41,6 +41,9 @@ const StringRow kStrings[] = {
     {226, L"An update that did not finish could not be taken back or finished now, so the program does not start. Its journal stays, and the next start tries again. If this message comes back, please ask your school's administrator to check the install and its disk.", L"끝나지 않은 업데이트를 지금 되돌리거나 마치지 못해 프로그램을 실행하지 않습니다. 업데이트 기록은 남아 있으며 다음 실행 때 다시 시도합니다. 이 메시지가 다시 나오면 학교 관리자에게 설치와 디스크를 확인해 달라고 요청해 주십시오.", L"完了していない更新を今は元に戻すことも完了することもできなかったため、プログラムは起動しません。更新記録は残り、次回の起動時にもう一度試みます。このメッセージが再び表示される場合は、学校の管理者にインストールとディスクの確認を依頼してください。"},
     {227, L"The update could not be written into the install folder %s: this user may not write there. Please ask your school's administrator to install the update with the right to write there.", L"설치 폴더 %s에 쓸 권한이 없어 업데이트를 설치하지 못했습니다. 학교 관리자에게 쓰기 권한으로 업데이트를 설치해 달라고 요청해 주십시오.", L"インストールフォルダー%sへの書き込み権限がないため、更新をインストールできませんでした。学校の管理者に書き込み権限で更新をインストールするよう依頼してください。"},
     {228, L"If this happens again, please ask your school's administrator and show them this message.", L"이 문제가 다시 생기면 학교 관리자에게 이 메시지를 보여 주고 도움을 요청해 주십시오.", L"再び発生する場合は、学校の管理者にこのメッセージを見せて相談してください。"},
+    // A run that would keep or download files where another account could change them.
+    {231, L"The updater cannot start: it has no folder of this account's own.", L"이 계정만의 폴더가 없어 업데이터를 시작할 수 없습니다.", L"このアカウント専用のフォルダーがないため、アップデーターを起動できません。"},
+    {232, L"The update cannot be downloaded: it is downloaded only into a folder of this account's alone, and there is none. Please ask your school's administrator to check the folder named below.", L"업데이트는 이 계정만의 폴더에만 내려받는데 그런 폴더가 없어 업데이트를 내려받을 수 없습니다. 학교 관리자에게 아래 폴더를 확인해 달라고 요청해 주십시오.", L"更新はこのアカウント専用のフォルダーにのみダウンロードしますが、そのフォルダーがないため更新をダウンロードできません。学校の管理者に下記のフォルダーの確認を依頼してください。"},
 };
 
 constexpr WORD kLangKorean = 0x12;

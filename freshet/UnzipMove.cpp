@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -195,12 +196,13 @@ void RemoveContentsAt(int folder, const std::string& shown, std::string& error)
 
 // The mark a finish forward leaves inside the folder it unpacks into, written before
 // anything is unpacked there: the install folder it works for (its device and inode:
-// the folder its lock is held on, whatever path names it) and the archive it unpacks.
+// the folder its lock is held on, whatever path names it), the archive it unpacks, and the
+// install's path.
 // Only a folder with its mark is one this program made; a person's folder of the same
 // form has none.
 constexpr const char* kForwardMark = ".freshet-forward";
 constexpr const char* kForwardMarkHeader = "freshet finish forward";
-constexpr std::size_t kMaxForwardMarkBytes = 4096;
+constexpr std::size_t kMaxForwardMarkBytes = 16384;
 
 // The mark's lines before the archive's name.
 std::string ForwardMarkHead(const struct stat& install)
@@ -248,9 +250,11 @@ bool HasForwardFolderForm(const std::string& name)
 // its mark is read through the open folder, not through a link, as a regular file of this
 // user with no second name. The download folder is this install path's alone, so a mark of
 // another install folder is one that stood at this path before (removed and installed
-// again), and a folder without one is a run's cut before it marked it.
-LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install)
+// again), and a folder without one is a run's cut before it marked it. `markedPath` gets
+// the install path the mark names (empty when it names none).
+LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install, std::string& markedPath)
 {
+    markedPath.clear();
     struct stat info {};
     if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         !HasForwardFolderForm(name))
@@ -276,27 +280,33 @@ LeftBy WhoLeft(int folder, const std::string& name, const struct stat& install)
     if (!read || done > kMaxForwardMarkBytes)
         return LeftBy::NotThisProgram;
     text.resize(done);
-    // The header, the install's device and inode, the archive's name: three lines.
+    // The header, the install's device and inode, the archive's name, and the install's
+    // path where the mark names it: three or four lines.
     const std::string header = std::string(kForwardMarkHeader) + "\n";
     if (text.size() <= header.size() || text.compare(0, header.size(), header) != 0 || text.back() != '\n')
         return LeftBy::NotThisProgram;
     const std::size_t identityEnd = text.find('\n', header.size());
     const std::string identity = text.substr(header.size(), identityEnd - header.size());
-    const std::string archive = text.substr(identityEnd + 1, text.size() - identityEnd - 2);
+    const std::size_t archiveEnd = text.find('\n', identityEnd + 1);
+    const std::string archive = text.substr(identityEnd + 1, archiveEnd - identityEnd - 1);
+    const std::string path = text.substr(archiveEnd + 1, text.size() - archiveEnd - 1);
     if (identity.empty() || identity.find_first_not_of("0123456789 ") != std::string::npos ||
-        archive.find('\n') != std::string::npos || !IsForwardFolderName(name, archive))
+        !IsForwardFolderName(name, archive) ||
+        (!path.empty() && (path.front() != '/' || path.find('\n') != path.size() - 1)))
         return LeftBy::NotThisProgram;
+    if (!path.empty())
+        markedPath = path.substr(0, path.size() - 1);
     return text.compare(0, ForwardMarkHead(install).size(), ForwardMarkHead(install)) == 0 ? LeftBy::ThisInstall
                                                                                           : LeftBy::EarlierInstall;
 }
 
-// Whether the open folder's file `name` is the archive `seal` records: a regular file
-// (not a link) of its size and SHA-256.
-bool IsRecordedArchive(int folder, const ArchiveSeal& seal)
+// The open folder's file `name` open for reading when it is the archive `seal` records: a
+// regular file (not a link) of its size and SHA-256; else -1.
+int OpenRecordedArchive(int folder, const ArchiveSeal& seal)
 {
     const int fd = ::openat(folder, seal.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat info {};
     std::uint64_t size = 0;
     std::string sha256;
@@ -304,7 +314,67 @@ bool IsRecordedArchive(int folder, const ArchiveSeal& seal)
     const bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                       static_cast<std::uint64_t>(info.st_size) == seal.size && DigestOf(fd, size, sha256) &&
                       size == seal.size && sha256 == seal.sha256;
-    ::close(fd);
+    if (!same) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the files below the open folder `folder` (named `prefix` and their names
+// relative to it) are each a file of `files` with its size and CRC-32, and nothing else
+// is there but folders of this user.
+bool FilesAreEntries(int folder, const std::string& prefix, const std::map<std::string, const ArchiveEntry*>& files,
+                     int depth)
+{
+    // No archive this program unpacks nests so deep; a deeper tree is not taken for one.
+    if (depth > 64)
+        return false;
+    DIR* list = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!list)
+        return false;
+    bool same = true;
+    while (same) {
+        errno = 0;
+        const dirent* entry = ::readdir(list);
+        if (!entry) {
+            same = errno == 0;
+            break;
+        }
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
+            continue;
+        struct stat info {};
+        if (::fstatat(folder, child.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid()) {
+            same = false;
+        } else if (S_ISDIR(info.st_mode)) {
+            const int sub = ::openat(folder, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            same = sub >= 0 && FilesAreEntries(sub, prefix + child + "/", files, depth + 1);
+            if (sub >= 0)
+                ::close(sub);
+        } else {
+            const auto found = files.find(prefix + child);
+            same = S_ISREG(info.st_mode) && info.st_nlink == 1 && found != files.end() && found->second &&
+                   static_cast<std::uint64_t>(info.st_size) == found->second->size;
+            const int fd = same ? ::openat(folder, child.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+            same = same && fd >= 0;
+            uLong crc = ::crc32(0L, Z_NULL, 0);
+            unsigned char block[64 * 1024];
+            while (same) {
+                const ssize_t n = ::read(fd, block, sizeof block);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                same = n >= 0;
+                if (n <= 0)
+                    break;
+                crc = ::crc32(crc, block, static_cast<uInt>(n));
+            }
+            if (fd >= 0)
+                ::close(fd);
+            same = same && static_cast<std::uint32_t>(crc) == found->second->crc;
+        }
+    }
+    ::closedir(list);
     return same;
 }
 
@@ -328,7 +398,11 @@ bool MarkForwardFolder(const std::string& folder, const CMoveJournal& journal)
     int error = errno;
     bool written = fd >= 0;
     if (written) {
-        const std::string text = ForwardMarkHead(install) + archive + "\n";
+        // The install's path too, by which a start of an install made again at that path
+        // tells this folder for its own in a folder every install shares.
+        const std::string path = journal.Path();
+        const bool named = !path.empty() && path.front() == '/' && path.find('\n') == std::string::npos;
+        const std::string text = ForwardMarkHead(install) + archive + "\n" + (named ? path + "\n" : "");
         std::size_t done = 0;
         while (written && done < text.size()) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -351,8 +425,34 @@ bool MarkForwardFolder(const std::string& folder, const CMoveJournal& journal)
 
 }  // namespace
 
+bool IsUnpackOf(int parent, const std::string& name, int archive)
+{
+    CUnzipper zip;
+    if (archive < 0 || !zip.Open(("/proc/self/fd/" + std::to_string(archive)).c_str()))
+        return false;
+    const std::vector<ArchiveEntry> entries = zip.ListEntries();
+    // A name the archive holds twice says nothing of which one lies there: none counts.
+    std::map<std::string, const ArchiveEntry*> files;
+    for (const ArchiveEntry& entry : entries) {
+        if (!entry.folder && !files.emplace(entry.name, &entry).second)
+            files[entry.name] = nullptr;
+    }
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    struct stat info {};
+    const bool same = ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && FilesAreEntries(folder, "", files, 0);
+    ::close(folder);
+    return same;
+}
+
+bool IsSharedDownloadFolder(const std::string& downloadFolder)
+{
+    return std::filesystem::path(downloadFolder).lexically_normal().filename() == "upgrade";
+}
+
 std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
-                             CMoveJournal::Recovery recovery, const std::string& keep)
+                             CMoveJournal::Recovery recovery, const std::string& keep, bool shared)
 {
     // Only under the install's lock: without it (no install folder to lock) another run
     // may be unpacking there now.
@@ -392,8 +492,12 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
         const int made = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (made < 0)
             continue;  // not a folder (a link, a file) or gone: not one this program made
-        const LeftBy left = WhoLeft(made, name, install);
-        if (left == LeftBy::NotThisProgram) {
+        std::string markedPath;
+        const LeftBy left = WhoLeft(made, name, install, markedPath);
+        // In the folder every install shared, a mark of an install folder that stood here
+        // before is this install's only where it names this install's path.
+        if (left == LeftBy::NotThisProgram ||
+            (shared && left == LeftBy::EarlierInstall && markedPath != journal.Path())) {
             ::close(made);
             continue;
         }
@@ -435,9 +539,27 @@ std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJourn
     // The archive of an update that was cut short after it stood: installed, it is spent,
     // when it is still the very file its journal records (a new download of that name is
     // another file, and stays).
+    // In the folder the releases before this one shared, an update taken back is spent too:
+    // this release downloads every update into the install's own folder, and finishes
+    // forward from there only an install left damaged.
     const ArchiveSeal& spent = journal.Archive();
-    if (recovery == CMoveJournal::Recovery::Kept && spent.Known() && spent.name != keep &&
-        IsRecordedArchive(folder, spent)) {
+    const bool finished = recovery == CMoveJournal::Recovery::Kept ||
+                          (shared && recovery == CMoveJournal::Recovery::TakenBack);
+    const int recorded = finished && spent.Known() && spent.name != keep ? OpenRecordedArchive(folder, spent) : -1;
+    if (recorded >= 0) {
+        // The folder it was unpacked into beside it goes first, while the archive can
+        // still tell what it holds.
+        const std::string unpacked = platform::ToUtf8(UnpackFolderOf(platform::FromUtf8(spent.name)));
+        if (unpacked != spent.name && IsUnpackOf(folder, unpacked, recorded)) {
+            std::string failed;
+            RemoveTreeAt(folder, unpacked, downloadFolder + "/" + unpacked, failed);
+            if (failed.empty())
+                platform::LogWriteln(TRUE, L"ClearEarlierRuns : the installed update's unpack folder %hs/%hs is removed",
+                                     downloadFolder.c_str(), unpacked.c_str());
+            else if (error.empty())
+                error = failed;
+        }
+        ::close(recorded);
         if (::unlinkat(folder, spent.name.c_str(), 0) == 0)
             platform::LogWriteln(TRUE, L"ClearEarlierRuns : the installed update's archive %hs/%hs is removed",
                                  downloadFolder.c_str(), spent.name.c_str());
@@ -487,7 +609,8 @@ bool CUnzipMove::Run(const wchar_t* switchText)
     // (a cut finish forward's folder, an installed update's archive); this run's archive
     // stays.
     const std::filesystem::path archive(platform::ToUtf8(m_archivePath));
-    ClearEarlierRuns(archive.parent_path().string(), journal, earlier, archive.filename().string());
+    ClearEarlierRuns(archive.parent_path().string(), journal, earlier, archive.filename().string(),
+                     IsSharedDownloadFolder(archive.parent_path().string()));
     if (m_forward && earlier != CMoveJournal::Recovery::Damaged) {
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not damaged (any more): nothing to finish forward",
                              m_installFolder.c_str());
@@ -742,10 +865,29 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
                                  journal.Error().c_str());
     } else {
         // The update stands: its archive is spent. It goes before the journal, so that a
-        // cut between the two leaves the record that tells it for the next run to clear.
-        if (::unlink(platform::ToUtf8(m_archivePath).c_str()) != 0 && errno != ENOENT)
+        // cut between the two leaves the record that tells it for the next run to clear;
+        // only the very file this run opened goes (the folder may be one every install
+        // shared). Finishing forward, the folder the cut update was unpacked into beside it
+        // goes too while it holds nothing but what the archive holds.
+        const std::filesystem::path archive(platform::ToUtf8(m_archivePath));
+        const int parent = ::open(archive.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string unpacked = platform::ToUtf8(UnpackFolderOf(archive.filename().wstring()));
+        if (m_forward && parent >= 0 && unpacked != archive.filename().string() &&
+            IsUnpackOf(parent, unpacked, m_archiveFd)) {
+            std::string failed;
+            RemoveTreeAt(parent, unpacked, archive.parent_path().string() + "/" + unpacked, failed);
+            if (!failed.empty())
+                platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %hs", failed.c_str());
+        }
+        struct stat opened {}, named {};
+        if (parent >= 0 && m_archiveFd >= 0 && ::fstat(m_archiveFd, &opened) == 0 &&
+            ::fstatat(parent, archive.filename().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            ::unlinkat(parent, archive.filename().c_str(), 0) != 0 && errno != ENOENT)
             platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the installed update's archive %s cannot be removed: %hs",
                                  m_archivePath.c_str(), std::strerror(errno));
+        if (parent >= 0)
+            ::close(parent);
         journal.Keep();
     }
     RemoveUnpackFolder();

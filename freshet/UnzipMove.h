@@ -65,11 +65,28 @@ std::wstring UnpackFolderOf(const std::wstring& archive);
 // and installed again), is removed whole without following a link; one with no mark (cut
 // before it was marked) only when it is empty. When the earlier update stood (Kept), its
 // archive goes too while that is still the file the journal records (its size and
-// SHA-256), unless it is named `keep` (the archive of the calling run). Only "not there"
-// is nothing to do: any other failure is logged and returned (empty: everything is
-// cleared).
+// SHA-256), unless it is named `keep` (the archive of the calling run), and so does the
+// folder it was unpacked into beside it (its name without the extension) while that holds
+// nothing but files of this user that the archive holds, byte for byte as its directory
+// declares them (IsUnpackOf). Only "not there" is nothing to do: any other failure is
+// logged and returned (empty: everything is cleared).
+// `shared`: the folder is the one every install of the product downloaded into before
+// each install had its own (IsSharedDownloadFolder): only what is provably this install's
+// goes there, an unpack folder marked by this very install folder or by one that stood at
+// its path before (the mark names the path; a mark without it cannot be told from another
+// install's); an update taken back
+// (TakenBack) leaves its archive spent there as one that stood does.
 std::string ClearEarlierRuns(const std::string& downloadFolder, const CMoveJournal& journal,
-                             CMoveJournal::Recovery recovery, const std::string& keep = {});
+                             CMoveJournal::Recovery recovery, const std::string& keep = {}, bool shared = false);
+// Whether `downloadFolder` has the form of the download folder the releases before this
+// one shared between every install of a product ("<product>/upgrade"), not an install's
+// own ("<product>/upgrade/<key>").
+bool IsSharedDownloadFolder(const std::string& downloadFolder);
+// Whether the folder `name` of the open folder `parent` holds nothing but regular files of
+// this user (one name each) and folders, each file a file of the archive open as
+// `archive` at the same relative name, with the size and CRC-32 its directory declares:
+// what unpacking that archive left, and nothing of anyone else's.
+bool IsUnpackOf(int parent, const std::string& name, int archive);
 
 class CUnzipMove {
 public:

@@ -159,6 +159,7 @@ std::vector<ArchiveEntry> CUnzipper::ListEntries()
             break;
         entry.name = freshet::LocalRelative(entry.rawName);
         entry.size = info.uncompressed_size;
+        entry.crc = static_cast<std::uint32_t>(info.crc);
         entry.folder = (info.external_fa & kFolderAttribute) != 0 || (!entry.name.empty() && entry.name.back() == '/');
         entry.directoryOffset = position.pos_in_zip_directory;
         entry.index = position.num_of_file;

@@ -22,6 +22,7 @@ struct ArchiveEntry {
     std::string rawName;     // as stored (UTF-8)
     std::string name;        // in the local form: '\' becomes '/'
     std::uint64_t size = 0;  // the unpacked size the directory declares
+    std::uint32_t crc = 0;   // the CRC-32 of its unpacked bytes, as the directory declares it
     bool folder = false;
     std::uint64_t directoryOffset = 0;  // where the entry is found again
     std::uint64_t index = 0;

@@ -11,6 +11,7 @@
 #include "freshet/ShellRun.h"
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
+#include "freshet/FinishForward.h"
 #include "freshet/UnzipMove.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -289,7 +290,14 @@ void CUpdateWorkflow::startDownload()
     m_downloader.SetWebHost(m_pParam->GetUpgradeHostConnected());
     m_downloader.SetWebPort(m_pParam->GetWSPort());
     m_downloader.SetOwner(m_host.Owner());
+    // Only into a folder of this account's alone: without one nothing is downloaded.
     const std::wstring target = m_pParam->GetUpgradePath();
+    if (target.empty()) {
+        const std::wstring problem = m_pParam->UpgradePathProblem();
+        FailWith(L" (8)", platform::ToUtf8(problem.empty() ? L"there is no download folder" : problem),
+                 FailureTimer());
+        return;
+    }
     m_downloader.Download(url.c_str(), target.c_str());
 }
 
@@ -496,6 +504,10 @@ void CUpdateWorkflow::OnUnzip(int kind, std::uint64_t a, std::uint64_t b)
         break;
     case 3:
         m_failure = L" (9)";
+        // An archive refused (not the bytes downloaded, changed while it was read) is said.
+        if (!m_patcher.Refusal().empty())
+            m_failureNotice = platform::FromUtf8("the downloaded archive " + platform::ToUtf8(m_pParam->GetDownloadPath()) +
+                                                 " is refused, nothing of it is installed: " + m_patcher.Refusal());
         SetStepTimer(107);
         break;
     default:
@@ -543,6 +555,10 @@ void CUpdateWorkflow::completeUpdateDownload()
         m_patcher.SetProgramsAllowed(m_downloader.CameFromAllowedHost());
         m_patcher.SetFileLists({platform::FormatW(L"master_%d.xml", static_cast<int>(m_pParam->GetProductType())),
                                 std::wstring(m_pParam->GetProductID()) + L".xml"});
+        // What is unpacked and installed is the very bytes the download received: the
+        // archive is opened once, and its size and SHA-256, read from that open file, must
+        // be those of the bytes written, or nothing of it is unpacked.
+        m_patcher.SetExpectedSeal(m_downloader.Received());
         const int count = m_patcher.Patch(path.c_str());
         m_host.SetBarRange(1, count);
         m_host.SetBarValue(1, 0);
@@ -554,8 +570,14 @@ void CUpdateWorkflow::completeUpdateDownload()
         return;
     }
     m_host.ShowStatus(206);
-    if (ExecuteSync(m_host.Owner(), path.c_str(), L"")) {
+    // Only the very installer the download received runs.
+    std::string refused;
+    if (ExecuteDownloaded(path.c_str(), m_downloader.Received(), refused)) {
         SetStepTimer(101);
+        return;
+    }
+    if (!refused.empty()) {
+        FailWith(L" (8)", refused, FailureTimer());
         return;
     }
     m_downloader.SetDownStop();
@@ -619,7 +641,7 @@ void CUpdateWorkflow::afterSecondStageStep()
         }
         m_afterSecondStage.reset();
         if (recovery != CMoveJournal::Recovery::UnderWay && recovery != CMoveJournal::Recovery::Failed)
-            ClearEarlierRuns(platform::ToUtf8(m_pParam->GetUpgradePath()), journal, recovery);
+            ClearDownloadFolders(*m_pParam, journal, recovery);
         std::wstring notice = InstallNotice(journal, recovery, install);
         std::wstring logged = InstallNotice(journal, recovery, install, kLogLanguage);
         if (!notice.empty()) {
@@ -657,8 +679,12 @@ void CUpdateWorkflow::checkVersionStep()
 void CUpdateWorkflow::completeSetupDownload()
 {
     m_host.ShowStatus(206);
-    if (ExecuteSync(m_host.Owner(), m_pParam->GetDownloadPath().c_str(), L""))
+    // Only the very installer the download received runs.
+    std::string refused;
+    if (ExecuteDownloaded(m_pParam->GetDownloadPath().c_str(), m_downloader.Received(), refused))
         SetStepTimer(104);
+    else if (!refused.empty())
+        FailWith(L" (8)", refused, FailureTimer());
     // Otherwise the run waits until the user cancels.
 }
 

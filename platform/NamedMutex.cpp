@@ -22,14 +22,6 @@ namespace platform {
 
 namespace {
 
-// `path` made this account's alone (0700, no link), in a place no other account can
-// move it from (platform/AccountFolders.h); empty where that cannot be had.
-std::string OwnFolder(const std::string& path)
-{
-    std::string why;
-    return OwnPrivateFolder(path, why) ? path : std::string();
-}
-
 // Whether this account's own folders are given: HOME, or each of them by its own
 // variable. Without them the data folders fall back to a folder under /tmp, which any
 // account can make first.
@@ -62,6 +54,12 @@ std::string HomeRuntimeFolder()
 std::string SharedRuntimeFolder() { return "/tmp/varsk-" + std::to_string(geteuid()); }
 
 }  // namespace
+
+std::string OwnFolder(const std::string& path)
+{
+    std::string why;
+    return OwnPrivateFolder(path, why) ? path : std::string();
+}
 
 std::string NamedMutexFolder()
 {

@@ -37,6 +37,11 @@ private:
 // another program is running without holding the lock.
 SUITE_EXPORT bool NamedMutexExists(const std::string& name);
 
+// `path` made this account's alone (0700, not a link; its missing parents made too), in a
+// place no other account can move it from (every folder above it this account's or
+// root's, writable by no other account unless sticky); empty where that cannot be had.
+SUITE_EXPORT std::string OwnFolder(const std::string& path);
+
 // The runtime folder the locks live in (created private), empty when none can be made.
 SUITE_EXPORT std::string NamedMutexFolder();
 // Why there is no runtime folder, in words for a box; empty when there is one. A

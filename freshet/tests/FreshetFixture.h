@@ -306,9 +306,9 @@ private:
     bool m_set = false;
 };
 
-// Runs the Freshet program with `args` (environment inherited, `env` added), standard
-// output and error into `log`; the exit code, or -1 when it had to be killed after
-// `timeoutMs`.
+// Runs the Freshet program with `args` (environment inherited, `env` added: "NAME=value"
+// sets, a bare "NAME" removes), standard output and error into `log`; the exit code, or -1
+// when it had to be killed after `timeoutMs`.
 inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log, int timeoutMs = 30000,
                       const std::vector<std::string>& env = {})
 {
@@ -323,8 +323,12 @@ inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log,
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
         dup2(fd, 2);
-        for (const std::string& e : env)
-            putenv(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env) {
+            if (e.find('=') == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                putenv(const_cast<char*>(e.c_str()));
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "freshet/Base64.h"
+#include "freshet/InstallNotice.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
 #include "platform/Format.h"
@@ -29,6 +30,7 @@
 #include "freshet/XmlFileList.h"
 #include "platform/ProgramLaunch.h"
 #include "testing/HttpServer.h"
+#include "testing/OtherAccount.h"
 #include "testing/PollUntil.h"
 #include "testing/XvfbServer.h"
 // Last: Xlib's macros (None, Bool, Status).
@@ -210,6 +212,282 @@ protected:
     HttpServer web;
     int m_readers = 0;
 };
+
+// The updater downloads, unpacks and starts programs only from folders of this account's
+// alone. Started with no HOME, with HOME naming another account's folder, or over a
+// download folder another account made first (the folder's key is known from the install
+// path), it does not start: it says why and ends with an error; nothing is downloaded,
+// installed or run, and nothing is made in the other account's folders.
+TEST_F(UpdateRun, WithoutAFolderOfItsOwnTheUpdaterSaysWhyAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder another account's";
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"master_7.xml", List("2.0", {{"master_7.xml", "config"}})},
+             {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+             {"app.so", "new app"}});
+    const TmpLocalOfAnotherAccount planted;
+    const fs::path othersHome = install.folder / "others-home";
+    fs::create_directories(othersHome / ".local" / "share");
+    fs::create_directories(othersHome / "Documents");
+    for (const fs::path& folder : {othersHome, othersHome / ".local", othersHome / ".local" / "share",
+                                   othersHome / "Documents"})
+        ASSERT_EQ(::chown(folder.c_str(), kOtherAccount, kOtherAccount), 0);
+    const fs::path ownHome = install.folder / "own-home";
+    fs::create_directories(ownHome);
+    // The key folder of the install's download folder, made first by the other account.
+    const fs::path madeFirst = DownloadFolder(install.InstallDir());
+    const std::vector<std::string> noOwnFolders = {"VARSK_LOCAL_APPDATA", "XDG_DATA_HOME", "VARSK_DOCUMENTS"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        bool plantFolder;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"no HOME", {"HOME"}, false,
+         {platform::ToUtf8(FreshetString(231, kLogLanguage)), "HOME is not set"}},
+        {"HOME of another account", {"HOME=" + othersHome.string()}, false,
+         {platform::ToUtf8(FreshetString(231, kLogLanguage)),
+          "The folder " + (othersHome / ".local" / "share").string() + " is in a place another account can change"}},
+        {"a download folder another account made first", {"HOME=" + ownHome.string()}, true,
+         {platform::ToUtf8(FreshetString(232, kLogLanguage)),
+          "the download folder " + madeFirst.string() + " is not this account's alone: " + madeFirst.string() +
+              " belongs to another account (uid " + std::to_string(kOtherAccount) + ")"}},
+    };
+    const auto installed = Snapshot(install.InstallDir());
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install.folder / "common" / "Prod");
+        if (c.plantFolder) {
+            fs::create_directories(madeFirst);
+            ASSERT_EQ(::chown(madeFirst.c_str(), kOtherAccount, kOtherAccount), 0);
+            fs::permissions(madeFirst, fs::perms(0777));
+        }
+        server.Clear();
+        server.Control("company ACME 10.1.2.3 1.0");
+        server.Control("patch /pkg/update.zip");
+        fs::remove(install.ArgsFile());
+        std::vector<std::string> env = noOwnFolders;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const fs::path log = install.folder / "freshet.log";
+        EXPECT_EQ(RunFreshet({UpdateUri()}, log, 60000, env), 1);
+        const std::string said = TestFolder::Read(log);
+        for (const std::string& words : c.said)
+            EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+        EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the install changed";
+        EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product ran";
+        EXPECT_EQ(server.Count(2001), 0) << "the update server was asked";
+        EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
+        if (c.plantFolder)
+            EXPECT_TRUE(fs::is_empty(madeFirst)) << "something was put into the folder another account made";
+    }
+    // With a HOME of its own and no folder made first, the update goes through; its
+    // download folder is this account's alone.
+    fs::remove_all(install.folder / "common" / "Prod");
+    server.Clear();
+    server.Control("company ACME 10.1.2.3 1.0");
+    server.Control("patch /pkg/update.zip");
+    std::vector<std::string> env = noOwnFolders;
+    env.push_back("HOME=" + ownHome.string());
+    EXPECT_EQ(RunFreshet({UpdateUri()}, install.folder / "freshet.log", 120000, env), 0);
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+        << TestFolder::Read(install.folder / "freshet.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "freshet.log");
+    struct stat folder {};
+    ASSERT_EQ(::lstat(madeFirst.c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+}
+
+// The release before this one downloaded every install's update into one folder of the
+// product, "<product>/upgrade": an update it cut short there is finished forward from that
+// archive (the one its journal records), the product starts, and what is provably that
+// install's goes from the folder (the archive, the folder it was unpacked into, the folder
+// the finish unpacked into); what else lies there stays, and so does an unpack folder
+// that holds a file the archive does not.
+TEST_F(UpdateRun, AnUpdateTheEarlierReleaseCutShortInItsSharedFolderIsFinishedAndCleared)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    for (const bool foreignFile : {false, true}) {
+        SCOPED_TRACE(foreignFile ? "a file the archive does not hold in its unpack folder" : "as the cut left it");
+        DamageUnderARecordedArchive(made, archive, ForwardEntries());
+        ASSERT_FALSE(fs::exists(DownloadedArchive()));
+        // Another install's download and a person's folder beside it.
+        TestFolder::Write(shared / "other.zip", "another install's archive");
+        fs::create_directories(shared / "notes");
+        TestFolder::Write(shared / "notes" / "a.txt", "a person's file");
+        // The unpack folder of a finish forward of another install of the product, cut.
+        const fs::path otherInstall = install.folder / "other-install";
+        fs::create_directories(otherInstall);
+        struct stat other {};
+        ASSERT_EQ(::stat(otherInstall.c_str(), &other), 0);
+        const std::string otherMark = "freshet finish forward\n" + std::to_string(other.st_dev) + " " +
+                                      std::to_string(other.st_ino) + "\nupdatefile.zip\n";
+        fs::create_directories(shared / "updatefile.forward-Oth3r1");
+        TestFolder::Write(shared / "updatefile.forward-Oth3r1" / ".freshet-forward", otherMark);
+        TestFolder::Write(shared / "updatefile.forward-Oth3r1" / "lib.so", "another install's lib");
+        if (foreignFile)
+            TestFolder::Write(shared / "updatefile" / "extra.txt", "not the archive's");
+        fs::remove(install.ArgsFile());
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+        const std::string text = TestFolder::Read(install.folder / "start.log");
+        EXPECT_NE(text.find("is finished forward"), std::string::npos) << text;
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app") << text;
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "plugins" / "lib.so"), "new lib");
+        EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+        EXPECT_FALSE(fs::exists(install.InstallDir() / CMoveJournal::kFileName));
+        EXPECT_FALSE(install.ProductArgs().empty()) << text;
+        // This install's own download folder, made by this release, stays.
+        std::map<std::string, std::string> left = {{"other.zip", "file:another install's archive"},
+                                                   {"notes", "dir"},
+                                                   {"notes/a.txt", "file:a person's file"},
+                                                   {DownloadedArchive().parent_path().filename().string(), "dir"},
+                                                   {"updatefile.forward-Oth3r1", "dir"},
+                                                   {"updatefile.forward-Oth3r1/.freshet-forward", "file:" + otherMark},
+                                                   {"updatefile.forward-Oth3r1/lib.so", "file:another install's lib"}};
+        if (foreignFile) {
+            left["updatefile"] = "dir";
+            left["updatefile/extra.txt"] = "file:not the archive's";
+            // The cut second stage had moved app.so into the install.
+            for (const ziptest::ZipEntry& e : ForwardEntries()) {
+                if (e.name != "app.so")
+                    left["updatefile/" + e.name] = "file:" + e.data;
+            }
+        }
+        EXPECT_EQ(Snapshot(shared), left) << text;
+        // Every later start starts it.
+        fs::remove(install.ArgsFile());
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+        EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
+        EXPECT_EQ(Snapshot(shared), left);
+    }
+}
+
+// A finish forward from the shared folder cut (a power cut) after its update stood and
+// before it cleared up leaves its archive, the folder the earlier release unpacked it into
+// and its own unpack folder there: the next start clears them, and only them.
+TEST_F(UpdateRun, AFinishForwardInTheSharedFolderCutAfterItStoodIsClearedByTheNextStart)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    // The finish forward is cut at each of its steps in turn until one cut falls after its
+    // commit record, with the archive still there.
+    bool cutAfterItStood = false;
+    for (int step = 1; step <= 60 && !cutAfterItStood; ++step) {
+        DamageUnderARecordedArchive(made, archive, ForwardEntries());
+        RunFreshet({"/CopyFile", "/FWD", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                    install.InstallDir().string()},
+                   install.folder / "forward.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(step)});
+        const std::string text = fs::exists(journal) ? TestFolder::Read(journal) : std::string();
+        cutAfterItStood = text.find("\nC\n") != std::string::npos && fs::exists(archive);
+    }
+    ASSERT_TRUE(cutAfterItStood) << TestFolder::Read(install.folder / "forward.log");
+    bool forwardFolder = false;
+    for (const auto& entry : fs::directory_iterator(shared))
+        forwardFolder = forwardFolder || entry.path().filename().string().find(".forward-") != std::string::npos;
+    ASSERT_TRUE(forwardFolder) << "the cut finish forward left no unpack folder";
+    ASSERT_TRUE(fs::exists(shared / "updatefile"));
+    TestFolder::Write(shared / "other.zip", "another install's archive");
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app") << text;
+    EXPECT_EQ(Snapshot(shared), (std::map<std::string, std::string>{
+                                    {"other.zip", "file:another install's archive"},
+                                    {DownloadedArchive().parent_path().filename().string(), "dir"}}))
+        << text;
+}
+
+// A finish forward in the shared folder cut (a power cut) before its update stood, and the
+// product then installed again at the same path: the next start clears the folder that
+// finish unpacked into (its mark names this install's path); the archive and the folder
+// the earlier release unpacked it into, which no journal records any more, stay.
+TEST_F(UpdateRun, AFinishForwardInTheSharedFolderCutBeforeAReinstallIsClearedByTheNextStart)
+{
+    const fs::path made = install.folder / "forward.zip";
+    MakeZip(made, ForwardEntries());
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    const auto forwardFolders = [&] {
+        std::vector<std::string> found;
+        if (!fs::exists(shared))
+            return found;
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            if (entry.path().filename().string().find(".forward-") != std::string::npos)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    // The finish forward is cut at each of its steps in turn until a cut leaves its unpack
+    // folder.
+    for (int step = 1; step <= 60 && forwardFolders().empty(); ++step) {
+        DamageUnderARecordedArchive(made, archive, ForwardEntries());
+        RunFreshet({"/CopyFile", "/FWD", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                    install.InstallDir().string()},
+                   install.folder / "forward.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(step)});
+    }
+    ASSERT_EQ(forwardFolders().size(), 1u) << TestFolder::Read(install.folder / "forward.log");
+    // Installed again: a new install folder at the same path, no journal.
+    fs::remove_all(install.InstallDir());
+    InstallOldVersion();
+    const auto before = Snapshot(shared);
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_TRUE(forwardFolders().empty()) << text;
+    auto left = before;
+    std::erase_if(left, [](const auto& item) { return item.first.find(".forward-") != std::string::npos; });
+    left[DownloadedArchive().parent_path().filename().string()] = "dir";
+    EXPECT_EQ(Snapshot(shared), left) << text;
+}
+
+// An update the release before this one cut short in the shared folder whose old files
+// all come back is taken back by the next start; its archive there, recorded by its
+// journal, is spent (this release downloads into the install's own folder), and goes with
+// the folder it was unpacked into.
+TEST_F(UpdateRun, AnUpdateTakenBackFromTheSharedFolderLeavesNothingThere)
+{
+    const fs::path shared = install.folder / "common" / "Prod" / "upgrade";
+    const fs::path archive = shared / "updatefile.zip";
+    const std::vector<ziptest::ZipEntry> entries = ForwardEntries();
+    const auto installed = Snapshot(install.InstallDir());
+    MakeZip(archive, entries);
+    fs::create_directories(shared / "updatefile");
+    for (const ziptest::ZipEntry& e : entries)
+        TestFolder::Write(shared / "updatefile" / e.name, e.data);
+    std::uint64_t size = 0;
+    std::string sha256;
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(DigestOf(fd, size, sha256));
+    ::close(fd);
+    TestFolder::Write(shared / "other.zip", "another install's archive");
+    // Its second stage, as the first stage started it, killed once app.so is replaced.
+    EXPECT_EQ(RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                          install.InstallDir().string(), "/ASZ", std::to_string(size), "/ASH", sha256, "/AXR", "0"},
+                         install.folder / "second-stage.log", 60000, {"VARSK_FRESHET_STOP_AFTER_STEP=5"}),
+              -1);
+    ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+        << TestFolder::Read(install.folder / "second-stage.log");
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    const std::string text = TestFolder::Read(install.folder / "start.log");
+    EXPECT_NE(text.find("it is taken back"), std::string::npos) << text;
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed) << text;
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
+    EXPECT_EQ(Snapshot(shared), (std::map<std::string, std::string>{
+                                    {"other.zip", "file:another install's archive"},
+                                    {DownloadedArchive().parent_path().filename().string(), "dir"}}))
+        << text;
+}
 
 TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
 {

@@ -75,6 +75,8 @@ public:
                 lock.unlock();
                 const int step = m_steps.front();
                 m_steps.pop_front();
+                if (beforeStep)
+                    beforeStep(step);
                 workflow.OnStep(step);
                 continue;
             }
@@ -88,6 +90,8 @@ public:
         return true;
     }
 
+    // Called with each step just before it runs.
+    std::function<void(int)> beforeStep;
     std::vector<UINT> statuses;
     std::vector<Asked> asked;
     int answer = IDCANCEL;
@@ -223,4 +227,89 @@ TEST_F(WorkflowRun, ARunThatWaitsForTheGateFirst)
         EXPECT_TRUE(startsWith(host.asked[0].text, 223));
         EXPECT_EQ(connections(), before);
     }
+}
+
+// An archive put in the place of the download once it has its full size (another archive
+// of the same size renamed over it between the download's end and its unpack) is not the
+// bytes the download received: it is refused, the box says so, nothing of it is installed
+// and the product does not start.
+TEST_F(WorkflowRun, AnArchiveSwappedAtItsFullSizeIsRefusedAndNothingOfItIsInstalled)
+{
+    install.InstallProduct();
+    fs::create_directories(install.InstallDir() / "bin");
+    TestFolder::Write(install.InstallDir() / "bin" / "app.so", "old app");
+    server.Control("patch /pkg/update.zip");
+    const auto update = [](const std::string& app) {
+        return std::vector<ziptest::ZipEntry>{
+            {"master_7.xml", FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}})},
+            {"Prod.xml", FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+            {"app.so", app}};
+    };
+    ziptest::MakeZip(web.Root() / "pkg" / "update.zip", update("new app"));
+    const fs::path swapped = install.folder / "swapped.zip";
+    ziptest::MakeZip(swapped, update("bad app"));
+    ASSERT_EQ(fs::file_size(swapped), fs::file_size(web.Root() / "pkg" / "update.zip"));
+    // The second stage that would install what was unpacked.
+    CUpdateWorkflow::SetSecondStageProgram((FreshetInstall::BinDir() / "Freshet").wstring());
+    const fs::path downloaded = install.DownloadFolder() / "updatefile.zip";
+    bool swappedIn = false;
+    RecordingHost host;
+    host.beforeStep = [&](int step) {
+        // Step 103 unpacks the download that has just ended.
+        if (step == 103 && !swappedIn && fs::exists(downloaded)) {
+            fs::rename(swapped, downloaded);
+            swappedIn = true;
+        }
+    };
+    const auto installed = Snapshot(install.InstallDir());
+    CUpdateWorkflow workflow(&param, UpdateRun::Update, L"CVarskUpdaterDlg", host);
+    ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(60)));
+    CUpdateWorkflow::SetSecondStageProgram({});
+    ASSERT_TRUE(swappedIn) << "the download was never there to swap";
+    EXPECT_EQ(workflow.FailureCode(), L" (9)");
+    ASSERT_EQ(host.asked.size(), 1u);
+    const std::string said = platform::ToUtf8(host.asked[0].text);
+    EXPECT_NE(said.find("the downloaded archive " + downloaded.string() +
+                        " is refused, nothing of it is installed: it is not the archive the update downloaded"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the install changed";
+    EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product started";
+}
+
+// The same for a setup's installer: one of the same size renamed over the download before
+// it runs does not run, nor does the download; the box says why.
+TEST_F(WorkflowRun, AnInstallerSwappedAtItsFullSizeDoesNotRun)
+{
+    const auto installer = [&](const std::string& mark) {
+        return "#!/bin/sh\necho ran > '" + (install.folder / mark).string() + "'\n";
+    };
+    fs::create_directories(web.Root() / "pkg");
+    TestFolder::Write(web.Root() / "pkg" / "setup.exe", installer("honest"));
+    server.Control("setup /pkg/setup.exe");
+    server.Control("patch -");
+    const fs::path swapped = install.folder / "swapped.exe";
+    TestFolder::Write(swapped, installer("planted"));
+    fs::permissions(swapped, fs::perms(0755));
+    const fs::path downloaded = install.DownloadFolder() / "setup.exe";
+    bool swappedIn = false;
+    RecordingHost host;
+    host.beforeStep = [&](int step) {
+        if (step == 103 && !swappedIn && fs::exists(downloaded)) {
+            fs::rename(swapped, downloaded);
+            swappedIn = true;
+        }
+    };
+    CUpdateWorkflow workflow(&param, UpdateRun::Setup, L"CVarskSetupDlg", host);
+    ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(60)));
+    ASSERT_TRUE(swappedIn) << "the download was never there to swap";
+    EXPECT_FALSE(fs::exists(install.folder / "planted")) << "the planted installer ran";
+    EXPECT_FALSE(fs::exists(install.folder / "honest")) << "a file other than the download ran as it";
+    ASSERT_EQ(host.asked.size(), 1u);
+    const std::string said = platform::ToUtf8(host.asked[0].text);
+    EXPECT_NE(said.find("the downloaded program " + downloaded.string() +
+                        " is not run: it is not the file the download received"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product started";
 }

@@ -134,6 +134,70 @@ class ScriptsTest(unittest.TestCase):
                 self.assertEqual(self.ran(), [], said)
                 self.assertFalse(os.path.exists(tree), said)
 
+    def test_run_says_its_modes_and_refuses_a_word_that_is_none_before_anything(self):
+        modes = ('exam', 'board', 'writing', 'desk', '--help')
+        for args, expected in ((['--help'], 0), (['-h'], 0), (['exma'], 2), (['Board', '/UID:x'], 2),
+                               (['--script', 'x'], 2)):
+            with self.subTest(args=args):
+                # No display: the modes come before the display is asked for.
+                status, said = self.run_script(['run', *args], unset=('DISPLAY', 'QT_QPA_PLATFORM'))
+                self.assertEqual(status, expected, said)
+                self.assertIn('usage: ./scripts/run [MODE]', said)
+                for mode in modes:
+                    self.assertRegex(said, r'(?m)^  %s ' % mode, said)
+                if expected:
+                    self.assertIn('"%s" is not a mode' % args[0], said)
+                    self.assertIn('nothing was installed, built or started', said)
+                self.assertNotIn('has no display', said)
+                self.assertEqual(self.ran(), [], said)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, 'tree')), said)
+
+    def test_run_with_a_display_that_answers_asks_for_the_plugin_qt_qpa_platform_names(self):
+        if not shutil.which('Xvfb'):
+            self.skipTest('no Xvfb')
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '640x480x24', '-nolisten', 'tcp'],
+                                pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.addCleanup(xvfb.wait)
+        self.addCleanup(xvfb.kill)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.assertTrue(number.isdigit(), 'Xvfb named no display')
+        # Qt's plugin folder, as qtpaths6 names it: its X plugin only.
+        plugins = os.path.join(self.folder, 'qt', 'plugins')
+        platforms = os.path.join(plugins, 'platforms')
+        os.makedirs(platforms)
+        open(os.path.join(platforms, 'libqxcb.so'), 'w').close()
+        qtpaths = os.path.join(self.bin, 'qtpaths6')
+        with open(qtpaths, 'w') as f:
+            f.write('#!/bin/sh\n[ "$*" = "--query QT_INSTALL_PLUGINS" ] && echo %s\n' % plugins)
+        os.chmod(qtpaths, 0o755)
+        for case, (platform, goes_on, words) in enumerate((
+                ('wayland', False, ['QT_QPA_PLATFORM=wayland', 'looked for in ' + platforms + ')',
+                                    'env -u QT_QPA_PLATFORM ./scripts/run', 'sudo apt-get install qt6-wayland']),
+                ('wayland-egl:option', False, ['QT_QPA_PLATFORM=wayland-egl:option']),
+                ('vnc', False, ['QT_QPA_PLATFORM=vnc', 'looked for in ' + platforms + ')']),
+                ('wayland;xcb', True, []),
+                ('xcb', True, []))):
+            with self.subTest(platform=platform):
+                if os.path.exists(self.noted):
+                    os.remove(self.noted)
+                tree = os.path.join(self.folder, 'tree%d' % case)
+                status, said = self.run_script(['run'], DISPLAY=':' + number, QT_QPA_PLATFORM=platform,
+                                               SUITE_RUN_TREE=tree)
+                self.assertNotIn('does not answer', said)
+                if goes_on:
+                    # The run went on to install what is missing (the stand-in refused it).
+                    self.assertIn('dpkg-query', self.ran(), said)
+                    continue
+                self.assertEqual(status, 1, said)
+                self.assertIn('nothing was installed, built or started', said)
+                for word in words:
+                    self.assertIn(word, said)
+                self.assertEqual(self.ran(), [], said)
+                self.assertFalse(os.path.exists(tree), said)
+
     def test_test_names_the_closest_test_programs_before_anything(self):
         for typed, closest in (('hallgate', 'hallgate_tests'), ('Inkvale', 'inkvale_main_tests'),
                                ('freshetupdate', 'freshet_update_run_tests')):
