@@ -45,6 +45,9 @@ struct SessionTimings {
     // the look for minutes. Past this the look ends; what it did not reach is left for
     // the next start.
     DWORD handInLookOverMs = 60000;
+    // The whole of the writing board's Save of a draft (the session, the listing, the
+    // fetch of the server's draft and the store), which the person sits through in its box.
+    DWORD draftStoreDeadlineMs = 60000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

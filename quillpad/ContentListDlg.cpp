@@ -150,7 +150,7 @@ BOOL CContentListDlg::OnInitDialog()
     // Downloads arrive in a folder of this process's own before they take their names.
     const std::wstring work = GetBoardTempFolder();
     if (!work.empty()) {
-        m_downloadFolder = work + L"/download-" + std::to_wstring(QCoreApplication::applicationPid());
+        m_downloadFolder = ProcessFolder(ProcessFolderKind::kDownload);
         if (!platform::CreateFolderChain(platform::ToUtf8(m_downloadFolder)))
             m_downloadFolder.clear();
     }
@@ -627,7 +627,7 @@ void CContentListDlg::OnEndLabelEdit(int row, const std::wstring& text)
 void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
     const std::int64_t code = ArgNumber(args, 0);
-    if (m_repair.OnTransferEvent(dispId, code)) {
+    if (m_repair.OnTransferEvent(dispId, args)) {
         m_bBusy = 0;
         return;
     }

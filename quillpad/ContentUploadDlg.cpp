@@ -1,6 +1,7 @@
 #include "quillpad/ContentUploadDlg.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProgressBar>
 
@@ -216,7 +217,11 @@ LRESULT CContentUploadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
     const std::int64_t code = ArgNumber(args, 0);
-    if (m_step == Step::kLookingOver && m_repair.OnTransferEvent(dispId, args)) {
+    if ((m_step == Step::kLookingOver || m_step == Step::kRecovering) && m_repair.OnTransferEvent(dispId, args)) {
+        m_bBusy = 0;
+        return;
+    }
+    if (m_check.Running() && m_check.OnTransferEvent(dispId, args)) {
         m_bBusy = 0;
         return;
     }
@@ -257,10 +262,6 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         else
             Abandon();
         break;
-    case fcevent::OnClearLockDone:
-        if (m_step == Step::kRecovering)
-            m_repair.OnTransferEvent(dispId, code);
-        break;
     case fcevent::OnHaveListItem:
         if (m_step == Step::kListing && ArgNumber(args, 1) != 0 && ArgText(args, 0) == m_leaf)
             m_earlierThere = true;
@@ -277,16 +278,11 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnRenameFolderDone:
         m_bBusy = 0;
-        if (m_step == Step::kRecovering)
-            m_repair.OnTransferEvent(dispId, code);
-        else
-            OnRenamed(code);
+        OnRenamed(code);
         break;
     case fcevent::OnDeleteFolderDone:
         m_bBusy = 0;
-        if (m_step == Step::kRecovering) {
-            m_repair.OnTransferEvent(dispId, code);
-        } else if (m_step == Step::kClearingAside) {
+        if (m_step == Step::kClearingAside) {
             // A leftover of a cut swap: the name holds a later hand-in. One that cannot
             // be removed (an account that may not remove) stays, and this hand-in's
             // earlier one steps aside to a hidden name of its own, which its journal names.
@@ -354,9 +350,26 @@ void CContentUploadDlg::Swap()
 
 bool CContentUploadDlg::RemoveAside()
 {
-    // Only while the name holds a hand-in of its pages, and what is aside holds them too.
-    return Dispatch() &&
-           Dispatch()->RemoveAsideFolder(m_sRemoteFolder, m_earlierFolder, PagesForm(m_sRemoteFolder, Quillpad().userId));
+    // Only once the name is confirmed to hold a hand-in in its own form (its mark whole,
+    // its pages those the mark names) later than what is aside, then under the name's
+    // lock while it holds exactly that, and what is aside holds the essay's pages alone.
+    // After this hand-in's own swap, whatever holds the name is later than the earlier
+    // one it set aside. What is not confirmed stays, as a removal that failed.
+    if (!Dispatch())
+        return false;
+    m_check.Start(m_sRemoteFolder, m_earlierFolder, m_step == Step::kClearing,
+                  [this](bool confirmed, const std::string& why) {
+                      // Not confirmed, the store still looks (and says what is there: what
+                      // is aside may be gone, the name free), but takes nothing for replaced.
+                      if (!confirmed)
+                          platform::LogWriteln(TRUE, L"%s stays: %s is not confirmed as a later hand-in: %s",
+                                               m_earlierFolder.c_str(), m_sRemoteFolder.c_str(),
+                                               platform::FromUtf8(why).c_str());
+                      if (!Dispatch() ||
+                          !Dispatch()->RemoveAsideFolder(m_sRemoteFolder, m_earlierFolder, m_check.Form()))
+                          Abandon();
+                  });
+    return true;
 }
 
 void CContentUploadDlg::TryAgain()
@@ -552,7 +565,8 @@ BOOL CContentUploadDlg::StartHWPConversion()
     // One parameter: the converter splits its whole command line at commas, so a
     // document or folder whose path holds one cannot be named to it.
     std::wstring parameters;
-    if (!platform::JoinFieldLine({handle, handle, m_sSourceFile, GetBoardTempFolder()}, true, parameters)) {
+    const std::wstring pagesFolder = QFileInfo(Q(m_sSourceFile)).absolutePath().toStdWString();
+    if (!platform::JoinFieldLine({handle, handle, m_sSourceFile, pagesFolder}, true, parameters)) {
         platform::LogWriteln(TRUE, L"StartHWPConversion => %s cannot be named to the converter (a comma)",
                              m_sSourceFile.c_str());
         return FALSE;
@@ -612,8 +626,21 @@ void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
 
 void CContentUploadDlg::UploadNextFile()
 {
+    if (m_arrPageFiles.empty() && !m_markStored) {
+        // Every page is stored: the mark goes last, naming each by name, size and digest.
+        m_markStored = true;
+        const std::wstring name = HandInMarkName(m_sRemoteFolder, Quillpad().userId);
+        const std::wstring mark = m_markFolder + L"/" + name;
+        const std::string text = ComposeHandInMark({m_marked, m_lastPageTime});
+        QFile file(Q(mark));
+        if (name.empty() || m_marked.empty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+            !file.flush() || (file.close(), !Upload(mark, m_pagesFolder)))
+            Abandon();
+        return;
+    }
     if (m_arrPageFiles.empty()) {
-        // Every page is stored: the hand-in takes its name.
+        // Every page and the mark are stored: the hand-in takes its name.
         m_step = Step::kListing;
         m_earlierThere = false;
         if (!Dispatch() || !Dispatch()->ListFolder(m_parentFolder))
@@ -632,10 +659,22 @@ void CContentUploadDlg::UploadNextFile()
     QFile::remove(Q(uploaded));
     // A page that cannot be copied or handed to the kit fails the submission: an essay
     // with a page missing is no submission.
-    if (!QFile::copy(Q(page), Q(numbered)) || !QFile::rename(Q(numbered), Q(uploaded)) ||
-        !Upload(uploaded, m_pagesFolder)) {
+    if (!QFile::copy(Q(page), Q(numbered)) || !QFile::rename(Q(numbered), Q(uploaded))) {
         Abandon();
+        return;
     }
+    QFile copy(Q(uploaded));
+    if (!copy.open(QIODevice::ReadOnly)) {
+        Abandon();
+        return;
+    }
+    const QByteArray bytes = copy.readAll();
+    copy.close();
+    m_marked.push_back({QFileInfo(Q(uploaded)).fileName().toStdWString(), static_cast<std::uint64_t>(bytes.size()),
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()});
+    m_markFolder = info.absolutePath().toStdWString();
+    if (!Upload(uploaded, m_pagesFolder))
+        Abandon();
 }
 
 int UploadEssayFile(QWidget* parent, const std::wstring& path)
@@ -643,8 +682,10 @@ int UploadEssayFile(QWidget* parent, const std::wstring& path)
     g_leftAside = {};
     const std::wstring title = FileTitle(path);
     const std::wstring folder = EssaySubmissionFolder(title);
-    const std::wstring work = GetBoardTempFolder();
-    if (folder.empty() || work.empty())
+    // The copy and its pages lie in a folder of this process's own: another board's end
+    // leaves it while this one runs.
+    const std::wstring work = ProcessFolder(ProcessFolderKind::kConvert);
+    if (folder.empty() || work.empty() || !platform::CreateFolderChain(platform::ToUtf8(work)))
         return IDCANCEL;
     const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())

@@ -132,6 +132,13 @@ private:
     std::int64_t m_lastPageTime = 0;  // the server's time of the last page stored, seconds since 1970
     // Before this hand-in starts, the cut hand-ins of this user and server are put right.
     CutHandInRepair m_repair{*this};
+    // Its pages as its mark names them, the local folder the mark is written in, and
+    // whether the mark was stored (after the last page).
+    std::vector<MarkedPage> m_marked;
+    std::wstring m_markFolder;
+    bool m_markStored = false;
+    // The check that what is aside goes only for a later hand-in in its own form.
+    HandInCheck m_check{*this};
 };
 
 // Submits an HWP essay: a copy in the work folder is converted into pages, which are

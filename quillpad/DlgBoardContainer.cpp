@@ -8,7 +8,11 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/filetransfer/DlgFileTransfer.h"
@@ -17,6 +21,7 @@
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/RectConvert.h"
@@ -33,6 +38,7 @@
 #include "quillpad/paper/PaperBack.h"
 #include "quillpad/paper/PaperEdit.h"
 #include "quillpad/paper/PaperViewer.h"
+#include "quillpad/rtf/RtfCodec.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/FileRoutines.h"
 
@@ -49,15 +55,27 @@ constexpr wchar_t kSaveFailed[] =
     L"논술자료 저장 실패: 서버에 저장하지 못했습니다.\n"
     L"글은 이 컴퓨터에 남아 있습니다(%s). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다.\n"
     L"계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kSaveStopped[] =
+    L"논술자료를 서버에 저장하지 않고 그만두었습니다. 서버에 있던 글은 그대로입니다.\n"
+    L"글은 이 컴퓨터에 남아 있습니다(%s). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다. "
+    L"제출하던 중이었다면 제출하지 않았습니다.";
+constexpr wchar_t kSaveTimedOut[] =
+    L"논술자료 저장 실패: 서버가 %lld초 안에 저장을 끝내지 않아 그만두었습니다. 서버에 있던 글은 그대로입니다.\n"
+    L"글은 이 컴퓨터에 남아 있습니다(%s). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다. "
+    L"제출하던 중이었다면 제출하지 않았습니다.";
 constexpr wchar_t kWriteFailed[] =
     L"논술자료 저장 실패: 이 컴퓨터에 쓰지 못했고 서버에도 보내지 않았습니다(%s).\n"
     L"글은 화면에만 있습니다. 창을 닫지 말고 관리자에게 문의 바랍니다.";
 constexpr wchar_t kKeptListFailed[] =
-    L"보내지 않은 논술의 목록을 쓰지 못했습니다. 이 논술(%s)은 다음에 시작할 때 목록에 나오지 않을 수 있습니다.";
+    L"보내지 않은 논술의 목록을 쓰지 못했습니다. 이 논술(%s)의 파일은 이 컴퓨터에 그대로 있고, 서버에 보내기 전에는 "
+    L"지우지 않습니다. 논술판을 닫을 때 목록에 다시 적습니다.";
+constexpr wchar_t kKeptApart[] =
+    L"보내지 않은 논술의 목록을 바꾸지 못해, 이 논술(%s)을 목록 옆에 따로 적어 두었습니다. 논술은 이 컴퓨터의 파일에 "
+    L"그대로 있고, 다음에 시작할 때 목록에 나오며, 서버에 보내기 전에는 지우지 않습니다.";
 constexpr wchar_t kKeptListHeld[] =
-    L"보내지 않은 논술의 목록을 %s이(가) %lld초 넘게 잠그고 놓지 않아, 이 논술(%s)을 목록에 적지 못했습니다. "
-    L"논술은 이 컴퓨터의 파일에 그대로 있습니다. 멈춘 다른 논술판일 수 있습니다. 그 프로그램을 닫거나 끝내면 "
-    L"다음 저장 때 목록에 적습니다.";
+    L"보내지 않은 논술의 목록을 %s이(가) %lld초 넘게 잠그고 놓지 않습니다. 멈춘 다른 논술판일 수 있습니다. 이 논술(%s)은 "
+    L"목록 옆에 따로 적어 두었습니다: 논술은 이 컴퓨터의 파일에 그대로 있고, 다음에 시작할 때 목록에 나오며, 서버에 "
+    L"보내기 전에는 지우지 않습니다. 이 논술판은 그 목록을 다시 기다리지 않습니다.";
 constexpr wchar_t kServerChanged[] =
     L"서버에 있는 이 논술(%s)이 이 창에서 열거나 저장한 뒤에 바뀌었습니다. 다른 컴퓨터나 다른 창에서 저장한 것입니다.\n\n"
     L"[예]: 둘 다 남깁니다. 이 글은 '%s'(으)로 저장하고, 서버의 글은 그대로 둡니다.\n"
@@ -120,16 +138,23 @@ namespace fs = std::filesystem;
 
 fs::path Local(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
 
-// Removes a folder with everything in it but the files in `keep` (and the folders that
-// hold them).
+// Removes a folder with everything in it but the paths in `keep` (and the folders that
+// hold them) and a folder of another running process's own, where that process works
+// whatever this one does.
 void DeleteFolderTreeExcept(const fs::path& folder, const std::set<fs::path>& keep)
 {
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+        if (keep.count(entry.path()))
+            continue;
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+            const pid_t owner = ProcessOfFolderName(entry.path().filename().string());
+            if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) == 0)
+                continue;
             DeleteFolderTreeExcept(entry.path(), keep);
-        else if (!keep.count(entry.path()))
+        } else {
             fs::remove(entry.path(), ec);
+        }
     }
     fs::remove(folder, ec);  // only when it is empty
 }
@@ -151,6 +176,15 @@ std::optional<std::wstring> PromptHwpFile(QWidget* parent, platform::ModalReques
 }
 
 bool Exists(const std::wstring& path) { return QFileInfo::exists(QString::fromStdWString(path)); }
+
+// The test seam of a board that stalls while it clears the work folder: with
+// VARSK_BOARD_STOP_BEFORE_CLEARING=1 the closing board stops itself (SIGSTOP) once it
+// has looked at what it may remove, before it removes anything.
+void PauseBeforeClearing()
+{
+    if (const char* stop = std::getenv("VARSK_BOARD_STOP_BEFORE_CLEARING"); stop && std::string(stop) == "1")
+        ::raise(SIGSTOP);
+}
 
 }  // namespace
 
@@ -181,34 +215,106 @@ CDlgBoardContainer::~CDlgBoardContainer()
         Sheetwell_Save();
     }
     const std::wstring work = WorkFolder();
-    bool listed = !work.empty();
-    // A list that cannot be changed (its lock held past its bound) is not waited on again
-    // for each essay: the folder is then not cleared, and every essay file stays.
+    bool kept = !work.empty();
+    // A list whose lock was found held past its bound is not waited on again: each essay
+    // is then kept apart, and the folder's essays are still looked at one by one below.
     for (const auto& [path, userId] : m_unsent)
         if (Exists(path))
-            listed = listed && KeepEssay(work, {userId, path, ServerDigest(path)});
-    if (listed && m_presence.Alone()) {
-        if (const std::optional<std::vector<KeptEssay>> kept = ReadKeptEssays(work)) {
-            std::set<fs::path> keep;
-            for (const KeptEssay& essay : *kept)
-                if (Exists(essay.path))
-                    keep.insert(Local(essay.path));
-                else
-                    ForgetEssay(work, essay.path);
-            if (!keep.empty())
-                keep.insert(Local(work + L"/unsent-essays.txt"));
-            // A hand-in that did not finish is put right from its journal by the next one.
-            for (const fs::path& journal : HandInJournals(work))
-                keep.insert(journal);
-            DeleteFolderTreeExcept(Local(work), keep);
-        }
-    }
+            kept = KeepEssay(work, {userId, path, ServerDigest(path)}) != KeptWhere::kNowhere && kept;
+    if (kept && m_presence.Alone())
+        ClearWorkFolder(work);
     m_presence.Leave();
     delete m_list.data();
     delete m_docHost;
     m_docHost = nullptr;
     m_viewer = nullptr;
     Sheetwell_Delete();
+}
+
+bool CDlgBoardContainer::EssaySpent(const std::wstring& path) const
+{
+    const QFileInfo info(QString::fromStdWString(path));
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    if (info.size() == 0)
+        return true;
+    const std::string known = ServerDigest(path);
+    if (!known.empty() && FileDigest(path) == known)
+        return true;
+    // A paper essay with no text in it.
+    if (platform::EqualNoCase(info.suffix().toStdWString(), L"rtf") && info.size() < 64 * 1024) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            const std::optional<std::wstring> text = rtf::ReadRtf(file.readAll().toStdString());
+            return text && text->find_first_not_of(L" \t\r\n") == std::wstring::npos;
+        }
+    }
+    return false;
+}
+
+void CDlgBoardContainer::ClearWorkFolder(const std::wstring& work)
+{
+    const std::optional<std::vector<KeptEssay>> kept = ReadKeptEssays(work);
+    if (!kept)
+        return;  // nothing in the folder can be taken for unneeded
+    std::set<std::wstring> listed;
+    for (const KeptEssay& essay : *kept)
+        if (Exists(essay.path))
+            listed.insert(essay.path);
+        else
+            ForgetEssay(work, essay.path);
+    // The essays: "WritingTemp/<user>/<file>". One that is not listed goes only when it
+    // is known spent; any other is kept, and put on the list (an essay the list could
+    // not take when it was written, or one of another board of the folder).
+    const fs::path essays = Local(work + L"/WritingTemp");
+    std::vector<std::wstring> spent;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(essays, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->symlink_status(ec).type() != fs::file_type::regular)
+            continue;
+        const std::wstring path = platform::FromUtf8(it->path().string());
+        if (listed.count(path))
+            continue;
+        if (EssaySpent(path)) {
+            spent.push_back(path);
+            continue;
+        }
+        const std::wstring suffix = QFileInfo(QString::fromStdWString(path)).suffix().toLower().toStdWString();
+        const fs::path relative = it->path().lexically_relative(essays);
+        if ((suffix == L"rtf" || suffix == L"hwp") && std::distance(relative.begin(), relative.end()) == 2) {
+            const std::wstring userId = platform::FromUtf8(relative.begin()->string());
+            const KeptWhere where = KeepEssay(work, {userId, path, std::string()});
+            platform::LogWriteln(TRUE, L"CDlgBoardContainer => %s is on no list and not known sent: kept, %s", path.c_str(),
+                                 where == KeptWhere::kListed  ? L"and listed"
+                                 : where == KeptWhere::kApart ? L"and kept apart from the list"
+                                                              : L"though it could not be listed");
+        } else {
+            platform::LogWriteln(TRUE, L"CDlgBoardContainer => %s is not known spent: kept", path.c_str());
+        }
+    }
+    PauseBeforeClearing();
+    if (!spent.empty())
+        RemoveUnlisted(work, spent, [this](const std::wstring& path) { return EssaySpent(path); });
+    // Everything else is copies and temporary files, but the list with what is kept
+    // apart beside it, the essays that stay, and the journals of hand-ins that did not
+    // finish (the next hand-in puts those right).
+    std::set<fs::path> keep;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Local(work), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("unsent-essays.", 0) == 0 && name != "unsent-essays.lock")
+            keep.insert(entry.path());
+    }
+    for (auto it = fs::recursive_directory_iterator(essays, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (!it->is_directory(ec) || it->is_symlink(ec))
+            keep.insert(it->path());
+    for (const fs::path& journal : HandInJournals(work))
+        keep.insert(journal);
+    // The list's lock stays while there is a list to guard.
+    if (!keep.empty())
+        keep.insert(Local(work + L"/unsent-essays.lock"));
+    DeleteFolderTreeExcept(Local(work), keep);
 }
 
 std::wstring CDlgBoardContainer::WorkFolder()
@@ -226,7 +332,8 @@ std::wstring CDlgBoardContainer::WorkFolder()
             ShowQuillpadBox(this, L"논술판 작업 폴더(" + work + L")를 " + m_presence.HeldBy() + L"이(가) 혼자 쥐고 " +
                                       std::to_wstring(BoardPresence::WaitBound().count() / 1000) +
                                       L"초 동안 놓지 않습니다. 닫히던 다른 논술판이 멈췄을 수 있습니다. 이 논술판은 그대로 "
-                                      L"시작합니다. 그 프로그램을 닫거나 끝내면 폴더를 다시 함께 씁니다.");
+                                      L"시작하며, 보내고 받는 파일은 이 논술판만의 폴더에 두고, 논술은 보내지 않은 논술의 "
+                                      L"목록에 적어 둡니다. 그 프로그램을 닫거나 끝내면 폴더를 다시 함께 씁니다.");
         }
     }
     return work;
@@ -238,14 +345,31 @@ std::string CDlgBoardContainer::ServerDigest(const std::wstring& path) const
     return known == m_serverDigest.end() ? std::string() : known->second;
 }
 
-bool CDlgBoardContainer::NoteUnsent(const std::wstring& path, bool say)
+KeptWhere CDlgBoardContainer::NoteUnsent(const std::wstring& path, bool say)
 {
     m_unsent[path] = Quillpad().userId;
     m_keptListHeldBy.clear();
-    const bool listed = KeepEssay(WorkFolder(), {Quillpad().userId, path, ServerDigest(path)}, &m_keptListHeldBy);
-    if (!listed && say && !m_keptListHeldBy.empty())
+    const KeptWhere where =
+        KeepEssay(WorkFolder(), {Quillpad().userId, path, ServerDigest(path)}, &m_keptListHeldBy);
+    if (say)
+        SayWhereKept(path, where);
+    return where;
+}
+
+void CDlgBoardContainer::SayWhereKept(const std::wstring& path, KeptWhere where)
+{
+    // Said once a run for a list that is held (the run waits on its holder once, too); a
+    // list that could take nothing at all is said each time.
+    if (where == KeptWhere::kListed || (where == KeptWhere::kApart && m_keptApartSaid))
+        return;
+    if (where == KeptWhere::kApart)
+        m_keptApartSaid = true;
+    if (where == KeptWhere::kNowhere)
+        ShowQuillpadBox(this, platform::FormatW(kKeptListFailed, path.c_str()));
+    else if (m_keptListHeldBy.empty())
+        ShowQuillpadBox(this, platform::FormatW(kKeptApart, path.c_str()));
+    else
         ShowQuillpadBox(this, KeptListHeldText(path));
-    return listed;
 }
 
 std::wstring CDlgBoardContainer::KeptListHeldText(const std::wstring& path) const
@@ -605,12 +729,10 @@ CDlgBoardContainer::LocalSave CDlgBoardContainer::SaveEssayLocally()
         return {LocalSave::kNothing, path};
     // Listed before the file is written and the upload starts: a board killed during
     // either keeps the essay at its next start.
-    const bool listed = NoteUnsent(path, false);
+    const KeptWhere where = NoteUnsent(path, false);
     if (changed && !paper->Edit()->SaveRtf(path))
         return {LocalSave::kFailed, path};
-    if (!listed)
-        ShowQuillpadBox(this, m_keptListHeldBy.empty() ? platform::FormatW(kKeptListFailed, path.c_str())
-                                                       : KeptListHeldText(path));
+    SayWhereKept(path, where);
     return {LocalSave::kToSend, path};
 }
 
@@ -631,6 +753,17 @@ bool CDlgBoardContainer::SaveCurrentEssay()
             m_sent = {saved.path, revision};
         return true;
     case DraftStore::kCancelled: return false;  // the person chose not to store it; it stays here
+    case DraftStore::kStopped:
+        m_saveEnded = true;
+        ShowQuillpadBox(this, platform::FormatW(kSaveStopped, saved.path.c_str()));
+        return false;
+    case DraftStore::kTimedOut:
+        m_saveEnded = true;
+        ShowQuillpadBox(this, platform::FormatW(kSaveTimedOut,
+                                                static_cast<long long>(
+                                                    (platform::GetSessionTimings().draftStoreDeadlineMs + 999) / 1000),
+                                                saved.path.c_str()));
+        return false;
     case DraftStore::kFailed: break;
     }
     ShowQuillpadBox(this, platform::FormatW(kSaveFailed, saved.path.c_str()));
@@ -647,9 +780,8 @@ CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::w
     const std::wstring folder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
     // The copy that is sent and the fetched draft lie in folders of this process's own:
     // another board on this work folder sends its own.
-    const std::wstring pid = std::to_wstring(QCoreApplication::applicationPid());
-    const std::wstring privateFolder = work + L"/draft-" + pid;
-    const std::wstring sendFolder = work + L"/send-" + pid;
+    const std::wstring privateFolder = ProcessFolder(ProcessFolderKind::kDraft);
+    const std::wstring sendFolder = ProcessFolder(ProcessFolderKind::kSend);
     std::string known = ServerDigest(path);
     for (;;) {
         const std::wstring copy = platform::FormatW(L"%s/%s_%s", sendFolder.c_str(),
@@ -667,6 +799,10 @@ CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::w
             NoteStored(path, digest);
             return DraftStore::kStored;
         }
+        if (result == CDraftStoreDlg::kCancelled)
+            return DraftStore::kStopped;
+        if (result == CDraftStoreDlg::kTimedOut)
+            return DraftStore::kTimedOut;
         if (result != CDraftStoreDlg::kChanged)
             return DraftStore::kFailed;
         // The server's draft is not the one this essay was last in step with: another
@@ -820,7 +956,12 @@ bool CDlgBoardContainer::SubmitEssay()
         ShowQuillpadBox(this, kNothingToSubmit);
         return false;
     }
+    // A save the person ended (or that passed its bound) ends the submission too: the
+    // server that held the save would hold the hand-in. Its box said where the text is.
+    m_saveEnded = false;
     SaveCurrentEssay();
+    if (m_saveEnded)
+        return false;
     if (!PaperMode()) {
         if (Sheetwell_GetDocType() == kDocLocal) {
             PostWritingEvent(WRITING_EVENT_LOCAL_SUBMITTED);

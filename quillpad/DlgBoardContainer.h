@@ -89,19 +89,32 @@ private:
     // the server does not have it; kNothing: nothing open or nothing to send; kFailed:
     // its file could not be written.
     LocalSave SaveEssayLocally();
-    enum class DraftStore { kStored, kFailed, kCancelled };
+    // kCancelled: the person chose to store nothing when asked; kStopped: the person
+    // ended the store's box; kTimedOut: the store passed its bound.
+    enum class DraftStore { kStored, kFailed, kCancelled, kStopped, kTimedOut };
     // Uploads "<path>_<user id>" into the user's draft folder, replacing only the draft
     // the essay was last in step with; another draft there is the person's to decide
     // (keep both, replace, or store nothing: kCancelled).
     DraftStore UploadEssayDraft(const std::wstring& path);
     // "<title>-<n>_<paper>.<ext>" beside `path`, free here and among `serverNames`.
     std::wstring FreeEssayName(const std::wstring& path, const std::set<std::wstring>& serverNames) const;
-    // The essay is unsent: marked, and put on the kept list (false when the list could
-    // not be written). When another program held the list's lock past its bound, the
-    // person is told which (with `say`; the caller says it otherwise, by
-    // KeptListHeldText).
-    bool NoteUnsent(const std::wstring& path, bool say = true);
+    // The essay is unsent: marked, and put on the kept list (or kept apart when the list
+    // cannot take it). With `say`, what was not listed is said (SayWhereKept).
+    KeptWhere NoteUnsent(const std::wstring& path, bool say = true);
+    // The box for an essay the list could not take: which program holds the list, that
+    // the essay is kept apart and listed at the next start (once a run), or that it could
+    // not be written down at all.
+    void SayWhereKept(const std::wstring& path, KeptWhere where);
     std::wstring KeptListHeldText(const std::wstring& path) const;
+    // The last board on the work folder clears it: an essay file goes only when it is
+    // known spent (in step with what the server stored, or empty) and no entry of the
+    // list names it, both looked at again under the list's lock right before it goes; an
+    // essay not on the list and not known spent is put on it. Copies and temporary files
+    // go, but the folders of another running process's own.
+    void ClearWorkFolder(const std::wstring& work);
+    // Whether an essay file is known spent: it holds what the server stored of it, as
+    // far as this board knows, or nothing.
+    bool EssaySpent(const std::wstring& path) const;
     // The server stored the essay's bytes with this digest.
     void NoteStored(const std::wstring& path, const std::string& digest);
     std::string ServerDigest(const std::wstring& path) const;
@@ -147,6 +160,8 @@ private:
     BoardPresence m_presence;
     bool m_repairAsked = false;  // the start's repair of cut hand-ins was asked for
     std::wstring m_keptListHeldBy;  // what held the kept list's lock past its bound at the last NoteUnsent
+    bool m_keptApartSaid = false;   // an essay kept apart from the list was said
+    bool m_saveEnded = false;       // the last save was ended by the person or by its bound
     // The start's look over the hand-in folder, while the board lives (it ends by itself).
     std::unique_ptr<CHandInRepairDlg> m_lookOver;
     std::wstring m_presenceRefusedIn;  // the work folder whose lock was held past its bound, said once

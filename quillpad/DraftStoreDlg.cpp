@@ -6,18 +6,28 @@
 #include "common/filetransfer/SessionWaitTimer.h"
 #include "common/filetransfer/TransferProgressBar.h"
 #include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/SessionTimings.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "quillpad/KeptEssays.h"
+#include "quillpad/PopupCancel.h"
 
 using namespace kits;
 
 namespace {
 
 constexpr UINT_PTR kTimerOpen = 1;
+// Looks twice a second whether the whole store is past its bound (kSessionWaitTimer is 2).
+constexpr UINT_PTR kTimerBound = 3;
 constexpr UINT UM_DRAFT_DONE = WM_USER + 1013;
 constexpr wchar_t kCaption[] = L"논술자료 저장";
-constexpr wchar_t kMessage[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
+constexpr wchar_t kMessage[] =
+    L"논술자료를 서버에 저장하는 중입니다. 서버가 %lld초 안에 끝내지 않으면 그만둡니다.\n"
+    L"[취소]: 저장하지 않고 그만둡니다. 글은 이 컴퓨터에 그대로 남습니다.";
+
+std::chrono::milliseconds Bound() { return std::chrono::milliseconds(platform::GetSessionTimings().draftStoreDeadlineMs); }
 
 }  // namespace
 
@@ -50,14 +60,25 @@ std::wstring CDraftStoreDlg::DraftName() const { return std::wstring(platform::F
 
 void CDraftStoreDlg::PreInitDialog()
 {
-    LayOutTransferPopup(*this, m_message, m_layout, kCaption, kMessage);
+    LayOutTransferPopup(*this, m_message, m_layout, kCaption,
+                        platform::FormatW(kMessage, static_cast<long long>((Bound().count() + 999) / 1000)));
+    GrowPopupForWords(*this, m_message, 48);
     CCommonPopup::PreInitDialog();
+}
+
+void CDraftStoreDlg::OnCancel()
+{
+    platform::LogWriteln(TRUE, L"CDraftStoreDlg => ended by the person; %s is not stored", DraftName().c_str());
+    Finish(kCancelled);
 }
 
 BOOL CDraftStoreDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     m_progress = AddTransferProgressBar(this, CDlgFileTransfer::kProgressId);
+    AddPopupCancel(*this, m_progress);
+    m_started = std::chrono::steady_clock::now();
+    platform::SetTimer(GetSafeHwnd(), kTimerBound, 500);
     if (!CreateClient() || !platform::CreateFolderChain(platform::ToUtf8(m_privateFolder))) {
         Finish(kFailed);
         return TRUE;
@@ -69,6 +90,7 @@ BOOL CDraftStoreDlg::OnInitDialog()
 void CDraftStoreDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+    platform::KillTimer(GetSafeHwnd(), kTimerBound);
     KillSessionWaitTimer(GetSafeHwnd());
     CCommonPopup::OnDestroy();
     ReleaseClient();
@@ -93,10 +115,27 @@ LRESULT CDraftStoreDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             Finish(kFailed);
         return 0;
     }
+    if (message == WM_TIMER && wParam == kTimerBound) {
+        if (std::chrono::steady_clock::now() - m_started >= Bound()) {
+            platform::KillTimer(GetSafeHwnd(), kTimerBound);
+            platform::LogWriteln(TRUE, L"CDraftStoreDlg => the server kept the store of %s past %lld s: ended there",
+                                 DraftName().c_str(), static_cast<long long>(Bound().count() / 1000));
+            Finish(kTimedOut);
+        }
+        return 0;
+    }
     if (message == UM_DRAFT_DONE) {
-        // The first end counts.
+        // The first end counts. What still runs in the kit ends with the session: a store
+        // takes its name only whole, so a store cut here leaves the draft as it was.
         if (m_result == kRunning) {
             m_result = static_cast<Result>(lParam);
+            if (m_result == kCancelled || m_result == kTimedOut) {
+                m_repair.Close();
+                if (Dispatch()) {
+                    Dispatch()->CancelDownload();
+                    Dispatch()->CancelUpload();
+                }
+            }
             EndDialog(m_result == kStored ? IDOK : IDCANCEL);
         }
         return 0;
@@ -114,7 +153,7 @@ void CDraftStoreDlg::Store()
 void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
     const std::int64_t code = ArgNumber(args, 0);
-    if (m_repair.OnTransferEvent(dispId, code)) {
+    if (m_repair.OnTransferEvent(dispId, args)) {
         m_bBusy = 0;
         return;
     }

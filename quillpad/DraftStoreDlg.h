@@ -5,9 +5,11 @@
 // one is replaced, while the server still names the size and time it had when fetched
 // (a first draft takes a free name only), so a draft stored by another board meanwhile
 // is never replaced either. A draft that is
-// not the known one ends the dialog with kChanged: the caller asks the person.
+// not the known one ends the dialog with kChanged: the caller asks the person. The box
+// says what it does, ends as a whole at its bound, and a person may end it with Cancel.
 #include <QProgressBar>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -20,7 +22,10 @@
 class CDraftStoreDlg : public CCommonPopup, public CFileTransferAgent {
 public:
     enum { IDD = 1071 };
-    enum Result { kRunning = -1, kStored = 0, kChanged = 1, kFailed = 2 };
+    // kCancelled: the person pressed Cancel (or Esc); kTimedOut: the whole took longer
+    // than its bound (SessionTimings::draftStoreDeadlineMs). Either way nothing more is
+    // asked of the server, and the essay stays as it was on this computer.
+    enum Result { kRunning = -1, kStored = 0, kChanged = 1, kFailed = 2, kCancelled = 3, kTimedOut = 4 };
 
     // `copy`: the local file to store (its name is the draft's); `folder`: the draft
     // folder; `knownDigest`: the draft the essay was last in step with (empty: none).
@@ -38,7 +43,8 @@ protected:
     void PreInitDialog() override;
     BOOL OnInitDialog() override;
     void OnOK() override {}
-    void OnCancel() override {}
+    // Cancel and Esc end the store where it is.
+    void OnCancel() override;
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
@@ -62,6 +68,7 @@ private:
     // were cut, before the draft is stored.
     CutHandInRepair m_repair{*this};
     Step m_step = Step::kOpening;
+    std::chrono::steady_clock::time_point m_started{};
     Result m_result = kRunning;
     std::string m_serverDigest;
     std::set<std::wstring> m_listed;

@@ -22,6 +22,7 @@
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "quillpad/ContentUploadDlg.h"
+#include "quillpad/HandInMark.h"
 #include "quillpad/QuillpadModule.h"
 
 using namespace kits;
@@ -240,9 +241,12 @@ void CutHandInRepair::Next()
         switch (cut.next) {
         case kEarlierBack: asked = m_agent.RenameFolder(cut.earlier, cut.submission); break;
         // Under the submission name's lock, and only while that name holds a hand-in.
+        // The cut hand-in set the earlier one aside before anything took the name, so
+        // whatever holds it is later; it must still be a hand-in in its own form.
         case kEarlierGone:
-            asked = kit && kit->RemoveAsideFolder(cut.submission, cut.earlier,
-                                                  PagesForm(cut.submission, Quillpad().userId));
+            asked = kit != nullptr;
+            if (asked)
+                RemoveConfirmed(cut.submission, cut.earlier, true);
             break;
         case kPagesGone: asked = m_agent.DeleteFolder(cut.pages); break;
         // The locks its renames took (of the submission's name and of the earlier's
@@ -473,9 +477,7 @@ void CutHandInRepair::OnLook(int dispId, const FileClientArgs& args)
             platform::LogWriteln(TRUE, L"%s, pages of %s, changed last %lld s ago: removed as abandoned",
                                  part.c_str(), submission.c_str(), static_cast<long long>(m_serverNow - m_newest));
             m_look = Look::kRemove;
-            if (!m_agent.Dispatch() ||
-                !m_agent.Dispatch()->RemoveAsideFolder(submission, part, PagesForm(submission, Quillpad().userId)))
-                End(false, "the file server session took no request");
+            RemoveConfirmed(submission, part, false);
             return;
         }
         if (std::find(m_locks.begin(), m_locks.end(), FtpLockName(m_name)) != m_locks.end()) {
@@ -494,9 +496,7 @@ void CutHandInRepair::OnLook(int dispId, const FileClientArgs& args)
             // hand-in, which the removal looks at under the name's lock (anything else there,
             // a person's own file or a folder of other files, leaves it, and says why).
             m_look = Look::kRemove;
-            if (!m_agent.Dispatch() ||
-                !m_agent.Dispatch()->RemoveAsideFolder(submission, part, PagesForm(submission, Quillpad().userId)))
-                End(false, "the file server session took no request");
+            RemoveConfirmed(submission, part, false);
             return;
         }
         if (code == fcerror::Success)
@@ -550,8 +550,24 @@ void CutHandInRepair::Start(std::function<void(bool ok, const std::string& what)
     Next();
 }
 
+void CutHandInRepair::RemoveConfirmed(const std::wstring& submission, const std::wstring& aside, bool laterByOrder)
+{
+    m_check.Start(submission, aside, laterByOrder, [this, submission, aside](bool confirmed, const std::string& why) {
+        // Not confirmed, the store still looks (and says what is there: what is aside may
+        // be gone, the name free), but takes nothing for replaced: it stays.
+        if (!confirmed)
+            platform::LogWriteln(TRUE, L"%s stays: %s is not a hand-in in its own form later than it: %s",
+                                 aside.c_str(), submission.c_str(), platform::FromUtf8(why).c_str());
+        IFileClient* kit = m_agent.Dispatch();
+        if (!kit || !kit->RemoveAsideFolder(submission, aside, m_check.Form()))
+            End(false, "the file server session took no request");
+    });
+}
+
 bool CutHandInRepair::OnTransferEvent(int dispId, const FileClientArgs& args)
 {
+    if (m_check.Running() && m_check.OnTransferEvent(dispId, args))
+        return true;
     if (Running() && m_look != Look::kNone) {
         const bool listing = m_look == Look::kHidden || m_look == Look::kInside;
         const bool mine = (dispId == fcevent::OnHaveListItem && listing) ||
@@ -593,6 +609,7 @@ void CutHandInRepair::End(bool ok, const std::string& what)
 
 void CutHandInRepair::Close()
 {
+    m_check.Cancel();
     for (Cut& cut : m_cut)
         ::close(cut.fd);
     m_cut.clear();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kits/fileclient/FileClient.h"
+#include "quillpad/HandInMark.h"
 
 class CFileTransferAgent;
 
@@ -46,8 +47,9 @@ std::string ErrnoText(const char* what);
 
 // The form of a hand-in's files under the submission folder `submission` (a path; its
 // last name counts) of `user`: its pages alone, at least one, each named
-// "<title>-<number>.<kind>_<user>" for that folder. What is set aside goes only while the
-// name holds files of this form and what is aside holds them too (RemoveAsideFolder).
+// "<title>-<number>.<kind>_<user>" for that folder (its mark is named so too). The names
+// alone prove no hand-in: what is set aside goes only for a hand-in that HandInCheck
+// confirmed, and then while what is aside holds files of this form.
 std::function<bool(const std::vector<std::wstring>& names)> PagesForm(const std::wstring& submission,
                                                                       const std::wstring& user);
 
@@ -77,9 +79,9 @@ public:
     void LookOverAfterHandIn(std::function<void(bool ok, const std::string& what)> done, std::int64_t serverNow);
     bool Running() const { return static_cast<bool>(m_done); }
     // A kit event while running; true when it was one of the repair's (a step's end, or
-    // an entry of a listing it asked for).
+    // an entry of a listing or a file it asked for). Every event goes through here: a
+    // step may list and read back before it removes anything (HandInCheck).
     bool OnTransferEvent(int dispId, const kits::FileClientArgs& args);
-    bool OnTransferEvent(int dispId, std::int64_t code);
     // Lets go of the journals still held.
     void Close();
     // Whether a repair ran to its end in this run of the program.
@@ -88,6 +90,7 @@ public:
     static bool Pending(CFileTransferAgent& agent);
 
 private:
+    bool OnTransferEvent(int dispId, std::int64_t code);
     // The steps that put a cut hand-in right, in their order.
     enum Step { kEarlierBack, kEarlierGone, kPagesGone, kSubmissionUnlocked, kEarlierUnlocked, kDone };
     struct Cut {
@@ -107,6 +110,10 @@ private:
     void LookOver();
     void LookIntoNext();
     void OnLook(int dispId, const kits::FileClientArgs& args);
+    // Removes `aside` only once the name `submission` is confirmed to hold a hand-in in
+    // its own form later than it (HandInCheck), and then under the name's lock while it
+    // still holds exactly that; the removal's end comes as the kit's OnDeleteFolderDone.
+    void RemoveConfirmed(const std::wstring& submission, const std::wstring& aside, bool laterByOrder);
 
     CFileTransferAgent& m_agent;
     std::vector<Cut> m_cut;
@@ -122,4 +129,5 @@ private:
     std::int64_t m_serverNow = 0;          // see LookOverAfterHandIn
     std::vector<std::int64_t> m_partTimes; // the server's time of each of m_parts (0: unknown)
     std::int64_t m_newest = 0;             // the newest time in the hidden folder looked into (-1: one unknown)
+    HandInCheck m_check{m_agent};
 };

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/ModuleLog.h"
 #include "platform/SessionTimings.h"
+#include "quillpad/PopupCancel.h"
 
 using namespace kits;
 
@@ -14,7 +15,9 @@ constexpr UINT_PTR kTimerOpen = 1;
 constexpr UINT_PTR kTimerBound = 3;
 constexpr UINT UM_REPAIR_DONE = WM_USER + 1014;
 constexpr wchar_t kCaption[] = L"논술 제출 정리";
-constexpr wchar_t kMessage[] = L"끊긴 제출을 되돌리는 중입니다. 잠시만 기다려 주세요...";
+constexpr wchar_t kMessage[] =
+    L"끊긴 제출을 되돌리는 중입니다. 잠시만 기다려 주세요... [취소]를 누르면 그만두고, 남은 것은 다음에 시작할 때 "
+    L"되돌립니다.";
 
 }  // namespace
 
@@ -47,12 +50,14 @@ void CHandInRepairDlg::StartUnseen(std::function<void(bool ok)> ended)
 void CHandInRepairDlg::PreInitDialog()
 {
     LayOutTransferPopup(*this, m_message, m_layout, kCaption, kMessage);
+    GrowPopupForWords(*this, m_message, 48);
     CCommonPopup::PreInitDialog();
 }
 
 BOOL CHandInRepairDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
+    AddPopupCancel(*this, nullptr);
     m_started = platform::SteadyNow();
     m_bound = std::chrono::milliseconds(platform::GetSessionTimings().handInLookOverMs);
     if (!CreateClient()) {

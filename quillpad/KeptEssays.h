@@ -10,10 +10,16 @@
 // that is killed in between leaves it listed. Every change is a read and a whole write
 // under a lock, because several boards (processes) may share one work folder.
 //
+// What the list could not take (its lock held past its bound) is written as a record of
+// its own beside it ("unsent-essays.apart-<pid>-<n>.txt"), read as part of the list,
+// and taken in by the next change of the list, which removes the record only once the
+// list holding it is written.
+//
 // BoardPresence: each running board holds a shared lock on "board.lock" in the work
 // folder. A board that ends clears the folder only when it can take that lock alone,
 // so no file another running board has open is ever deleted.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,14 +35,28 @@ struct KeptEssay {
 // when it is there and cannot be read (then nothing in the folder may be taken for
 // unneeded).
 std::optional<std::vector<KeptEssay>> ReadKeptEssays(const std::wstring& work);
-// Adds `essay` (or replaces the entry of its path). False when the list cannot be
-// read or written. The list's lock is waited for at most BoardPresence::WaitBound():
-// when another holder keeps it past that, `heldBy` (when given) names the holder
-// ("프로세스 4242 (quillpadhost)"); it is left empty for any other failure.
-bool KeepEssay(const std::wstring& work, const KeptEssay& essay, std::wstring* heldBy = nullptr);
+// Where KeepEssay put an essay's entry.
+enum class KeptWhere {
+    kListed,   // on the list
+    kApart,    // in a record of its own beside the list, which the next change of the list takes in
+    kNowhere,  // neither could be written
+};
+// Adds `essay` (or replaces the entry of its path); when the list cannot be read or
+// written, the entry is kept apart (ReadKeptEssays reads it as the list's, and the next
+// change of the list takes it in). The list's lock is waited for at most
+// BoardPresence::WaitBound(), and a holder that kept it that long is not waited on again
+// in this run: `heldBy` (when given) names the holder ("프로세스 4242 (quillpadhost)"); it
+// is left empty for any other failure.
+KeptWhere KeepEssay(const std::wstring& work, const KeptEssay& essay, std::wstring* heldBy = nullptr);
 // Takes `path` off the list. False when the list cannot be read or written; the lock
 // and `heldBy` as for KeepEssay.
 bool ForgetEssay(const std::wstring& work, const std::wstring& path, std::wstring* heldBy = nullptr);
+// Removes each of `candidates` that no entry of the list (nor one kept apart) names and
+// that `spent` still calls spent, with both read again under the list's lock right
+// before the file goes. False when the list's lock or the list could not be had: then
+// what was not yet looked at stays.
+bool RemoveUnlisted(const std::wstring& work, const std::vector<std::wstring>& candidates,
+                    const std::function<bool(const std::wstring& path)>& spent, std::wstring* heldBy = nullptr);
 
 // Hex SHA-256 of a file's bytes; empty when it cannot be read.
 std::string FileDigest(const std::wstring& path);

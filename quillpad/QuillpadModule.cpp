@@ -1,5 +1,9 @@
 #include "quillpad/QuillpadModule.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -12,6 +16,7 @@
 namespace {
 
 constexpr int kWorkFolderNumber = 100;
+constexpr const char* kProcessFolderNames[] = {"draft-", "send-", "download-", "pages-", "convert-", "check-"};
 
 }  // namespace
 
@@ -57,6 +62,26 @@ std::wstring GetWritingTempFolder()
     const std::wstring folder = work + L"/WritingTemp/" + userId;
     CreateDirectoryChain(folder.c_str());
     return folder;
+}
+
+std::wstring ProcessFolder(ProcessFolderKind kind)
+{
+    const std::wstring work = GetBoardTempFolder();
+    if (work.empty())
+        return {};
+    return work + L"/" + platform::FromUtf8(kProcessFolderNames[static_cast<int>(kind)]) +
+           std::to_wstring(::getpid());
+}
+
+int ProcessOfFolderName(const std::string& name)
+{
+    for (const char* prefix : kProcessFolderNames) {
+        const std::string start(prefix);
+        if (name.size() > start.size() && name.size() <= start.size() + 9 && name.compare(0, start.size(), start) == 0 &&
+            name.find_first_not_of("0123456789", start.size()) == std::string::npos)
+            return std::atoi(name.c_str() + start.size());
+    }
+    return 0;
 }
 
 std::wstring GetModuleFolder()

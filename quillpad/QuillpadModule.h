@@ -48,6 +48,15 @@ std::wstring GetBoardTempFolder();
 // "<work>/WritingTemp/<user id>", made with its parents: the user's new essays. Empty
 // when the work folder cannot be had or the user id is no safe folder name.
 std::wstring GetWritingTempFolder();
+// The kinds of folder a board keeps of its own in the work folder, "<kind>-<pid>":
+// what it sends, fetches, exports and converts lies there, where the last board to end
+// leaves it while that process runs (a board that waited out its bound on the folder
+// works beside the one that clears it).
+enum class ProcessFolderKind { kDraft, kSend, kDownload, kPages, kConvert, kCheck };
+// "<work>/<kind>-<pid>" of this process; empty without a work folder. Not made here.
+std::wstring ProcessFolder(ProcessFolderKind kind);
+// The process a folder name of that form names; 0 when it is of no such form.
+int ProcessOfFolderName(const std::string& name);
 // The program folder, with a trailing separator.
 std::wstring GetModuleFolder();
 

@@ -6,7 +6,9 @@
 #include <QPainter>
 
 #include "kits/typeshift/Typeshift.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "quillpad/QuillpadModule.h"
 #include "quillpad/paper/PaperEdit.h"
@@ -217,8 +219,9 @@ BOOL CPaperBack::ExportPagesAsJpeg(std::vector<std::wstring>& files)
     const int pages = GetPageCount();
     if (!IsOpen() || pages <= 0)
         return FALSE;
-    const std::wstring work = GetBoardTempFolder();
-    if (work.empty())
+    // In a folder of this process's own: another board's end leaves it while this one runs.
+    const std::wstring work = ProcessFolder(ProcessFolderKind::kPages);
+    if (work.empty() || !platform::CreateFolderChain(platform::ToUtf8(work)))
         return FALSE;
     const std::wstring title = QFileInfo(QString::fromStdWString(m_path)).completeBaseName().toStdWString();
     // The essay is laid out once for all its pages.

@@ -84,7 +84,8 @@ protected:
         std::vector<fs::path> files;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(fileServer.Root(kFolder), ec))
-            files.push_back(entry.path());
+            if (entry.path().filename().string().find("-000.mark_") == std::string::npos)
+                files.push_back(entry.path());  // the pages, without the hand-in's mark
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -106,12 +107,13 @@ TEST_F(ConvertTest, TwoPagesAreUploadedInPageOrder)
     EXPECT_TRUE(answers.boxes.empty());
     const std::vector<fs::path> files = Uploaded();
     ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(fs::exists(fileServer.Root(kFolder) / "Essay_1-000.mark_kim"));
     EXPECT_EQ(files[0].filename(), "Essay_1-001.jpg_kim");
     EXPECT_EQ(files[1].filename(), "Essay_1-002.jpg_kim");
     // Each upload is the converter's page of that number.
     for (int page = 1; page <= 2; ++page) {
         std::string converted;
-        for (const auto& entry : fs::directory_iterator(settings.WorkFolder()))
+        for (const auto& entry : fs::recursive_directory_iterator(settings.WorkFolder()))
             if (entry.path().filename().string().ends_with("-000" + std::to_string(page) + ".jpg"))
                 converted = TestFolder::Read(entry.path());
         ASSERT_FALSE(converted.empty()) << page;
@@ -152,7 +154,7 @@ TEST_F(ConvertTest, AnEssayPastTheDisksAllowanceIsRefusedWithIt)
     EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDCANCEL);
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{platform::FormatW(LangText(1841).c_str(), L"6")});
     EXPECT_TRUE(Uploaded().empty());
-    for (const auto& entry : fs::directory_iterator(work))
+    for (const auto& entry : fs::recursive_directory_iterator(work))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
     EXPECT_EQ(open->Left(), open->Bound());
 }

@@ -165,7 +165,9 @@ TEST_F(PaperTest, EmptyEssayExportsOnePageOfThePaperSize)
         ASSERT_TRUE(paper.ExportPagesAsJpeg(files)) << c.name;
         ASSERT_EQ(files.size(), 1u);
         const std::string title = fs::path(c.name).stem().string();
-        EXPECT_EQ(fs::path(files[0]), settings.WorkFolder() / (title + "_001.jpg"));
+        // In the work folder's folder of this process's own, which another board's end leaves.
+        EXPECT_EQ(fs::path(files[0]), fs::path(platform::ToUtf8(ProcessFolder(ProcessFolderKind::kPages))) /
+                                          (title + "_001.jpg"));
         EXPECT_EQ(QImageReader(QString::fromStdWString(files[0])).size(), QSize(c.width, c.height)) << c.name;
     }
 }
@@ -198,7 +200,7 @@ TEST_F(PaperTest, UnwritablePageFailsTheExport)
     ASSERT_TRUE(paper.OpenPaper(W(Essay("Essay_0.rtf"))));
     paper.Edit()->insertPlainText(NumberedLines(11));
     // A folder where the second page's file should go: the page cannot be written.
-    fs::create_directories(settings.WorkFolder() / "Essay_0_002.jpg");
+    fs::create_directories(fs::path(platform::ToUtf8(ProcessFolder(ProcessFolderKind::kPages))) / "Essay_0_002.jpg");
     std::vector<std::wstring> files;
     EXPECT_FALSE(paper.ExportPagesAsJpeg(files));
     paper.ClosePaper();

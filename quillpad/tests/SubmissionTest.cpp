@@ -2,12 +2,18 @@
 // test server behind the real file-sharing kit.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "hwp/sheetwell/SheetwellControl.h"
 #include "hwp/sheetwell/tests/RecordingHwpControl.h"
+#include "platform/TextCodec.h"
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/DlgBoardContainer.h"
+#include "quillpad/HandInMark.h"
 #include "quillpad/paper/PaperBack.h"
 #include "quillpad/paper/PaperEdit.h"
 #include "quillpad/rtf/RtfCodec.h"
@@ -112,10 +118,22 @@ TEST_F(SubmissionTest, PaperEssayOfThreePagesIsSubmittedAsNumberedPages)
     QUILLPAD_DocControlCommand(WRITING_TOOL_SUBMIT, nullptr);
     EXPECT_TRUE(answers.boxes.empty());
     const std::string folder = "DocFiles/_WRITING_/t01/Kim(kim)_kim/Essay_1_kim";
-    EXPECT_EQ(ServerFiles(folder),
-              (std::vector<std::string>{"Essay_1-001.jpg_kim", "Essay_1-002.jpg_kim", "Essay_1-003.jpg_kim"}));
+    EXPECT_EQ(ServerFiles(folder), (std::vector<std::string>{"Essay_1-000.mark_kim", "Essay_1-001.jpg_kim",
+                                                             "Essay_1-002.jpg_kim", "Essay_1-003.jpg_kim"}));
     EXPECT_EQ(TestFolder::Read(Server(folder + "/Essay_1-002.jpg_kim")),
-              TestFolder::Read(settings.WorkFolder() / "Essay_1_002.jpg"));
+              TestFolder::Read(settings.WorkFolder() / ("pages-" + std::to_string(::getpid())) / "Essay_1_002.jpg"));
+    // The mark, stored last, names each page by name, size and digest, and reads whole.
+    const std::optional<HandInMark> mark = ParseHandInMark(TestFolder::Read(Server(folder + "/Essay_1-000.mark_kim")));
+    ASSERT_TRUE(mark);
+    ASSERT_EQ(mark->pages.size(), 3u);
+    for (const MarkedPage& page : mark->pages) {
+        const std::string bytes = TestFolder::Read(Server(folder + "/" + platform::ToUtf8(page.name)));
+        EXPECT_EQ(page.size, bytes.size());
+        EXPECT_EQ(page.digest, QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .toStdString());
+    }
+    EXPECT_GT(mark->lastPageTime, 0);
     // Submitting saved the draft first.
     EXPECT_TRUE(fs::exists(Server("DocFiles/_WRITING_TEMP_/kim/Essay_1.rtf_kim")));
 

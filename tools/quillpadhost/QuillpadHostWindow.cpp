@@ -170,6 +170,15 @@ int QuillpadHostWindow::Answer(platform::ModalRequest& request)
             step.exec();
         }
     };
+    // A box a person waits in says where its Cancel is, once it shows: "dialog TITLE
+    // cancel X Y WIDTH HEIGHT" (screen pixels), for a test that clicks it as a person does.
+    if (auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("popupCancel"))) {
+        waitFor([&] { return cancel->isVisible() && dialog->isVisible(); }, std::chrono::seconds(10));
+        const QPoint at = cancel->mapToGlobal(QPoint(0, 0));
+        std::printf("dialog %s cancel %d %d %d %d\n", dialog->windowTitle().toStdString().c_str(), at.x(), at.y(),
+                    cancel->width(), cancel->height());
+        std::fflush(stdout);
+    }
     waitFor([] { return false; }, std::chrono::milliseconds(300));
     if (!m_nextShot.empty()) {
         SaveWindowShot(*dialog, m_nextShot);

@@ -6,13 +6,16 @@
 // process ends after a script unless --stay is given.
 //
 //   quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]
-//                [--script FILE] [--screenshot FILE] [--stay]
+//                [--script FILE] [--screenshot FILE] [--stay] [--deadline MS]
+//
+// --deadline MS bounds the whole of a Save's store in its box (SessionTimings::draftStoreDeadlineMs).
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/SessionTimings.h"
 #include "platform/ui/StartRefusal.h"
 #include "tools/hostscript/HostScript.h"
 #include "tools/quillpadhost/QuillpadHostWindow.h"
@@ -25,7 +28,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]\n"
-                 "                    [--script FILE] [--screenshot FILE] [--stay]\n");
+                 "                    [--script FILE] [--screenshot FILE] [--stay] [--deadline MS]\n");
     return 2;
 }
 
@@ -63,6 +66,10 @@ int main(int argc, char** argv)
             screenshot = argv[++i];
         } else if (arg == "--stay") {
             stay = true;
+        } else if (arg == "--deadline" && left >= 1) {
+            platform::SessionTimings timings = platform::GetSessionTimings();
+            timings.draftStoreDeadlineMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
+            platform::SetSessionTimings(timings);
         } else {
             return Usage();
         }

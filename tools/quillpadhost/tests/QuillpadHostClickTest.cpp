@@ -12,12 +12,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kits/ftpclient/FtpClient.h"
+#include "platform/TextCodec.h"
 #include "testing/ChildProcess.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
 #include "testing/XTestInput.h"
 #include "testing/XvfbServer.h"
@@ -110,6 +115,30 @@ private:
     ChildProcess& m_host;
     fs::path m_errors;
 };
+
+struct CancelPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The Cancel the host said a box shows ("dialog TITLE cancel X Y WIDTH HEIGHT").
+std::optional<CancelPlace> CancelOf(const std::string& line)
+{
+    const auto at = line.find(" cancel ");
+    CancelPlace place;
+    std::istringstream in(at == std::string::npos ? std::string() : line.substr(at + 8));
+    if (!(in >> place.x >> place.y >> place.width >> place.height))
+        return std::nullopt;
+    return place;
+}
+
+std::vector<std::string> ServerOptions(const FtpServer& server, const std::string& deadlineMs)
+{
+    return {"--server", "127.0.0.1", std::to_string(server.Port()), "--user", "kim", "Kim", "--owner", "t01",
+            "--deadline", deadlineMs};
+}
 
 }  // namespace
 
@@ -260,4 +289,73 @@ TEST(QuillpadHostClick, TheWindowFitsA1024By768Screen)
     EXPECT_LE(x + width, 1024) << said;
     EXPECT_LE(y + height, 768) << said;
     host->Stop();
+}
+
+// The boxes a person waits in against a file server that answers late show a Cancel,
+// and a click on it, as a person clicks, ends each at once and leaves everything as it
+// was. A Save: the box says what it does and for how long at most; the command answers
+// 0, the box after it says the essay stays on this computer, the essay's file and its
+// place on the kept list are as they were, and the server stored nothing (its bound, far
+// off here, did not end it). A start with a cut hand-in on record: the board starts, and
+// the record stays for the next start.
+TEST(QuillpadHostClick, TheBoxesOfALateServerEndAtTheirCancelAndKeepEverything)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    const std::string student = "\\DocFiles\\_WRITING_\\t01\\Kim(kim)_kim\\";
+    const struct {
+        const char* box;
+        const char* script;
+        const char* slowCommands;
+        bool cutHandIn;       // a cut hand-in's journal is on record
+        const char* answer;   // the line that ends the script's step
+    } cases[] = {
+        {"논술자료 저장", "init\nnew Late 1\ntype 늦은 서버 옆에서 쓴 글\ncommand 3\n", "LIST,MLSD,NLST", false,
+         "command 3 -> 0"},
+        {"논술 제출 정리", "init\n", "LIST,MLSD,NLST,RNFR,RNTO,RMD,MKD,CWD", true, "init -> 1"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.box);
+        FtpServer::Options late;
+        late.replyDelayMs = 300000;
+        late.slowCommands = each.slowCommands;
+        FtpServer server(late);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        TestFolder folder;
+        const fs::path work = folder / "store" / "Quillpad" / "100";
+        const fs::path journal = work / "hand-ins" / "cut.journal";
+        if (each.cutHandIn) {
+            fs::create_directories(journal.parent_path());
+            fs::permissions(work, fs::perms::owner_all);
+            TestFolder::Write(journal, "hand-in journal 1\nserver 127.0.0.1:" + std::to_string(server.Port()) +
+                                           "\nuser kim\nsubmission " + student + "Essay_1_kim\npages " + student +
+                                           platform::ToUtf8(kits::NewFtpPartName()) + "\nearlier " + student +
+                                           platform::ToUtf8(kits::FtpSetAsideName(L"Essay_1_kim")) +
+                                           "\nlock 0123456789abcdef\nstage swap\n");
+        }
+        std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, each.script, ServerOptions(server, "600000"));
+        HostOutput output(*host, folder / "host.err");
+        ASSERT_TRUE(output.WaitFor(std::string("dialog ") + each.box + " cancel ")) << output.Text();
+        const std::optional<CancelPlace> cancel = CancelOf(output.said.back());
+        ASSERT_TRUE(cancel) << output.said.back();
+        ASSERT_TRUE(person.WaitForWindow(each.box, kStepBound)) << "the box did not show";
+        person.Click(cancel->x + cancel->width / 2, cancel->y + cancel->height / 2);
+        const std::string answered = std::string(each.answer).substr(0, std::string(each.answer).size() - 1);
+        ASSERT_TRUE(output.WaitFor(answered)) << "the click on Cancel did not end the box:\n" << output.Text();
+        EXPECT_EQ(output.said.back(), each.answer) << output.Text();
+        if (each.cutHandIn) {
+            EXPECT_TRUE(fs::exists(journal)) << "the record of the cut hand-in went";
+        } else {
+            EXPECT_NE(output.Text().find("box: 논술자료를 서버에 저장하지 않고 그만두었습니다."), std::string::npos)
+                << output.Text();
+            const std::string essay = TestFolder::Read(work / "WritingTemp" / "kim" / "Late_1.rtf");
+            EXPECT_NE(essay.find("\\rtf"), std::string::npos) << "the essay's file is not there";
+            EXPECT_NE(TestFolder::Read(work / "unsent-essays.txt").find("Late_1.rtf"), std::string::npos);
+            EXPECT_FALSE(fs::exists(server.Root() / "DocFiles/_WRITING_TEMP_/kim/Late_1.rtf_kim"));
+        }
+        host->Stop();
+    }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QImage>
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -531,14 +533,50 @@ TEST(QuillpadHost, TwoBoardsOfOneUserSavingOneEssayReplaceNothingUnasked)
 namespace {
 
 // The files in a folder, by name, with their bytes.
+// The pages in a folder by name (a hand-in's mark, "<title>-000.mark_<user>", left out).
 std::map<std::string, std::string> FilesIn(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec))
+        if (entry.is_regular_file(ec) && entry.path().filename().string().find("-000.mark_") == std::string::npos)
             files[entry.path().filename().string()] = TestFolder::Read(entry.path());
     return files;
+}
+
+std::string Sha256(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// Writes `pages` into `folder` with the mark of Kim's "Essay_1" as a hand-in writes it,
+// its last page at `lastPageTime` on the server's clock (seconds since 1970).
+void PlantMarkedHandIn(const fs::path& folder, const std::map<std::string, std::string>& pages,
+                       std::int64_t lastPageTime)
+{
+    fs::create_directories(folder);
+    std::string mark = "hand-in mark 1\n";
+    for (const auto& [name, bytes] : pages) {
+        TestFolder::Write(folder / name, bytes);
+        mark += "page " + std::to_string(bytes.size()) + " " + Sha256(bytes) + " " + name + "\n";
+    }
+    mark += "last-page-time " + std::to_string(lastPageTime) + "\n";
+    TestFolder::Write(folder / "Essay_1-000.mark_kim", mark + "end " + Sha256(mark) + "\n");
+}
+
+// Sets every file in `folder` (and the folder) to `age` ago.
+void AgeFiles(const fs::path& folder, std::chrono::seconds age)
+{
+    const auto then = fs::file_time_type::clock::now() - age;
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::last_write_time(entry.path(), then);
+    fs::last_write_time(folder, then);
+}
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Kim hands in a new essay "Essay 1" of 41 lines, three pages, with no box: the output.
@@ -923,24 +961,35 @@ TEST(QuillpadHost, ABareStartLeavesASetAsideWhoseNameIsLockedAndNeverWaitsOnIt)
     EXPECT_TRUE(HiddenIn(student).empty()) << HiddenIn(student).front();
 }
 
-// What a swap cut after its set-aside left beside the essay's name, at a bare start, when
-// the name holds no later hand-in (any school account may write the folder): a person's
-// plain file of the essay's name, or a folder of other files under it. Or the name holds
-// a later hand-in, but what is aside holds another essay's page too: not a set-aside of
-// the store's. Nothing is deleted; the earlier pages stay where they are. Only the last
-// case, a later hand-in beside a set-aside of its own pages alone, removes what is aside.
-TEST(QuillpadHost, ABareStartDeletesASetAsideOnlyForALaterHandInOfItsPages)
+// What a swap cut after its set-aside left beside the essay's name, at a bare start (any
+// school account may write the folder): what is aside goes only when the name holds a
+// hand-in in its own form, its mark whole, its pages those the mark names by name, size
+// and digest, later than what is aside, and what is aside holds the essay's pages alone.
+// A person's plain file, a folder of other files, one page of three, a page name of a
+// foreign kind, a hand-in of an earlier version (no mark), a page changed or added after
+// its mark, a mark cut short, or a marked hand-in earlier than what is aside: nothing is
+// deleted.
+TEST(QuillpadHost, ABareStartDeletesASetAsideOnlyForALaterHandInInItsOwnForm)
 {
+    enum class Name { kPlainFile, kStrayFolder, kUnmarked, kOnePage, kForeignPage, kMarked, kChangedPage, kAddedPage,
+                      kMarkedEarlier, kCutMark };
     const struct {
         const char* what;
-        bool plainFile;    // a plain file under the name
-        bool strayFolder;  // a folder of other files under the name
-        bool otherPage;    // a later hand-in under the name, another essay's page aside
+        Name name;
+        bool otherPageAside;  // what is aside holds another essay's page too
+        bool removed;
     } cases[] = {
-        {"a plain file under the name", true, false, false},
-        {"a stray folder under the name", false, true, false},
-        {"another essay's page aside", false, false, true},
-        {"a later hand-in", false, false, false},
+        {"a plain file under the name", Name::kPlainFile, false, false},
+        {"a stray folder under the name", Name::kStrayFolder, false, false},
+        {"a later hand-in of an earlier version, without a mark", Name::kUnmarked, false, false},
+        {"one page of three under the name", Name::kOnePage, false, false},
+        {"a page name of a foreign kind under the name", Name::kForeignPage, false, false},
+        {"a marked hand-in, one page changed after its mark", Name::kChangedPage, false, false},
+        {"a marked hand-in with a page its mark does not name", Name::kAddedPage, false, false},
+        {"a marked hand-in earlier than what is aside", Name::kMarkedEarlier, false, false},
+        {"a hand-in whose mark was cut short", Name::kCutMark, false, false},
+        {"a marked later hand-in, another essay's page aside", Name::kMarked, true, false},
+        {"a marked later hand-in", Name::kMarked, false, true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -954,36 +1003,117 @@ TEST(QuillpadHost, ABareStartDeletesASetAsideOnlyForALaterHandInOfItsPages)
         std::string output = HandInThreePages(first, server);
         std::map<std::string, std::string> earlier = FilesIn(handIn);
         ASSERT_EQ(earlier.size(), 3u) << output;
+        ASSERT_TRUE(fs::exists(handIn / "Essay_1-000.mark_kim")) << "a hand-in carries its mark";
         fs::rename(handIn, aside);
-        if (each.plainFile) {
-            TestFolder::Write(handIn, "a person's own file");
-        } else if (each.strayFolder) {
+        AgeFiles(aside, std::chrono::minutes(10));
+        std::map<std::string, std::string> later;
+        for (const auto& [name, bytes] : earlier)
+            later[name] = "later " + bytes;
+        switch (each.name) {
+        case Name::kPlainFile: TestFolder::Write(handIn, "a person's own file"); break;
+        case Name::kStrayFolder:
             fs::create_directory(handIn);
             TestFolder::Write(handIn / "notes.txt", "not a page");
-        } else {
+            break;
+        case Name::kUnmarked:
             fs::create_directory(handIn);
-            for (const auto& [name, bytes] : earlier)
-                TestFolder::Write(handIn / name, "later " + bytes);
-            if (each.otherPage) {
-                TestFolder::Write(aside / "Essay_2-001.png_kim", "another essay's page");
-                earlier["Essay_2-001.png_kim"] = "another essay's page";
-            }
+            for (const auto& [name, bytes] : later)
+                TestFolder::Write(handIn / name, bytes);
+            break;
+        case Name::kOnePage:
+            fs::create_directory(handIn);
+            TestFolder::Write(handIn / "Essay_1-002.jpg_kim", later["Essay_1-002.jpg_kim"]);
+            break;
+        case Name::kForeignPage:
+            fs::create_directory(handIn);
+            TestFolder::Write(handIn / "Essay_1-999999.exe_kim", "not a page of a hand-in");
+            break;
+        case Name::kMarked: PlantMarkedHandIn(handIn, later, NowSeconds()); break;
+        case Name::kChangedPage:
+            PlantMarkedHandIn(handIn, later, NowSeconds());
+            TestFolder::Write(handIn / "Essay_1-002.jpg_kim", "LATER " + earlier["Essay_1-002.jpg_kim"]);
+            break;
+        case Name::kAddedPage:
+            PlantMarkedHandIn(handIn, later, NowSeconds());
+            TestFolder::Write(handIn / "Essay_1-004.jpg_kim", "a page the mark does not name");
+            break;
+        case Name::kMarkedEarlier: PlantMarkedHandIn(handIn, later, NowSeconds() - 3600); break;
+        case Name::kCutMark: {
+            PlantMarkedHandIn(handIn, later, NowSeconds());
+            const std::string mark = TestFolder::Read(handIn / "Essay_1-000.mark_kim");
+            TestFolder::Write(handIn / "Essay_1-000.mark_kim", mark.substr(0, mark.find("end ")));
+            break;
+        }
+        }
+        if (each.otherPageAside) {
+            TestFolder::Write(aside / "Essay_2-001.png_kim", "another essay's page");
+            earlier["Essay_2-001.png_kim"] = "another essay's page";
         }
         const std::map<std::string, std::string> underTheName =
-            each.plainFile ? std::map<std::string, std::string>{} : FilesIn(handIn);
+            each.name == Name::kPlainFile ? std::map<std::string, std::string>{} : FilesIn(handIn);
 
         int status = 0;
         output = RunHost(second, "init\nwait-look\n", ServerArguments(server), status, {}, 60);
         ASSERT_EQ(status, 0) << output;
-        if (each.plainFile)
+        if (each.name == Name::kPlainFile)
             EXPECT_EQ(TestFolder::Read(handIn), "a person's own file");
         else
             EXPECT_TRUE(FilesIn(handIn) == underTheName) << FilesIn(handIn).size() << " file(s) under the name";
-        const bool replaced = !each.plainFile && !each.strayFolder && !each.otherPage;
-        if (replaced)
+        if (each.removed)
             EXPECT_FALSE(fs::exists(aside)) << "a set-aside a later hand-in replaced stayed";
         else
             EXPECT_TRUE(FilesIn(aside) == earlier) << FilesIn(aside).size() << " file(s) aside\n" << output;
+    }
+}
+
+// The dead pages of a cut hand-in of "Essay 1" (unchanged for longer than any hand-in
+// that runs goes without a change) go after a hand-in of another essay only when the
+// name "Essay_1_kim" holds a hand-in in its own form later than they: not beside a page
+// name of a foreign kind, nor beside one page alone, which may be all there is of the essay.
+TEST(QuillpadHost, DeadPagesGoOnlyForALaterHandInInItsOwnForm)
+{
+    const struct {
+        const char* what;
+        bool marked;
+        const char* page;  // the one file under the name when it is not a marked hand-in
+    } cases[] = {
+        {"a page name of a foreign kind under the name", false, "Essay_1-999999.exe_kim"},
+        {"one page alone under the name", false, "Essay_1-002.jpg_kim"},
+        {"a marked later hand-in under the name", true, nullptr},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        const fs::path handIn = student / "Essay_1_kim";
+        const fs::path dead = student / platform::ToUtf8(kits::NewFtpPartName());
+        const std::map<std::string, std::string> pages{{"Essay_1-001.jpg_kim", "dead page one"},
+                                                       {"Essay_1-002.jpg_kim", "dead page two"},
+                                                       {"Essay_1-003.jpg_kim", "dead page three"}};
+        fs::create_directories(dead);
+        for (const auto& [name, bytes] : pages)
+            TestFolder::Write(dead / name, bytes);
+        AgeFiles(dead, std::chrono::hours(1));
+        if (each.marked) {
+            PlantMarkedHandIn(handIn, {{"Essay_1-001.jpg_kim", "the hand-in's page"}}, NowSeconds() - 60);
+        } else {
+            fs::create_directories(handIn);
+            TestFolder::Write(handIn / each.page, "under the name");
+        }
+        const std::map<std::string, std::string> underTheName = FilesIn(handIn);
+        TestFolder computer;
+        int status = 0;
+        const std::string output = RunHost(computer, "init\nnew Other 1\ntype 한 쪽\ncommand 6\n",
+                                           ServerArguments(server), status, "VARSK_HANDIN_PAGES_BOUND_MS=1000");
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("command 6 -> 1"), std::string::npos) << output;
+        EXPECT_TRUE(FilesIn(handIn) == underTheName);
+        if (each.marked)
+            EXPECT_FALSE(fs::exists(dead)) << "dead pages a later hand-in replaced stayed\n" << output;
+        else
+            EXPECT_TRUE(FilesIn(dead) == pages) << FilesIn(dead).size() << " dead page(s) left\n" << output;
     }
 }
 
@@ -1242,6 +1372,7 @@ TEST(QuillpadHost, ASaveSaysWhatHoldsTheKeptListWithinItsBoundAndKeepsTheEssay)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     int status = 0;
     const std::string text = "잠긴 목록 옆에서 쓴 논술";
+    ::setenv("VARSK_BOARD_LOCK_WAIT_MS", "5000", 1);
     const std::string output = RunHost(folder, "init\nnew Long 2\ntype " + text + "\ncommand 3\n",
                                        ServerArguments(server), status, "VARSK_BOARD_LOCK_WAIT_MS=1500", 60);
     ::close(held);
@@ -1291,4 +1422,158 @@ TEST(QuillpadHost, AKeptEntryThroughALinkOrAHardLinkIsNotOffered)
         EXPECT_EQ(output.find(std::string(" ") + name), std::string::npos) << name << " was offered:\n" << output;
     for (const char* name : {"Folder_1.rtf", "File_1.rtf", "Hard_1.rtf"})
         EXPECT_EQ(TestFolder::Read(outside / name), rtf) << name;
+}
+
+namespace {
+
+// Whether a process is stopped (its state in /proc is "T").
+bool Stopped(pid_t pid)
+{
+    const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// The lines of the output that are boxes.
+std::vector<std::string> Boxes(const std::string& output)
+{
+    std::vector<std::string> boxes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("box: ", 0) == 0)
+            boxes.push_back(line);
+    return boxes;
+}
+
+}  // namespace
+
+// Another program holds the kept list's lock and no file server answers: the essay the
+// list could not take is kept apart, said once (the list is waited on once in the run,
+// the close does not wait again), and the next start with the lock free offers it; its
+// close keeps it and lists it. An essay file that no list names (a board killed while
+// the list was held) is not deleted by a close either: it is put on the list.
+TEST(QuillpadHost, AnEssayTheKeptListCouldNotTakeIsOfferedAndNeverDeleted)
+{
+    TestFolder folder;
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    const fs::path essays = work / "WritingTemp" / "kim";
+    fs::create_directories(essays);
+    fs::permissions(work, fs::perms::owner_all);
+    const std::string other = rtf::WriteRtf(L"목록에 없는 논술", L"굴림", 57);
+    TestFolder::Write(essays / "Other_1.rtf", other);
+    const int held = ::open((work / "unsent-essays.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int status = 0;
+    const std::string text = "잠긴 목록 옆에서 쓴 논술";
+    ::setenv("VARSK_BOARD_LOCK_WAIT_MS", "5000", 1);
+    // The save waits out the bound once (5 s); the close after it does not wait on the same
+    // holder again: it ends well within one more bound.
+    std::unique_ptr<ChildProcess> host = StartHost(folder, "init\nnew Apart 1\ntype " + text + "\ncommand 3\nfinalize\n", "");
+    std::string output;
+    std::chrono::steady_clock::time_point saved{};
+    std::chrono::steady_clock::time_point closed{};
+    for (std::string line; closed == std::chrono::steady_clock::time_point{} &&
+                           !(line = host->ReadLine(std::chrono::seconds(60))).empty();) {
+        output += line + "\n";
+        if (line.rfind("command 3 -> ", 0) == 0)
+            saved = std::chrono::steady_clock::now();
+        if (line.rfind("finalize -> ", 0) == 0)
+            closed = std::chrono::steady_clock::now();
+    }
+    ::close(held);
+    ASSERT_NE(closed, std::chrono::steady_clock::time_point{}) << output;
+    EXPECT_LT(closed - saved, std::chrono::seconds(5)) << "the close waited on the held list's stuck holder again\n"
+                                                       << output;
+    PollUntil([&] { return host->Ended(); }, std::chrono::seconds(30));
+    ::unsetenv("VARSK_BOARD_LOCK_WAIT_MS");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("command 3 -> 0\n"), std::string::npos) << output;
+    const std::vector<std::string> boxes = Boxes(output);
+    const auto naming = std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
+        return box.find("프로세스 " + std::to_string(::getpid())) != std::string::npos;
+    });
+    EXPECT_EQ(naming, 1) << output;
+    ASSERT_FALSE(boxes.empty()) << output;
+    EXPECT_NE(boxes[0].find("다음에 시작할 때 목록에 나오며"), std::string::npos) << boxes[0];
+    ASSERT_TRUE(fs::exists(essays / "Apart_1.rtf"));
+    EXPECT_TRUE(fs::exists(essays / "Other_1.rtf"));
+
+    // The next start, the lock free: both are offered; its close deletes neither and the
+    // list holds both, with nothing left kept apart.
+    output = RunHost(folder, "init\nlist\nfinalize\n", "", status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(" Apart_1.rtf\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(" Other_1.rtf\n"), std::string::npos) << output;
+    EXPECT_EQ(DraftText(TestFolder::Read(essays / "Apart_1.rtf")), platform::FromUtf8(text));
+    EXPECT_EQ(TestFolder::Read(essays / "Other_1.rtf"), other);
+    const std::string list = TestFolder::Read(work / "unsent-essays.txt");
+    EXPECT_NE(list.find("Apart_1.rtf"), std::string::npos) << list;
+    EXPECT_NE(list.find("Other_1.rtf"), std::string::npos) << list;
+    for (const auto& entry : fs::directory_iterator(work))
+        EXPECT_EQ(entry.path().filename().string().find("apart"), std::string::npos) << entry.path();
+}
+
+// Board A stalls while it clears the work folder (stopped after it took the folder alone
+// and looked at what it may remove); board B of the same person waits out its bound,
+// starts, and writes an essay under a name whose file A took for spent (empty). When A
+// goes on, it looks again under the list's lock before it removes anything: B's essay
+// stays, listed.
+TEST(QuillpadHost, AClearingBoardRemovesNothingAnotherBoardWroteMeanwhile)
+{
+    TestFolder folder;
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    const fs::path essays = work / "WritingTemp" / "kim";
+    fs::create_directories(essays);
+    fs::permissions(work, fs::perms::owner_all);
+    TestFolder::Write(essays / "Same_1.rtf", "");
+    ::setenv("VARSK_BOARD_STOP_BEFORE_CLEARING", "1", 1);
+    std::unique_ptr<ChildProcess> first = StartHost(folder, "init\nfinalize\n", "");
+    ::unsetenv("VARSK_BOARD_STOP_BEFORE_CLEARING");
+    ASSERT_TRUE(PollUntil([&] { return first->Ended() || Stopped(first->Pid()); }, std::chrono::seconds(60)));
+    ASSERT_FALSE(first->Ended()) << TestFolder::Read(folder / "background.err");
+    int status = 0;
+    const std::string text = "멈춘 논술판 옆에서 쓴 글";
+    const std::string output = RunHost(folder, "init\nnew Same 1\ntype " + text + "\ncommand 3\n", "", status,
+                                       "VARSK_BOARD_LOCK_WAIT_MS=1500", 60);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("프로세스 " + std::to_string(first->Pid())), std::string::npos) << output;
+    ASSERT_EQ(DraftText(TestFolder::Read(essays / "Same_1.rtf")), platform::FromUtf8(text));
+    ::kill(first->Pid(), SIGCONT);
+    ASSERT_TRUE(PollUntil([&] { return first->Ended(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(DraftText(TestFolder::Read(essays / "Same_1.rtf")), platform::FromUtf8(text));
+    EXPECT_NE(TestFolder::Read(work / "unsent-essays.txt").find("Same_1.rtf"), std::string::npos);
+}
+
+// A Save and a hand-in against a file server that answers its listing late each end at
+// the save's bound for the whole (shortened here), in words: the essay stays on this
+// computer, listed, the hand-in is not tried, and the server stored nothing.
+TEST(QuillpadHost, ASaveAndAHandInAgainstALateServerEndAtTheSavesBoundAndKeepTheEssay)
+{
+    FtpServer::Options late;
+    late.replyDelayMs = 300000;
+    late.slowCommands = "LIST,MLSD,NLST";
+    FtpServer server(late);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    int status = 0;
+    const std::string output = RunHost(folder, "init\nnew Late 1\ntype 늦은 서버 옆의 글\ncommand 3\ncommand 6\n",
+                                       ServerArguments(server) + " --deadline 2000", status, {}, 120);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("command 3 -> 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("command 6 -> 0\n"), std::string::npos) << output;
+    EXPECT_EQ(Boxes(output).size(), 2u) << output;
+    for (const std::string said : {"box: 논술자료 저장 실패: 서버가 2초 안에 저장을 끝내지 않아 그만두었습니다.",
+                                   "Late_1.rtf). 프로그램을 다시 시작해도 목록에 나오며", "제출하던 중이었다면 제출하지 않았습니다"}) {
+        std::size_t count = 0;
+        for (auto at = output.find(said); at != std::string::npos; at = output.find(said, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << said << "\n" << output;
+    }
+    const fs::path work = folder / "store" / "Quillpad" / "100";
+    EXPECT_EQ(DraftText(TestFolder::Read(work / "WritingTemp" / "kim" / "Late_1.rtf")), L"늦은 서버 옆의 글");
+    EXPECT_NE(TestFolder::Read(work / "unsent-essays.txt").find("Late_1.rtf"), std::string::npos);
+    EXPECT_FALSE(fs::exists(server.Root() / "DocFiles/_WRITING_TEMP_/kim/Late_1.rtf_kim"));
+    EXPECT_FALSE(fs::exists(server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim/Late_1_kim"));
 }
