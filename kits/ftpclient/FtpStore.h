@@ -1,19 +1,26 @@
 #pragma once
 // Inside the FTP client: how a file takes its name on the server (PutFile, ReplaceFile,
-// RenameRemoteFile) through part files, the name's lock and its mark, the records on
-// this computer of what a cut store left, and the check after the rename. It speaks to
-// the server only through the client's commands (FtpCommands.h). FtpStore.cpp opens
-// with the table of every command it sends, the right each needs, and what it does
-// when the server refuses one.
+// RenameRemoteFile) through part files, the name's lock and its mark (FtpNameLock.h),
+// the records on this computer of what a cut store left (FtpStoreRecords.h), and the
+// check after the rename. It speaks to the server only through the client's commands
+// (FtpCommands.h). FtpStoreRights.h holds the table of every command it sends, the right
+// each needs, and what it does when the server refuses one.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kits/ftpclient/FtpClient.h"
 #include "kits/ftpclient/FtpCommands.h"
 
 namespace kits::ftpdetail {
+
+// The store's own entries in a server folder (FtpStore.cpp): a new part file's name, the
+// lock's name of a name, and whether a name is of the part form.
+std::string TemporaryName();
+std::string LockName(std::string_view name);
+bool IsPartName(std::string_view name);
 
 class FtpStoreProtocol {
 public:

@@ -1,0 +1,163 @@
+// A store and a rename on a real FTP server whose account lacks a right, or whose
+// server refuses or does not offer a command: each ends as the table of rights says.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "kits/ftpclient/FtpClient.h"
+#include "kits/ftpclient/tests/FtpStoreFixture.h"
+#include "platform/TextCodec.h"
+#include "testing/FtpServer.h"
+#include "testing/PollUntil.h"
+#include "testing/TestFolder.h"
+
+namespace store_test {
+
+// Every command a store sends, refused for the account (550, as a missing right) or not
+// on offer at the server (502), and accounts without some of the server's rights: the
+// store ends as the table in FtpStoreRights.h says, in words that say what could not be
+// guarded or confirmed; a stored file is whole and a second store of the name is
+// refused at once; no lock stays, and a part file stays only where the account may not
+// remove it. An account that may not look names up (no `l`, or `w` alone) cannot tell a
+// free name from a taken one: it stores nothing and says why, leaving nothing behind. A
+// refused CWD is sent when the name's lock is held by another (a folder MKD cannot
+// make), and the store fails in words that say the lock could not be looked into.
+TEST(FtpStoreRightsTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
+{
+    const struct {
+        std::string perm;    // the account's rights
+        std::string refuse;  // commands the server refuses ("RETR=550")
+        FtpStore result;
+        const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
+        std::vector<std::string> left;  // beside the file, what the account could not remove
+        bool lockedByAnother = false;   // the name's lock is held by another store, live
+    } rows[] = {
+        {"eradfmwMT", "", FtpStore::Failed, "this account may not look names up", {}},  // no l
+        {"w", "", FtpStore::Failed, "this account may not look names up", {}},          // w alone: a drop box
+        {"elradfmMT", "", FtpStore::Failed, "STOR", {}},                                // no w
+        {"elr", "", FtpStore::Failed, "STOR", {}},                                      // read-only
+        {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
+        {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
+        {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
+        {"elramwMT", "", FtpStore::Stored, "stays on the server", {"part"}},              // no d, no f: the part stays
+        // no r: a drop box; its lock told its own by the holder's file, with RETR's own reply
+        {"eladfmwMT", "", FtpStore::Stored, "carries its token: this account may not read files back (RETR answered 550",
+         {}},
+        {"elradfmwMT", "SIZE=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "SIZE", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MDTM=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MDTM", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "LIST=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "LIST", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MLSD=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
+        {"elradfmwMT", "CWD=550", FtpStore::Failed, "may not look into the lock folder (CWD answered 550", {}, true},
+        {"elradfmwMT", "CWD", FtpStore::Failed, "may not look into the lock folder (CWD answered 502", {}, true},
+        {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
+        {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
+        {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
+        {"elradfmwMT", "STOR", FtpStore::Failed, "STOR", {}},
+        {"elradfmwMT", "MKD=550", FtpStore::Stored, "no lock could be taken", {}},
+        {"elradfmwMT", "MKD", FtpStore::Stored, "no lock could be taken", {}},
+        {"elradfmwMT", "DELE=550", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "DELE", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RMD=550", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RMD", FtpStore::Stored, "no lock was taken", {}},
+        {"elradfmwMT", "RNFR=550", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNFR", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNTO=550", FtpStore::Stored, "could not be given its name by a rename", {}},
+        {"elradfmwMT", "RNTO", FtpStore::Stored, "could not be given its name by a rename", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.perm + " refusing " + row.refuse + (row.lockedByAnother ? ", the lock held" : ""));
+        TestFolder logs;
+        FtpServer::Options options;
+        options.perm = row.perm;
+        options.refuse = row.refuse;
+        options.commandLog = logs / "commands.log";
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
+        if (row.lockedByAnother)
+            HoldLock(server.Root(), "essay.rtf", 600000);
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
+        std::string notes;
+        for (const std::wstring& note : client.StoreNotes())
+            notes += platform::ToUtf8(note) + "\n";
+        if (row.lockedByAnother)
+            EXPECT_GE(server.CommandsSeen("CWD /" + LockOf("essay.rtf")), 1) << "the held lock was never looked into";
+        if (row.result != FtpStore::Stored) {
+            EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
+            EXPECT_EQ(NamesIn(server.Root()),
+                      row.lockedByAnother ? std::vector<std::string>{LockOf("essay.rtf")} : std::vector<std::string>{});
+            // Nothing is said to stay that was never made.
+            EXPECT_EQ(notes.find("part file"), std::string::npos) << notes;
+            EXPECT_EQ(Error(client).find("kept nothing"), std::string::npos) << Error(client);
+            continue;
+        }
+        if (*row.words)
+            EXPECT_NE(notes.find(row.words), std::string::npos) << notes;
+        else
+            EXPECT_EQ(notes, "");
+        EXPECT_EQ(notes.find("taken over"), std::string::npos) << notes;
+        EXPECT_EQ(notes.find("answered )"), std::string::npos) << "a reply of another request\n" << notes;
+        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
+        std::size_t parts = 0;
+        for (const std::string& n : NamesIn(server.Root()))
+            parts += kits::IsFtpStoreEntryName(platform::FromUtf8(n)) ? 1 : 0;
+        EXPECT_EQ(parts, row.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
+        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + row.left.size());
+        // Refused at once: no lock of the first store is waited on.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// An account that may not list (pyftpdlib's rights less `l`): SIZE, MDTM and the
+// listings are refused for its rights, which is no "no such file". A rename onto a taken
+// name and a store over it say that the name cannot be looked up; the file under the
+// name and the one to rename stay whole, and no part file stays.
+TEST(FtpStoreRightsTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
+{
+    // Without `l`; and without `r` too, which could not read a lock's mark to tell it its own.
+    for (const char* perm : {"eradfmwMT", "eadfmwMT"}) {
+        SCOPED_TRACE(perm);
+        FtpServer::Options options;
+        options.perm = perm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "new.bin", Bytes(3000, 3));
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        TestFolder::Write(server.Root() / "old.bin", "the file that holds the name");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
+                  std::string::npos)
+            << Error(client);
+        EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
+        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
+        EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";
+    }
+}
+
+}  // namespace store_test
