@@ -35,6 +35,7 @@ using ftpdetail::kReadBackBytes;
 using ftpdetail::PermissionRefusal;
 using ftpdetail::ReadMdtm;
 using ftpdetail::Segments;
+using ftpdetail::ToUtf8;
 
 constexpr std::size_t kMaxListingBytes = 64u << 20;  // a listing beyond this is refused
 constexpr int kMaxTreeDepth = 64;
@@ -362,9 +363,10 @@ public:
         return std::move(sink.text);
     }
 
-    // The entries of a listing text that `parse` reads, in listed order.
+    // The entries of a listing text that `parse` reads, in listed order. `unread`
+    // counts the lines that neither read nor name no entry (IsListingFrameLine).
     template <typename Parse>
-    static std::vector<FtpEntry> Entries(std::string_view text, Parse parse)
+    static std::vector<FtpEntry> Entries(std::string_view text, Parse parse, std::size_t* unread = nullptr)
     {
         std::vector<FtpEntry> entries;
         std::size_t start = 0;
@@ -373,34 +375,43 @@ public:
             if (end == std::string::npos)
                 end = text.size();
             FtpEntry entry;
-            if (parse(text.substr(start, end - start), entry))
+            const std::string_view line = text.substr(start, end - start);
+            if (parse(line, entry))
                 entries.push_back(std::move(entry));
+            else if (unread && !ftpdetail::IsListingFrameLine(line))
+                ++*unread;
             start = end + 1;
         }
         return entries;
     }
 
-    std::optional<std::vector<FtpEntry>> List(const Segments& folder)
+    std::optional<std::vector<FtpEntry>> List(const Segments& folder, std::size_t* unread = nullptr)
     {
         const std::optional<std::string> text = ListingText(folder, "LIST");
         if (!text)
             return std::nullopt;
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        return Entries(*text, [now](std::string_view line, FtpEntry& entry) { return ParseFtpListLine(line, now, entry); });
+        return Entries(
+            *text, [now](std::string_view line, FtpEntry& entry) { return ParseFtpListLine(line, now, entry); },
+            unread);
     }
 
     // A folder's listing by `command` (LIST or MLSD), each line read in either form: the
-    // Unix form, or lines of facts as MLSD sends and some servers send to LIST too.
-    // Nothing when the listing did not complete.
-    std::optional<std::vector<FtpEntry>> AnyFormListing(const Segments& folder, const char* command)
+    // Unix or DOS form, or lines of facts as MLSD sends and some servers send to LIST
+    // too. Nothing when the listing did not complete.
+    std::optional<std::vector<FtpEntry>> AnyFormListing(const Segments& folder, const char* command,
+                                                        std::size_t* unread = nullptr)
     {
         const std::optional<std::string> text = ListingText(folder, command);
         if (!text)
             return std::nullopt;
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        return Entries(*text, [now](std::string_view line, FtpEntry& entry) {
-            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
-        });
+        return Entries(
+            *text,
+            [now](std::string_view line, FtpEntry& entry) {
+                return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
+            },
+            unread);
     }
 
     // The size of a file as a listing of its folder names it: LIST (the Unix form, or
@@ -498,74 +509,63 @@ public:
     }
 
     // Whether anything (a file, a folder, a link) holds the name, asked of the server
-    // now. Any sign of it counts: SIZE or MDTM naming it, or a listing of its folder
-    // naming it. The name is free only when a listing completed without it, or where
-    // the server lists nothing, when SIZE or MDTM answers 550 for the name itself (no
-    // such file; the other possibly not known to the server) and CWD finds no folder
-    // there (SIZE and MDTM answer a folder with 550 too). A 550 that refuses the
-    // account's right (an account that may not look names up) tells nothing: the name
-    // is then Unknown, in words that say so, and nothing may be stored or renamed over it.
+    // now, by one name before a whole folder: SIZE, MDTM or MLST naming it is a sign of
+    // it. The name is absent only on the server's word: MLST refused for the name while
+    // MLST of its folder (which surely is there) is answered, so that the refusal is not
+    // one of the account's rights or of the command, whatever its words; or a listing
+    // of its folder that completed, every line of which was read, without the name.
+    // Anything else tells nothing: the name is Unknown, in words that say what each step
+    // answered, and nothing may be stored or renamed over it.
     Presence Lookup(const Segments& file) override
     {
-        const std::optional<int> size = Ask("SIZE", file);
-        if (!size)
-            return Presence::Unknown;
-        if (*size == 213)
+        const std::string path = AbsolutePath(file);
+        std::vector<std::string> answers;
+        // SIZE as a transfer asks it (in binary mode, which some servers require).
+        if (RemoteSize(file))
             return Presence::Present;
-        const std::string sizeReply = ReplyTo("SIZE " + AbsolutePath(file));
-        const std::optional<int> time = Ask("MDTM", file);
-        if (!time)
+        if (!m_connected)
             return Presence::Unknown;
-        if (*time == 213)
-            return Presence::Present;
-        const std::string timeReply = ReplyTo("MDTM " + AbsolutePath(file));
+        answers.push_back("SIZE answered " + ReplyTo("SIZE " + path));
+        for (const char* word : {"MDTM", "MLST"}) {
+            const std::optional<int> code = Ask(word, file);
+            if (!code)
+                return Presence::Unknown;
+            if (*code / 100 == 2)
+                return Presence::Present;
+            answers.push_back(std::string(word) + " answered " + ReplyTo(std::string(word) + " " + path));
+        }
         const Segments folder(file.begin(), file.end() - 1);
+        if (ReplyTo("MLST " + path).rfind("550", 0) == 0) {
+            const std::optional<int> control = Ask("MLST", folder);
+            if (!control)
+                return Presence::Unknown;
+            if (*control / 100 == 2)
+                return Presence::Absent;
+            answers.push_back("MLST of its folder answered " + ReplyTo("MLST " + AbsolutePath(folder)));
+        }
         const std::wstring name = platform::FromUtf8(file.back());
-        std::string listRefusal;
         for (const char* command : {"LIST", "MLSD"}) {
-            const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command);
+            std::size_t unread = 0;
+            const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command, &unread);
             if (!entries) {
                 if (!m_connected)
                     return Presence::Unknown;
-                if (listRefusal.empty() && PermissionRefusal(LastReply()))
-                    listRefusal = std::string(command) + " answered " + LastReply();
+                answers.push_back(std::string(command) + ": " + ToUtf8(lastError));
                 continue;
             }
             for (const FtpEntry& entry : *entries)
                 if (entry.name == name)
                     return Presence::Present;
-            return Presence::Absent;
-        }
-        // "No such file" from the server itself; a command it does not have (500, 502)
-        // tells nothing either way, nor does a refusal of the account's right.
-        const auto noSuchName = [](int code, const std::string& reply) {
-            return code == 550 && !PermissionRefusal(reply);
-        };
-        const auto notOffered = [](int code) { return code == 500 || code == 502; };
-        if ((noSuchName(*size, sizeReply) || noSuchName(*time, timeReply)) &&
-            (noSuchName(*size, sizeReply) || notOffered(*size)) && (noSuchName(*time, timeReply) || notOffered(*time))) {
-            const std::optional<int> entered = Ask("CWD", file);
-            if (!entered)
-                return Presence::Unknown;
-            if (*entered / 100 == 2)
-                return Presence::Present;
-            const std::string cwdReply = ReplyTo("CWD " + AbsolutePath(file));
-            if (!PermissionRefusal(cwdReply))
+            if (unread == 0)
                 return Presence::Absent;
-            Fail("cannot tell whether " + AbsolutePath(file) + " is there: it is no file, and this account may not "
-                 "enter folders to tell whether it is one (CWD answered " + cwdReply + ")");
-            return Presence::Unknown;
+            answers.push_back(std::string(command) + " sent " + std::to_string(unread) +
+                              " line(s) that could not be read");
         }
-        if (PermissionRefusal(sizeReply) || PermissionRefusal(timeReply) || !listRefusal.empty()) {
-            const std::string refused = PermissionRefusal(sizeReply)   ? "SIZE answered " + sizeReply
-                                        : PermissionRefusal(timeReply) ? "MDTM answered " + timeReply
-                                                                       : listRefusal;
-            Fail("cannot tell whether " + AbsolutePath(file) + " is there: this account may not look names up on "
-                 "the server (" + refused + "), so nothing is stored or renamed under the name");
-            return Presence::Unknown;
-        }
-        Fail("cannot tell whether " + AbsolutePath(file) + " exists (SIZE " + std::to_string(*size) + ", MDTM " +
-             std::to_string(*time) + ")");
+        std::string told;
+        for (const std::string& answer : answers)
+            told += (told.empty() ? "" : "; ") + answer;
+        Fail("cannot tell whether " + path + " is there, so nothing is stored or renamed under the name: the "
+             "server did not say (" + told + ")");
         return Presence::Unknown;
     }
 
@@ -621,13 +621,16 @@ public:
         return Perform("STOR");
     }
 
-    std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) override
+    std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder, std::size_t* unread) override
     {
         if (!RequireConnection())
             return std::nullopt;
-        std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, "LIST");
+        std::size_t count = 0;
+        std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, "LIST", &count);
         if (!entries && m_connected)
-            entries = AnyFormListing(folder, "MLSD");
+            entries = AnyFormListing(folder, "MLSD", &count);
+        if (unread)
+            *unread = count;
         return entries;
     }
 
@@ -1074,11 +1077,19 @@ std::optional<bool> FtpClient::EntryThere(std::wstring_view path)
     if (!target || target->empty())
         return std::nullopt;
     const Segments parent(target->begin(), target->end() - 1);
-    const auto entries = m_impl->List(parent);
+    std::size_t unread = 0;
+    const auto entries = m_impl->List(parent, &unread);
     if (!entries)
         return std::nullopt;
     const std::wstring name = platform::FromUtf8(target->back());
-    return std::any_of(entries->begin(), entries->end(), [&](const FtpEntry& entry) { return entry.name == name; });
+    if (std::any_of(entries->begin(), entries->end(), [&](const FtpEntry& entry) { return entry.name == name; }))
+        return true;
+    if (unread > 0) {
+        m_impl->Fail("the listing of " + AbsolutePath(parent) + " holds " + std::to_string(unread) +
+                     " line(s) that could not be read");
+        return std::nullopt;
+    }
+    return false;
 }
 
 bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress)

@@ -277,11 +277,9 @@ std::optional<bool> FtpStoreProtocol::NameLock::Mine(const MarkView& view)
     case MarkView::Kind::SizeOnly: break;
     }
     const std::wstring error = m_client.lastError;
-    const Segments holder = HolderOf(m_path, m_token);
-    const std::optional<int> size = m_client.Ask("SIZE", holder);
-    const std::string reply = m_client.ReplyTo("SIZE " + AbsolutePath(holder));
+    const Presence holder = m_client.Lookup(HolderOf(m_path, m_token));
     m_client.lastError = error;
-    if (size == 213) {
+    if (holder == Presence::Present) {
         if (!m_toldByHolderFile) {
             m_toldByHolderFile = true;
             m_store.Note("the lock of " + m_name + " was told to be this store's by the file that carries its "
@@ -289,7 +287,7 @@ std::optional<bool> FtpStoreProtocol::NameLock::Mine(const MarkView& view)
         }
         return true;
     }
-    if (size == 550 && !PermissionRefusal(reply))
+    if (holder == Presence::Absent)
         return false;
     return std::nullopt;
 }

@@ -45,6 +45,7 @@ TEST(FtpNameLockTest, TwoStoresOfOneNameWithOneHeldUpNeverBothStore)
         lateOptions.root = fast.Root();
         lateOptions.replyDelayMs = stopped ? 1500 : 1000;
         lateOptions.slowCommands = stopped ? "LIST" : "";
+        lateOptions.refuse = "MLST";  // the name is looked up by its folder's listing
         FtpServer late(lateOptions);
         ASSERT_TRUE(late.Running()) << late.Error();
         TestFolder local;
@@ -91,6 +92,7 @@ TEST(FtpNameLockTest, AStoreWhoseLockWasTakenOverStoresNothing)
 {
     FtpServer::Options options;
     options.takeOverLocks = true;
+    options.refuse = "MLST";  // the name is looked up by its folder's listing, after which the lock is taken over
     FtpServer server(options);
     ASSERT_TRUE(server.Running()) << server.Error();
     TestFolder local;
@@ -177,6 +179,7 @@ TEST(FtpNameLockTest, AHolderHeldPastItsBoundLeavesTheTakersFileAndLock)
         slowOptions.commandLog = logs / "slow.log";
         slowOptions.root = fast.Root();
         slowOptions.rateBytesPerSecond = 8 * 1024;
+        slowOptions.refuse = "MLST";  // the name is looked up by its folder's listing
         FtpServer slow(slowOptions);
         ASSERT_TRUE(slow.Running()) << slow.Error();
         // A reply time-out of a second: the store declares a bound of 10 s in its mark.

@@ -42,8 +42,8 @@ TEST(FtpStoreRightsTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         std::vector<std::string> left;  // beside the file, what the account could not remove
         bool lockedByAnother = false;   // the name's lock is held by another store, live
     } rows[] = {
-        {"eradfmwMT", "", FtpStore::Failed, "this account may not look names up", {}},  // no l
-        {"w", "", FtpStore::Failed, "this account may not look names up", {}},          // w alone: a drop box
+        {"eradfmwMT", "", FtpStore::Failed, "cannot tell whether /essay.rtf is there", {}},  // no l
+        {"w", "", FtpStore::Failed, "cannot tell whether /essay.rtf is there", {}},          // w alone: a drop box
         {"elradfmMT", "", FtpStore::Failed, "STOR", {}},                                // no w
         {"elr", "", FtpStore::Failed, "STOR", {}},                                      // read-only
         {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
@@ -149,11 +149,12 @@ TEST(FtpStoreRightsTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOv
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
         EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
-        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
+        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there, so nothing is stored or renamed under "
+                                     "the name: the server did not say (SIZE answered 550"),
                   std::string::npos)
             << Error(client);
         EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
-        EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
+        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there"), std::string::npos) << Error(client);
         EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
         EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
         EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";

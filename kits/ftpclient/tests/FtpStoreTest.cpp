@@ -397,4 +397,136 @@ TEST(FtpStoreTest, AReplacedFileIsTheOneTheCallerSaw)
     EXPECT_TRUE(NamesIn(server.Root()).empty());
 }
 
+// The store's table of server behaviours: servers that refuse the look-up's commands in
+// words of their own (another language too), list in the DOS form or in Unix lines
+// without a date, or send MLSD lines no client reads. A name is free only on the
+// server's word: where the server did not tell, a rename onto the name and a store over
+// it or onto a free name fail in words that say so, before a byte is sent; where a
+// listing was read whole or MLST answers, a taken name is NameTaken and a free one
+// stored. The file under the name keeps every byte, and nothing of the store stays.
+TEST(FtpStoreTest, EachServerBehaviourEndsAsItsRowSays)
+{
+    const std::string forbidden = "550 Forbidden.", korean = "550 권한이 없습니다.";
+    const auto refusedIn = [](const std::string& words, const std::string& commands) {
+        std::string refuse;
+        for (std::size_t start = 0; start < commands.size();) {
+            const std::size_t end = std::min(commands.find(',', start), commands.size());
+            refuse += (refuse.empty() ? "" : ",") + commands.substr(start, end - start) + "=" + words;
+            start = end + 1;
+        }
+        return refuse;
+    };
+    const struct {
+        const char* what;
+        std::string refuse;
+        const char* listForm;
+        const char* mlsdForm;
+        bool tells;  // whether the server tells a taken name from a free one
+    } rows[] = {
+        {"every look-up refused in other words", refusedIn(forbidden, "SIZE,MDTM,LIST,MLSD,MLST"), "unix", "facts",
+         false},
+        {"every look-up refused in Korean", refusedIn(korean, "SIZE,MDTM,LIST,MLSD,MLST"), "unix", "facts", false},
+        {"SIZE and MDTM refused in other words, MLST answers", refusedIn(forbidden, "SIZE,MDTM"), "unix", "facts",
+         true},
+        {"no SIZE, MDTM or MLST; DOS listing", "SIZE,MDTM,MLST", "dos", "unreadable", true},
+        {"no SIZE, MDTM or MLST; Unix lines without a date, MLSD unreadable", "SIZE,MDTM,MLST", "undated",
+         "unreadable", false},
+        {"no SIZE, MDTM or MLST; Unix lines without a date, no MLSD", "SIZE,MDTM,MLST,MLSD", "undated", "facts",
+         false},
+        {"refused in other words; DOS listing", refusedIn(forbidden, "SIZE,MDTM,MLST"), "dos", "facts", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FtpServer::Options options;
+        options.refuse = row.refuse;
+        options.listForm = row.listForm;
+        options.mlsdForm = row.mlsdForm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        const std::string old = "the file that holds the name";
+        TestFolder::Write(server.Root() / "old.bin", old);
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        TestFolder local;
+        const std::string mine = Bytes(4000, 5);
+        TestFolder::Write(local / "new.bin", mine);
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+
+        const FtpStore overTaken = row.tells ? FtpStore::NameTaken : FtpStore::Failed;
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), overTaken) << Error(client);
+        if (!row.tells)
+            EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there"), std::string::npos) << Error(client);
+        EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), overTaken) << Error(client);
+        const FtpStore free = client.PutFile(W(local / "new.bin"), L"/new.bin");
+        EXPECT_EQ(free, row.tells ? FtpStore::Stored : FtpStore::Failed) << Error(client);
+        if (!row.tells) {
+            EXPECT_NE(Error(client).find("cannot tell whether /new.bin is there"), std::string::npos) << Error(client);
+            EXPECT_EQ(Error(client).find("kept nothing"), std::string::npos) << Error(client);
+        }
+        EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), old);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
+        if (row.tells)
+            EXPECT_TRUE(TestFolder::Read(server.Root() / "new.bin") == mine);
+        std::vector<std::string> expected = {"a.bin", "old.bin"};
+        if (row.tells)
+            expected.push_back("new.bin");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(server.Root()), expected) << "a lock or a part stayed";
+    }
+}
+
+// Each step of the look-up of a name alone, the others refused as a server without them
+// (502): SIZE or MDTM naming the name tells it is taken but never that it is free; MLST
+// tells both (its refusal for the name counts only while it answers for the folder);
+// LIST and MLSD tell both when every line was read. A rename onto the taken name is
+// NameTaken, onto the free one it is done or fails in words that the name could not be
+// looked up. With every step on offer, the name is looked up by itself, without reading
+// its folder.
+TEST(FtpStoreTest, EachStepOfTheLookUpTellsWhatItCan)
+{
+    const struct {
+        const char* refuse;
+        bool tellsFree;
+    } rows[] = {
+        {"MDTM,MLST,LIST,MLSD", false},  // SIZE alone
+        {"SIZE,MLST,LIST,MLSD", false},  // MDTM alone
+        {"SIZE,MDTM,LIST,MLSD", true},   // MLST alone
+        {"SIZE,MDTM,MLST,MLSD", true},   // LIST alone
+        {"SIZE,MDTM,MLST,LIST", true},   // MLSD alone
+        {"SIZE,MDTM,MLST,LIST,MLSD", false},  // nothing tells
+        {"", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("refused: ") + row.refuse);
+        TestFolder logs;
+        FtpServer::Options options;
+        options.refuse = row.refuse;
+        options.commandLog = logs / "commands.log";
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder::Write(server.Root() / "taken.bin", "taken");
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        fs::create_directories(server.Root() / "folder");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+
+        const bool tellsNothing = std::string(row.refuse) == "SIZE,MDTM,MLST,LIST,MLSD";
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/taken.bin"),
+                  tellsNothing ? FtpStore::Failed : FtpStore::NameTaken)
+            << Error(client);
+        // A folder under the name is never free, whatever SIZE says of it.
+        EXPECT_NE(client.RenameRemoteFile(L"/a.bin", L"/folder"), FtpStore::Stored) << Error(client);
+        const FtpStore free = client.RenameRemoteFile(L"/a.bin", L"/free.bin");
+        EXPECT_EQ(free, row.tellsFree ? FtpStore::Stored : FtpStore::Failed) << Error(client);
+        if (!row.tellsFree)
+            EXPECT_NE(Error(client).find("cannot tell whether /free.bin is there"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "taken.bin"), "taken");
+        EXPECT_TRUE(fs::is_empty(server.Root() / "folder"));
+        EXPECT_EQ(TestFolder::Read(server.Root() / (row.tellsFree ? "free.bin" : "a.bin")), "to be renamed");
+        if (!*row.refuse)
+            EXPECT_EQ(server.CommandsSeen("LIST") + server.CommandsSeen("MLSD"), 0)
+                << TestFolder::Read(logs / "commands.log");
+    }
+}
+
 }  // namespace store_test
