@@ -196,4 +196,21 @@ protected:
     bool m_connected = false;
 };
 
+// The caller's cancel check set aside while a stopped step clears away what it left
+// (its part file, its lock), and put back after.
+class CancelPaused {
+public:
+    explicit CancelPaused(FtpCommands& client) : m_client(client), m_check(std::move(client.cancelCheck))
+    {
+        m_client.cancelCheck = nullptr;
+    }
+    ~CancelPaused() { m_client.cancelCheck = std::move(m_check); }
+    CancelPaused(const CancelPaused&) = delete;
+    CancelPaused& operator=(const CancelPaused&) = delete;
+
+private:
+    FtpCommands& m_client;
+    std::function<bool()> m_check;
+};
+
 }  // namespace kits::ftpdetail

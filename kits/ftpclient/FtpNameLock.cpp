@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -55,13 +56,29 @@ std::string TokenOfMark(const std::optional<std::string>& mark)
 
 FtpStoreProtocol::NameLock::~NameLock()
 {
-    Release();
+    // Let go even when the caller stopped the store: each request is bounded by the
+    // reply time-out.
+    {
+        const CancelPaused paused(m_client);
+        Release();
+    }
     // The record stays (for the next sweep) only while this holder's lock may
     // still be on the server.
     EndRecord(m_record, m_recordPath, !m_mayStay);
 }
 
+// Takes the lock, waiting while another holds it; a caller that stops the wait is
+// told which lock holds the name and when it is taken over.
 bool FtpStoreProtocol::NameLock::Take(const Segments& file)
+{
+    if (TakeWaiting(file))
+        return true;
+    if (m_looked && m_client.cancelCheck && m_client.cancelCheck())
+        m_client.Fail(WaitWords(m_seen, m_seenSince));
+    return false;
+}
+
+bool FtpStoreProtocol::NameLock::TakeWaiting(const Segments& file)
 {
     m_name = AbsolutePath(file);
     m_path.assign(file.begin(), file.end() - 1);
@@ -77,19 +94,18 @@ bool FtpStoreProtocol::NameLock::Take(const Segments& file)
         if (m_record < 0)
             return false;
     }
-    // A holder may let go between the refused MKD and the CWD that looks for its
-    // lock: only a refusal with no lock folder twice in a row means the folder
-    // takes no lock.
+    // A holder may let go between the refused MKD and the look-up of its lock: only
+    // a refusal with no lock folder twice in a row means the folder takes no lock.
+    // The lock is looked up as any name is (no CWD: an account that may not enter
+    // folders tells a held lock from none too).
     bool refusedWithoutLock = false;
-    std::optional<std::string> seen;
-    auto seenSince = std::chrono::steady_clock::now();
-    bool looked = false;
     for (;;) {
         const std::optional<int> made = m_client.Ask("MKD", m_path);
         if (!made)
             return false;
         if (*made / 100 == 2) {
             m_held = true;
+            m_store.ForgetSight(m_path);
             // The record says the lock was made, so that a kill before its mark is
             // written still leaves it this program's to take back at its next start.
             if (m_record >= 0 && !platform::WriteAll(m_record, "held\n", 5, nullptr))
@@ -107,15 +123,11 @@ bool FtpStoreProtocol::NameLock::Take(const Segments& file)
             return m_client.Fail("the account may not make the lock folder: MKD answered " + reply);
         }
         // MKD refused: either another store holds the lock, or the folder takes no lock at all.
-        const std::optional<int> held = m_client.Ask("CWD", m_path);
-        if (!held)
-            return false;
-        if (*held / 100 != 2) {
-            const std::string entered = m_client.ReplyTo("CWD " + AbsolutePath(m_path));
-            if (refusedWithoutLock && Refusal(entered))
-                return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " + std::to_string(*made) +
-                                     " and this account may not look into the lock folder (CWD answered " +
-                                     entered + "), so a lock another store holds cannot be told from none");
+        const Presence held = m_client.Lookup(m_path);
+        if (held == Presence::Unknown)
+            return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " + std::to_string(*made) +
+                                 ", and " + ToUtf8(m_client.lastError));
+        if (held == Presence::Absent) {
             if (refusedWithoutLock)
                 return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " +
                                      std::to_string(*made));
@@ -124,7 +136,7 @@ bool FtpStoreProtocol::NameLock::Take(const Segments& file)
         }
         refusedWithoutLock = false;
         if (m_client.cancelCheck && m_client.cancelCheck())
-            return m_client.Fail("cancelled");
+            return m_client.Fail("cancelled while the lock of " + m_name + " was looked at");
         // The mark as this account can see it now; nothing when there is none or
         // the server tells nothing of it.
         const MarkView view = ViewMark(m_mark);
@@ -136,30 +148,35 @@ bool FtpStoreProtocol::NameLock::Take(const Segments& file)
             // Its holder certainly ended: the lock is taken back at once.
             if (!m_store.RemoveLock(m_path, m_name, TokenOfMark(mark)))
                 return false;
-            looked = false;
+            m_looked = false;
             continue;
         }
-        if (view.kind != MarkView::Kind::Text) {
-            // A mark this account cannot read, or none yet: the holder's file tells
-            // a holder that certainly ended.
+        if (view.kind != MarkView::Kind::Text || TokenOfMark(mark).empty()) {
+            // A mark this account cannot read, none yet, or one cut while it was
+            // written: the holder's file tells a holder that certainly ended.
             if (const std::string ended = m_store.EndedHolderIn(m_path); !ended.empty()) {
                 if (!m_store.RemoveLock(m_path, m_name, ended))
                     return false;
-                looked = false;
+                m_looked = false;
                 continue;
             }
             if (!m_client.Connected())
                 return false;
         }
-        if (!looked || mark != seen) {
-            looked = true;
-            seen = mark;
-            seenSince = now;
-        } else if (now - seenSince > BoundOf(mark)) {
+        if (!m_looked || mark != m_seen) {
+            // Seen as it is now first by an earlier store of this account on this
+            // computer, perhaps: its bound is counted from that sight, so that stores
+            // tried one after another wait for it once, not each from its own start.
+            m_looked = true;
+            m_seen = mark;
+            m_seenSince = m_store.FirstSight(m_path, mark, now);
+        }
+        if (now - m_seenSince > BoundOf(mark)) {
             // Nobody renewed it for longer than its holder may take for a step.
             if (!m_store.RemoveLock(m_path, m_name, TokenOfMark(mark)))
                 return false;
-            looked = false;
+            m_store.ForgetSight(m_path);
+            m_looked = false;
             continue;
         }
         std::this_thread::sleep_for(kLockLookInterval);
@@ -292,6 +309,30 @@ std::optional<bool> FtpStoreProtocol::NameLock::Mine(const MarkView& view)
     return std::nullopt;
 }
 
+// What a store that gave up waiting for another's lock says: the lock, since when it
+// has stayed as it is, and when it is taken over unless its holder renews it.
+std::string FtpStoreProtocol::NameLock::WaitWords(const std::optional<std::string>& mark,
+                                                  std::chrono::steady_clock::time_point since) const
+{
+    using namespace std::chrono;
+    const auto steadyNow = steady_clock::now();
+    const auto wallNow = system_clock::now();
+    const auto clock = [](system_clock::time_point at) {
+        const std::time_t when = system_clock::to_time_t(at);
+        std::tm local{};
+        char text[32] = "";
+        if (::localtime_r(&when, &local))
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+        return std::string(text);
+    };
+    const auto sinceWall = wallNow - duration_cast<system_clock::duration>(steadyNow - since);
+    const auto bound = BoundOf(mark);
+    return "the name " + m_name + " is locked by another store: its lock " + AbsolutePath(m_path) +
+           " has stayed as it is since " + clock(sinceWall) + ", and unless its holder renews it, it is taken over at " +
+           clock(sinceWall + duration_cast<system_clock::duration>(bound)) + " (once it has stayed so for " +
+           std::to_string(duration_cast<seconds>(bound).count()) + " s); nothing was stored under the name";
+}
+
 void FtpStoreProtocol::NameLock::Lose()
 {
     m_lost = true;
@@ -370,10 +411,18 @@ bool FtpStoreProtocol::RemoveLock(const Segments& lock, const std::string& name,
     if (*removed / 100 != 2 && m_client.RemoveTree(lock))
         removed = 250;
     m_client.lastError = error;
-    if (*removed / 100 != 2 && m_client.Ask("CWD", lock) == 250)
+    if (*removed / 100 == 2)
+        return true;
+    // Gone only on the server's word (another may have removed it meanwhile).
+    switch (m_client.Lookup(lock)) {
+    case Presence::Absent: return true;
+    case Presence::Present:
         return m_client.Fail("the name " + name + " stays locked by a store that broke off, and this account may not "
                              "remove its lock (RMD answered " + std::to_string(*removed) + ")");
-    return true;
+    case Presence::Unknown: break;
+    }
+    return m_client.Fail("the lock of " + name + ", left by a store that broke off, could not be removed (RMD "
+                         "answered " + std::to_string(*removed) + "), and " + ToUtf8(m_client.lastError));
 }
 
 // Removes the lock of `file` when a holder that certainly ended left it: its mark or
@@ -385,16 +434,12 @@ FtpStore FtpStoreProtocol::ClearEndedLock(const Segments& file, bool madeHere)
         return FtpStore::Failed;
     Segments lock(file.begin(), file.end() - 1);
     lock.push_back(LockName(file.back()));
-    const std::optional<int> entered = m_client.Ask("CWD", lock);
-    if (!entered)
-        return FtpStore::Failed;
-    if (*entered / 100 != 2) {
-        // No lock to look into: "not there" only when its folder lists none.
-        switch (m_client.Lookup(lock)) {
-        case Presence::Absent: return FtpStore::Stored;
-        case Presence::Present: return m_client.Failed("the lock of " + AbsolutePath(file) + " cannot be looked into");
-        case Presence::Unknown: return FtpStore::Failed;
-        }
+    // Looked up as any name is: an account that may not enter folders takes its own
+    // locks back too.
+    switch (m_client.Lookup(lock)) {
+    case Presence::Absent: return FtpStore::Stored;
+    case Presence::Unknown: return FtpStore::Failed;
+    case Presence::Present: break;
     }
     Segments mark = lock;
     mark.push_back(std::string(kLockMark));
@@ -403,12 +448,14 @@ FtpStore FtpStoreProtocol::ClearEndedLock(const Segments& file, bool madeHere)
         return FtpStore::Failed;
     if (text && MarkOfEnded(text))
         return RemoveLock(lock, AbsolutePath(file), TokenOfMark(text)) ? FtpStore::Stored : FtpStore::Failed;
-    if (!text) {
+    // A mark that cannot be read, or one cut while its holder wrote it: the holder's
+    // file, written before the mark, names its holder.
+    if (!text || TokenOfMark(text).empty()) {
         if (const std::string ended = EndedHolderIn(lock); !ended.empty())
             return RemoveLock(lock, AbsolutePath(file), ended) ? FtpStore::Stored : FtpStore::Failed;
         if (!m_client.Connected())
             return FtpStore::Failed;
-        if (madeHere && m_client.Lookup(mark) == Presence::Absent)
+        if (!text && madeHere && m_client.Lookup(mark) == Presence::Absent)
             return RemoveLock(lock, AbsolutePath(file), {}) ? FtpStore::Stored : FtpStore::Failed;
     }
     return m_client.Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);

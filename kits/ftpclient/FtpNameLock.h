@@ -84,6 +84,8 @@ private:
     // another holder's lock may share by chance.
     std::optional<bool> Mine(const MarkView& view);
 
+    bool TakeWaiting(const Segments& file);
+    std::string WaitWords(const std::optional<std::string>& mark, std::chrono::steady_clock::time_point since) const;
     void Lose();
 
     void Drop();
@@ -107,6 +109,9 @@ private:
     std::uint64_t m_count = 0;
     std::chrono::steady_clock::time_point m_renewed;
     bool m_held = false;
+    bool m_looked = false;                 // another's lock was seen: m_seen since m_seenSince
+    std::optional<std::string> m_seen;
+    std::chrono::steady_clock::time_point m_seenSince;
     bool m_refusedByPermission = false;
     bool m_lost = false;
     bool m_toldByHolderFile = false;  // the note that the holder file told the lock this one's was made

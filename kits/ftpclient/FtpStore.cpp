@@ -147,6 +147,9 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
         }
     }
     bool refused = false;
+    // Cleared away even when the caller stopped the store (its cancel check says so now):
+    // each request is bounded by the reply time-out.
+    const CancelPaused paused(m_client);
     const bool gone = renamed || noPart || RemovePart(temp, refused);
     if (refused)
         Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");

@@ -5,6 +5,7 @@
 // check after the rename. It speaks to the server only through the client's commands
 // (FtpCommands.h). FtpStoreRights.h holds the table of every command it sends, the right
 // each needs, and what it does when the server refuses one.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ private:
     class NameLock;
 
     bool MarkOfEnded(const std::optional<std::string>& mark) const;
+    std::chrono::steady_clock::time_point FirstSight(const Segments& lock, const std::optional<std::string>& seen,
+                                                     std::chrono::steady_clock::time_point now);
+    void ForgetSight(const Segments& lock);
+    std::string SightPath(const Segments& lock) const;
     bool RemoveLock(const Segments& lock, const std::string& name, const std::string& token);
     std::string EndedHolderIn(const Segments& lock);
     void Note(const std::string& text);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <random>
 
 #include "kits/ftpclient/FtpStoreRights.h"
@@ -273,6 +274,111 @@ void FtpStoreProtocol::SweepLockRecords()
         if (!m_client.Connected())
             break;
     }
+}
+
+// The first sight of another's lock as it is now, kept beside the records
+// ("<check>.lock-sight", one per lock of this server and account): a store that gave up
+// waiting for a lock (its caller stopped it) leaves the sight, and the next store of the
+// name counts the lock's bound from it, not from its own start, so that a lock left by
+// a store that broke off on another computer is taken over once its bound has passed
+// however many stores were tried meanwhile. The time is the monotonic clock's, which
+// every process of this computer shares until it starts again: a sight of another start
+// (another boot id) counts for nothing.
+namespace {
+
+constexpr char kSightHead[] = "lock sight 1";
+
+// A small file's text; false when it cannot be read whole.
+bool ReadSmall(const std::string& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    text.assign(4096, '\0');
+    const ssize_t got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (got < 0 || static_cast<std::size_t>(got) == text.size())
+        return false;
+    text.resize(static_cast<std::size_t>(got));
+    return true;
+}
+
+// Writes a file whole under its name: beside it first, then renamed over it.
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = platform::WriteAll(fd, text.data(), text.size(), nullptr);
+    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string BootId()
+{
+    std::string id;
+    if (!ReadSmall("/proc/sys/kernel/random/boot_id", id))
+        return {};
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+std::string SeenText(const std::optional<std::string>& seen)
+{
+    if (!seen)
+        return "-";
+    std::string text = "t";
+    for (unsigned char c : *seen)
+        text += Hex(c, 2);
+    return text;
+}
+
+}  // namespace
+
+std::string FtpStoreProtocol::SightPath(const Segments& lock) const
+{
+    const std::string check = LockName(m_client.ServerUrl() + "\n" + m_client.Account() + "\n" + AbsolutePath(lock));
+    return partRecords + "/" + check.substr(check.find('-') + 1) + ".lock-sight";
+}
+
+std::chrono::steady_clock::time_point FtpStoreProtocol::FirstSight(const Segments& lock,
+                                                                   const std::optional<std::string>& seen,
+                                                                   std::chrono::steady_clock::time_point now)
+{
+    const std::string boot = partRecords.empty() ? std::string() : BootId();
+    if (boot.empty())
+        return now;
+    const std::string path = SightPath(lock);
+    const std::string head = std::string(kSightHead) + "\nboot " + boot + "\nlock " + AbsolutePath(lock) + "\nseen " +
+                             SeenText(seen) + "\nsince ";
+    std::string text;
+    if (ReadSmall(path, text) && text.rfind(head, 0) == 0 && text.back() == '\n') {
+        long long since = 0;
+        if (std::sscanf(text.c_str() + head.size(), "%lld", &since) == 1) {
+            const std::chrono::steady_clock::time_point at{std::chrono::steady_clock::duration(since)};
+            if (at <= now)
+                return at;
+        }
+    }
+    const std::string written = head + std::to_string(now.time_since_epoch().count()) + "\n";
+    if (!WriteWhole(path, written))
+        platform::LogWriteln(TRUE, L"file server store: cannot keep the first sight of the lock %hs in %hs: %hs",
+                             AbsolutePath(lock).c_str(), path.c_str(), ErrnoText(errno).c_str());
+    return now;
+}
+
+void FtpStoreProtocol::ForgetSight(const Segments& lock)
+{
+    if (partRecords.empty())
+        return;
+    const std::string path = SightPath(lock);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        platform::LogWriteln(TRUE, L"file server store: cannot remove %hs: %hs", path.c_str(), ErrnoText(errno).c_str());
 }
 
 }  // namespace kits::ftpdetail

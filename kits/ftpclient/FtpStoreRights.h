@@ -8,22 +8,24 @@
 // files of the caller's form, and removes (DELE, RMD) what is aside; it fails when the
 // server refuses any of that.
 //
-//   command  what for                          right  refused (550 or 502)
-//   SIZE     look the name up; confirm sizes;  l      the name is looked up by MDTM and a
-//            find a lock's holder file                 listing; sizes come from the listing
-//   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
+//   command  what for                          right  refused (550 or 502, in any words)
+//   SIZE     look the name up; confirm sizes;  l      the name is looked up by MDTM, MLST
+//            find a lock's holder file                 and a listing; sizes come from the
+//                                                      listing
+//   MDTM     look the name up; a stamp's time  l      looked up by MLST and a listing; no time
+//   MLST     look the name up (its refusal     l      looked up by a listing
+//            counts as "no such name" only
+//            while MLST of the folder answers)
 //   LIST     look the name up; listed sizes    l      MLSD instead
-//   MLSD     as LIST                           l      LIST alone; all four refused (no `l`,
-//                                                      or `w` alone): whether the name is
-//                                                      free cannot be told, so the store
-//                                                      and the rename fail, said, sending
-//                                                      nothing
+//   MLSD     as LIST                           l      LIST alone; all refused (no `l`, or `w`
+//                                                      alone), or no listing read whole:
+//                                                      whether the name is free cannot be
+//                                                      told, so the store and the rename
+//                                                      fail, said, sending nothing
 //   STOR     the part file; the lock's mark    w      the store fails and says so; no part
 //            and its holder's file                     file was made, and none is spoken of
 //   MKD      take the name's lock              m      stored without the lock, noted
-//   CWD      look into a lock held by another; e      a held lock is not told from no lock:
-//            tell a folder that SIZE and MDTM          the store fails, said (free names store)
-//            answer 550 for
+//   CWD      not sent by a store or a rename   e      (a lock is looked up as any name is)
 //   RETR     read a lock's mark; read the      r      the lock is told this holder's by the
 //            stored file back                          file in it whose name carries its
 //                                                      token; the file by its size; both noted

@@ -356,4 +356,44 @@ TEST(FtpNameLockTest, ALockLetGoRightAfterARefusalIsTakenNext)
     EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"c.bin"});
 }
 
+// A lock that a store on another computer left when it broke off (its mark never
+// renewed, a bound of 6 s), and stores of the name on this computer that their caller
+// gives up on after 2.5 s each, as a person's Save is given up: each says which lock holds
+// the name and when it is taken over, and leaves no part file; the bound is counted from
+// the first store's sight of the lock, kept in the records, so that a third store,
+// given 3 s, takes the lock over and stores, where its own count would need 6 s.
+TEST(FtpNameLockTest, ALockLeftOnAnotherComputerIsTakenOverOnceItsBoundHasPassedAcrossTries)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local, records;
+    TestFolder::Write(local / "essay.bin", Bytes(3000, 9));
+    HoldLock(server.Root(), "essay.bin", 6000);
+    const auto tryStore = [&](std::chrono::milliseconds given, std::string& words) {
+        kits::FtpClient client;
+        client.SetPartRecords(records.Path().string());
+        if (!Connect(client, server))
+            return FtpStore::Failed;
+        const auto giveUp = std::chrono::steady_clock::now() + given;
+        client.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
+        const FtpStore result = client.PutFile(W(local / "essay.bin"), L"/essay.bin");
+        words = Error(client);
+        return result;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE("given up, try " + std::to_string(attempt + 1));
+        std::string words;
+        EXPECT_EQ(tryStore(std::chrono::milliseconds(2500), words), FtpStore::Failed);
+        EXPECT_NE(words.find("the name /essay.bin is locked by another store: its lock /" + LockOf("essay.bin")),
+                  std::string::npos)
+            << words;
+        EXPECT_NE(words.find("it is taken over at "), std::string::npos) << words;
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{LockOf("essay.bin")}) << "a part file stayed";
+    }
+    std::string words;
+    EXPECT_EQ(tryStore(std::chrono::seconds(3), words), FtpStore::Stored) << words;
+    EXPECT_EQ(TestFolder::Read(server.Root() / "essay.bin"), Bytes(3000, 9));
+    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay.bin"});
+}
+
 }  // namespace store_test

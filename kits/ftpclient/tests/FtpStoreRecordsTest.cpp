@@ -118,7 +118,9 @@ TEST(FtpStoreRecordsTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
 // the same store and rename go through within seconds; no lock stays. So too for a store
 // killed right after its lock folder was made, before its mark was written (a lock
 // without a mark, which another's bound keeps for 120 s), and for an account that may not
-// read files back, which cannot read the mark: the record says the lock was made here.
+// read files back, which cannot read the mark: the record says the lock was made here;
+// for one killed while it wrote its mark (8 bytes there), told by the holder's file that
+// carries its token; and for an account that may not enter folders (no CWD is needed).
 TEST(FtpStoreRecordsTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
 {
     const struct {
@@ -126,13 +128,19 @@ TEST(FtpStoreRecordsTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
         std::string perm;
         bool rename;
         bool beforeItsMark;  // killed between the lock folder's MKD and the mark's STOR
+        bool insideItsMark = false;  // killed while it wrote its mark: 8 bytes of it there
     } cases[] = {
         {"a store", "elradfmwMT", false, false},
         {"a rename", "elradfmwMT", true, false},
         {"a store killed before its mark", "elradfmwMT", false, true},
+        {"a store killed inside its mark", "elradfmwMT", false, false, true},
         {"a store of an account that may not read", "eladfmwMT", false, false},
         {"a rename of an account that may not read, killed before its mark", "eladfmwMT", true, true},
+        {"a store of an account that may not enter folders", "lradfmwMT", false, false},
+        {"a store of an account that may not enter folders, killed before its mark", "lradfmwMT", false, true},
+        {"a store of an account that may not enter folders, killed inside its mark", "lradfmwMT", false, false, true},
     };
+    const std::string token = "00112233445566ff";
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
         TestFolder logs, local, records;
@@ -144,6 +152,10 @@ TEST(FtpStoreRecordsTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
         if (each.beforeItsMark) {
             // The command after the lock's MKD (the first write into the lock) is held for good.
             options.holdAfter = "MKD /" + lock;
+            options.holdUntil = logs / "never";
+        } else if (each.insideItsMark) {
+            // The mark's STOR, after the holder's file, is held for good.
+            options.holdAfter = "STOR /" + lock + "/holder-" + token;
             options.holdUntil = logs / "never";
         } else {
             options.replyDelayMs = 1500;
@@ -158,6 +170,7 @@ TEST(FtpStoreRecordsTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
         if (child == 0) {
             kits::FtpClient own;
             own.SetPartRecords(records.Path().string());
+            own.SetLockTokens(token, {});
             Connect(own, late);
             if (each.rename)
                 own.RenameRemoteFile(L"/a.bin", target);
@@ -166,8 +179,13 @@ TEST(FtpStoreRecordsTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
             ::_exit(0);
         }
         const bool locked = PollUntil(
-            [&] { return each.beforeItsMark ? late.CommandsSeen("HELD ") > 0 : late.CommandsSeen("RNFR") > 0; },
+            [&] {
+                return each.beforeItsMark || each.insideItsMark ? late.CommandsSeen("HELD ") > 0
+                                                                : late.CommandsSeen("RNFR") > 0;
+            },
             std::chrono::seconds(30), std::chrono::milliseconds(5));
+        if (each.insideItsMark)
+            TestFolder::Write(late.Root() / lock / "mark", token.substr(0, 8));  // what the cut write left
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ASSERT_TRUE(locked) << TestFolder::Read(logs / "commands.log");

@@ -29,9 +29,9 @@ namespace store_test {
 // guarded or confirmed; a stored file is whole and a second store of the name is
 // refused at once; no lock stays, and a part file stays only where the account may not
 // remove it. An account that may not look names up (no `l`, or `w` alone) cannot tell a
-// free name from a taken one: it stores nothing and says why, leaving nothing behind. A
-// refused CWD is sent when the name's lock is held by another (a folder MKD cannot
-// make), and the store fails in words that say the lock could not be looked into.
+// free name from a taken one: it stores nothing and says why, leaving nothing behind. No
+// step of a store enters a folder: a lock another store left (a folder MKD cannot make)
+// is looked up and waited on by an account without `e` as by any other.
 TEST(FtpStoreRightsTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
 {
     const struct {
@@ -40,7 +40,7 @@ TEST(FtpStoreRightsTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         FtpStore result;
         const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
         std::vector<std::string> left;  // beside the file, what the account could not remove
-        bool lockedByAnother = false;   // the name's lock is held by another store, live
+        bool lockedByAnother = false;   // the name's lock was left by another store, unrenewed
     } rows[] = {
         {"eradfmwMT", "", FtpStore::Failed, "cannot tell whether /essay.rtf is there", {}},  // no l
         {"w", "", FtpStore::Failed, "cannot tell whether /essay.rtf is there", {}},          // w alone: a drop box
@@ -63,8 +63,11 @@ TEST(FtpStoreRightsTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
         {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
         {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "CWD=550", FtpStore::Failed, "may not look into the lock folder (CWD answered 550", {}, true},
-        {"elradfmwMT", "CWD", FtpStore::Failed, "may not look into the lock folder (CWD answered 502", {}, true},
+        // a lock another store left unrenewed (a bound of 3 s), looked into without CWD: waited on, taken over
+        {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}, true},
+        {"elradfmwMT", "CWD", FtpStore::Stored, "", {}, true},
+        {"lradfmwMT", "", FtpStore::Stored, "", {}, true},  // no e
+        {"lradfmwMT", "", FtpStore::Stored, "", {}},
         {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
         {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
         {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
@@ -92,15 +95,15 @@ TEST(FtpStoreRightsTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
         TestFolder local;
         TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
         if (row.lockedByAnother)
-            HoldLock(server.Root(), "essay.rtf", 600000);
+            HoldLock(server.Root(), "essay.rtf", 3000);
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
         ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
         std::string notes;
         for (const std::wstring& note : client.StoreNotes())
             notes += platform::ToUtf8(note) + "\n";
-        if (row.lockedByAnother)
-            EXPECT_GE(server.CommandsSeen("CWD /" + LockOf("essay.rtf")), 1) << "the held lock was never looked into";
+        // No step of a store enters a folder: an account without `e` stores as any other.
+        EXPECT_EQ(server.CommandsSeen("CWD"), 0) << TestFolder::Read(logs / "commands.log");
         if (row.result != FtpStore::Stored) {
             EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
             EXPECT_EQ(NamesIn(server.Root()),
