@@ -351,6 +351,7 @@ public:
             return std::nullopt;
         TextSink sink;
         Prepare(FolderUrl(folder));
+        WatchTransfer(ListingBound());
         if (std::string_view(command) != "LIST")
             m_lib->easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, command);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
@@ -479,6 +480,7 @@ public:
             return Fail("cannot create " + local + ": " + ErrnoText(errno));
         FileSink sink{file.Get(), 0};
         Prepare(FileUrl(remote));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         SetProgress(progress);
@@ -598,6 +600,7 @@ public:
             return std::nullopt;
         TextSink sink;
         Prepare(FileUrl(file));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         // RETR alone: a server that refuses SIZE (550) still sends the file, and the
@@ -614,6 +617,7 @@ public:
             return false;
         TextSource source{bytes, 0};
         Prepare(FileUrl(file));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
         m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
         m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadText);
@@ -698,6 +702,7 @@ public:
             return Fail("the local file does not hold " + std::to_string(offset) + " bytes: " + local);
         FileSink sink{file.Get(), 0};
         Prepare(FileUrl(remote));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         m_lib->easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -718,6 +723,7 @@ public:
     {
         FileSource source{fd, 0};
         Prepare(FileUrl(target));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
         m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
         m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
@@ -802,6 +808,26 @@ private:
         m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
         m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
         m_progress = nullptr;
+        m_silenceLimit.reset();
+        m_wholeLimit.reset();
+    }
+
+    // How long a listing may take as a whole: its replies and a stalled moment, twice over. A listing is at most
+    // kMaxListingBytes; one that trickles in (a few bytes a second, which no stall
+    // time-out catches) ends here.
+    std::chrono::milliseconds ListingBound() const { return 2 * replyTimeout + 2 * stallTimeout; }
+
+    // A transfer's time-outs measure silence, not the whole: libcurl's reply time-out
+    // would count from the transfer's start reply (150) through every byte, and cut an
+    // upload still moving. The transfer ends once neither a byte nor a reply came for the
+    // longer of the reply and the stall time-out (the watch in OnProgress), or, with
+    // `whole`, once it has run that long.
+    void WatchTransfer(std::optional<std::chrono::milliseconds> whole = std::nullopt)
+    {
+        m_silenceLimit = std::max(replyTimeout, stallTimeout);
+        m_wholeLimit = whole;
+        const std::chrono::milliseconds outer = whole ? *whole + *m_silenceLimit : std::chrono::hours(24);
+        m_lib->easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, CeilSeconds(outer));
     }
 
     void SetProgress(const FtpProgress& progress) { m_progress = progress ? &progress : nullptr; }
@@ -812,7 +838,10 @@ private:
     {
         m_errorBuffer[0] = '\0';
         m_dialogue.clear();
-        if (m_progress || cancelCheck) {
+        m_watchStop = WatchStop::None;
+        m_started = m_lastActivity = std::chrono::steady_clock::now();
+        m_lastBytes = 0;
+        if (m_progress || cancelCheck || m_silenceLimit) {
             m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
             m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
             m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
@@ -821,6 +850,12 @@ private:
         if (rc == CURLE_OK)
             return true;
         std::string text = m_errorBuffer[0] ? m_errorBuffer : m_lib->easy_strerror(rc);
+        if (m_watchStop == WatchStop::Silent)
+            text = "the server sent and answered nothing for " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*m_silenceLimit).count()) + " s";
+        else if (m_watchStop == WatchStop::Whole)
+            text = "did not complete within " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*m_wholeLimit).count()) + " s";
         if (const std::string reply = LastReply(); !reply.empty())
             text += " (" + reply + ")";
         Fail(std::string(what) + ": " + text);
@@ -872,7 +907,7 @@ private:
                 return it->second;
         return {};
     }
-    std::string LastReply() const { return m_dialogue.empty() ? std::string() : m_dialogue.back().second; }
+    std::string LastReply() const override { return m_dialogue.empty() ? std::string() : m_dialogue.back().second; }
 
     static int OnDialogue(CURL*, curl_infotype type, char* data, size_t size, void* self)
     {
@@ -884,7 +919,10 @@ private:
             // Only the command word of a log-on line is kept.
             const bool secret = text.size() >= 4 && (text.substr(0, 4) == "PASS" || text.substr(0, 4) == "USER");
             impl->m_dialogue.emplace_back(secret ? std::string(text.substr(0, 4)) : std::string(text), std::string());
-        } else if (type == CURLINFO_HEADER_IN && text.size() >= 4 && text[3] == ' ') {
+        } else if (type == CURLINFO_HEADER_IN) {
+            impl->m_lastActivity = std::chrono::steady_clock::now();
+        }
+        if (type == CURLINFO_HEADER_IN && text.size() >= 4 && text[3] == ' ') {
             // The last line of a reply ("250 ..."); it answers the latest command.
             if (impl->m_dialogue.empty() || !impl->m_dialogue.back().second.empty())
                 impl->m_dialogue.emplace_back(std::string(), std::string());
@@ -896,6 +934,21 @@ private:
     static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
         auto* impl = static_cast<Impl*>(self);
+        if (impl->m_silenceLimit) {
+            const auto now = std::chrono::steady_clock::now();
+            if (dlNow + ulNow != impl->m_lastBytes) {
+                impl->m_lastBytes = dlNow + ulNow;
+                impl->m_lastActivity = now;
+            }
+            if (now - impl->m_lastActivity > *impl->m_silenceLimit) {
+                impl->m_watchStop = WatchStop::Silent;
+                return 1;
+            }
+            if (impl->m_wholeLimit && now - impl->m_started > *impl->m_wholeLimit) {
+                impl->m_watchStop = WatchStop::Whole;
+                return 1;
+            }
+        }
         if (impl->cancelCheck && impl->cancelCheck())
             return 1;
         if (!impl->m_progress)
@@ -983,6 +1036,15 @@ private:
     std::string m_password;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     std::vector<std::pair<std::string, std::string>> m_dialogue;  // command sent, final reply line
+    // The watch of the running transfer (WatchTransfer): when it last moved a byte or
+    // heard a reply line, and why it stopped the transfer.
+    enum class WatchStop { None, Silent, Whole };
+    std::optional<std::chrono::milliseconds> m_silenceLimit;
+    std::optional<std::chrono::milliseconds> m_wholeLimit;
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_lastActivity;
+    curl_off_t m_lastBytes = 0;
+    WatchStop m_watchStop = WatchStop::None;
 };
 
 FtpClient::FtpClient() : m_impl(std::make_unique<Impl>()) {}

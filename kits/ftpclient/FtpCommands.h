@@ -165,6 +165,8 @@ public:
     // The final reply line to the latest command sent as `command` ("RETR /a/b") in
     // the last call; empty when it was not sent.
     virtual std::string ReplyTo(const std::string& command) const = 0;
+    // The last reply line of the last call (after a transfer: the server's word on it).
+    virtual std::string LastReply() const = 0;
 
     enum class Presence { Absent, Present, Unknown };
     // Whether anything holds the name, asked of the server now: Absent only on the

@@ -208,17 +208,21 @@ bool FtpStoreProtocol::Send(int fd, const std::string& local, std::int64_t size,
         m_storeRefused = Refusal(reply);
         if (m_storeRefused)
             return false;  // the server's own words say why; it made no file
-        if (reply.rfind("452", 0) == 0 || reply.rfind("552", 0) == 0)
-            return m_client.Fail("the server has no room for " + AbsolutePath(remote) +
-                                 ": its disk or the account's space is full (" + reply + ")");
+        // The server's word after the bytes (the STOR's own reply is its 150).
+        for (const std::string& said : {reply, m_client.LastReply()})
+            if (said.rfind("452", 0) == 0 || said.rfind("552", 0) == 0)
+                return m_client.Fail("the server has no room for " + AbsolutePath(remote) +
+                                     ": its disk or the account's space is full (" + said + ")");
         // A server that broke the transfer off while it answered: how far it took the file says why.
         const std::wstring error = m_client.lastError;
         const std::optional<std::int64_t> kept = m_client.Connected() ? m_client.RemoteSize(temp) : std::nullopt;
         m_client.lastError = error;
+        // A full disk is said only on the server's own word (452, 552, above): a
+        // transfer cut for any other reason is said as it was.
         if (kept && *kept < size)
             return m_client.Fail("the server stopped taking " + AbsolutePath(remote) + " after " +
-                                 std::to_string(*kept) + " of " + std::to_string(size) +
-                                 " bytes; its disk or the account's space may be full (" + ToUtf8(error) + ")");
+                                 std::to_string(*kept) + " of " + std::to_string(size) + " bytes (" + ToUtf8(error) +
+                                 ")");
         return false;
     }
     // A server that confirms less than it keeps is caught here, before the name is
@@ -233,7 +237,7 @@ bool FtpStoreProtocol::Send(int fd, const std::string& local, std::int64_t size,
     }
     if (*stored != size)
         return m_client.Fail("the server kept only " + std::to_string(*stored) + " of " + std::to_string(size) +
-                             " bytes of " + AbsolutePath(remote) + "; its disk or the account's space may be full");
+                             " bytes of " + AbsolutePath(remote) + " though it said it was stored");
     return true;
 }
 

@@ -211,6 +211,9 @@ def main():
         class SlowData(ThrottledDTPHandler):
             read_limit = args.rate
             write_limit = args.rate
+            # Sent in pieces of a second's worth at most, so that a slow rate trickles
+            # rather than sending a burst and falling silent.
+            ac_out_buffer_size = max(1, min(65536, args.rate))
 
         Handler.dtp_handler = SlowData
     Handler.abstracted_fs = ListedFS(AbstractedFS, args.list_form)
@@ -226,7 +229,9 @@ def main():
                 try:
                     raise
                 except OSError as err:
-                    if err.errno != errno.ENOSPC:
+                    # pyftpdlib wraps the file's own error in one of its own.
+                    cause = err.args[0] if err.args and isinstance(err.args[0], OSError) else err
+                    if cause.errno != errno.ENOSPC:
                         return base_dtp.handle_error(self)
                     self._resp = (args.full_reply, logging.getLogger(__name__).warning)
                     self.close()

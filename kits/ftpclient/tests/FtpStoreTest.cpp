@@ -529,4 +529,71 @@ TEST(FtpStoreTest, EachStepOfTheLookUpTellsWhatItCan)
     }
 }
 
+// Every exchange is bounded as a whole, and slow is not full: an upload that moves slowly
+// for longer than the reply time-out is stored; a listing that trickles (2 bytes a
+// second) ends a rename that must read it within the listing's bound, in words that say
+// so; a full disk is said only where the server says so itself (452), and a store the
+// server broke off otherwise is said without a guess at why.
+TEST(FtpStoreTest, EachExchangeIsBoundedAsAWholeAndSlowIsNotFull)
+{
+    {
+        SCOPED_TRACE("an upload slow but moving");
+        FtpServer::Options options;
+        options.rateBytesPerSecond = 4000;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "slow.bin", Bytes(20000, 3));
+        kits::FtpClient client;
+        client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(2), std::chrono::seconds(10));
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        EXPECT_EQ(client.PutFile(W(local / "slow.bin"), L"/slow.bin"), FtpStore::Stored) << Error(client);
+        EXPECT_TRUE(TestFolder::Read(server.Root() / "slow.bin") == Bytes(20000, 3));
+    }
+    {
+        SCOPED_TRACE("a listing that trickles");
+        FtpServer::Options options;
+        options.rateBytesPerSecond = 2;
+        options.refuse = "SIZE,MDTM,MLST,MLSD";  // the name is looked up by LIST alone
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        kits::FtpClient client;
+        // Silence of 3 s ends a transfer; a listing may take 12 s as a whole.
+        client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(3), std::chrono::seconds(3));
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        // Only a guard against a test that would wait for good: the bound ends it first.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        client.SetCancelCheck([&] { return std::chrono::steady_clock::now() > guard; });
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/b.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("did not complete within"), std::string::npos) << Error(client);
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"a.bin"});
+    }
+    const struct {
+        const char* fullReply;
+        const char* words;
+    } full[] = {
+        {"452 Insufficient storage space.", "the server has no room for /z.bin: its disk or the account's space is full "
+                                            "(452 Insufficient storage space.)"},
+        {"", "the server stopped taking /z.bin after 0 of 6000 bytes ("},
+    };
+    for (const auto& row : full) {
+        SCOPED_TRACE(std::string("a disk full after 2000 bytes, answered: ") + row.fullReply);
+        FtpServer::Options options;
+        options.quotaBytes = 2000;
+        options.fullReply = row.fullReply;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "z.bin", Bytes(6000, 12));
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.PutFile(W(local / "z.bin"), L"/z.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
+        if (!*row.fullReply)
+            EXPECT_EQ(Error(client).find("full"), std::string::npos) << Error(client);
+        EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
+    }
+}
+
 }  // namespace store_test
