@@ -575,7 +575,7 @@ public:
     // With `readBytes`, a small file's digest too, read back from the server.
     std::optional<FtpStamp> Stamp(const Segments& file, bool readBytes = true) override
     {
-        const std::optional<std::int64_t> size = RemoteSize(file);
+        const std::optional<std::int64_t> size = StoredSize(file);
         if (!size)
             return std::nullopt;
         FtpStamp stamp;
@@ -1188,7 +1188,15 @@ FtpStore FtpClient::ReplaceFile(const std::wstring& localPath, std::wstring_view
 std::optional<FtpStamp> FtpClient::FileStamp(std::wstring_view path)
 {
     const auto target = m_impl->ResolveFile(path);
-    return target && !target->empty() ? m_impl->Stamp(*target) : std::nullopt;
+    if (!target || target->empty())
+        return std::nullopt;
+    std::optional<FtpStamp> stamp = m_impl->Stamp(*target);
+    // A file the server names a size for but refuses to send (5xx: an account that may
+    // not read, a drop box) is known by its size and time.
+    const ftpdetail::FtpCommands& commands = *m_impl;
+    if (!stamp && commands.Connected() && commands.ReplyTo("RETR " + AbsolutePath(*target)).rfind('5', 0) == 0)
+        stamp = m_impl->Stamp(*target, false);
+    return stamp;
 }
 
 std::optional<FtpStamp> FtpClient::FileStampOfCopy(std::wstring_view path, const std::wstring& localCopy)

@@ -134,8 +134,10 @@ public:
     // or went. The earlier file is replaced whole by the new one, never cut.
     FtpStore ReplaceFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpStamp& seen,
                          const FtpProgress& progress = {});
-    // The stamp of a stored file; nothing when the server names no size for it. A
-    // small file's bytes are read back for its digest.
+    // The stamp of a stored file; nothing when the server names no size for it (SIZE, or
+    // its line in a listing). A small file's bytes are read back for its digest; where
+    // the server refuses to send them (an account that may not read), the size and time
+    // alone, which ReplaceFile then compares.
     std::optional<FtpStamp> FileStamp(std::wstring_view path);
     // The same for a file the caller holds a whole copy of (just fetched or just stored):
     // the digest is the copy's, so the file is not read from the server again; nothing

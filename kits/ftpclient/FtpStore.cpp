@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "kits/ftpclient/FtpNameLock.h"
@@ -294,7 +295,9 @@ FtpStore FtpStoreProtocol::ConfirmHolds(const Segments& remote, int fd, const st
 // to read, a server without the command), not cut short.
 bool FtpStoreProtocol::ReadRefused(const Segments& file) const
 {
-    return Refusal(m_client.ReplyTo("RETR " + AbsolutePath(file)));
+    // Asked only of a file whose size the server has just named: a refusal of it (5xx,
+    // in any words) is one of reading it, not of its being there.
+    return m_client.ReplyTo("RETR " + AbsolutePath(file)).rfind('5', 0) == 0;
 }
 
 // Stored when the name may be taken now, NameTaken when it may not, Failed when
@@ -396,17 +399,30 @@ FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden
 }
 
 // Why `folder` is no folder of files alone, at least one, whose names `form` accepts;
-// empty when it is one. A listing that did not complete is a reason too.
+// empty when it is one. Told by listings alone (no CWD: an account that may not enter
+// folders tells it too): its own folder's listing names it a folder, and its listing,
+// read whole, holds such files. A listing that did not complete, or holds a line that
+// could not be read, is a reason too: what is aside then stays, listed for a later look.
 std::string FtpStoreProtocol::NotOfTheForm(const Segments& folder, const FtpFilesForm& form)
 {
-    const std::optional<int> entered = m_client.Ask("CWD", folder);
-    if (!entered)
-        return "the server did not answer";
-    if (*entered / 100 != 2)
-        return "it is no folder (CWD answered " + m_client.ReplyTo("CWD " + AbsolutePath(folder)) + ")";
-    const std::optional<std::vector<FtpEntry>> entries = m_client.ListEntries(folder);
+    const Segments parent(folder.begin(), folder.end() - 1);
+    std::size_t unread = 0;
+    const std::optional<std::vector<FtpEntry>> siblings = m_client.ListEntries(parent, &unread);
+    if (!siblings)
+        return "its folder could not be listed (" + ToUtf8(m_client.lastError) + ")";
+    const std::wstring name = platform::FromUtf8(folder.back());
+    const auto listed = std::find_if(siblings->begin(), siblings->end(),
+                                     [&](const FtpEntry& entry) { return entry.name == name; });
+    if (listed == siblings->end())
+        return unread > 0 ? "its folder's listing holds " + std::to_string(unread) + " line(s) that could not be read"
+                          : "its folder does not list it";
+    if (!listed->isFolder)
+        return "its folder lists it as a file, not a folder";
+    const std::optional<std::vector<FtpEntry>> entries = m_client.ListEntries(folder, &unread);
     if (!entries)
         return "it could not be listed (" + ToUtf8(m_client.lastError) + ")";
+    if (unread > 0)
+        return "its listing holds " + std::to_string(unread) + " line(s) that could not be read";
     if (entries->empty())
         return "it holds nothing";
     std::vector<std::wstring> names;
@@ -440,8 +456,12 @@ FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hid
             continue;
         if (!m_client.Connected())
             return FtpStore::Failed;
-        const std::string text = AbsolutePath(hidden) + " stays: " + AbsolutePath(*folder) + " is not a copy of " +
-                                 AbsolutePath(name) + " in its own form: " + why;
+        const std::string text =
+            AbsolutePath(hidden) + " stays, listed for a later look: " +
+            (folder == &name ? "what holds " + AbsolutePath(name) + " could not be told a later copy in its own form"
+                             : "what is aside could not be told an earlier copy of " + AbsolutePath(name) +
+                                   " in its own form") +
+            ": " + why;
         Note(text);
         return m_client.Failed(text);
     }

@@ -191,69 +191,76 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
 // A folder set aside moves and goes only as its name says: what is aside goes only while
 // the name holds a later copy in the caller's form (here: files named "page-<n>.jpg") and
 // what is aside is of that form too. A plain file under the name, a folder of other
-// files, or what is aside holding a stray file leaves it where it is, in words.
+// files, or what is aside holding a stray file leaves it where it is, in words. So too for
+// an account that may not enter folders: both are told by listings alone.
 TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
 {
-    FtpServer server;
-    ASSERT_TRUE(server.Running()) << server.Error();
-    const std::string aside = platform::ToUtf8(kits::FtpSetAsideName(L"essay"));
-    fs::create_directories(server.Root() / "essay");
-    TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    const kits::FtpFilesForm pages = [](const std::vector<std::wstring>& names) {
-        return std::all_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"page-", 0) == 0; });
-    };
-    const std::wstring name = L"/essay";
-    const std::wstring hidden = platform::FromUtf8("/" + aside);
-    EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-    // The name holds nothing: what is aside is its only copy and stays.
-    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::NameTaken) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-    // The name holds no later copy: a plain file, a folder of other files, an empty folder.
-    const struct {
-        const char* what;
-        std::function<void()> make;
-        const char* words;
-    } noLaterCopy[] = {
-        {"a plain file", [&] { TestFolder::Write(server.Root() / "essay", "a person's own file"); }, "no folder"},
-        {"a folder of other files",
-         [&] {
-             fs::create_directories(server.Root() / "essay");
-             TestFolder::Write(server.Root() / "essay" / "notes.txt", "x");
-         },
-         "a file of another form"},
-        {"an empty folder", [&] { fs::create_directories(server.Root() / "essay"); }, "holds nothing"},
-        {"a later copy beside a stray folder",
-         [&] {
-             fs::create_directories(server.Root() / "essay" / "page-2.jpg");
-             TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
-         },
-         "holds the folder page-2.jpg"},
-    };
-    for (const auto& each : noLaterCopy) {
-        SCOPED_TRACE(each.what);
-        each.make();
-        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
-        EXPECT_NE(Error(client).find(each.words), std::string::npos) << Error(client);
+    // An account that may enter folders and one that may not (no CWD is needed).
+    for (const char* perm : {"elradfmwMT", "lradfmwMT"}) {
+        SCOPED_TRACE(perm);
+        FtpServer::Options options;
+        options.perm = perm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        const std::string aside = platform::ToUtf8(kits::FtpSetAsideName(L"essay"));
+        fs::create_directories(server.Root() / "essay");
+        TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        const kits::FtpFilesForm pages = [](const std::vector<std::wstring>& names) {
+            return std::all_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"page-", 0) == 0; });
+        };
+        const std::wstring name = L"/essay";
+        const std::wstring hidden = platform::FromUtf8("/" + aside);
+        EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
         EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-        fs::remove_all(server.Root() / "essay");
+        // The name holds nothing: what is aside is its only copy and stays.
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::NameTaken) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+        // The name holds no later copy: a plain file, a folder of other files, an empty folder.
+        const struct {
+            const char* what;
+            std::function<void()> make;
+            const char* words;
+        } noLaterCopy[] = {
+            {"a plain file", [&] { TestFolder::Write(server.Root() / "essay", "a person's own file"); }, "as a file, not a folder"},
+            {"a folder of other files",
+             [&] {
+                 fs::create_directories(server.Root() / "essay");
+                 TestFolder::Write(server.Root() / "essay" / "notes.txt", "x");
+             },
+             "a file of another form"},
+            {"an empty folder", [&] { fs::create_directories(server.Root() / "essay"); }, "holds nothing"},
+            {"a later copy beside a stray folder",
+             [&] {
+                 fs::create_directories(server.Root() / "essay" / "page-2.jpg");
+                 TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+             },
+             "holds the folder page-2.jpg"},
+        };
+        for (const auto& each : noLaterCopy) {
+            SCOPED_TRACE(each.what);
+            each.make();
+            EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+            EXPECT_NE(Error(client).find(each.words), std::string::npos) << Error(client);
+            EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+            fs::remove_all(server.Root() / "essay");
+        }
+        // A later one takes the name, but what is aside holds a stray file: it stays.
+        fs::create_directories(server.Root() / "essay");
+        TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+        TestFolder::Write(server.Root() / aside / "another-essay.jpg", "not a page of it");
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("another-essay.jpg"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "another-essay.jpg"), "not a page of it");
+        fs::remove(server.Root() / aside / "another-essay.jpg");
+        // The later one alone: the one aside was replaced, and goes.
+        EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Stored) << Error(client);
+        EXPECT_FALSE(fs::exists(server.Root() / aside));
+        EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
     }
-    // A later one takes the name, but what is aside holds a stray file: it stays.
-    fs::create_directories(server.Root() / "essay");
-    TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
-    TestFolder::Write(server.Root() / aside / "another-essay.jpg", "not a page of it");
-    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
-    EXPECT_NE(Error(client).find("another-essay.jpg"), std::string::npos) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "another-essay.jpg"), "not a page of it");
-    fs::remove(server.Root() / aside / "another-essay.jpg");
-    // The later one alone: the one aside was replaced, and goes.
-    EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
-    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Stored) << Error(client);
-    EXPECT_FALSE(fs::exists(server.Root() / aside));
-    EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
 }
 
 // A server that keeps nothing or part of a file it said it stored, and one whose disk
