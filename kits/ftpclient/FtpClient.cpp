@@ -593,6 +593,24 @@ public:
         return stamp;
     }
 
+    // Why a file has no stamp, in words that say what the server told: that nothing is
+    // under the name, that something is but it names no size for it, or that it did not
+    // tell (a refusal is never read as "no such file").
+    void SayWhyNoStamp(const Segments& file)
+    {
+        if (!m_connected)
+            return;
+        const std::string error = ToUtf8(lastError);
+        switch (Lookup(file)) {
+        case Presence::Absent: Fail("nothing is under " + AbsolutePath(file) + " on the server"); break;
+        case Presence::Present:
+            Fail("the server did not name the size and time of " + AbsolutePath(file) + ", though it is there (" +
+                 error + ")");
+            break;
+        case Presence::Unknown: break;  // Lookup said why
+        }
+    }
+
     // A small file's bytes (a lock's mark); nothing when it cannot be read.
     std::optional<std::string> ReadSmallFile(const Segments& file) override
     {
@@ -1196,6 +1214,8 @@ std::optional<FtpStamp> FtpClient::FileStamp(std::wstring_view path)
     const ftpdetail::FtpCommands& commands = *m_impl;
     if (!stamp && commands.Connected() && commands.ReplyTo("RETR " + AbsolutePath(*target)).rfind('5', 0) == 0)
         stamp = m_impl->Stamp(*target, false);
+    if (!stamp)
+        m_impl->SayWhyNoStamp(*target);
     return stamp;
 }
 
@@ -1203,6 +1223,8 @@ std::optional<FtpStamp> FtpClient::FileStampOfCopy(std::wstring_view path, const
 {
     const auto target = m_impl->ResolveFile(path);
     std::optional<FtpStamp> stamp = target && !target->empty() ? m_impl->Stamp(*target, false) : std::nullopt;
+    if (!stamp && target && !target->empty())
+        m_impl->SayWhyNoStamp(*target);
     if (!stamp || stamp->size > kReadBackBytes || localCopy.empty())
         return stamp;
     const int fd = ::open(platform::ToUtf8(localCopy).c_str(), O_RDONLY | O_CLOEXEC);

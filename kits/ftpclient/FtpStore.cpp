@@ -84,6 +84,8 @@ std::string LockName(std::string_view name)
 
 bool IsPartName(std::string_view name) { return IsEntryOf(kPartPrefix, name); }
 
+std::string FtpStoreProtocol::AccountKey() const { return m_client.ServerUrl() + "\n" + m_client.Account(); }
+
 void FtpStoreProtocol::Note(const std::string& text)
 {
     notes.push_back(platform::FromUtf8(text));
@@ -111,6 +113,19 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
     // Asked first too, so a taken name costs no transfer.
     if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
         return free;
+    if (m_mayNotRename == AccountKey()) {
+        // This account was refused a rename on this server: the file goes under its
+        // name directly, under the name's lock, and no part file is made that the
+        // account may not be able to remove.
+        NameLock lock(*this);
+        if (!TakeOrNote(lock, remote))
+            return FtpStore::Failed;
+        Note("the file was stored under " + AbsolutePath(remote) + " directly: this account may not rename on this "
+             "server (an earlier rename was refused), so a store cut short there leaves a cut file under the name");
+        if (lock.Held() && !lock.StillHeld())
+            return FtpStore::Failed;
+        return StoreDirectly(file.Get(), local, st.st_size, remote, seen, progress);
+    }
     Segments temp(remote.begin(), remote.end() - 1);
     temp.push_back(TemporaryName());
     std::string recordPath;
@@ -132,10 +147,14 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
             result = FtpStore::Failed;
         if (result == FtpStore::Stored) {
             renamed = m_client.Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
+            // RNFR refused (5xx, in any words) for the part file this store has just
+            // made, which surely is there: the account may not rename.
             if (!renamed && m_client.Connected() &&
-                (Refusal(m_client.ReplyTo("RNFR " + AbsolutePath(temp))) ||
+                (m_client.ReplyTo("RNFR " + AbsolutePath(temp)).rfind('5', 0) == 0 ||
                  Refusal(m_client.ReplyTo("RNTO " + AbsolutePath(remote))))) {
-                // An account that may not rename stores under the name itself.
+                // An account that may not rename stores under the name itself, from now
+                // on without a part file first (which it may not be able to remove).
+                m_mayNotRename = AccountKey();
                 Note("the file could not be given its name by a rename (" + ToUtf8(m_client.lastError) +
                      "): it was stored under " + AbsolutePath(remote) + " directly, so a store cut short there "
                      "leaves a cut file under the name");

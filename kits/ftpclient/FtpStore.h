@@ -65,6 +65,7 @@ private:
     bool RemoveLock(const Segments& lock, const std::string& name, const std::string& token);
     std::string EndedHolderIn(const Segments& lock);
     void Note(const std::string& text);
+    std::string AccountKey() const;
     std::string RecordText(const Segments& part) const;
     int RecordPart(const Segments& part, std::string& path);
     std::string LockRecordText(const Segments& name, const std::string& token) const;
@@ -85,6 +86,7 @@ private:
     FtpCommands& m_client;
     std::vector<std::string> m_sweptTokens;  // tokens of this account's records whose holder ended
     bool m_storeRefused = false;             // the last Send's STOR was refused outright: no file was made
+    std::string m_mayNotRename;              // the server and account (AccountKey) that was refused a rename
 };
 
 }  // namespace kits::ftpdetail

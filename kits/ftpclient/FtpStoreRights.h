@@ -33,7 +33,10 @@
 //            (asked first of a name not there)         could not be removed), noted; a part
 //                                                      that cannot go stays, noted
 //   RMD      remove the lock (asked first)     d      stored without the lock, noted
-//   RNFR     give the part file its name       f      stored under the name directly, noted
+//   RNFR     give the part file its name       f      stored under the name directly, noted;
+//                                                      later stores of the account on that
+//                                                      server go directly, making no part
+//                                                      file it may not remove
 //   RNTO     as RNFR                           f      as RNFR
 #include <string>
 

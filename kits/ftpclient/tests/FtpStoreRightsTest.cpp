@@ -164,4 +164,63 @@ TEST(FtpStoreRightsTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOv
     }
 }
 
+// A stamp that cannot be taken says what the server told, never "no such file" on a
+// refusal: nothing under the name, something the server names no size for, or that it
+// did not tell.
+TEST(FtpStoreRightsTest, AStampThatCannotBeTakenSaysWhatTheServerTold)
+{
+    const std::string forbidden = "=550 Forbidden.";
+    for (const bool mlst : {true, false}) {
+        SCOPED_TRACE(mlst ? "MLST answers" : "nothing answers");
+        FtpServer::Options options;
+        options.refuse = "SIZE" + forbidden + ",MDTM" + forbidden + ",LIST" + forbidden + ",MLSD" + forbidden +
+                         (mlst ? "" : ",MLST" + forbidden);
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder::Write(server.Root() / "there.bin", "a file");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_FALSE(client.FileStamp(L"/there.bin"));
+        EXPECT_NE(Error(client).find(mlst ? "though it is there" : "cannot tell whether /there.bin is there"),
+                  std::string::npos)
+            << Error(client);
+        EXPECT_FALSE(client.FileStampOfCopy(L"/missing.bin", L""));
+        EXPECT_NE(Error(client).find(mlst ? "nothing is under /missing.bin" : "cannot tell whether /missing.bin"),
+                  std::string::npos)
+            << Error(client);
+    }
+}
+
+// An account that may neither rename nor remove (pyftpdlib's rights less `d` and `f`):
+// its first store leaves the part file it could not rename nor remove, said; once a
+// rename was refused, later stores go under their names directly, leaving no other.
+TEST(FtpStoreRightsTest, AnAccountRefusedARenameStoresWithoutAPartFileFromThenOn)
+{
+    FtpServer::Options options;
+    options.perm = "elramwMT";
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local;
+    TestFolder::Write(local / "a.rtf", Bytes(3000, 1));
+    TestFolder::Write(local / "b.rtf", Bytes(4000, 2));
+    kits::FtpClient client;
+    ASSERT_TRUE(Connect(client, server));
+    const auto parts = [&] {
+        std::size_t count = 0;
+        for (const std::string& n : NamesIn(server.Root()))
+            count += kits::IsFtpStoreEntryName(platform::FromUtf8(n)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(client.PutFile(W(local / "a.rtf"), L"/a.rtf"), FtpStore::Stored) << Error(client);
+    EXPECT_EQ(parts(), 1u);
+    EXPECT_EQ(client.PutFile(W(local / "b.rtf"), L"/b.rtf"), FtpStore::Stored) << Error(client);
+    std::string notes;
+    for (const std::wstring& note : client.StoreNotes())
+        notes += platform::ToUtf8(note) + "\n";
+    EXPECT_NE(notes.find("stored under /b.rtf directly"), std::string::npos) << notes;
+    EXPECT_EQ(parts(), 1u) << ::testing::PrintToString(NamesIn(server.Root()));
+    EXPECT_TRUE(TestFolder::Read(server.Root() / "b.rtf") == Bytes(4000, 2));
+    EXPECT_EQ(client.PutFile(W(local / "b.rtf"), L"/b.rtf"), FtpStore::NameTaken) << Error(client);
+}
+
 }  // namespace store_test
