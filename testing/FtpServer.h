@@ -35,7 +35,7 @@ public:
         int port = 0;                     // 0: a free port
         int rateBytesPerSecond = 0;       // what each data connection moves per second (0: no limit)
         // A server that misbehaves: the commands it answers with 502 ("SIZE,LIST,MLSD"; "RETR=550":
-        // answered 550 as for a right the account lacks),
+        // answered 550 as for a right the account lacks; "SIZE=550 Forbidden.": in those words),
         // how long it sits on each command before answering it, how much of an upload it
         // keeps while confirming it whole (0: no file; -1: all), and how much of a file a
         // download sends before it reports success (-1: all).
@@ -43,6 +43,9 @@ public:
         int replyDelayMs = 0;
         std::string slowCommands;  // with replyDelayMs, only these are answered late ("LIST"); empty: all
         int quotaBytes = -1;       // writes past this many bytes of one file fail as on a full disk (-1: none)
+        std::string fullReply;     // with quotaBytes, the reply to such a store ("452 ..."); empty: 426
+        std::string listForm = "unix";   // LIST's lines: "unix", "dos" (Windows IIS), "undated" (no date)
+        std::string mlsdForm = "facts";  // MLSD's lines: "facts", or "unreadable" (no form a client reads)
         // The folder served as "/" (another server's Root(), for two servers on one
         // store); empty: a private folder of its own.
         std::filesystem::path root;
@@ -134,6 +137,12 @@ private:
                                   std::to_string(m_options.keepBytes), "--send-bytes",
                                   std::to_string(m_options.sendBytes), "--command-log",
                                   m_options.commandLog.string(), "--write-after-rename", m_options.writeAfterRename};
+        if (!m_options.fullReply.empty())
+            args.insert(args.end(), {"--full-reply", m_options.fullReply});
+        if (m_options.listForm != "unix")
+            args.insert(args.end(), {"--list-form", m_options.listForm});
+        if (m_options.mlsdForm != "facts")
+            args.insert(args.end(), {"--mlsd-form", m_options.mlsdForm});
         if (m_options.letGoAfterRefusedMkd)
             args.push_back("--let-go-after-refused-mkd");
         if (m_options.takeOverLocks)

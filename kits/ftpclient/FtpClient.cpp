@@ -35,6 +35,7 @@ using ftpdetail::kReadBackBytes;
 using ftpdetail::PermissionRefusal;
 using ftpdetail::ReadMdtm;
 using ftpdetail::Segments;
+using ftpdetail::ToUtf8;
 
 constexpr std::size_t kMaxListingBytes = 64u << 20;  // a listing beyond this is refused
 constexpr int kMaxTreeDepth = 64;
@@ -350,6 +351,7 @@ public:
             return std::nullopt;
         TextSink sink;
         Prepare(FolderUrl(folder));
+        WatchTransfer(ListingBound());
         if (std::string_view(command) != "LIST")
             m_lib->easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, command);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
@@ -362,9 +364,10 @@ public:
         return std::move(sink.text);
     }
 
-    // The entries of a listing text that `parse` reads, in listed order.
+    // The entries of a listing text that `parse` reads, in listed order. `unread`
+    // counts the lines that neither read nor name no entry (IsListingFrameLine).
     template <typename Parse>
-    static std::vector<FtpEntry> Entries(std::string_view text, Parse parse)
+    static std::vector<FtpEntry> Entries(std::string_view text, Parse parse, std::size_t* unread = nullptr)
     {
         std::vector<FtpEntry> entries;
         std::size_t start = 0;
@@ -373,34 +376,43 @@ public:
             if (end == std::string::npos)
                 end = text.size();
             FtpEntry entry;
-            if (parse(text.substr(start, end - start), entry))
+            const std::string_view line = text.substr(start, end - start);
+            if (parse(line, entry))
                 entries.push_back(std::move(entry));
+            else if (unread && !ftpdetail::IsListingFrameLine(line))
+                ++*unread;
             start = end + 1;
         }
         return entries;
     }
 
-    std::optional<std::vector<FtpEntry>> List(const Segments& folder)
+    std::optional<std::vector<FtpEntry>> List(const Segments& folder, std::size_t* unread = nullptr)
     {
         const std::optional<std::string> text = ListingText(folder, "LIST");
         if (!text)
             return std::nullopt;
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        return Entries(*text, [now](std::string_view line, FtpEntry& entry) { return ParseFtpListLine(line, now, entry); });
+        return Entries(
+            *text, [now](std::string_view line, FtpEntry& entry) { return ParseFtpListLine(line, now, entry); },
+            unread);
     }
 
     // A folder's listing by `command` (LIST or MLSD), each line read in either form: the
-    // Unix form, or lines of facts as MLSD sends and some servers send to LIST too.
-    // Nothing when the listing did not complete.
-    std::optional<std::vector<FtpEntry>> AnyFormListing(const Segments& folder, const char* command)
+    // Unix or DOS form, or lines of facts as MLSD sends and some servers send to LIST
+    // too. Nothing when the listing did not complete.
+    std::optional<std::vector<FtpEntry>> AnyFormListing(const Segments& folder, const char* command,
+                                                        std::size_t* unread = nullptr)
     {
         const std::optional<std::string> text = ListingText(folder, command);
         if (!text)
             return std::nullopt;
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        return Entries(*text, [now](std::string_view line, FtpEntry& entry) {
-            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
-        });
+        return Entries(
+            *text,
+            [now](std::string_view line, FtpEntry& entry) {
+                return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
+            },
+            unread);
     }
 
     // The size of a file as a listing of its folder names it: LIST (the Unix form, or
@@ -468,6 +480,7 @@ public:
             return Fail("cannot create " + local + ": " + ErrnoText(errno));
         FileSink sink{file.Get(), 0};
         Prepare(FileUrl(remote));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         SetProgress(progress);
@@ -498,74 +511,63 @@ public:
     }
 
     // Whether anything (a file, a folder, a link) holds the name, asked of the server
-    // now. Any sign of it counts: SIZE or MDTM naming it, or a listing of its folder
-    // naming it. The name is free only when a listing completed without it, or where
-    // the server lists nothing, when SIZE or MDTM answers 550 for the name itself (no
-    // such file; the other possibly not known to the server) and CWD finds no folder
-    // there (SIZE and MDTM answer a folder with 550 too). A 550 that refuses the
-    // account's right (an account that may not look names up) tells nothing: the name
-    // is then Unknown, in words that say so, and nothing may be stored or renamed over it.
+    // now, by one name before a whole folder: SIZE, MDTM or MLST naming it is a sign of
+    // it. The name is absent only on the server's word: MLST refused for the name while
+    // MLST of its folder (which surely is there) is answered, so that the refusal is not
+    // one of the account's rights or of the command, whatever its words; or a listing
+    // of its folder that completed, every line of which was read, without the name.
+    // Anything else tells nothing: the name is Unknown, in words that say what each step
+    // answered, and nothing may be stored or renamed over it.
     Presence Lookup(const Segments& file) override
     {
-        const std::optional<int> size = Ask("SIZE", file);
-        if (!size)
-            return Presence::Unknown;
-        if (*size == 213)
+        const std::string path = AbsolutePath(file);
+        std::vector<std::string> answers;
+        // SIZE as a transfer asks it (in binary mode, which some servers require).
+        if (RemoteSize(file))
             return Presence::Present;
-        const std::string sizeReply = ReplyTo("SIZE " + AbsolutePath(file));
-        const std::optional<int> time = Ask("MDTM", file);
-        if (!time)
+        if (!m_connected)
             return Presence::Unknown;
-        if (*time == 213)
-            return Presence::Present;
-        const std::string timeReply = ReplyTo("MDTM " + AbsolutePath(file));
+        answers.push_back("SIZE answered " + ReplyTo("SIZE " + path));
+        for (const char* word : {"MDTM", "MLST"}) {
+            const std::optional<int> code = Ask(word, file);
+            if (!code)
+                return Presence::Unknown;
+            if (*code / 100 == 2)
+                return Presence::Present;
+            answers.push_back(std::string(word) + " answered " + ReplyTo(std::string(word) + " " + path));
+        }
         const Segments folder(file.begin(), file.end() - 1);
+        if (ReplyTo("MLST " + path).rfind("550", 0) == 0) {
+            const std::optional<int> control = Ask("MLST", folder);
+            if (!control)
+                return Presence::Unknown;
+            if (*control / 100 == 2)
+                return Presence::Absent;
+            answers.push_back("MLST of its folder answered " + ReplyTo("MLST " + AbsolutePath(folder)));
+        }
         const std::wstring name = platform::FromUtf8(file.back());
-        std::string listRefusal;
         for (const char* command : {"LIST", "MLSD"}) {
-            const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command);
+            std::size_t unread = 0;
+            const std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, command, &unread);
             if (!entries) {
                 if (!m_connected)
                     return Presence::Unknown;
-                if (listRefusal.empty() && PermissionRefusal(LastReply()))
-                    listRefusal = std::string(command) + " answered " + LastReply();
+                answers.push_back(std::string(command) + ": " + ToUtf8(lastError));
                 continue;
             }
             for (const FtpEntry& entry : *entries)
                 if (entry.name == name)
                     return Presence::Present;
-            return Presence::Absent;
-        }
-        // "No such file" from the server itself; a command it does not have (500, 502)
-        // tells nothing either way, nor does a refusal of the account's right.
-        const auto noSuchName = [](int code, const std::string& reply) {
-            return code == 550 && !PermissionRefusal(reply);
-        };
-        const auto notOffered = [](int code) { return code == 500 || code == 502; };
-        if ((noSuchName(*size, sizeReply) || noSuchName(*time, timeReply)) &&
-            (noSuchName(*size, sizeReply) || notOffered(*size)) && (noSuchName(*time, timeReply) || notOffered(*time))) {
-            const std::optional<int> entered = Ask("CWD", file);
-            if (!entered)
-                return Presence::Unknown;
-            if (*entered / 100 == 2)
-                return Presence::Present;
-            const std::string cwdReply = ReplyTo("CWD " + AbsolutePath(file));
-            if (!PermissionRefusal(cwdReply))
+            if (unread == 0)
                 return Presence::Absent;
-            Fail("cannot tell whether " + AbsolutePath(file) + " is there: it is no file, and this account may not "
-                 "enter folders to tell whether it is one (CWD answered " + cwdReply + ")");
-            return Presence::Unknown;
+            answers.push_back(std::string(command) + " sent " + std::to_string(unread) +
+                              " line(s) that could not be read");
         }
-        if (PermissionRefusal(sizeReply) || PermissionRefusal(timeReply) || !listRefusal.empty()) {
-            const std::string refused = PermissionRefusal(sizeReply)   ? "SIZE answered " + sizeReply
-                                        : PermissionRefusal(timeReply) ? "MDTM answered " + timeReply
-                                                                       : listRefusal;
-            Fail("cannot tell whether " + AbsolutePath(file) + " is there: this account may not look names up on "
-                 "the server (" + refused + "), so nothing is stored or renamed under the name");
-            return Presence::Unknown;
-        }
-        Fail("cannot tell whether " + AbsolutePath(file) + " exists (SIZE " + std::to_string(*size) + ", MDTM " +
-             std::to_string(*time) + ")");
+        std::string told;
+        for (const std::string& answer : answers)
+            told += (told.empty() ? "" : "; ") + answer;
+        Fail("cannot tell whether " + path + " is there, so nothing is stored or renamed under the name: the "
+             "server did not say (" + told + ")");
         return Presence::Unknown;
     }
 
@@ -573,7 +575,7 @@ public:
     // With `readBytes`, a small file's digest too, read back from the server.
     std::optional<FtpStamp> Stamp(const Segments& file, bool readBytes = true) override
     {
-        const std::optional<std::int64_t> size = RemoteSize(file);
+        const std::optional<std::int64_t> size = StoredSize(file);
         if (!size)
             return std::nullopt;
         FtpStamp stamp;
@@ -591,6 +593,24 @@ public:
         return stamp;
     }
 
+    // Why a file has no stamp, in words that say what the server told: that nothing is
+    // under the name, that something is but it names no size for it, or that it did not
+    // tell (a refusal is never read as "no such file").
+    void SayWhyNoStamp(const Segments& file)
+    {
+        if (!m_connected)
+            return;
+        const std::string error = ToUtf8(lastError);
+        switch (Lookup(file)) {
+        case Presence::Absent: Fail("nothing is under " + AbsolutePath(file) + " on the server"); break;
+        case Presence::Present:
+            Fail("the server did not name the size and time of " + AbsolutePath(file) + ", though it is there (" +
+                 error + ")");
+            break;
+        case Presence::Unknown: break;  // Lookup said why
+        }
+    }
+
     // A small file's bytes (a lock's mark); nothing when it cannot be read.
     std::optional<std::string> ReadSmallFile(const Segments& file) override
     {
@@ -598,6 +618,7 @@ public:
             return std::nullopt;
         TextSink sink;
         Prepare(FileUrl(file));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         // RETR alone: a server that refuses SIZE (550) still sends the file, and the
@@ -614,6 +635,7 @@ public:
             return false;
         TextSource source{bytes, 0};
         Prepare(FileUrl(file));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
         m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
         m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadText);
@@ -621,13 +643,16 @@ public:
         return Perform("STOR");
     }
 
-    std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) override
+    std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder, std::size_t* unread) override
     {
         if (!RequireConnection())
             return std::nullopt;
-        std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, "LIST");
+        std::size_t count = 0;
+        std::optional<std::vector<FtpEntry>> entries = AnyFormListing(folder, "LIST", &count);
         if (!entries && m_connected)
-            entries = AnyFormListing(folder, "MLSD");
+            entries = AnyFormListing(folder, "MLSD", &count);
+        if (unread)
+            *unread = count;
         return entries;
     }
 
@@ -695,6 +720,7 @@ public:
             return Fail("the local file does not hold " + std::to_string(offset) + " bytes: " + local);
         FileSink sink{file.Get(), 0};
         Prepare(FileUrl(remote));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         m_lib->easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -715,6 +741,7 @@ public:
     {
         FileSource source{fd, 0};
         Prepare(FileUrl(target));
+        WatchTransfer();
         m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
         m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
         m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
@@ -799,6 +826,26 @@ private:
         m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
         m_lib->easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
         m_progress = nullptr;
+        m_silenceLimit.reset();
+        m_wholeLimit.reset();
+    }
+
+    // How long a listing may take as a whole: its replies and a stalled moment, twice over. A listing is at most
+    // kMaxListingBytes; one that trickles in (a few bytes a second, which no stall
+    // time-out catches) ends here.
+    std::chrono::milliseconds ListingBound() const { return 2 * replyTimeout + 2 * stallTimeout; }
+
+    // A transfer's time-outs measure silence, not the whole: libcurl's reply time-out
+    // would count from the transfer's start reply (150) through every byte, and cut an
+    // upload still moving. The transfer ends once neither a byte nor a reply came for the
+    // longer of the reply and the stall time-out (the watch in OnProgress), or, with
+    // `whole`, once it has run that long.
+    void WatchTransfer(std::optional<std::chrono::milliseconds> whole = std::nullopt)
+    {
+        m_silenceLimit = std::max(replyTimeout, stallTimeout);
+        m_wholeLimit = whole;
+        const std::chrono::milliseconds outer = whole ? *whole + *m_silenceLimit : std::chrono::hours(24);
+        m_lib->easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, CeilSeconds(outer));
     }
 
     void SetProgress(const FtpProgress& progress) { m_progress = progress ? &progress : nullptr; }
@@ -809,7 +856,10 @@ private:
     {
         m_errorBuffer[0] = '\0';
         m_dialogue.clear();
-        if (m_progress || cancelCheck) {
+        m_watchStop = WatchStop::None;
+        m_started = m_lastActivity = std::chrono::steady_clock::now();
+        m_lastBytes = 0;
+        if (m_progress || cancelCheck || m_silenceLimit) {
             m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
             m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
             m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
@@ -818,6 +868,12 @@ private:
         if (rc == CURLE_OK)
             return true;
         std::string text = m_errorBuffer[0] ? m_errorBuffer : m_lib->easy_strerror(rc);
+        if (m_watchStop == WatchStop::Silent)
+            text = "the server sent and answered nothing for " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*m_silenceLimit).count()) + " s";
+        else if (m_watchStop == WatchStop::Whole)
+            text = "did not complete within " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*m_wholeLimit).count()) + " s";
         if (const std::string reply = LastReply(); !reply.empty())
             text += " (" + reply + ")";
         Fail(std::string(what) + ": " + text);
@@ -869,7 +925,7 @@ private:
                 return it->second;
         return {};
     }
-    std::string LastReply() const { return m_dialogue.empty() ? std::string() : m_dialogue.back().second; }
+    std::string LastReply() const override { return m_dialogue.empty() ? std::string() : m_dialogue.back().second; }
 
     static int OnDialogue(CURL*, curl_infotype type, char* data, size_t size, void* self)
     {
@@ -881,7 +937,10 @@ private:
             // Only the command word of a log-on line is kept.
             const bool secret = text.size() >= 4 && (text.substr(0, 4) == "PASS" || text.substr(0, 4) == "USER");
             impl->m_dialogue.emplace_back(secret ? std::string(text.substr(0, 4)) : std::string(text), std::string());
-        } else if (type == CURLINFO_HEADER_IN && text.size() >= 4 && text[3] == ' ') {
+        } else if (type == CURLINFO_HEADER_IN) {
+            impl->m_lastActivity = std::chrono::steady_clock::now();
+        }
+        if (type == CURLINFO_HEADER_IN && text.size() >= 4 && text[3] == ' ') {
             // The last line of a reply ("250 ..."); it answers the latest command.
             if (impl->m_dialogue.empty() || !impl->m_dialogue.back().second.empty())
                 impl->m_dialogue.emplace_back(std::string(), std::string());
@@ -893,6 +952,21 @@ private:
     static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
         auto* impl = static_cast<Impl*>(self);
+        if (impl->m_silenceLimit) {
+            const auto now = std::chrono::steady_clock::now();
+            if (dlNow + ulNow != impl->m_lastBytes) {
+                impl->m_lastBytes = dlNow + ulNow;
+                impl->m_lastActivity = now;
+            }
+            if (now - impl->m_lastActivity > *impl->m_silenceLimit) {
+                impl->m_watchStop = WatchStop::Silent;
+                return 1;
+            }
+            if (impl->m_wholeLimit && now - impl->m_started > *impl->m_wholeLimit) {
+                impl->m_watchStop = WatchStop::Whole;
+                return 1;
+            }
+        }
         if (impl->cancelCheck && impl->cancelCheck())
             return 1;
         if (!impl->m_progress)
@@ -980,6 +1054,15 @@ private:
     std::string m_password;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     std::vector<std::pair<std::string, std::string>> m_dialogue;  // command sent, final reply line
+    // The watch of the running transfer (WatchTransfer): when it last moved a byte or
+    // heard a reply line, and why it stopped the transfer.
+    enum class WatchStop { None, Silent, Whole };
+    std::optional<std::chrono::milliseconds> m_silenceLimit;
+    std::optional<std::chrono::milliseconds> m_wholeLimit;
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_lastActivity;
+    curl_off_t m_lastBytes = 0;
+    WatchStop m_watchStop = WatchStop::None;
 };
 
 FtpClient::FtpClient() : m_impl(std::make_unique<Impl>()) {}
@@ -1074,11 +1157,19 @@ std::optional<bool> FtpClient::EntryThere(std::wstring_view path)
     if (!target || target->empty())
         return std::nullopt;
     const Segments parent(target->begin(), target->end() - 1);
-    const auto entries = m_impl->List(parent);
+    std::size_t unread = 0;
+    const auto entries = m_impl->List(parent, &unread);
     if (!entries)
         return std::nullopt;
     const std::wstring name = platform::FromUtf8(target->back());
-    return std::any_of(entries->begin(), entries->end(), [&](const FtpEntry& entry) { return entry.name == name; });
+    if (std::any_of(entries->begin(), entries->end(), [&](const FtpEntry& entry) { return entry.name == name; }))
+        return true;
+    if (unread > 0) {
+        m_impl->Fail("the listing of " + AbsolutePath(parent) + " holds " + std::to_string(unread) +
+                     " line(s) that could not be read");
+        return std::nullopt;
+    }
+    return false;
 }
 
 bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress)
@@ -1115,13 +1206,25 @@ FtpStore FtpClient::ReplaceFile(const std::wstring& localPath, std::wstring_view
 std::optional<FtpStamp> FtpClient::FileStamp(std::wstring_view path)
 {
     const auto target = m_impl->ResolveFile(path);
-    return target && !target->empty() ? m_impl->Stamp(*target) : std::nullopt;
+    if (!target || target->empty())
+        return std::nullopt;
+    std::optional<FtpStamp> stamp = m_impl->Stamp(*target);
+    // A file the server names a size for but refuses to send (5xx: an account that may
+    // not read, a drop box) is known by its size and time.
+    const ftpdetail::FtpCommands& commands = *m_impl;
+    if (!stamp && commands.Connected() && commands.ReplyTo("RETR " + AbsolutePath(*target)).rfind('5', 0) == 0)
+        stamp = m_impl->Stamp(*target, false);
+    if (!stamp)
+        m_impl->SayWhyNoStamp(*target);
+    return stamp;
 }
 
 std::optional<FtpStamp> FtpClient::FileStampOfCopy(std::wstring_view path, const std::wstring& localCopy)
 {
     const auto target = m_impl->ResolveFile(path);
     std::optional<FtpStamp> stamp = target && !target->empty() ? m_impl->Stamp(*target, false) : std::nullopt;
+    if (!stamp && target && !target->empty())
+        m_impl->SayWhyNoStamp(*target);
     if (!stamp || stamp->size > kReadBackBytes || localCopy.empty())
         return stamp;
     const int fd = ::open(platform::ToUtf8(localCopy).c_str(), O_RDONLY | O_CLOEXEC);

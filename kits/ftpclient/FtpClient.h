@@ -103,7 +103,8 @@ public:
     // that each time is the server's to the second; else by LIST.
     std::optional<std::vector<FtpEntry>> ListStoreEntries(std::wstring_view path = L".");
     // Whether the folder above `path` lists an entry of its name, the store's own
-    // entries included; nothing when that folder cannot be listed. Tells "not there"
+    // entries included; nothing when that folder cannot be listed, or when its listing
+    // holds a line that cannot be read (which may be the name). Tells "not there"
     // apart from a refusal after a failed rename or removal.
     std::optional<bool> EntryThere(std::wstring_view path);
 
@@ -133,8 +134,10 @@ public:
     // or went. The earlier file is replaced whole by the new one, never cut.
     FtpStore ReplaceFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpStamp& seen,
                          const FtpProgress& progress = {});
-    // The stamp of a stored file; nothing when the server names no size for it. A
-    // small file's bytes are read back for its digest.
+    // The stamp of a stored file; nothing when the server names no size for it (SIZE, or
+    // its line in a listing). A small file's bytes are read back for its digest; where
+    // the server refuses to send them (an account that may not read), the size and time
+    // alone, which ReplaceFile then compares.
     std::optional<FtpStamp> FileStamp(std::wstring_view path);
     // The same for a file the caller holds a whole copy of (just fetched or just stored):
     // the digest is the copy's, so the file is not read from the server again; nothing
@@ -251,8 +254,9 @@ SUITE_EXPORT std::wstring FtpSetAsideName(std::wstring_view name);
 SUITE_EXPORT std::string NewFtpLockToken();
 
 // Reads one line of a LIST reply in the Unix form ("drwxr-xr-x 2 user group 4096
-// Dec 13 14:02 name"). `now` (seconds since 1970) places dates listed without a
-// year. False for lines of another form and for the entries "." and "..".
+// Dec 13 14:02 name") or the DOS form Windows servers send ("12-18-26  04:54AM  4000
+// name", "<DIR>" for a folder; no attributes). `now` (seconds since 1970) places dates
+// listed without a year. False for lines of another form and for the entries "." and "..".
 SUITE_EXPORT bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry);
 
 // Reads one line of facts as MLSD sends it ("type=file;size=40530;modify=20261215080000;

@@ -105,6 +105,11 @@ private:
     int m_fd;
 };
 
+// Whether a listing's line names no entry: empty, "total <n>", or the folder itself or
+// its parent (FtpListLine.cpp). Any other line a listing's readers cannot read may hold
+// any name, so a listing with one never says a name is absent.
+bool IsListingFrameLine(std::string_view line);
+
 // The SHA-256 of a local file's bytes, read from its start; nothing when it cannot be read.
 std::optional<std::string> LocalDigest(int fd);
 
@@ -160,9 +165,12 @@ public:
     // The final reply line to the latest command sent as `command` ("RETR /a/b") in
     // the last call; empty when it was not sent.
     virtual std::string ReplyTo(const std::string& command) const = 0;
+    // The last reply line of the last call (after a transfer: the server's word on it).
+    virtual std::string LastReply() const = 0;
 
     enum class Presence { Absent, Present, Unknown };
-    // Whether anything holds the name, asked of the server now.
+    // Whether anything holds the name, asked of the server now: Absent only on the
+    // server's word that nothing does; Unknown (said in lastError) when it did not tell.
     virtual Presence Lookup(const Segments& file) = 0;
     // The size SIZE reports.
     virtual std::optional<std::int64_t> RemoteSize(const Segments& file) = 0;
@@ -177,8 +185,8 @@ public:
     virtual std::optional<std::string> ReadSmallFile(const Segments& file) = 0;
     virtual bool WriteSmallFile(const Segments& file, const std::string& bytes) = 0;
     // The entries of a folder as a listing names them, the store's own too; nothing
-    // when no listing completed.
-    virtual std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder) = 0;
+    // when no listing completed. `unread`: how many of its lines could not be read.
+    virtual std::optional<std::vector<FtpEntry>> ListEntries(const Segments& folder, std::size_t* unread = nullptr) = 0;
     // Removes a folder with everything in it (links removed, not followed).
     virtual bool RemoveTree(const Segments& folder) = 0;
     // Sends `size` bytes from the local file's current place under `target` (STOR);
@@ -188,6 +196,23 @@ public:
 
 protected:
     bool m_connected = false;
+};
+
+// The caller's cancel check set aside while a stopped step clears away what it left
+// (its part file, its lock), and put back after.
+class CancelPaused {
+public:
+    explicit CancelPaused(FtpCommands& client) : m_client(client), m_check(std::move(client.cancelCheck))
+    {
+        m_client.cancelCheck = nullptr;
+    }
+    ~CancelPaused() { m_client.cancelCheck = std::move(m_check); }
+    CancelPaused(const CancelPaused&) = delete;
+    CancelPaused& operator=(const CancelPaused&) = delete;
+
+private:
+    FtpCommands& m_client;
+    std::function<bool()> m_check;
 };
 
 }  // namespace kits::ftpdetail

@@ -1,4 +1,4 @@
-// Reading the lines of folder listings: the Unix form of LIST, and MLSD's facts.
+// Reading the lines of folder listings: the Unix and the DOS form of LIST, and MLSD's facts.
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kits/ftpclient/FtpClient.h"
+#include "kits/ftpclient/FtpCommands.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
@@ -45,6 +46,16 @@ bool ParseNumber(std::string_view text, std::int64_t& value)
             return false;
         value = value * 10 + (c - '0');
     }
+    return true;
+}
+
+bool SameWord(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i])
+            return false;
     return true;
 }
 
@@ -119,12 +130,70 @@ bool ParseDate(std::string_view mon, std::string_view dayText, std::string_view 
     return true;
 }
 
+// A listed name is used as one path component (deleting a tree sends it back): no
+// separator of either kind, no "." or "..", no control character.
+bool TakeName(std::string_view name, FtpEntry& entry)
+{
+    std::wstring wideName = platform::FromUtf8(name);
+    if (!platform::IsSafeName(wideName))
+        return false;
+    entry.name = std::move(wideName);
+    return true;
+}
+
+// The DOS form that Windows servers send by default: "12-18-26  04:54AM  4000 old.bin",
+// "12-18-2026  04:54PM       <DIR>          folder"; a two-digit year lies in 1970 to
+// 2069. The time is read as UTC, as the Unix form's is.
+bool ParseDosLine(std::string_view line, FtpEntry& entry)
+{
+    const std::vector<Token> tokens = Tokens(line, 3);
+    if (tokens.size() < 3)
+        return false;
+    const std::string_view date = tokens[0].text, time = tokens[1].text, sizeOrDir = tokens[2].text;
+    std::int64_t month = 0, day = 0, year = 0, hour = 0, minute = 0;
+    if (date.size() < 8 || date[2] != '-' || date[5] != '-' || !ParseNumber(date.substr(0, 2), month) ||
+        !ParseNumber(date.substr(3, 2), day) || !ParseNumber(date.substr(6), year) ||
+        (date.size() != 8 && date.size() != 10))
+        return false;
+    if (date.size() == 8)
+        year += year < 70 ? 2000 : 1900;
+    if (time.size() != 7 || time[2] != ':' || !ParseNumber(time.substr(0, 2), hour) ||
+        !ParseNumber(time.substr(3, 2), minute) || hour < 1 || hour > 12 || minute > 59)
+        return false;
+    const bool pm = SameWord(time.substr(5), "pm");
+    if (!pm && !SameWord(time.substr(5), "am"))
+        return false;
+    hour = hour % 12 + (pm ? 12 : 0);
+    const std::optional<std::int64_t> modified = SecondsOf(static_cast<int>(year), static_cast<int>(month),
+                                                           static_cast<int>(day), static_cast<int>(hour),
+                                                           static_cast<int>(minute));
+    std::int64_t size = 0;
+    const bool folder = sizeOrDir == "<DIR>";
+    if (!modified || (!folder && !ParseNumber(sizeOrDir, size)))
+        return false;
+    // The name follows one space after a size (sizes are right-aligned), and a column of
+    // ten spaces after "<DIR>", so that a name that starts with a blank keeps it; a line
+    // laid out otherwise is not read.
+    const std::size_t gap = folder ? 10 : 1;
+    const std::size_t nameStart = tokens[2].end + gap;
+    if (nameStart >= line.size() || line.substr(tokens[2].end, gap).find_first_not_of(' ') != std::string_view::npos ||
+        !TakeName(line.substr(nameStart), entry))
+        return false;
+    entry.attributes.clear();
+    entry.isFolder = folder;
+    entry.size = folder ? 0 : size;
+    entry.modified = *modified;
+    return true;
+}
+
 }  // namespace
 
 bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry)
 {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.remove_suffix(1);
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.front())))
+        return ParseDosLine(line, entry);
     // mode, links, owner, [group], size, month, day, time or year; the name follows.
     const std::vector<Token> tokens = Tokens(line, 9);
     if (tokens.size() < 8 || !LooksLikeMode(tokens[0].text))
@@ -143,12 +212,8 @@ bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry)
             if (const std::size_t arrow = name.find(" -> "); arrow != std::string_view::npos)
                 name = name.substr(0, arrow);
         }
-        // A listed name is used as one path component (deleting a tree sends it
-        // back): no separator of either kind, no "." or "..", no control character.
-        std::wstring wideName = platform::FromUtf8(name);
-        if (!platform::IsSafeName(wideName))
+        if (!TakeName(name, entry))
             return false;
-        entry.name = std::move(wideName);
         entry.attributes = platform::FromUtf8(tokens[0].text);
         entry.isFolder = kind == 'd';
         entry.size = size;
@@ -159,16 +224,6 @@ bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry)
 }
 
 namespace {
-
-bool SameWord(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i])
-            return false;
-    return true;
-}
 
 // "YYYYMMDDHHMMSS" with optional fractions, read as UTC.
 bool ParseFactTime(std::string_view text, std::int64_t& seconds)
@@ -246,5 +301,36 @@ bool ParseFtpFactsLine(std::string_view line, FtpEntry& entry)
     entry.modified = modified;
     return true;
 }
+
+namespace ftpdetail {
+
+bool IsListingFrameLine(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.remove_suffix(1);
+    if (line.empty())
+        return true;
+    const std::vector<Token> tokens = Tokens(line, 3);
+    std::int64_t count = 0;
+    if (tokens.size() == 2 && SameWord(tokens[0].text, "total") && ParseNumber(tokens[1].text, count))
+        return true;
+    // The folder itself and its parent, in the Unix form or as facts.
+    if (LooksLikeMode(tokens[0].text) && (line.ends_with(" .") || line.ends_with(" ..")))
+        return true;
+    const std::size_t space = line.find(' ');
+    if (space != std::string_view::npos && space > 0 && line[space - 1] == ';') {
+        std::string_view facts = line.substr(0, space);
+        while (!facts.empty()) {
+            const std::size_t semicolon = facts.find(';');
+            const std::string_view fact = facts.substr(0, semicolon);
+            facts.remove_prefix(semicolon == std::string_view::npos ? facts.size() : semicolon + 1);
+            if (fact.size() > 5 && SameWord(fact.substr(0, 5), "type="))
+                return SameWord(fact.substr(5), "cdir") || SameWord(fact.substr(5), "pdir");
+        }
+    }
+    return false;
+}
+
+}  // namespace ftpdetail
 
 }  // namespace kits

@@ -1,55 +1,19 @@
-// What a store (PutFile, ReplaceFile, RenameRemoteFile) sends, the right each command
-// needs (pyftpdlib's letters), and what the store does when the server refuses it for
-// the account (550, 553 in words of rights) or does not offer it (500, 502, 504). Each
-// row is a case of FtpStoreTest.EachRefusedCommandOrMissingRightEndsAsItsRowSays.
-// SetAside and RemoveAside take the name's lock and look the name up as a rename does;
-// RemoveAside then lists the name and what is aside (CWD, LIST) to see that both hold
-// files of the caller's form, and removes (DELE, RMD) what is aside; it fails when the
-// server refuses any of that.
-//
-//   command  what for                          right  refused (550 or 502)
-//   SIZE     look the name up; confirm sizes;  l      the name is looked up by MDTM and a
-//            find a lock's holder file                 listing; sizes come from the listing
-//   MDTM     look the name up; a stamp's time  l      looked up by the listing; no time
-//   LIST     look the name up; listed sizes    l      MLSD instead
-//   MLSD     as LIST                           l      LIST alone; all four refused (no `l`,
-//                                                      or `w` alone): whether the name is
-//                                                      free cannot be told, so the store
-//                                                      and the rename fail, said, sending
-//                                                      nothing
-//   STOR     the part file; the lock's mark    w      the store fails and says so; no part
-//            and its holder's file                     file was made, and none is spoken of
-//   MKD      take the name's lock              m      stored without the lock, noted
-//   CWD      look into a lock held by another; e      a held lock is not told from no lock:
-//            tell a folder that SIZE and MDTM          the store fails, said (free names store)
-//            answer 550 for
-//   RETR     read a lock's mark; read the      r      the lock is told this holder's by the
-//            stored file back                          file in it whose name carries its
-//                                                      token; the file by its size; both noted
-//   DELE     remove the mark, the part file    d      stored without the lock (its mark
-//            (asked first of a name not there)         could not be removed), noted; a part
-//                                                      that cannot go stays, noted
-//   RMD      remove the lock (asked first)     d      stored without the lock, noted
-//   RNFR     give the part file its name       f      stored under the name directly, noted
-//   RNTO     as RNFR                           f      as RNFR
+// How a file takes its name on the server: the names of the store's own entries, and
+// the steps of a store, a rename and a swap's set-aside. The table of the commands they
+// send, the right each needs and what a refusal does is in FtpStoreRights.h; the name's
+// lock is FtpNameLock.cpp, the records of what a cut store left FtpStoreRecords.cpp.
 #include "kits/ftpclient/FtpStore.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <random>
-#include <thread>
 
-#include "platform/FileLockWait.h"
-#include "platform/FileOps.h"
+#include "kits/ftpclient/FtpNameLock.h"
+#include "kits/ftpclient/FtpStoreRecords.h"
+#include "kits/ftpclient/FtpStoreRights.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
@@ -67,11 +31,6 @@ constexpr std::string_view kPartPrefix = ".~part-";
 constexpr std::string_view kLockPrefix = ".~lock-";
 constexpr std::size_t kEntryBodyDigits = 24;
 constexpr std::size_t kEntryCheckDigits = 8;
-constexpr std::string_view kLockMark = "mark";  // the file inside a lock that says whose it is
-// How often a store waiting for a lock looks at it, and how long a lock whose mark
-// cannot be read (its holder broke off right after it made the folder) stays its own.
-constexpr std::chrono::milliseconds kLockLookInterval{200};
-constexpr std::chrono::milliseconds kUnmarkedLockBound{120000};
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL)
 {
@@ -109,6 +68,8 @@ bool IsEntryOf(std::string_view prefix, const Text& name)
 
 bool IsStoreEntry(std::wstring_view name) { return IsEntryOf(kPartPrefix, name) || IsEntryOf(kLockPrefix, name); }
 
+}  // namespace
+
 std::string TemporaryName()
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -121,554 +82,9 @@ std::string LockName(std::string_view name)
     return EntryName(kLockPrefix, Hex(Fnv1a(name), 16) + Hex(Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
 }
 
-// Whether the server will not do a command for this account at all: a refusal of its
-// rights, or a command it does not offer (500, 502, 504).
-bool Refusal(const std::string& reply)
-{
-    return PermissionRefusal(reply) || reply.rfind("500", 0) == 0 || reply.rfind("502", 0) == 0 ||
-           reply.rfind("504", 0) == 0;
-}
+bool IsPartName(std::string_view name) { return IsEntryOf(kPartPrefix, name); }
 
-// The mark inside a lock: "<token> <bound ms> <count>".
-std::string MarkText(const std::string& token, std::chrono::milliseconds bound, std::uint64_t count)
-{
-    return token + " " + std::to_string(bound.count()) + " " + std::to_string(count) + "\n";
-}
-
-// Beside the mark, a file whose name carries the holder's token, written right after
-// the lock folder is made and before the mark: an account that may not read files back
-// tells its own lock by this name, which no other holder's lock has, and a program
-// killed before its mark was written still finds its lock its own.
-constexpr std::string_view kHolderPrefix = "holder-";
-
-Segments HolderOf(const Segments& lock, const std::string& token)
-{
-    Segments holder = lock;
-    holder.push_back(std::string(kHolderPrefix) + token);
-    return holder;
-}
-
-// The token a mark's text opens with; empty when it opens with none.
-std::string TokenOfMark(const std::optional<std::string>& mark)
-{
-    if (!mark || mark->size() < 17 || (*mark)[16] != ' ' ||
-        mark->substr(0, 16).find_first_not_of("0123456789abcdef") != std::string::npos)
-        return {};
-    return mark->substr(0, 16);
-}
-
-// A lock's mark as an account sees it (see FtpStoreProtocol::NameLock::ViewMark).
-struct MarkView {
-    enum class Kind { Text, SizeOnly, Absent, Unknown } kind = Kind::Unknown;
-    std::string text;           // Text
-    std::int64_t size = -1;     // SizeOnly
-    std::int64_t modified = 0;  // SizeOnly: the time the server names, 0 when none
-    std::string refusal;        // SizeOnly: how the server refused to send it
-    // What a waiter compares between two looks: a renewal changes the text, or the
-    // size or time; nothing when there is no mark to see.
-    std::optional<std::string> Seen() const
-    {
-        if (kind == Kind::Text)
-            return text;
-        if (kind == Kind::SizeOnly)
-            return "size " + std::to_string(size) + " time " + std::to_string(modified);
-        return std::nullopt;
-    }
-};
-
-// How long a record waits for a sweep that holds its lock (a sweep holds it for moments).
-constexpr std::chrono::milliseconds kRecordLockBound{10000};
-
-// Part files on record. Before a store sends its first byte it writes a record of its
-// part file into the caller's folder on this computer ("<random>.part-record": the
-// server, the account and the part's path) and holds flock on it while it runs; the
-// record goes once the part file has its name or is known gone. A record whose lock
-// can be taken is of a store that ended without that (a killed program, a lost
-// connection): its part file is certainly abandoned. Nothing else ever names a part
-// file as abandoned: another client's may be on its way at this moment.
-constexpr char kRecordSuffix[] = ".part-record";
-constexpr char kRecordHead[] = "part record 1";
-
-// Locks on record: each lock a store takes is recorded the same way before its MKD
-// ("<random>.lock-record": the server, the account, the token its mark carries and
-// the name it locks) and the record goes once the lock is removed or known to be
-// another's. A record whose lock can be taken is of a holder that certainly ended (a
-// killed program): its token is an ended token from then on, and its lock is taken
-// back at once by the next sweep or store, not after its bound.
-constexpr char kLockRecordSuffix[] = ".lock-record";
-constexpr char kLockRecordHead[] = "lock record 1";
-
-// Ends a store's record: removed when its part file is gone, otherwise left (unlocked)
-// for the next sweep.
-void EndRecord(int fd, const std::string& path, bool partGone)
-{
-    if (fd < 0)
-        return;
-    if (partGone && ::unlink(path.c_str()) != 0 && errno != ENOENT)
-        platform::LogWriteln(TRUE, L"file server store: cannot remove %hs: %hs", path.c_str(),
-                             ErrnoText(errno).c_str());
-    ::close(fd);
-}
-
-// A record whose store ended (its lock taken here, -1 otherwise) and its text; an
-// empty record (a store killed before it wrote a word, which sent nothing) is removed.
-int OpenEndedRecord(const std::string& path, std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
-                                 ErrnoText(errno).c_str());
-        return -1;
-    }
-    // A lock that cannot be taken is a store that still runs.
-    struct stat held{}, named{};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
-        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-        ::close(fd);
-        return -1;
-    }
-    if (held.st_size == 0) {
-        ::unlink(path.c_str());
-        ::close(fd);
-        return -1;
-    }
-    text.assign(static_cast<std::size_t>(std::min<off_t>(held.st_size, 8192)), '\0');
-    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
-    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return fd;
-}
-
-// The part file a record names; nothing when the record is not one a store writes
-// whole, or names anything but a file of the part form.
-std::optional<Segments> RecordedPart(const std::string& text)
-{
-    const std::string marker = "\npart /";
-    const auto at = text.find(marker);
-    if (text.rfind(std::string(kRecordHead) + "\n", 0) != 0 || at == std::string::npos || text.back() != '\n')
-        return std::nullopt;
-    const std::string path = text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
-    Segments part;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        part.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    for (const std::string& segment : part)
-        if (segment.empty() || segment == "." || segment == ".." || HasControlCharacter(segment))
-            return std::nullopt;
-    if (!IsEntryOf(kPartPrefix, part.back()))
-        return std::nullopt;
-    return part;
-}
-
-}  // namespace
-
-// Every store and rename that gives a file its name holds the name's lock while it
-// looks the name up and renames: a folder beside it that MKD makes for one client
-// only. Inside it a mark says whose the lock is and how long its holder may go
-// without renewing it ("<token> <bound ms> <count>"); the holder writes the mark
-// anew at least once a reply time-out while it holds the lock. A lock counts as left
-// behind, and is taken over, only when its mark stayed as it was for longer than
-// that bound, seen on the waiter's own clock: a holder that is slow or held up
-// keeps its lock. The holder reads its mark right before it renames, so that one
-// whose lock was taken over stores nothing under the name. Beside the mark, a file
-// whose name carries the holder's token (kHolderPrefix) lets a holder that may not
-// read files back tell its own lock from any other, never by chance.
-class FtpStoreProtocol::NameLock final : public HeldLock {
-public:
-    explicit NameLock(FtpStoreProtocol& store) : m_store(store), m_client(store.m_client) {}
-    ~NameLock()
-    {
-        Release();
-        // The record stays (for the next sweep) only while this holder's lock may
-        // still be on the server.
-        EndRecord(m_record, m_recordPath, !m_mayStay);
-    }
-    NameLock(const NameLock&) = delete;
-    NameLock& operator=(const NameLock&) = delete;
-
-    bool Take(const Segments& file)
-    {
-        m_name = AbsolutePath(file);
-        m_path.assign(file.begin(), file.end() - 1);
-        m_path.push_back(LockName(file.back()));
-        m_mark = m_path;
-        m_mark.push_back(std::string(kLockMark));
-        m_token = m_store.lockToken.empty() ? Hex(Random(), 16) : m_store.lockToken;
-        // On record before the lock is made, so that a kill at any step after leaves
-        // a record that names the lock as this holder's.
-        if (!m_store.partRecords.empty()) {
-            m_record = m_store.WriteRecord(m_store.LockRecordText(file, m_token), kLockRecordSuffix, "the lock",
-                                           m_recordPath);
-            if (m_record < 0)
-                return false;
-        }
-        // A holder may let go between the refused MKD and the CWD that looks for its
-        // lock: only a refusal with no lock folder twice in a row means the folder
-        // takes no lock.
-        bool refusedWithoutLock = false;
-        std::optional<std::string> seen;
-        auto seenSince = std::chrono::steady_clock::now();
-        bool looked = false;
-        for (;;) {
-            const std::optional<int> made = m_client.Ask("MKD", m_path);
-            if (!made)
-                return false;
-            if (*made / 100 == 2) {
-                m_held = true;
-                // The record says the lock was made, so that a kill before its mark is
-                // written still leaves it this program's to take back at its next start.
-                if (m_record >= 0 && !platform::WriteAll(m_record, "held\n", 5, nullptr))
-                    platform::LogWriteln(TRUE, L"file server store: cannot record the lock of %hs as made: %hs",
-                                         m_name.c_str(), ErrnoText(errno).c_str());
-                const std::wstring error = m_client.lastError;
-                m_client.WriteSmallFile(HolderOf(m_path, m_token), m_token + "\n");
-                m_client.lastError = error;
-                Renew();
-                m_client.heldLock = this;
-                return true;
-            }
-            if (const std::string reply = m_client.ReplyTo("MKD " + AbsolutePath(m_path)); Refusal(reply)) {
-                m_refusedByPermission = true;
-                return m_client.Fail("the account may not make the lock folder: MKD answered " + reply);
-            }
-            // MKD refused: either another store holds the lock, or the folder takes no lock at all.
-            const std::optional<int> held = m_client.Ask("CWD", m_path);
-            if (!held)
-                return false;
-            if (*held / 100 != 2) {
-                const std::string entered = m_client.ReplyTo("CWD " + AbsolutePath(m_path));
-                if (refusedWithoutLock && Refusal(entered))
-                    return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " + std::to_string(*made) +
-                                         " and this account may not look into the lock folder (CWD answered " +
-                                         entered + "), so a lock another store holds cannot be told from none");
-                if (refusedWithoutLock)
-                    return m_client.Fail("cannot lock the name " + m_name + ": MKD answered " +
-                                         std::to_string(*made));
-                refusedWithoutLock = true;
-                continue;
-            }
-            refusedWithoutLock = false;
-            if (m_client.cancelCheck && m_client.cancelCheck())
-                return m_client.Fail("cancelled");
-            // The mark as this account can see it now; nothing when there is none or
-            // the server tells nothing of it.
-            const MarkView view = ViewMark(m_mark);
-            if (!m_client.Connected())
-                return false;
-            const std::optional<std::string> mark = view.Seen();
-            const auto now = std::chrono::steady_clock::now();
-            if (view.kind == MarkView::Kind::Text && m_store.MarkOfEnded(mark)) {
-                // Its holder certainly ended: the lock is taken back at once.
-                if (!m_store.RemoveLock(m_path, m_name, TokenOfMark(mark)))
-                    return false;
-                looked = false;
-                continue;
-            }
-            if (view.kind != MarkView::Kind::Text) {
-                // A mark this account cannot read, or none yet: the holder's file tells
-                // a holder that certainly ended.
-                if (const std::string ended = m_store.EndedHolderIn(m_path); !ended.empty()) {
-                    if (!m_store.RemoveLock(m_path, m_name, ended))
-                        return false;
-                    looked = false;
-                    continue;
-                }
-                if (!m_client.Connected())
-                    return false;
-            }
-            if (!looked || mark != seen) {
-                looked = true;
-                seen = mark;
-                seenSince = now;
-            } else if (now - seenSince > BoundOf(mark)) {
-                // Nobody renewed it for longer than its holder may take for a step.
-                if (!m_store.RemoveLock(m_path, m_name, TokenOfMark(mark)))
-                    return false;
-                looked = false;
-                continue;
-            }
-            std::this_thread::sleep_for(kLockLookInterval);
-        }
-    }
-
-    // Writes the mark anew when a reply time-out has gone by since it was last
-    // written, once it is seen as still this holder's: a holder held up past its
-    // bound whose lock was taken over (or removed) meanwhile finds another's mark, or
-    // none, and lets go. A mark the server tells nothing of is not written over: it
-    // may be another's.
-    void RenewIfDue() override
-    {
-        if (!m_held || std::chrono::steady_clock::now() - m_renewed < m_client.replyTimeout)
-            return;
-        m_client.heldLock = nullptr;  // the look and the write renew nothing themselves
-        const std::wstring error = m_client.lastError;
-        const std::optional<bool> mine = Mine(ViewMark(m_mark));
-        m_client.lastError = error;
-        if (mine == false)
-            Lose();
-        else if (mine == true)
-            Renew();
-        else if (m_held)
-            m_client.heldLock = this;
-    }
-
-    // True while the mark is still this holder's; otherwise the lock is another's
-    // now (or gone), and this holder no longer touches it.
-    bool StillHeld()
-    {
-        if (m_held) {
-            if (Mine(ViewMark(m_mark)) == true)
-                return true;
-            if (!m_client.Connected())
-                return false;
-            Lose();
-        }
-        if (!m_lost)
-            return false;
-        return m_client.Fail("the lock of " + m_name +
-                             " was taken over by another store while this one was held up; nothing was stored under "
-                             "the name");
-    }
-
-    // Removes the lock only while its mark is still this holder's: a holder whose
-    // lock was taken over during its last request (held up past its bound) leaves
-    // the taker's lock as it is.
-    void Release()
-    {
-        if (!m_held)
-            return;
-        const std::wstring error = m_client.lastError;  // the outcome's reason stays
-        Drop();
-        const MarkView view = ViewMark(m_mark);
-        const std::optional<bool> mine = Mine(view);
-        if (mine == true) {
-            m_client.Ask("DELE", m_mark);
-            m_client.Ask("DELE", HolderOf(m_path, m_token));
-            const std::optional<int> removed = m_client.Ask("RMD", m_path);
-            m_mayStay = !removed || *removed / 100 != 2;
-            if (removed && *removed / 100 != 2)
-                m_store.Note("the lock of " + m_name + " stays on the server: RMD " + AbsolutePath(m_path) +
-                             " answered " + std::to_string(*removed));
-        } else if (mine == false && view.kind != MarkView::Kind::Absent) {
-            m_store.Note("the lock of " + m_name + " was taken over by another store while this one was held "
-                         "up; it is that store's now and stays");
-        } else if (mine != false) {
-            m_mayStay = true;
-            m_store.Note("the lock of " + m_name + " stays on the server: the server did not say whether it "
-                         "is still this store's (" + ToUtf8(m_client.lastError) + ")");
-        }
-        m_client.lastError = error;
-    }
-
-    bool Held() const { return m_held; }
-    // The lock could not be taken because the account may not make folders.
-    bool RefusedByPermission() const { return m_refusedByPermission; }
-
-private:
-    // A lock's mark as this account can see it: its text when it may read it; its size
-    // (and time) when the server refuses to send it but names its size; that it is
-    // not there; or nothing, when the server tells neither.
-    MarkView ViewMark(const Segments& mark)
-    {
-        MarkView view;
-        if (std::optional<std::string> text = m_client.ReadSmallFile(mark)) {
-            view.kind = MarkView::Kind::Text;
-            view.text = std::move(*text);
-            return view;
-        }
-        if (!m_client.Connected())
-            return view;
-        // Taken now: the requests below are calls of their own, with replies of their own.
-        const std::string retr = m_client.ReplyTo("RETR " + AbsolutePath(mark));
-        const std::wstring error = m_client.lastError;
-        if (const std::optional<std::int64_t> size = m_client.StoredSize(mark)) {
-            view.kind = MarkView::Kind::SizeOnly;
-            view.size = *size;
-            view.refusal = retr.empty() ? "RETR did not answer" : "RETR answered " + retr;
-            if (m_client.Ask("MDTM", mark) == 213)
-                view.modified = ReadMdtm(m_client.ReplyTo("MDTM " + AbsolutePath(mark)));
-        } else if (m_client.Connected() && m_client.Lookup(mark) == Presence::Absent) {
-            view.kind = MarkView::Kind::Absent;
-        }
-        m_client.lastError = error;
-        return view;
-    }
-
-    // Whether the mark seen is this holder's: by its text, or where the account may
-    // not read it, by the holder's file, whose name carries the token (see
-    // kHolderPrefix); nothing when the server did not tell. Never by anything that
-    // another holder's lock may share by chance.
-    std::optional<bool> Mine(const MarkView& view)
-    {
-        switch (view.kind) {
-        case MarkView::Kind::Text: return view.text.rfind(m_token + " ", 0) == 0;
-        case MarkView::Kind::Absent: return false;
-        case MarkView::Kind::Unknown: return std::nullopt;
-        case MarkView::Kind::SizeOnly: break;
-        }
-        const std::wstring error = m_client.lastError;
-        const Segments holder = HolderOf(m_path, m_token);
-        const std::optional<int> size = m_client.Ask("SIZE", holder);
-        const std::string reply = m_client.ReplyTo("SIZE " + AbsolutePath(holder));
-        m_client.lastError = error;
-        if (size == 213) {
-            if (!m_toldBySize) {
-                m_toldBySize = true;
-                m_store.Note("the lock of " + m_name + " was told to be this store's by the file that carries its "
-                             "token: this account may not read files back (" + view.refusal + ")");
-            }
-            return true;
-        }
-        if (size == 550 && !PermissionRefusal(reply))
-            return false;
-        return std::nullopt;
-    }
-
-    void Lose()
-    {
-        m_lost = true;
-        Drop();
-    }
-
-    void Drop()
-    {
-        m_held = false;
-        if (m_client.heldLock == this)
-            m_client.heldLock = nullptr;
-    }
-
-    // How long the holder of a lock may go without renewing it: a step of up to
-    // eight replies, each within its reply time-out, as the holder declares it in its
-    // mark. A lock without a mark that reads is given the longest of the bounds.
-    std::chrono::milliseconds Bound() const { return 8 * m_client.replyTimeout + std::chrono::seconds(2); }
-    static std::chrono::milliseconds BoundOf(const std::optional<std::string>& mark)
-    {
-        unsigned long long token = 0, bound = 0, count = 0;
-        if (mark && std::sscanf(mark->c_str(), "%16llx %llu %llu", &token, &bound, &count) == 3 && bound > 0)
-            return std::chrono::milliseconds(static_cast<std::int64_t>(bound));
-        return kUnmarkedLockBound;
-    }
-
-    void Renew()
-    {
-        m_client.heldLock = nullptr;  // the write itself renews nothing
-        const std::wstring error = m_client.lastError;
-        m_client.WriteSmallFile(m_mark, MarkText(m_token, Bound(), ++m_count));
-        m_client.lastError = error;
-        m_renewed = std::chrono::steady_clock::now();
-        if (m_held)
-            m_client.heldLock = this;
-    }
-
-    static std::uint64_t Random()
-    {
-        static thread_local std::mt19937_64 random{std::random_device{}()};
-        return random();
-    }
-
-    FtpStoreProtocol& m_store;
-    FtpCommands& m_client;
-    std::string m_name;
-    Segments m_path;
-    Segments m_mark;
-    std::string m_token;
-    std::uint64_t m_count = 0;
-    std::chrono::steady_clock::time_point m_renewed;
-    bool m_held = false;
-    bool m_refusedByPermission = false;
-    bool m_lost = false;
-    bool m_toldBySize = false;
-    bool m_mayStay = false;  // this holder's lock may be on the server still
-    int m_record = -1;       // the lock's record on this computer, held while it runs
-    std::string m_recordPath;
-};
-
-// Whether a lock's mark carries the token of a holder that certainly ended.
-bool FtpStoreProtocol::MarkOfEnded(const std::optional<std::string>& mark) const
-{
-    const auto ended = [&](const std::string& token) { return !token.empty() && mark->rfind(token + " ", 0) == 0; };
-    return mark && (std::any_of(endedTokens.begin(), endedTokens.end(), ended) ||
-                    std::any_of(m_sweptTokens.begin(), m_sweptTokens.end(), ended));
-}
-
-// The ended token whose holder's file is in the lock folder `lock`; empty when none is.
-std::string FtpStoreProtocol::EndedHolderIn(const Segments& lock)
-{
-    const std::wstring error = m_client.lastError;
-    std::string found;
-    for (const std::vector<std::string>* tokens : {&endedTokens, &m_sweptTokens}) {
-        for (const std::string& token : *tokens)
-            if (!token.empty() && found.empty() && m_client.Ask("SIZE", HolderOf(lock, token)) == 213)
-                found = token;
-    }
-    m_client.lastError = error;
-    return found;
-}
-
-// Removes a lock folder whose holder is gone (`name`: what it locks, for the text;
-// `token`: its holder's, when known).
-bool FtpStoreProtocol::RemoveLock(const Segments& lock, const std::string& name, const std::string& token)
-{
-    Segments mark = lock;
-    mark.push_back(std::string(kLockMark));
-    const std::wstring error = m_client.lastError;
-    m_client.Ask("DELE", mark);
-    if (!token.empty())
-        m_client.Ask("DELE", HolderOf(lock, token));
-    m_client.lastError = error;
-    std::optional<int> removed = m_client.Ask("RMD", lock);
-    if (!removed)
-        return false;
-    // A holder's file of a token not known here: what is in the folder goes with it.
-    if (*removed / 100 != 2 && m_client.RemoveTree(lock))
-        removed = 250;
-    m_client.lastError = error;
-    if (*removed / 100 != 2 && m_client.Ask("CWD", lock) == 250)
-        return m_client.Fail("the name " + name + " stays locked by a store that broke off, and this account may not "
-                             "remove its lock (RMD answered " + std::to_string(*removed) + ")");
-    return true;
-}
-
-// Removes the lock of `file` when a holder that certainly ended left it: its mark or
-// its holder's file carries an ended token, or with `madeHere`, this program's record
-// says it made the lock and no mark is in it (a kill before the mark was written).
-FtpStore FtpStoreProtocol::ClearEndedLock(const Segments& file, bool madeHere)
-{
-    if (!m_client.RequireConnection())
-        return FtpStore::Failed;
-    Segments lock(file.begin(), file.end() - 1);
-    lock.push_back(LockName(file.back()));
-    const std::optional<int> entered = m_client.Ask("CWD", lock);
-    if (!entered)
-        return FtpStore::Failed;
-    if (*entered / 100 != 2) {
-        // No lock to look into: "not there" only when its folder lists none.
-        switch (m_client.Lookup(lock)) {
-        case Presence::Absent: return FtpStore::Stored;
-        case Presence::Present: return m_client.Failed("the lock of " + AbsolutePath(file) + " cannot be looked into");
-        case Presence::Unknown: return FtpStore::Failed;
-        }
-    }
-    Segments mark = lock;
-    mark.push_back(std::string(kLockMark));
-    const std::optional<std::string> text = m_client.ReadSmallFile(mark);
-    if (!m_client.Connected())
-        return FtpStore::Failed;
-    if (text && MarkOfEnded(text))
-        return RemoveLock(lock, AbsolutePath(file), TokenOfMark(text)) ? FtpStore::Stored : FtpStore::Failed;
-    if (!text) {
-        if (const std::string ended = EndedHolderIn(lock); !ended.empty())
-            return RemoveLock(lock, AbsolutePath(file), ended) ? FtpStore::Stored : FtpStore::Failed;
-        if (!m_client.Connected())
-            return FtpStore::Failed;
-        if (madeHere && m_client.Lookup(mark) == Presence::Absent)
-            return RemoveLock(lock, AbsolutePath(file), {}) ? FtpStore::Stored : FtpStore::Failed;
-    }
-    return m_client.Failed("the lock of " + AbsolutePath(file) + " is another's", FtpStore::NameTaken);
-}
+std::string FtpStoreProtocol::AccountKey() const { return m_client.ServerUrl() + "\n" + m_client.Account(); }
 
 void FtpStoreProtocol::Note(const std::string& text)
 {
@@ -676,172 +92,6 @@ void FtpStoreProtocol::Note(const std::string& text)
     platform::LogWriteln(TRUE, L"file server store: %ls", notes.back().c_str());
 }
 
-std::string FtpStoreProtocol::RecordText(const Segments& part) const
-{
-    return std::string(kRecordHead) + "\nserver " + m_client.ServerUrl() + "\nuser " + m_client.Account() + "\npart " +
-           AbsolutePath(part) + "\n";
-}
-
-// The record of a part file, locked; -1 with the failure said when it cannot be made.
-int FtpStoreProtocol::RecordPart(const Segments& part, std::string& path)
-{
-    return WriteRecord(RecordText(part), kRecordSuffix, "the part file", path);
-}
-
-std::string FtpStoreProtocol::LockRecordText(const Segments& name, const std::string& token) const
-{
-    return std::string(kLockRecordHead) + "\nserver " + m_client.ServerUrl() + "\nuser " + m_client.Account() +
-           "\ntoken " + token + "\nname " + AbsolutePath(name) + "\n";
-}
-
-// A record of `text` in the records folder, locked; -1 with the failure said.
-int FtpStoreProtocol::WriteRecord(const std::string& text, const char* suffix, const char* what, std::string& path)
-{
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    int fd = -1;
-    // A name drawn again (a forked process draws what its parent would) is drawn anew.
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + suffix;
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " + ErrnoText(errno));
-        return -1;
-    }
-    // A sweep may hold the lock for a moment while it finds the record empty (it
-    // then removes it): the store waits for it, up to a bound (a sweep that keeps it
-    // longer stopped while it held it, and is named), and finds out below.
-    int error = 0;
-    struct stat st{};
-    std::wstring holders;
-    if (!platform::FlockWithin(fd, LOCK_EX, kRecordLockBound, &holders)) {
-        const int why = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
-                      (why == EWOULDBLOCK ? "its lock is held by " + platform::ToUtf8(holders) : ErrnoText(why)));
-        return -1;
-    }
-    if (!platform::WriteAll(fd, text.data(), text.size(), &error) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-        const int why = error != 0 ? error : errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
-                      (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
-        return -1;
-    }
-    // Written through the page cache, which a killed program does not lose; a record
-    // lost to a power cut leaves a part file unswept, never a wrong one swept.
-    return fd;
-}
-
-// Removes a part file of the store's own: true once it is known gone (deleted, or
-// not there); `refused` when the server refused by permission, so that it stays
-// for good.
-bool FtpStoreProtocol::RemovePart(const Segments& part, bool& refused)
-{
-    const std::wstring error = m_client.lastError;
-    bool gone = m_client.Command({{"DELE", AbsolutePath(part)}});
-    refused = !gone && m_client.Connected() && Refusal(m_client.ReplyTo("DELE " + AbsolutePath(part)));
-    // A part file the server refuses to remove stays only when it is there.
-    if (!gone && m_client.Connected())
-        gone = m_client.Lookup(part) == Presence::Absent;
-    refused = refused && !gone;
-    m_client.lastError = error;
-    return gone;
-}
-
-// The part files of records of this server and account whose store ended, removed.
-int FtpStoreProtocol::SweepPartRecords()
-{
-    if (partRecords.empty() || !m_client.RequireConnection())
-        return 0;
-    SweepLockRecords();
-    if (!m_client.Connected())
-        return 0;
-    int removed = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
-        const std::string path = entry.path().string();
-        if (!path.ends_with(kRecordSuffix))
-            continue;
-        std::string text;
-        const int fd = OpenEndedRecord(path, text);
-        if (fd < 0)
-            continue;
-        const std::optional<Segments> part = RecordedPart(text);
-        if (!part) {
-            platform::LogWriteln(TRUE, L"file server store: the record %hs cannot be read; it is left as it is",
-                                 path.c_str());
-            ::close(fd);
-            continue;
-        }
-        if (text != RecordText(*part)) {
-            ::close(fd);  // of another server or account
-            continue;
-        }
-        bool refused = false;
-        if (RemovePart(*part, refused)) {
-            ++removed;
-            EndRecord(fd, path, true);
-        } else if (refused) {
-            platform::LogWriteln(TRUE, L"file server store: the part file %hs stays on the server: this account "
-                                 L"may not remove it", AbsolutePath(*part).c_str());
-            EndRecord(fd, path, true);
-        } else {
-            platform::LogWriteln(TRUE, L"file server store: the part file %hs could not be removed now: %ls",
-                                 AbsolutePath(*part).c_str(), m_client.lastError.c_str());
-            EndRecord(fd, path, false);
-            if (!m_client.Connected())
-                break;
-        }
-    }
-    return removed;
-}
-
-// The locks that holders of this account on this computer left when they ended:
-// their tokens count as ended from now on, and each such lock still marked with its
-// token is removed; a record goes once its lock is gone or another's.
-void FtpStoreProtocol::SweepLockRecords()
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(partRecords, ec)) {
-        const std::string path = entry.path().string();
-        if (!path.ends_with(kLockRecordSuffix))
-            continue;
-        std::string text;
-        const int fd = OpenEndedRecord(path, text);
-        if (fd < 0)
-            continue;
-        const std::size_t tokenAt = text.find("\ntoken ");
-        const std::size_t nameAt = text.find("\nname /");
-        std::optional<Segments> name;
-        std::string token;
-        if (text.rfind(std::string(kLockRecordHead) + "\n", 0) == 0 && tokenAt != std::string::npos &&
-            nameAt != std::string::npos && text.back() == '\n') {
-            token = text.substr(tokenAt + 7, 16);
-            const std::size_t nameEnd = text.find('\n', nameAt + 6);
-            name = m_client.Resolve(platform::FromUtf8(text.substr(nameAt + 6, nameEnd - nameAt - 6)));
-        }
-        // "held" after the text: the lock was made (see NameLock::Take).
-        const bool made = name && text == LockRecordText(*name, token) + "held\n";
-        if (!name || name->empty() || (!made && text != LockRecordText(*name, token))) {
-            ::close(fd);  // of another server or account, or not a record this kit writes
-            continue;
-        }
-        if (std::find(m_sweptTokens.begin(), m_sweptTokens.end(), token) == m_sweptTokens.end())
-            m_sweptTokens.push_back(token);
-        const FtpStore cleared = ClearEndedLock(*name, made);
-        if (cleared == FtpStore::Failed)
-            platform::LogWriteln(TRUE, L"file server store: the lock of %hs left by an ended store could not be "
-                                 L"removed now: %ls", AbsolutePath(*name).c_str(), m_client.lastError.c_str());
-        EndRecord(fd, path, cleared != FtpStore::Failed);
-        if (!m_client.Connected())
-            break;
-    }
-}
 
 // Sends a local file under a temporary name in the target's folder and gives it
 // the target's name once the server holds it whole: when `seen` is null only if
@@ -863,6 +113,19 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
     // Asked first too, so a taken name costs no transfer.
     if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
         return free;
+    if (m_mayNotRename == AccountKey()) {
+        // This account was refused a rename on this server: the file goes under its
+        // name directly, under the name's lock, and no part file is made that the
+        // account may not be able to remove.
+        NameLock lock(*this);
+        if (!TakeOrNote(lock, remote))
+            return FtpStore::Failed;
+        Note("the file was stored under " + AbsolutePath(remote) + " directly: this account may not rename on this "
+             "server (an earlier rename was refused), so a store cut short there leaves a cut file under the name");
+        if (lock.Held() && !lock.StillHeld())
+            return FtpStore::Failed;
+        return StoreDirectly(file.Get(), local, st.st_size, remote, seen, progress);
+    }
     Segments temp(remote.begin(), remote.end() - 1);
     temp.push_back(TemporaryName());
     std::string recordPath;
@@ -884,10 +147,14 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
             result = FtpStore::Failed;
         if (result == FtpStore::Stored) {
             renamed = m_client.Command({{"RNFR", AbsolutePath(temp)}, {"RNTO", AbsolutePath(remote)}});
+            // RNFR refused (5xx, in any words) for the part file this store has just
+            // made, which surely is there: the account may not rename.
             if (!renamed && m_client.Connected() &&
-                (Refusal(m_client.ReplyTo("RNFR " + AbsolutePath(temp))) ||
+                (m_client.ReplyTo("RNFR " + AbsolutePath(temp)).rfind('5', 0) == 0 ||
                  Refusal(m_client.ReplyTo("RNTO " + AbsolutePath(remote))))) {
-                // An account that may not rename stores under the name itself.
+                // An account that may not rename stores under the name itself, from now
+                // on without a part file first (which it may not be able to remove).
+                m_mayNotRename = AccountKey();
                 Note("the file could not be given its name by a rename (" + ToUtf8(m_client.lastError) +
                      "): it was stored under " + AbsolutePath(remote) + " directly, so a store cut short there "
                      "leaves a cut file under the name");
@@ -900,6 +167,9 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
         }
     }
     bool refused = false;
+    // Cleared away even when the caller stopped the store (its cancel check says so now):
+    // each request is bounded by the reply time-out.
+    const CancelPaused paused(m_client);
     const bool gone = renamed || noPart || RemovePart(temp, refused);
     if (refused)
         Note("the part file " + AbsolutePath(temp) + " stays on the server: this account may not remove it");
@@ -958,17 +228,21 @@ bool FtpStoreProtocol::Send(int fd, const std::string& local, std::int64_t size,
         m_storeRefused = Refusal(reply);
         if (m_storeRefused)
             return false;  // the server's own words say why; it made no file
-        if (reply.rfind("452", 0) == 0 || reply.rfind("552", 0) == 0)
-            return m_client.Fail("the server has no room for " + AbsolutePath(remote) +
-                                 ": its disk or the account's space is full (" + reply + ")");
+        // The server's word after the bytes (the STOR's own reply is its 150).
+        for (const std::string& said : {reply, m_client.LastReply()})
+            if (said.rfind("452", 0) == 0 || said.rfind("552", 0) == 0)
+                return m_client.Fail("the server has no room for " + AbsolutePath(remote) +
+                                     ": its disk or the account's space is full (" + said + ")");
         // A server that broke the transfer off while it answered: how far it took the file says why.
         const std::wstring error = m_client.lastError;
         const std::optional<std::int64_t> kept = m_client.Connected() ? m_client.RemoteSize(temp) : std::nullopt;
         m_client.lastError = error;
+        // A full disk is said only on the server's own word (452, 552, above): a
+        // transfer cut for any other reason is said as it was.
         if (kept && *kept < size)
             return m_client.Fail("the server stopped taking " + AbsolutePath(remote) + " after " +
-                                 std::to_string(*kept) + " of " + std::to_string(size) +
-                                 " bytes; its disk or the account's space may be full (" + ToUtf8(error) + ")");
+                                 std::to_string(*kept) + " of " + std::to_string(size) + " bytes (" + ToUtf8(error) +
+                                 ")");
         return false;
     }
     // A server that confirms less than it keeps is caught here, before the name is
@@ -983,7 +257,7 @@ bool FtpStoreProtocol::Send(int fd, const std::string& local, std::int64_t size,
     }
     if (*stored != size)
         return m_client.Fail("the server kept only " + std::to_string(*stored) + " of " + std::to_string(size) +
-                             " bytes of " + AbsolutePath(remote) + "; its disk or the account's space may be full");
+                             " bytes of " + AbsolutePath(remote) + " though it said it was stored");
     return true;
 }
 
@@ -1040,7 +314,9 @@ FtpStore FtpStoreProtocol::ConfirmHolds(const Segments& remote, int fd, const st
 // to read, a server without the command), not cut short.
 bool FtpStoreProtocol::ReadRefused(const Segments& file) const
 {
-    return Refusal(m_client.ReplyTo("RETR " + AbsolutePath(file)));
+    // Asked only of a file whose size the server has just named: a refusal of it (5xx,
+    // in any words) is one of reading it, not of its being there.
+    return m_client.ReplyTo("RETR " + AbsolutePath(file)).rfind('5', 0) == 0;
 }
 
 // Stored when the name may be taken now, NameTaken when it may not, Failed when
@@ -1142,17 +418,30 @@ FtpStore FtpStoreProtocol::SetAside(const Segments& name, const Segments& hidden
 }
 
 // Why `folder` is no folder of files alone, at least one, whose names `form` accepts;
-// empty when it is one. A listing that did not complete is a reason too.
+// empty when it is one. Told by listings alone (no CWD: an account that may not enter
+// folders tells it too): its own folder's listing names it a folder, and its listing,
+// read whole, holds such files. A listing that did not complete, or holds a line that
+// could not be read, is a reason too: what is aside then stays, listed for a later look.
 std::string FtpStoreProtocol::NotOfTheForm(const Segments& folder, const FtpFilesForm& form)
 {
-    const std::optional<int> entered = m_client.Ask("CWD", folder);
-    if (!entered)
-        return "the server did not answer";
-    if (*entered / 100 != 2)
-        return "it is no folder (CWD answered " + m_client.ReplyTo("CWD " + AbsolutePath(folder)) + ")";
-    const std::optional<std::vector<FtpEntry>> entries = m_client.ListEntries(folder);
+    const Segments parent(folder.begin(), folder.end() - 1);
+    std::size_t unread = 0;
+    const std::optional<std::vector<FtpEntry>> siblings = m_client.ListEntries(parent, &unread);
+    if (!siblings)
+        return "its folder could not be listed (" + ToUtf8(m_client.lastError) + ")";
+    const std::wstring name = platform::FromUtf8(folder.back());
+    const auto listed = std::find_if(siblings->begin(), siblings->end(),
+                                     [&](const FtpEntry& entry) { return entry.name == name; });
+    if (listed == siblings->end())
+        return unread > 0 ? "its folder's listing holds " + std::to_string(unread) + " line(s) that could not be read"
+                          : "its folder does not list it";
+    if (!listed->isFolder)
+        return "its folder lists it as a file, not a folder";
+    const std::optional<std::vector<FtpEntry>> entries = m_client.ListEntries(folder, &unread);
     if (!entries)
         return "it could not be listed (" + ToUtf8(m_client.lastError) + ")";
+    if (unread > 0)
+        return "its listing holds " + std::to_string(unread) + " line(s) that could not be read";
     if (entries->empty())
         return "it holds nothing";
     std::vector<std::wstring> names;
@@ -1186,8 +475,12 @@ FtpStore FtpStoreProtocol::RemoveAside(const Segments& name, const Segments& hid
             continue;
         if (!m_client.Connected())
             return FtpStore::Failed;
-        const std::string text = AbsolutePath(hidden) + " stays: " + AbsolutePath(*folder) + " is not a copy of " +
-                                 AbsolutePath(name) + " in its own form: " + why;
+        const std::string text =
+            AbsolutePath(hidden) + " stays, listed for a later look: " +
+            (folder == &name ? "what holds " + AbsolutePath(name) + " could not be told a later copy in its own form"
+                             : "what is aside could not be told an earlier copy of " + AbsolutePath(name) +
+                                   " in its own form") +
+            ": " + why;
         Note(text);
         return m_client.Failed(text);
     }

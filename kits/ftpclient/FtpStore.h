@@ -1,19 +1,27 @@
 #pragma once
 // Inside the FTP client: how a file takes its name on the server (PutFile, ReplaceFile,
-// RenameRemoteFile) through part files, the name's lock and its mark, the records on
-// this computer of what a cut store left, and the check after the rename. It speaks to
-// the server only through the client's commands (FtpCommands.h). FtpStore.cpp opens
-// with the table of every command it sends, the right each needs, and what it does
-// when the server refuses one.
+// RenameRemoteFile) through part files, the name's lock and its mark (FtpNameLock.h),
+// the records on this computer of what a cut store left (FtpStoreRecords.h), and the
+// check after the rename. It speaks to the server only through the client's commands
+// (FtpCommands.h). FtpStoreRights.h holds the table of every command it sends, the right
+// each needs, and what it does when the server refuses one.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kits/ftpclient/FtpClient.h"
 #include "kits/ftpclient/FtpCommands.h"
 
 namespace kits::ftpdetail {
+
+// The store's own entries in a server folder (FtpStore.cpp): a new part file's name, the
+// lock's name of a name, and whether a name is of the part form.
+std::string TemporaryName();
+std::string LockName(std::string_view name);
+bool IsPartName(std::string_view name);
 
 class FtpStoreProtocol {
 public:
@@ -50,9 +58,14 @@ private:
     class NameLock;
 
     bool MarkOfEnded(const std::optional<std::string>& mark) const;
+    std::chrono::steady_clock::time_point FirstSight(const Segments& lock, const std::optional<std::string>& seen,
+                                                     std::chrono::steady_clock::time_point now);
+    void ForgetSight(const Segments& lock);
+    std::string SightPath(const Segments& lock) const;
     bool RemoveLock(const Segments& lock, const std::string& name, const std::string& token);
     std::string EndedHolderIn(const Segments& lock);
     void Note(const std::string& text);
+    std::string AccountKey() const;
     std::string RecordText(const Segments& part) const;
     int RecordPart(const Segments& part, std::string& path);
     std::string LockRecordText(const Segments& name, const std::string& token) const;
@@ -73,6 +86,7 @@ private:
     FtpCommands& m_client;
     std::vector<std::string> m_sweptTokens;  // tokens of this account's records whose holder ended
     bool m_storeRefused = false;             // the last Send's STOR was refused outright: no file was made
+    std::string m_mayNotRename;              // the server and account (AccountKey) that was refused a rename
 };
 
 }  // namespace kits::ftpdetail

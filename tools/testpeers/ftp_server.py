@@ -7,7 +7,9 @@ SIGINT stops it.
 With --command-log it writes down each command it receives, so that a test can wait
 for a client to reach a step. Options make it misbehave the way some servers do, for tests of what a client does
 about it: refuse commands, answer late, keep less of an upload than it confirms,
-send less of a download than the file holds.
+send less of a download than the file holds, list in another form (DOS, Unix lines
+without a date, lines of MLSD no client reads), answer a full disk with the reply of
+one's own choosing.
 
 Run it with Debian's /usr/bin/python3, which sees the python3-pyftpdlib package.
 """
@@ -19,7 +21,10 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+import errno
+import time
+
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -82,10 +87,37 @@ class QuotaFile(object):
         return getattr(self._f, name)
 
 
-def ShortFilesFS(keep_bytes, send_bytes, quota_bytes=-1):
-    class ShortFiles(AbstractedFS):
+def ListedFS(base, list_form):
+    """A file system whose LIST lines take the form named: "dos" (Windows IIS's default:
+    "12-18-26  04:54AM  4000 old.bin") or "undated" (the Unix form without its date)."""
+    if list_form == "unix":
+        return base
+
+    class Listed(base):
+        def format_list(self, basedir, listing, ignore_err=True):
+            for name in listing:
+                path = os.path.join(basedir, name)
+                try:
+                    st = os.lstat(path)
+                except OSError:
+                    continue
+                folder = os.path.isdir(path)
+                if list_form == "dos":
+                    when = time.strftime("%m-%d-%y  %I:%M%p", time.gmtime(st.st_mtime))
+                    column = "       <DIR>         " if folder else "%20d" % st.st_size
+                    line = "%s %s %s\r\n" % (when, column, name)
+                else:
+                    line = "%s   1 owner    group    %8d %s\r\n" % (
+                        "drwxr-xr-x" if folder else "-rw-r--r--", st.st_size, name)
+                yield line.encode("utf8", self.cmd_channel.unicode_errors)
+
+    return Listed
+
+
+def ShortFilesFS(keep_bytes, send_bytes, quota_bytes=-1, base=AbstractedFS):
+    class ShortFiles(base):
         def open(self, filename, mode):
-            f = AbstractedFS.open(self, filename, mode)
+            f = base.open(self, filename, mode)
             if ("w" in mode or "a" in mode) and quota_bytes >= 0:
                 return QuotaFile(f, quota_bytes)
             if "r" in mode and send_bytes >= 0:
@@ -114,7 +146,8 @@ def main():
                         help="bytes per second each data connection sends and receives (0: no limit)")
     parser.add_argument("--refuse", default="",
                         help="commands answered with 502, separated by commas (SIZE,LIST,MLSD); "
-                             "COMMAND=550 answers that one as an account's missing right does")
+                             "COMMAND=550 answers that one as an account's missing right does, and "
+                             "COMMAND=<code> <words> with those words (\"SIZE=550 Forbidden.\")")
     parser.add_argument("--reply-delay", type=int, default=0,
                         help="milliseconds before each command is answered")
     parser.add_argument("--slow-commands", default="",
@@ -123,6 +156,14 @@ def main():
     parser.add_argument("--quota-bytes", type=int, default=-1,
                         help="writes that would put more than N bytes into one file fail as on a full "
                              "disk (-1: no limit)")
+    parser.add_argument("--full-reply", default="",
+                        help="with --quota-bytes, the reply to a store that filled the disk, such as "
+                             "\"452 Insufficient storage space.\" (empty: pyftpdlib's 426)")
+    parser.add_argument("--list-form", choices=("unix", "dos", "undated"), default="unix",
+                        help="the form of LIST's lines: Unix, DOS (as Windows IIS sends by default), or "
+                             "the Unix form without its date")
+    parser.add_argument("--mlsd-form", choices=("facts", "unreadable"), default="facts",
+                        help="MLSD's lines: facts, or lines no client reads, one per entry")
     parser.add_argument("--keep-bytes", type=int, default=-1,
                         help="an upload is confirmed whole but only its first N bytes stay "
                              "(0: no file at all; -1: all)")
@@ -170,17 +211,53 @@ def main():
         class SlowData(ThrottledDTPHandler):
             read_limit = args.rate
             write_limit = args.rate
+            # Sent in pieces of a second's worth at most, so that a slow rate trickles
+            # rather than sending a burst and falling silent.
+            ac_out_buffer_size = max(1, min(65536, args.rate))
 
         Handler.dtp_handler = SlowData
+    Handler.abstracted_fs = ListedFS(AbstractedFS, args.list_form)
     if args.keep_bytes >= 0 or args.send_bytes >= 0 or args.quota_bytes >= 0:
-        Handler.abstracted_fs = ShortFilesFS(args.keep_bytes, args.send_bytes, args.quota_bytes)
+        Handler.abstracted_fs = ShortFilesFS(args.keep_bytes, args.send_bytes, args.quota_bytes,
+                                             Handler.abstracted_fs)
         Handler.use_sendfile = False  # the bytes go through the file object
-    for entry in filter(None, (c.strip().upper() for c in args.refuse.split(","))):
+    if args.full_reply:
+        base_dtp = Handler.dtp_handler
+
+        class FullDisk(base_dtp):
+            def handle_error(self):
+                try:
+                    raise
+                except OSError as err:
+                    # pyftpdlib wraps the file's own error in one of its own.
+                    cause = err.args[0] if err.args and isinstance(err.args[0], OSError) else err
+                    if cause.errno != errno.ENOSPC:
+                        return base_dtp.handle_error(self)
+                    self._resp = (args.full_reply, logging.getLogger(__name__).warning)
+                    self.close()
+                except Exception:
+                    return base_dtp.handle_error(self)
+
+        Handler.dtp_handler = FullDisk
+    if args.mlsd_form == "unreadable":
+        def unreadable_mlsd(self, path):
+            if not self.fs.isdir(path):
+                self.respond("501 No such directory.")
+                return
+            lines = ["entry %d of a form no client reads\r\n" % i for i, _ in enumerate(os.listdir(path))]
+            self.push_dtp_data("".join(lines).encode("ascii"), cmd="MLSD")
+            return path
+
+        Handler.ftp_MLSD = unreadable_mlsd
+    for entry in filter(None, (c.strip() for c in args.refuse.split(","))):
         command, _, code = entry.partition("=")
+        command = command.upper()
 
         def refuse_command(self, *ignored, command=command, code=code):
             if code == "550":
                 self.respond("550 Not enough privileges.")
+            elif code:
+                self.respond(code)
             else:
                 self.respond("502 Command %s not implemented." % command)
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "ftp/ferrowire/Ferrowire.h"
 #include "platform/Clock.h"
@@ -176,6 +177,40 @@ TEST_F(FerrowireTest, UploadCreatesTheFolderChainAndDownloadBringsTheFileBack)
                                 "CFTPClient::CreateFolder() => FOLDER : other",
                                 "CFTPClient::CreateFolder() => RESULT : 1", "CFTPClient::DisonnectEx() => SUCCESS"}));
     EXPECT_FALSE(Logged(server.Password()));
+}
+
+// An account that may not read files back (a drop box: pyftpdlib's rights less `r`)
+// sends its own page again: the page there is known by its size and time, and replaced.
+class FerrowireDropBoxTest : public FerrowireTest {
+protected:
+    static FtpServer::Options DropBox()
+    {
+        FtpServer::Options options = ActiveOnly();
+        options.perm = "elwadfmMT";
+        return options;
+    }
+    FerrowireDropBoxTest() : FerrowireTest(DropBox()) {}
+};
+
+TEST_F(FerrowireDropBoxTest, APageSentAgainReplacesTheOneThere)
+{
+    void* h = Connect();
+    ASSERT_NE(h, nullptr);
+    const fs::path page = local / "page1.jpg";
+    TestFolder::Write(page, "first version");
+    ASSERT_EQ(Ferrowire_Upload(h, W(page).c_str(), L"/answers/page1.jpg"), 1);
+    TestFolder::Write(page, "the second, longer version");
+    EXPECT_EQ(Ferrowire_Replace(h, W(page).c_str(), L"/answers/page1.jpg"), 1);
+    EXPECT_EQ(Ferrowire_NameTaken(h), 0);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "answers" / "page1.jpg"), "the second, longer version");
+    // Of the same size too: the time tells them apart only to the second, so the page
+    // is sent again a second later, as a student's second Save would be.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    TestFolder::Write(page, "the third, longer version.");
+    EXPECT_EQ(Ferrowire_Replace(h, W(page).c_str(), L"/answers/page1.jpg"), 1);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "answers" / "page1.jpg"), "the third, longer version.");
+    EXPECT_EQ(fs::directory_iterator(server.Root() / "answers")->path().filename(), "page1.jpg");
+    Ferrowire_Disconnect(h);
 }
 
 TEST_F(FerrowireTest, ServerPathFormsAndTheirResults)

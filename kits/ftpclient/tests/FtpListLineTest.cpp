@@ -50,7 +50,6 @@ TEST(FtpListLineTest, ReadsTheUnixForm)
         {"drwxr-xr-x 2 o g 0 Dec 13 09:30 ..", false},
         {"total 12", false},
         {"", false},
-        {"12-13-25  09:30AM       <DIR>          folder", false},
         {"-rw-r--r-- 1 o g 12 Dex 13 09:30 bad month", false},
         {"-rw-r--r-- 1 o g 12 Dec 32 09:30 bad day", false},
         {"-rw-r--r-- 1 o g 12 Dec 13 25:30 bad hour", false},
@@ -71,6 +70,33 @@ TEST(FtpListLineTest, ReadsTheUnixForm)
     };
     ExpectEntries(cases, [](const char* line, kits::FtpEntry& entry) { return kits::ParseFtpListLine(line, kNow, entry); },
                   10u);
+}
+
+// The DOS form Windows servers send by default: a two-digit year lies in 1970 to 2069,
+// 12 AM is midnight and 12 PM noon; the name is everything after the one space that
+// follows the size (or the column after "<DIR>"), and no attributes are given.
+TEST(FtpListLineTest, ReadsTheDosForm)
+{
+    const Case cases[] = {
+        {"12-13-25  09:30AM       <DIR>          folder", true, L"folder", true, 0, 1765618200},
+        {"12-18-26  04:54AM                 4000 old.bin\r", true, L"old.bin", false, 4000, 1797569640},
+        {"12-13-2025  12:00PM  12 noon file.txt", true, L"noon file.txt", false, 12, 1765627200},
+        {"01-01-70  12:00AM  1 midnight", true, L"midnight", false, 1, 0},
+        {"12-13-25  09:30AM  5  leading blank", true, L" leading blank", false, 5, 1765618200},
+        {"12-13-25  09:30AM       <DIR>           blank folder", true, L" blank folder", true, 0, 1765618200},
+        {"12-13-25  09:30AM  <DIR>  short column", false},
+        {"12-13-25  09:30AM  12 수업.hwp", true, L"수업.hwp", false, 12, 1765618200},
+        {"13-13-25  09:30AM  12 bad month", false},
+        {"12-13-25  13:30AM  12 bad hour", false},
+        {"12-13-25  09:30XM  12 bad half", false},
+        {"12-13-25  09:30AM  -12 negative", false},
+        {"12-13-25  09:30AM  12", false},
+        {"12-13-25  09:30AM  12 a/b", false},
+        {"12-13-25  09:30AM  <DIR> ..", false},
+        {"12/13/25  09:30AM  12 slashes", false},
+    };
+    ExpectEntries(cases, [](const char* line, kits::FtpEntry& entry) { return kits::ParseFtpListLine(line, kNow, entry); },
+                  0u);
 }
 
 // MLSD's lines of facts, as servers write them (fact names in any case, facts in any

@@ -15,88 +15,13 @@
 #include <thread>
 
 #include "kits/ftpclient/FtpClient.h"
+#include "kits/ftpclient/tests/FtpStoreFixture.h"
 #include "platform/TextCodec.h"
 #include "testing/FtpServer.h"
 #include "testing/PollUntil.h"
 #include "testing/TestFolder.h"
 
-namespace fs = std::filesystem;
-using kits::FtpStore;
-
 namespace store_test {
-
-std::string Bytes(std::size_t count, int seed)
-{
-    std::string bytes(count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 256) & 0xFF);
-    return bytes;
-}
-
-std::wstring W(const fs::path& path) { return platform::FromUtf8(path.string()); }
-
-std::vector<std::string> NamesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The size of the store's file on its way to its name, once there is one.
-std::optional<std::uintmax_t> PartSize(const fs::path& folder)
-{
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind(".~part-", 0) == 0)
-            return e.file_size();
-    return std::nullopt;
-}
-
-bool Connect(kits::FtpClient& client, const FtpServer& server)
-{
-    client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(10));
-    return client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW());
-}
-
-std::string Error(const kits::FtpClient& client) { return platform::ToUtf8(client.LastError()); }
-
-// The name of the lock the store takes for `name`.
-std::string LockOf(const std::string& name) { return platform::ToUtf8(kits::FtpLockName(platform::FromUtf8(name))); }
-
-// A lock of `name` as another store holds it, saying it may go `boundMs` unrenewed.
-void HoldLock(const fs::path& folder, const std::string& name, int boundMs)
-{
-    fs::create_directory(folder / LockOf(name));
-    TestFolder::Write(folder / LockOf(name) / "mark", "0123456789abcdef " + std::to_string(boundMs) + " 1\n");
-}
-
-// A store in a process of its own, so that the test can hold it (SIGSTOP) or kill it:
-// its result is the exit code, its error text goes to `errorFile`.
-pid_t StoreInChild(const FtpServer& server, std::chrono::milliseconds reply, const fs::path& local,
-                   const std::wstring& remote, const fs::path& errorFile)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        kits::FtpClient own;
-        own.SetTimeouts(std::chrono::seconds(10), reply, std::chrono::seconds(10));
-        if (!own.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()))
-            ::_exit(9);
-        const FtpStore stored = own.PutFile(W(local), remote);
-        TestFolder::Write(errorFile, Error(own));
-        ::_exit(static_cast<int>(stored));
-    }
-    return child;
-}
-
-// The exit code of a child, or -1 when it did not exit.
-int ExitCode(pid_t child)
-{
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // A taken name, whether the folder was listed before the name was taken or not, and
 // whether the server lists its folders or refuses to: the earlier file keeps every
@@ -143,335 +68,6 @@ TEST(FtpStoreTest, AStoreOrARenameTakesOnlyAFreeName)
         EXPECT_TRUE(fs::is_empty(kim / "e.avi"));
         EXPECT_EQ(NamesIn(kim), (std::vector<std::string>{"a.avi", "b.avi", "d.avi", "e.avi"}));
     }
-}
-
-// Two stores of one name with files of the same size, one of them held up while it
-// holds the name's lock and has looked the name up: stopped (SIGSTOP), or storing
-// through a server that answers each command a second late with a reply time-out of
-// 30 s while the other waits on replies for only 800 ms. The other store waits while
-// the lock is renewed and never takes it over: the held one takes the name, the other
-// is told it is taken, and no file is replaced. Only the lock can settle this: the
-// sizes are alike and the held store has looked the name up before the other starts.
-TEST(FtpStoreTest, TwoStoresOfOneNameWithOneHeldUpNeverBothStore)
-{
-    for (const bool stopped : {true, false}) {
-        SCOPED_TRACE(stopped ? "held by SIGSTOP" : "through a late server");
-        TestFolder logs;
-        FtpServer::Options fastOptions;
-        fastOptions.commandLog = logs / "fast.log";
-        FtpServer fast(fastOptions);
-        ASSERT_TRUE(fast.Running()) << fast.Error();
-        FtpServer::Options lateOptions;
-        lateOptions.commandLog = logs / "late.log";
-        lateOptions.root = fast.Root();
-        lateOptions.replyDelayMs = stopped ? 1500 : 1000;
-        lateOptions.slowCommands = stopped ? "LIST" : "";
-        FtpServer late(lateOptions);
-        ASSERT_TRUE(late.Running()) << late.Error();
-        TestFolder local;
-        const std::string held = Bytes(4000, 1), other = Bytes(4000, 2);
-        TestFolder::Write(local / "held.bin", held);
-        TestFolder::Write(local / "other.bin", other);
-        const std::string lock = LockOf("x.bin");
-
-        const pid_t child = StoreInChild(late, std::chrono::seconds(30), local / "held.bin", L"/x.bin", logs / "held.txt");
-        ASSERT_GT(child, 0);
-        // The held store holds the lock and has asked for the name's listing under it.
-        const bool lookedUp = PollUntil(
-            [&] { return late.CommandsSeen("MKD /" + lock) >= 1 && late.CommandsSeen("LIST") >= 2; },
-            std::chrono::seconds(60));
-        if (stopped && lookedUp)
-            ::kill(child, SIGSTOP);
-        ASSERT_TRUE(lookedUp) << TestFolder::Read(logs / "late.log");
-        kits::FtpClient quick;
-        quick.SetTimeouts(std::chrono::seconds(10), std::chrono::milliseconds(800), std::chrono::seconds(10));
-        ASSERT_TRUE(quick.Connect(fast.HostW(), fast.Port(), fast.UserW(), fast.PasswordW())) << Error(quick);
-        auto second = std::async(std::launch::async, [&] { return quick.PutFile(W(local / "other.bin"), L"/x.bin"); });
-        if (stopped) {
-            // Held well past the other's reply time-out: it has looked at the lock ten times.
-            PollUntil([&] {
-                return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
-                       fast.CommandsSeen("RETR /" + lock + "/mark") >= 10;
-            }, std::chrono::seconds(60));
-            ::kill(child, SIGCONT);
-        }
-        const FtpStore quickResult = second.get();
-        const int heldResult = ExitCode(child);
-        EXPECT_EQ(heldResult, static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "held.txt");
-        EXPECT_EQ(quickResult, FtpStore::NameTaken) << Error(quick);
-        EXPECT_EQ(TestFolder::Read(fast.Root() / "x.bin"), held);
-        EXPECT_EQ(NamesIn(fast.Root()), std::vector<std::string>{"x.bin"});
-    }
-}
-
-// Another store took the lock over while this one was held up after looking the name
-// up: this one reads that the lock is no longer its own right before it would rename,
-// stores nothing under the name and says so, for a new file and for a rename alike;
-// the other's lock stays as it is.
-TEST(FtpStoreTest, AStoreWhoseLockWasTakenOverStoresNothing)
-{
-    FtpServer::Options options;
-    options.takeOverLocks = true;
-    FtpServer server(options);
-    ASSERT_TRUE(server.Running()) << server.Error();
-    TestFolder local;
-    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
-    TestFolder::Write(server.Root() / "a.bin", "a file to rename");
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/x.bin"), FtpStore::Failed);
-    EXPECT_NE(Error(client).find("taken over by another store"), std::string::npos) << Error(client);
-    EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/y.bin"), FtpStore::Failed);
-    EXPECT_NE(Error(client).find("taken over by another store"), std::string::npos) << Error(client);
-    std::vector<std::string> left{LockOf("x.bin"), LockOf("y.bin"), "a.bin"};
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(NamesIn(server.Root()), left);
-}
-
-// While another store holds a name's lock and keeps it marked, a store waits and
-// renames nothing; once the other has taken the name, the waiting store finds it taken.
-// A lock whose mark went unrenewed for longer than its holder's bound was left by a
-// store that broke off: it is taken over.
-TEST(FtpStoreTest, AStoreWaitsForTheLockOfItsName)
-{
-    TestFolder logs;
-    FtpServer::Options options;
-    options.commandLog = logs / "commands.log";
-    FtpServer server(options);
-    ASSERT_TRUE(server.Running()) << server.Error();
-    TestFolder local;
-    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
-    HoldLock(server.Root(), "b.bin", 600000);
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    auto store = std::async(std::launch::async, [&] { return client.PutFile(W(local / "mine.bin"), L"/b.bin"); });
-    ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen("MKD /" + LockOf("b.bin")) >= 2; }, std::chrono::seconds(20)))
-        << "the store never waited on the lock";
-    EXPECT_EQ(server.CommandsSeen("RNTO"), 0);
-    EXPECT_FALSE(fs::exists(server.Root() / "b.bin"));
-    // The holder takes the name and lets go of the lock.
-    TestFolder::Write(server.Root() / "b.bin", "the other's");
-    fs::remove_all(server.Root() / LockOf("b.bin"));
-    EXPECT_EQ(store.get(), FtpStore::NameTaken) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / "b.bin"), "the other's");
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"b.bin"});
-
-    // A lock left behind by a store that broke off, which said it would renew within a second.
-    HoldLock(server.Root(), "c.bin", 1000);
-    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/c.bin"), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / "c.bin"), Bytes(4000, 5));
-    EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"b.bin", "c.bin"}));
-}
-
-// The lock of `name` as a store that took it over holds it now.
-void TakeOverLock(const fs::path& folder, const std::string& name)
-{
-    fs::remove_all(folder / LockOf(name));
-    HoldLock(folder, name, 600000);
-    TestFolder::Write(folder / LockOf(name) / "mark", "fedcba9876543210 600000 1\n");
-}
-
-// A store held up while it holds its name's lock, for longer than its bound: in the
-// middle of a listing that moves slowly (a request that times out on no reply), another
-// store takes the lock over, stores its own file and lets go, and a third holds the
-// lock now. Let go on, the held store finds the mark another's before it would renew
-// it (never writing its own over it), stores nothing and says so. Held in its last request instead (the file read back
-// after the rename) while its lock was taken over, it leaves the taker's lock as it is
-// when it ends. The taker's file and lock stay untouched.
-TEST(FtpStoreTest, AHolderHeldPastItsBoundLeavesTheTakersFileAndLock)
-{
-    TestFolder logs;
-    TestFolder local;
-    const std::string held = Bytes(4000, 1), other = Bytes(4000, 2);
-    TestFolder::Write(local / "held.bin", held);
-    TestFolder::Write(local / "other.bin", other);
-    {
-        SCOPED_TRACE("held past its bound in a listing");
-        FtpServer::Options fastOptions;
-        fastOptions.commandLog = logs / "fast.log";
-        FtpServer fast(fastOptions);
-        ASSERT_TRUE(fast.Running()) << fast.Error();
-        // Listings of the root that take seconds to arrive.
-        for (int i = 0; i < 300; ++i)
-            TestFolder::Write(fast.Root() / ("listed-file-" + std::to_string(i) + ".txt"), "x");
-        FtpServer::Options slowOptions;
-        slowOptions.commandLog = logs / "slow.log";
-        slowOptions.root = fast.Root();
-        slowOptions.rateBytesPerSecond = 8 * 1024;
-        FtpServer slow(slowOptions);
-        ASSERT_TRUE(slow.Running()) << slow.Error();
-        // A reply time-out of a second: the store declares a bound of 10 s in its mark.
-        const pid_t child = StoreInChild(slow, std::chrono::seconds(1), local / "held.bin", L"/h.bin", logs / "held.txt");
-        ASSERT_GT(child, 0);
-        const bool listing = PollUntil(
-            [&] { return slow.CommandsSeen("MKD /" + LockOf("h.bin")) >= 1 && slow.CommandsSeen("LIST") >= 2; },
-            std::chrono::seconds(60), std::chrono::milliseconds(2));
-        if (listing)
-            ::kill(child, SIGSTOP);
-        ASSERT_TRUE(listing) << TestFolder::Read(logs / "slow.log");
-        kits::FtpClient taker;
-        ASSERT_TRUE(Connect(taker, fast));
-        EXPECT_EQ(taker.PutFile(W(local / "other.bin"), L"/h.bin"), FtpStore::Stored) << Error(taker);
-        TakeOverLock(fast.Root(), "h.bin");
-        ::kill(child, SIGCONT);
-        // Whether it finds its lock lost or the name taken first, it says which.
-        const int result = ExitCode(child);
-        const std::string words = TestFolder::Read(logs / "held.txt");
-        EXPECT_TRUE(result == static_cast<int>(FtpStore::Failed) || result == static_cast<int>(FtpStore::NameTaken))
-            << result;
-        EXPECT_TRUE(words.find("taken over by another store") != std::string::npos ||
-                    words.find("the name is taken: /h.bin") != std::string::npos)
-            << words;
-        EXPECT_TRUE(TestFolder::Read(fast.Root() / "h.bin") == other) << "the taker's file was replaced";
-        EXPECT_EQ(TestFolder::Read(fast.Root() / LockOf("h.bin") / "mark"), "fedcba9876543210 600000 1\n");
-    }
-    {
-        SCOPED_TRACE("held in its last request");
-        FtpServer::Options lateOptions;
-        lateOptions.commandLog = logs / "late.log";
-        lateOptions.replyDelayMs = 1000;
-        lateOptions.slowCommands = "RETR";
-        FtpServer late(lateOptions);
-        ASSERT_TRUE(late.Running()) << late.Error();
-        const pid_t child = StoreInChild(late, std::chrono::seconds(30), local / "held.bin", L"/r.bin", logs / "r.txt");
-        ASSERT_GT(child, 0);
-        const bool readingBack = PollUntil([&] { return late.CommandsSeen("RETR /r.bin") >= 1; },
-                                           std::chrono::seconds(60), std::chrono::milliseconds(2));
-        if (readingBack)
-            ::kill(child, SIGSTOP);
-        ASSERT_TRUE(readingBack) << TestFolder::Read(logs / "late.log");
-        TakeOverLock(late.Root(), "r.bin");
-        ::kill(child, SIGCONT);
-        EXPECT_EQ(ExitCode(child), static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "r.txt");
-        EXPECT_TRUE(TestFolder::Read(late.Root() / "r.bin") == held);
-        EXPECT_EQ(TestFolder::Read(late.Root() / LockOf("r.bin") / "mark"), "fedcba9876543210 600000 1\n");
-    }
-}
-
-// An account that may not read files back holds a name's lock and is held up right
-// after it wrote its mark, past its bound: another store took the lock over meanwhile,
-// stored its file and holds the lock now with a mark of the same size as the held one's.
-// The held store cannot read either mark; it tells its own lock only by the file that
-// carries its token, so it finds the lock another's: it stores nothing, and the taker's
-// lock and file stay as they are.
-TEST(FtpStoreTest, AHolderThatMayNotReadNeverTakesAnothersLockOfTheSameSizeForItsOwn)
-{
-    TestFolder logs, local;
-    TestFolder::Write(local / "held.bin", Bytes(4000, 1));
-    const std::string lock = LockOf("h.bin");
-    FtpServer::Options options;
-    options.perm = "eladfmwMT";
-    options.commandLog = logs / "commands.log";
-    options.holdAfter = "STOR /" + lock + "/mark";
-    options.holdUntil = logs / "go";
-    FtpServer server(options);
-    ASSERT_TRUE(server.Running()) << server.Error();
-    const pid_t child = StoreInChild(server, std::chrono::seconds(10), local / "held.bin", L"/h.bin", logs / "held.txt");
-    ASSERT_GT(child, 0);
-    const bool held = PollUntil([&] { return server.CommandsSeen("HELD ") > 0; }, std::chrono::seconds(60),
-                                std::chrono::milliseconds(2));
-    if (!held)
-        ::kill(child, SIGKILL);
-    ASSERT_TRUE(held) << TestFolder::Read(logs / "commands.log");
-    // The taker: the lock is made anew, with its own mark of the held one's size.
-    const std::size_t size = fs::file_size(server.Root() / lock / "mark");
-    fs::remove_all(server.Root() / lock);
-    const std::string other = "the taker's file";
-    TestFolder::Write(server.Root() / "h.bin", other);
-    fs::create_directory(server.Root() / lock);
-    ASSERT_GT(size, 20u);
-    const std::string mark = "fedcba9876543210 " + std::string(size - 20, '6') + " 1\n";
-    ASSERT_EQ(mark.size(), size);
-    TestFolder::Write(server.Root() / lock / "mark", mark);
-    TestFolder::Write(server.Root() / lock / "holder-fedcba9876543210", "fedcba9876543210\n");
-    TestFolder::Write(logs / "go", "");
-    const int result = ExitCode(child);
-    EXPECT_NE(result, static_cast<int>(FtpStore::Stored)) << TestFolder::Read(logs / "held.txt");
-    EXPECT_EQ(TestFolder::Read(server.Root() / "h.bin"), other) << "the taker's file was replaced";
-    EXPECT_EQ(TestFolder::Read(server.Root() / lock / "mark"), mark) << "the taker's lock was touched";
-    EXPECT_TRUE(fs::exists(server.Root() / lock / "holder-fedcba9876543210"));
-}
-
-// A caller that recorded the token of its locks knows a lock left by a cut step of its
-// own: a store takes such a lock back at once, however long its bound, and the lock
-// alone can be removed. A lock of any other token, or without a mark, is another's:
-// a store waits on it, and it is not removed.
-TEST(FtpStoreTest, ALockOfAHolderThatEndedIsTakenBackAtOnceAndAnothersStays)
-{
-    TestFolder logs;
-    FtpServer::Options options;
-    options.commandLog = logs / "commands.log";
-    FtpServer server(options);
-    ASSERT_TRUE(server.Running()) << server.Error();
-    TestFolder local;
-    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    client.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
-    client.SetLockTokens(kits::NewFtpLockToken(), {"0123456789abcdef"});
-
-    // Left by a holder that ended, which said it may go ten minutes unrenewed.
-    HoldLock(server.Root(), "d.bin", 600000);
-    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/d.bin"), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"d.bin"});
-    HoldLock(server.Root(), "e.bin", 600000);
-    EXPECT_EQ(client.RenameRemoteFile(L"/d.bin", L"/e.bin"), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"e.bin"});
-
-    // Another's lock: waited on until its holder lets go.
-    client.SetLockTokens(kits::NewFtpLockToken(), {"fedcba9876543210"});
-    HoldLock(server.Root(), "f.bin", 600000);
-    auto store = std::async(std::launch::async, [&] { return client.PutFile(W(local / "mine.bin"), L"/f.bin"); });
-    ASSERT_TRUE(PollUntil([&] { return server.CommandsSeen("MKD /" + LockOf("f.bin")) >= 3; }, std::chrono::seconds(20)))
-        << "the store never waited on the lock";
-    EXPECT_EQ(server.CommandsSeen("RNTO /f.bin"), 0);
-    fs::remove_all(server.Root() / LockOf("f.bin"));
-    EXPECT_EQ(store.get(), FtpStore::Stored) << Error(client);
-
-    // The lock alone: removed only when an ended token marks it.
-    client.SetLockTokens({}, {"0123456789abcdef"});
-    HoldLock(server.Root(), "ended.bin", 600000);
-    HoldLock(server.Root(), "others.bin", 600000);
-    TestFolder::Write(server.Root() / LockOf("others.bin") / "mark", "fedcba9876543210 600000 1\n");
-    fs::create_directory(server.Root() / LockOf("unmarked.bin"));
-    const struct {
-        const char* name;
-        FtpStore result;
-        bool stays;
-    } cases[] = {
-        {"ended.bin", FtpStore::Stored, false},
-        {"others.bin", FtpStore::NameTaken, true},
-        {"unmarked.bin", FtpStore::NameTaken, true},
-        {"none.bin", FtpStore::Stored, false},
-    };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        EXPECT_EQ(client.ClearEndedLock(platform::FromUtf8(std::string("/") + each.name)), each.result) << Error(client);
-        EXPECT_EQ(fs::exists(server.Root() / LockOf(each.name)), each.stays);
-    }
-    EXPECT_EQ(TestFolder::Read(server.Root() / LockOf("others.bin") / "mark"), "fedcba9876543210 600000 1\n");
-}
-
-// The holder of a name's lock lets go right after the server refused this store's MKD,
-// before the store looks for the lock: the store asks again and takes the lock, for a
-// new file and for a rename alike.
-TEST(FtpStoreTest, ALockLetGoRightAfterARefusalIsTakenNext)
-{
-    FtpServer::Options options;
-    options.letGoAfterRefusedMkd = true;
-    FtpServer server(options);
-    ASSERT_TRUE(server.Running()) << server.Error();
-    TestFolder local;
-    TestFolder::Write(local / "mine.bin", Bytes(4000, 5));
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    fs::create_directory(server.Root() / LockOf("b.bin"));
-    EXPECT_EQ(client.PutFile(W(local / "mine.bin"), L"/b.bin"), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / "b.bin"), Bytes(4000, 5));
-    fs::create_directory(server.Root() / LockOf("c.bin"));
-    EXPECT_EQ(client.RenameRemoteFile(L"/b.bin", L"/c.bin"), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"c.bin"});
 }
 
 // A writer that takes no lock stores under the name right after the rename gave it to
@@ -595,205 +191,75 @@ TEST(FtpStoreTest, APersonsFilesAreNeitherHiddenNorALock)
 // A folder set aside moves and goes only as its name says: what is aside goes only while
 // the name holds a later copy in the caller's form (here: files named "page-<n>.jpg") and
 // what is aside is of that form too. A plain file under the name, a folder of other
-// files, or what is aside holding a stray file leaves it where it is, in words.
+// files, or what is aside holding a stray file leaves it where it is, in words. So too for
+// an account that may not enter folders: both are told by listings alone.
 TEST(FtpStoreTest, WhatIsSetAsideMovesAndGoesOnlyAsItsNameSays)
 {
-    FtpServer server;
-    ASSERT_TRUE(server.Running()) << server.Error();
-    const std::string aside = platform::ToUtf8(kits::FtpSetAsideName(L"essay"));
-    fs::create_directories(server.Root() / "essay");
-    TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
-    kits::FtpClient client;
-    ASSERT_TRUE(Connect(client, server));
-    const kits::FtpFilesForm pages = [](const std::vector<std::wstring>& names) {
-        return std::all_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"page-", 0) == 0; });
-    };
-    const std::wstring name = L"/essay";
-    const std::wstring hidden = platform::FromUtf8("/" + aside);
-    EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-    // The name holds nothing: what is aside is its only copy and stays.
-    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::NameTaken) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-    // The name holds no later copy: a plain file, a folder of other files, an empty folder.
-    const struct {
-        const char* what;
-        std::function<void()> make;
-        const char* words;
-    } noLaterCopy[] = {
-        {"a plain file", [&] { TestFolder::Write(server.Root() / "essay", "a person's own file"); }, "no folder"},
-        {"a folder of other files",
-         [&] {
-             fs::create_directories(server.Root() / "essay");
-             TestFolder::Write(server.Root() / "essay" / "notes.txt", "x");
-         },
-         "a file of another form"},
-        {"an empty folder", [&] { fs::create_directories(server.Root() / "essay"); }, "holds nothing"},
-        {"a later copy beside a stray folder",
-         [&] {
-             fs::create_directories(server.Root() / "essay" / "page-2.jpg");
-             TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
-         },
-         "holds the folder page-2.jpg"},
-    };
-    for (const auto& each : noLaterCopy) {
-        SCOPED_TRACE(each.what);
-        each.make();
-        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
-        EXPECT_NE(Error(client).find(each.words), std::string::npos) << Error(client);
-        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
-        fs::remove_all(server.Root() / "essay");
-    }
-    // A later one takes the name, but what is aside holds a stray file: it stays.
-    fs::create_directories(server.Root() / "essay");
-    TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
-    TestFolder::Write(server.Root() / aside / "another-essay.jpg", "not a page of it");
-    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
-    EXPECT_NE(Error(client).find("another-essay.jpg"), std::string::npos) << Error(client);
-    EXPECT_EQ(TestFolder::Read(server.Root() / aside / "another-essay.jpg"), "not a page of it");
-    fs::remove(server.Root() / aside / "another-essay.jpg");
-    // The later one alone: the one aside was replaced, and goes.
-    EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
-    EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Stored) << Error(client);
-    EXPECT_FALSE(fs::exists(server.Root() / aside));
-    EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
-    EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
-}
-
-// Every command a store sends, refused for the account (550, as a missing right) or not
-// on offer at the server (502), and accounts without some of the server's rights: the
-// store ends as the table in FtpStore.cpp says, in words that say what could not be
-// guarded or confirmed; a stored file is whole and a second store of the name is
-// refused at once; no lock stays, and a part file stays only where the account may not
-// remove it. An account that may not look names up (no `l`, or `w` alone) cannot tell a
-// free name from a taken one: it stores nothing and says why, leaving nothing behind. A
-// refused CWD is sent when the name's lock is held by another (a folder MKD cannot
-// make), and the store fails in words that say the lock could not be looked into.
-TEST(FtpStoreTest, EachRefusedCommandOrMissingRightEndsAsItsRowSays)
-{
-    const struct {
-        std::string perm;    // the account's rights
-        std::string refuse;  // commands the server refuses ("RETR=550")
-        FtpStore result;
-        const char* words;              // in the notes of a stored file, in the error otherwise; "": no note
-        std::vector<std::string> left;  // beside the file, what the account could not remove
-        bool lockedByAnother = false;   // the name's lock is held by another store, live
-    } rows[] = {
-        {"eradfmwMT", "", FtpStore::Failed, "this account may not look names up", {}},  // no l
-        {"w", "", FtpStore::Failed, "this account may not look names up", {}},          // w alone: a drop box
-        {"elradfmMT", "", FtpStore::Failed, "STOR", {}},                                // no w
-        {"elr", "", FtpStore::Failed, "STOR", {}},                                      // read-only
-        {"elradfwMT", "", FtpStore::Stored, "no lock could be taken", {}},                 // no m: no folders
-        {"elradmwMT", "", FtpStore::Stored, "could not be given its name by a rename", {}},  // no f: no renames
-        {"elrafwMT", "", FtpStore::Stored, "no lock was taken", {}},                       // no m, no d
-        {"elramwMT", "", FtpStore::Stored, "stays on the server", {"part"}},              // no d, no f: the part stays
-        // no r: a drop box; its lock told its own by the holder's file, with RETR's own reply
-        {"eladfmwMT", "", FtpStore::Stored, "carries its token: this account may not read files back (RETR answered 550",
-         {}},
-        {"elradfmwMT", "SIZE=550", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "SIZE", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "MDTM=550", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "MDTM", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "LIST=550", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "LIST", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "MLSD=550", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "MLSD", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "CWD=550", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "CWD", FtpStore::Stored, "", {}},
-        {"elradfmwMT", "CWD=550", FtpStore::Failed, "may not look into the lock folder (CWD answered 550", {}, true},
-        {"elradfmwMT", "CWD", FtpStore::Failed, "may not look into the lock folder (CWD answered 502", {}, true},
-        {"elradfmwMT", "RETR=550", FtpStore::Stored, "may not read files back", {}},
-        {"elradfmwMT", "RETR", FtpStore::Stored, "may not read files back", {}},
-        {"elradfmwMT", "STOR=550", FtpStore::Failed, "STOR", {}},
-        {"elradfmwMT", "STOR", FtpStore::Failed, "STOR", {}},
-        {"elradfmwMT", "MKD=550", FtpStore::Stored, "no lock could be taken", {}},
-        {"elradfmwMT", "MKD", FtpStore::Stored, "no lock could be taken", {}},
-        {"elradfmwMT", "DELE=550", FtpStore::Stored, "no lock was taken", {}},
-        {"elradfmwMT", "DELE", FtpStore::Stored, "no lock was taken", {}},
-        {"elradfmwMT", "RMD=550", FtpStore::Stored, "no lock was taken", {}},
-        {"elradfmwMT", "RMD", FtpStore::Stored, "no lock was taken", {}},
-        {"elradfmwMT", "RNFR=550", FtpStore::Stored, "could not be given its name by a rename", {}},
-        {"elradfmwMT", "RNFR", FtpStore::Stored, "could not be given its name by a rename", {}},
-        {"elradfmwMT", "RNTO=550", FtpStore::Stored, "could not be given its name by a rename", {}},
-        {"elradfmwMT", "RNTO", FtpStore::Stored, "could not be given its name by a rename", {}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.perm + " refusing " + row.refuse + (row.lockedByAnother ? ", the lock held" : ""));
-        TestFolder logs;
-        FtpServer::Options options;
-        options.perm = row.perm;
-        options.refuse = row.refuse;
-        options.commandLog = logs / "commands.log";
-        FtpServer server(options);
-        ASSERT_TRUE(server.Running()) << server.Error();
-        TestFolder local;
-        TestFolder::Write(local / "essay.rtf", Bytes(6000, 11));
-        if (row.lockedByAnother)
-            HoldLock(server.Root(), "essay.rtf", 600000);
-        kits::FtpClient client;
-        ASSERT_TRUE(Connect(client, server));
-        ASSERT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), row.result) << Error(client);
-        std::string notes;
-        for (const std::wstring& note : client.StoreNotes())
-            notes += platform::ToUtf8(note) + "\n";
-        if (row.lockedByAnother)
-            EXPECT_GE(server.CommandsSeen("CWD /" + LockOf("essay.rtf")), 1) << "the held lock was never looked into";
-        if (row.result != FtpStore::Stored) {
-            EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
-            EXPECT_EQ(NamesIn(server.Root()),
-                      row.lockedByAnother ? std::vector<std::string>{LockOf("essay.rtf")} : std::vector<std::string>{});
-            // Nothing is said to stay that was never made.
-            EXPECT_EQ(notes.find("part file"), std::string::npos) << notes;
-            EXPECT_EQ(Error(client).find("kept nothing"), std::string::npos) << Error(client);
-            continue;
-        }
-        if (*row.words)
-            EXPECT_NE(notes.find(row.words), std::string::npos) << notes;
-        else
-            EXPECT_EQ(notes, "");
-        EXPECT_EQ(notes.find("taken over"), std::string::npos) << notes;
-        EXPECT_EQ(notes.find("answered )"), std::string::npos) << "a reply of another request\n" << notes;
-        EXPECT_EQ(TestFolder::Read(server.Root() / "essay.rtf"), Bytes(6000, 11));
-        std::size_t parts = 0;
-        for (const std::string& n : NamesIn(server.Root()))
-            parts += kits::IsFtpStoreEntryName(platform::FromUtf8(n)) ? 1 : 0;
-        EXPECT_EQ(parts, row.left.size()) << ::testing::PrintToString(NamesIn(server.Root()));
-        EXPECT_EQ(NamesIn(server.Root()).size(), 1 + row.left.size());
-        // Refused at once: no lock of the first store is waited on.
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(client.PutFile(W(local / "essay.rtf"), L"/essay.rtf"), FtpStore::NameTaken) << Error(client);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    }
-}
-
-// An account that may not list (pyftpdlib's rights less `l`): SIZE, MDTM and the
-// listings are refused for its rights, which is no "no such file". A rename onto a taken
-// name and a store over it say that the name cannot be looked up; the file under the
-// name and the one to rename stay whole, and no part file stays.
-TEST(FtpStoreTest, ANameThisAccountCannotLookUpIsNeitherStoredNorRenamedOver)
-{
-    // Without `l`; and without `r` too, which could not read a lock's mark to tell it its own.
-    for (const char* perm : {"eradfmwMT", "eadfmwMT"}) {
+    // An account that may enter folders and one that may not (no CWD is needed).
+    for (const char* perm : {"elradfmwMT", "lradfmwMT"}) {
         SCOPED_TRACE(perm);
         FtpServer::Options options;
         options.perm = perm;
         FtpServer server(options);
         ASSERT_TRUE(server.Running()) << server.Error();
-        TestFolder local;
-        TestFolder::Write(local / "new.bin", Bytes(3000, 3));
-        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
-        TestFolder::Write(server.Root() / "old.bin", "the file that holds the name");
+        const std::string aside = platform::ToUtf8(kits::FtpSetAsideName(L"essay"));
+        fs::create_directories(server.Root() / "essay");
+        TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "earlier");
         kits::FtpClient client;
         ASSERT_TRUE(Connect(client, server));
-        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), FtpStore::Failed);
-        EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there: this account may not look names up"),
-                  std::string::npos)
-            << Error(client);
-        EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), FtpStore::Failed);
-        EXPECT_NE(Error(client).find("may not look names up"), std::string::npos) << Error(client);
-        EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), "the file that holds the name");
-        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
-        EXPECT_EQ(NamesIn(server.Root()), (std::vector<std::string>{"a.bin", "old.bin"})) << "a lock or a part stayed";
+        const kits::FtpFilesForm pages = [](const std::vector<std::wstring>& names) {
+            return std::all_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"page-", 0) == 0; });
+        };
+        const std::wstring name = L"/essay";
+        const std::wstring hidden = platform::FromUtf8("/" + aside);
+        EXPECT_EQ(client.SetAside(name, hidden), FtpStore::Stored) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+        // The name holds nothing: what is aside is its only copy and stays.
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::NameTaken) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+        // The name holds no later copy: a plain file, a folder of other files, an empty folder.
+        const struct {
+            const char* what;
+            std::function<void()> make;
+            const char* words;
+        } noLaterCopy[] = {
+            {"a plain file", [&] { TestFolder::Write(server.Root() / "essay", "a person's own file"); }, "as a file, not a folder"},
+            {"a folder of other files",
+             [&] {
+                 fs::create_directories(server.Root() / "essay");
+                 TestFolder::Write(server.Root() / "essay" / "notes.txt", "x");
+             },
+             "a file of another form"},
+            {"an empty folder", [&] { fs::create_directories(server.Root() / "essay"); }, "holds nothing"},
+            {"a later copy beside a stray folder",
+             [&] {
+                 fs::create_directories(server.Root() / "essay" / "page-2.jpg");
+                 TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+             },
+             "holds the folder page-2.jpg"},
+        };
+        for (const auto& each : noLaterCopy) {
+            SCOPED_TRACE(each.what);
+            each.make();
+            EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+            EXPECT_NE(Error(client).find(each.words), std::string::npos) << Error(client);
+            EXPECT_EQ(TestFolder::Read(server.Root() / aside / "page-1.jpg"), "earlier");
+            fs::remove_all(server.Root() / "essay");
+        }
+        // A later one takes the name, but what is aside holds a stray file: it stays.
+        fs::create_directories(server.Root() / "essay");
+        TestFolder::Write(server.Root() / "essay" / "page-1.jpg", "later");
+        TestFolder::Write(server.Root() / aside / "another-essay.jpg", "not a page of it");
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("another-essay.jpg"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / aside / "another-essay.jpg"), "not a page of it");
+        fs::remove(server.Root() / aside / "another-essay.jpg");
+        // The later one alone: the one aside was replaced, and goes.
+        EXPECT_EQ(client.SetAside(name, hidden), FtpStore::NameTaken) << "set aside over another";
+        EXPECT_EQ(client.RemoveAside(name, hidden, pages), FtpStore::Stored) << Error(client);
+        EXPECT_FALSE(fs::exists(server.Root() / aside));
+        EXPECT_EQ(TestFolder::Read(server.Root() / "essay" / "page-1.jpg"), "later");
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"essay"}) << "a lock stayed";
     }
 }
 
@@ -901,177 +367,6 @@ TEST(FtpStoreTest, AStoreCutShortLeavesNoFileUnderItsName)
     }
 }
 
-// A store records its part file on this computer before it sends a byte, under a lock
-// held while it runs. A store cut short by a kill or a stopped server leaves the part
-// file and its record; the next session's sweep removes that part file and its record,
-// and nothing else: not a part file no record names (another client's, perhaps on its
-// way now), not one whose store still runs (its record locked), not one recorded for
-// another account. A store that ends normally leaves no record.
-TEST(FtpStoreTest, APartFileIsSweptOnlyWhenItsRecordSaysItsStoreEnded)
-{
-    enum class Cut { Kill, ServerStops };
-    const std::string page = Bytes(256 * 1024, 7);
-    for (const Cut cut : {Cut::Kill, Cut::ServerStops}) {
-        SCOPED_TRACE(static_cast<int>(cut));
-        FtpServer::Options options;
-        options.rateBytesPerSecond = 32 * 1024;
-        FtpServer server(options);
-        ASSERT_TRUE(server.Running()) << server.Error();
-        TestFolder local, records;
-        TestFolder::Write(local / "page.jpg", page);
-        const auto part = [&]() -> std::optional<std::string> {
-            for (const auto& e : fs::directory_iterator(server.Root()))
-                if (e.path().filename().string().rfind(".~part-", 0) == 0 && e.file_size() > 0)
-                    return e.path().filename().string();
-            return std::nullopt;
-        };
-        // Named before the fork: a forked child draws the names its parent would draw next.
-        const auto newPart = [] { return platform::ToUtf8(kits::NewFtpPartName()); };
-        const std::string anothers = newPart(), running = newPart(), otherAccount = newPart();
-        if (cut == Cut::Kill) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                kits::FtpClient own;
-                own.SetPartRecords(records.Path().string());
-                Connect(own, server);
-                own.PutFile(W(local / "page.jpg"), L"/page.jpg");
-                ::_exit(0);
-            }
-            const bool reached = PollUntil([&] { return part().has_value(); }, std::chrono::seconds(20));
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            ASSERT_TRUE(reached);
-        } else {
-            kits::FtpClient client;
-            client.SetPartRecords(records.Path().string());
-            ASSERT_TRUE(Connect(client, server));
-            auto running = std::async(std::launch::async, [&] { return client.PutFile(W(local / "page.jpg"), L"/page.jpg"); });
-            ASSERT_TRUE(PollUntil([&] { return part().has_value(); }, std::chrono::seconds(20)));
-            server.Stop();
-            EXPECT_EQ(running.get(), FtpStore::Failed);
-            ASSERT_TRUE(server.Restart()) << server.Error();
-        }
-        const std::string cutPart = part().value_or("");
-        const std::vector<std::string> recorded = NamesIn(records.Path());
-        ASSERT_EQ(recorded.size(), 1u);
-        const std::string record = TestFolder::Read(records / recorded[0]);
-        ASSERT_NE(record.find("\npart /" + cutPart + "\n"), std::string::npos) << record;
-
-        // Another client's part file, a running store's and another account's, each with its bytes.
-        for (const std::string& name : {anothers, running, otherAccount})
-            TestFolder::Write(server.Root() / name, "on its way");
-        const auto recordOf = [&](const std::string& name, const std::string& user) {
-            std::string text = record;
-            text.replace(text.find(cutPart), cutPart.size(), name);
-            text.replace(text.find("\nuser teacher\n"), 14, "\nuser " + user + "\n");
-            return text;
-        };
-        TestFolder::Write(records / "running.part-record", recordOf(running, "teacher"));
-        TestFolder::Write(records / "other.part-record", recordOf(otherAccount, "someone"));
-        const int held = ::open((records / "running.part-record").c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-
-        kits::FtpClient next;
-        next.SetPartRecords(records.Path().string());
-        ASSERT_TRUE(Connect(next, server));
-        EXPECT_EQ(next.SweepPartRecords(), 1) << Error(next);
-        ::close(held);
-        std::vector<std::string> left{anothers, running, otherAccount};
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(NamesIn(server.Root()), left);
-        EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
-
-        // A store that ends normally leaves no record behind.
-        TestFolder::Write(local / "small.jpg", Bytes(1000, 8));
-        EXPECT_EQ(next.PutFile(W(local / "small.jpg"), L"/whole.jpg"), FtpStore::Stored) << Error(next);
-        EXPECT_EQ(NamesIn(records.Path()), (std::vector<std::string>{"other.part-record", "running.part-record"}));
-    }
-}
-
-// A store and a rename killed (kill -9) while they hold their name's lock, on a server
-// whose replies may take 10 s (a bound of 82 s): the next session of the same account on
-// this computer finds the locks on record as its own ended holders', removes them, and
-// the same store and rename go through within seconds; no lock stays. So too for a store
-// killed right after its lock folder was made, before its mark was written (a lock
-// without a mark, which another's bound keeps for 120 s), and for an account that may not
-// read files back, which cannot read the mark: the record says the lock was made here.
-TEST(FtpStoreTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
-{
-    const struct {
-        const char* what;
-        std::string perm;
-        bool rename;
-        bool beforeItsMark;  // killed between the lock folder's MKD and the mark's STOR
-    } cases[] = {
-        {"a store", "elradfmwMT", false, false},
-        {"a rename", "elradfmwMT", true, false},
-        {"a store killed before its mark", "elradfmwMT", false, true},
-        {"a store of an account that may not read", "eladfmwMT", false, false},
-        {"a rename of an account that may not read, killed before its mark", "eladfmwMT", true, true},
-    };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.what);
-        TestFolder logs, local, records;
-        const std::wstring target = each.rename ? L"/b.bin" : L"/page.bin";
-        const std::string lock = LockOf(platform::ToUtf8(target.substr(1)));
-        FtpServer::Options options;
-        options.perm = each.perm;
-        options.commandLog = logs / "commands.log";
-        if (each.beforeItsMark) {
-            // The command after the lock's MKD (the first write into the lock) is held for good.
-            options.holdAfter = "MKD /" + lock;
-            options.holdUntil = logs / "never";
-        } else {
-            options.replyDelayMs = 1500;
-            options.slowCommands = "RNFR";
-        }
-        FtpServer late(options);
-        ASSERT_TRUE(late.Running()) << late.Error();
-        TestFolder::Write(local / "page.bin", Bytes(3000, 4));
-        TestFolder::Write(late.Root() / "a.bin", "a file to rename");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            kits::FtpClient own;
-            own.SetPartRecords(records.Path().string());
-            Connect(own, late);
-            if (each.rename)
-                own.RenameRemoteFile(L"/a.bin", target);
-            else
-                own.PutFile(W(local / "page.bin"), target);
-            ::_exit(0);
-        }
-        const bool locked = PollUntil(
-            [&] { return each.beforeItsMark ? late.CommandsSeen("HELD ") > 0 : late.CommandsSeen("RNFR") > 0; },
-            std::chrono::seconds(30), std::chrono::milliseconds(5));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ASSERT_TRUE(locked) << TestFolder::Read(logs / "commands.log");
-        ASSERT_TRUE(fs::exists(late.Root() / lock));
-        if (each.beforeItsMark)
-            ASSERT_TRUE(fs::is_empty(late.Root() / lock));
-
-        kits::FtpClient next;
-        next.SetPartRecords(records.Path().string());
-        ASSERT_TRUE(Connect(next, late));
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        next.SetCancelCheck([&] { return std::chrono::steady_clock::now() > giveUp; });
-        next.SweepPartRecords();
-        EXPECT_FALSE(fs::exists(late.Root() / lock));
-        const auto start = std::chrono::steady_clock::now();
-        const FtpStore result =
-            each.rename ? next.RenameRemoteFile(L"/a.bin", target) : next.PutFile(W(local / "page.bin"), target);
-        EXPECT_EQ(result, FtpStore::Stored) << Error(next);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_TRUE(NamesIn(records.Path()).empty()) << ::testing::PrintToString(NamesIn(records.Path()));
-        const std::vector<std::string> after =
-            each.rename ? std::vector<std::string>{"b.bin"} : std::vector<std::string>{"a.bin", "page.bin"};
-        EXPECT_EQ(NamesIn(late.Root()), after);
-    }
-}
-
 // A file written back replaces the one the caller fetched, whole, and only while
 // the server still holds that one: not another of the same size stored within the
 // same second either.
@@ -1107,6 +402,205 @@ TEST(FtpStoreTest, AReplacedFileIsTheOneTheCallerSaw)
     fs::remove(server.Root() / "page.png");
     EXPECT_EQ(client.ReplaceFile(W(local / "page.png"), L"/page.png", *now), FtpStore::NameTaken);
     EXPECT_TRUE(NamesIn(server.Root()).empty());
+}
+
+// The store's table of server behaviours: servers that refuse the look-up's commands in
+// words of their own (another language too), list in the DOS form or in Unix lines
+// without a date, or send MLSD lines no client reads. A name is free only on the
+// server's word: where the server did not tell, a rename onto the name and a store over
+// it or onto a free name fail in words that say so, before a byte is sent; where a
+// listing was read whole or MLST answers, a taken name is NameTaken and a free one
+// stored. The file under the name keeps every byte, and nothing of the store stays.
+TEST(FtpStoreTest, EachServerBehaviourEndsAsItsRowSays)
+{
+    const std::string forbidden = "550 Forbidden.", korean = "550 권한이 없습니다.";
+    const auto refusedIn = [](const std::string& words, const std::string& commands) {
+        std::string refuse;
+        for (std::size_t start = 0; start < commands.size();) {
+            const std::size_t end = std::min(commands.find(',', start), commands.size());
+            refuse += (refuse.empty() ? "" : ",") + commands.substr(start, end - start) + "=" + words;
+            start = end + 1;
+        }
+        return refuse;
+    };
+    const struct {
+        const char* what;
+        std::string refuse;
+        const char* listForm;
+        const char* mlsdForm;
+        bool tells;  // whether the server tells a taken name from a free one
+    } rows[] = {
+        {"every look-up refused in other words", refusedIn(forbidden, "SIZE,MDTM,LIST,MLSD,MLST"), "unix", "facts",
+         false},
+        {"every look-up refused in Korean", refusedIn(korean, "SIZE,MDTM,LIST,MLSD,MLST"), "unix", "facts", false},
+        {"SIZE and MDTM refused in other words, MLST answers", refusedIn(forbidden, "SIZE,MDTM"), "unix", "facts",
+         true},
+        {"no SIZE, MDTM or MLST; DOS listing", "SIZE,MDTM,MLST", "dos", "unreadable", true},
+        {"no SIZE, MDTM or MLST; Unix lines without a date, MLSD unreadable", "SIZE,MDTM,MLST", "undated",
+         "unreadable", false},
+        {"no SIZE, MDTM or MLST; Unix lines without a date, no MLSD", "SIZE,MDTM,MLST,MLSD", "undated", "facts",
+         false},
+        {"refused in other words; DOS listing", refusedIn(forbidden, "SIZE,MDTM,MLST"), "dos", "facts", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FtpServer::Options options;
+        options.refuse = row.refuse;
+        options.listForm = row.listForm;
+        options.mlsdForm = row.mlsdForm;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        const std::string old = "the file that holds the name";
+        TestFolder::Write(server.Root() / "old.bin", old);
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        TestFolder local;
+        const std::string mine = Bytes(4000, 5);
+        TestFolder::Write(local / "new.bin", mine);
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+
+        const FtpStore overTaken = row.tells ? FtpStore::NameTaken : FtpStore::Failed;
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/old.bin"), overTaken) << Error(client);
+        if (!row.tells)
+            EXPECT_NE(Error(client).find("cannot tell whether /old.bin is there"), std::string::npos) << Error(client);
+        EXPECT_EQ(client.PutFile(W(local / "new.bin"), L"/old.bin"), overTaken) << Error(client);
+        const FtpStore free = client.PutFile(W(local / "new.bin"), L"/new.bin");
+        EXPECT_EQ(free, row.tells ? FtpStore::Stored : FtpStore::Failed) << Error(client);
+        if (!row.tells) {
+            EXPECT_NE(Error(client).find("cannot tell whether /new.bin is there"), std::string::npos) << Error(client);
+            EXPECT_EQ(Error(client).find("kept nothing"), std::string::npos) << Error(client);
+        }
+        EXPECT_EQ(TestFolder::Read(server.Root() / "old.bin"), old);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "a.bin"), "to be renamed");
+        if (row.tells)
+            EXPECT_TRUE(TestFolder::Read(server.Root() / "new.bin") == mine);
+        std::vector<std::string> expected = {"a.bin", "old.bin"};
+        if (row.tells)
+            expected.push_back("new.bin");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(server.Root()), expected) << "a lock or a part stayed";
+    }
+}
+
+// Each step of the look-up of a name alone, the others refused as a server without them
+// (502): SIZE or MDTM naming the name tells it is taken but never that it is free; MLST
+// tells both (its refusal for the name counts only while it answers for the folder);
+// LIST and MLSD tell both when every line was read. A rename onto the taken name is
+// NameTaken, onto the free one it is done or fails in words that the name could not be
+// looked up. With every step on offer, the name is looked up by itself, without reading
+// its folder.
+TEST(FtpStoreTest, EachStepOfTheLookUpTellsWhatItCan)
+{
+    const struct {
+        const char* refuse;
+        bool tellsFree;
+    } rows[] = {
+        {"MDTM,MLST,LIST,MLSD", false},  // SIZE alone
+        {"SIZE,MLST,LIST,MLSD", false},  // MDTM alone
+        {"SIZE,MDTM,LIST,MLSD", true},   // MLST alone
+        {"SIZE,MDTM,MLST,MLSD", true},   // LIST alone
+        {"SIZE,MDTM,MLST,LIST", true},   // MLSD alone
+        {"SIZE,MDTM,MLST,LIST,MLSD", false},  // nothing tells
+        {"", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("refused: ") + row.refuse);
+        TestFolder logs;
+        FtpServer::Options options;
+        options.refuse = row.refuse;
+        options.commandLog = logs / "commands.log";
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder::Write(server.Root() / "taken.bin", "taken");
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        fs::create_directories(server.Root() / "folder");
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+
+        const bool tellsNothing = std::string(row.refuse) == "SIZE,MDTM,MLST,LIST,MLSD";
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/taken.bin"),
+                  tellsNothing ? FtpStore::Failed : FtpStore::NameTaken)
+            << Error(client);
+        // A folder under the name is never free, whatever SIZE says of it.
+        EXPECT_NE(client.RenameRemoteFile(L"/a.bin", L"/folder"), FtpStore::Stored) << Error(client);
+        const FtpStore free = client.RenameRemoteFile(L"/a.bin", L"/free.bin");
+        EXPECT_EQ(free, row.tellsFree ? FtpStore::Stored : FtpStore::Failed) << Error(client);
+        if (!row.tellsFree)
+            EXPECT_NE(Error(client).find("cannot tell whether /free.bin is there"), std::string::npos) << Error(client);
+        EXPECT_EQ(TestFolder::Read(server.Root() / "taken.bin"), "taken");
+        EXPECT_TRUE(fs::is_empty(server.Root() / "folder"));
+        EXPECT_EQ(TestFolder::Read(server.Root() / (row.tellsFree ? "free.bin" : "a.bin")), "to be renamed");
+        if (!*row.refuse)
+            EXPECT_EQ(server.CommandsSeen("LIST") + server.CommandsSeen("MLSD"), 0)
+                << TestFolder::Read(logs / "commands.log");
+    }
+}
+
+// Every exchange is bounded as a whole, and slow is not full: an upload that moves slowly
+// for longer than the reply time-out is stored; a listing that trickles (2 bytes a
+// second) ends a rename that must read it within the listing's bound, in words that say
+// so; a full disk is said only where the server says so itself (452), and a store the
+// server broke off otherwise is said without a guess at why.
+TEST(FtpStoreTest, EachExchangeIsBoundedAsAWholeAndSlowIsNotFull)
+{
+    {
+        SCOPED_TRACE("an upload slow but moving");
+        FtpServer::Options options;
+        options.rateBytesPerSecond = 4000;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "slow.bin", Bytes(20000, 3));
+        kits::FtpClient client;
+        client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(2), std::chrono::seconds(10));
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        EXPECT_EQ(client.PutFile(W(local / "slow.bin"), L"/slow.bin"), FtpStore::Stored) << Error(client);
+        EXPECT_TRUE(TestFolder::Read(server.Root() / "slow.bin") == Bytes(20000, 3));
+    }
+    {
+        SCOPED_TRACE("a listing that trickles");
+        FtpServer::Options options;
+        options.rateBytesPerSecond = 2;
+        options.refuse = "SIZE,MDTM,MLST,MLSD";  // the name is looked up by LIST alone
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder::Write(server.Root() / "a.bin", "to be renamed");
+        kits::FtpClient client;
+        // Silence of 3 s ends a transfer; a listing may take 12 s as a whole.
+        client.SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(3), std::chrono::seconds(3));
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        // Only a guard against a test that would wait for good: the bound ends it first.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        client.SetCancelCheck([&] { return std::chrono::steady_clock::now() > guard; });
+        EXPECT_EQ(client.RenameRemoteFile(L"/a.bin", L"/b.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find("did not complete within"), std::string::npos) << Error(client);
+        EXPECT_EQ(NamesIn(server.Root()), std::vector<std::string>{"a.bin"});
+    }
+    const struct {
+        const char* fullReply;
+        const char* words;
+    } full[] = {
+        {"452 Insufficient storage space.", "the server has no room for /z.bin: its disk or the account's space is full "
+                                            "(452 Insufficient storage space.)"},
+        {"", "the server stopped taking /z.bin after 0 of 6000 bytes ("},
+    };
+    for (const auto& row : full) {
+        SCOPED_TRACE(std::string("a disk full after 2000 bytes, answered: ") + row.fullReply);
+        FtpServer::Options options;
+        options.quotaBytes = 2000;
+        options.fullReply = row.fullReply;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        TestFolder local;
+        TestFolder::Write(local / "z.bin", Bytes(6000, 12));
+        kits::FtpClient client;
+        ASSERT_TRUE(Connect(client, server));
+        EXPECT_EQ(client.PutFile(W(local / "z.bin"), L"/z.bin"), FtpStore::Failed);
+        EXPECT_NE(Error(client).find(row.words), std::string::npos) << Error(client);
+        if (!*row.fullReply)
+            EXPECT_EQ(Error(client).find("full"), std::string::npos) << Error(client);
+        EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
+    }
 }
 
 }  // namespace store_test
