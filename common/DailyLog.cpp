@@ -51,14 +51,18 @@ bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text, s
     // The lock makes writers take turns; it is released when the file is closed. A writer
     // writes its line in moments: one that keeps the lock past the bound stopped while it
     // held it, and the line (one append, which stays whole) is written without the lock,
-    // naming the holder, rather than waited for or lost.
+    // naming the holder, rather than waited for or lost. The holder is then known stuck:
+    // the later lines of this run are written without the lock at once, and say nothing
+    // more of it (the first said it).
     std::wstring holders;
-    const bool locked = platform::FlockWithin(fd, LOCK_EX, kLogLockBound, &holders);
+    bool knownStuck = false;
+    const bool locked = platform::FlockWithin(fd, LOCK_EX, kLogLockBound, &holders, &knownStuck);
     if (!locked && errno != EWOULDBLOCK) {
         ::close(fd);
         return false;
     }
-    const std::wstring unlocked = locked ? std::wstring() : L" (log lock held by " + holders + L"; written without it)";
+    const std::wstring unlocked =
+        locked || knownStuck ? std::wstring() : L" (log lock held by " + holders + L"; written without it)";
     const std::wstring line = platform::FormatW(L"[%04d-%02d-%02d %02d:%02d:%02d] %s%s\r\n", now.year, now.month,
                                                 now.day, now.hour, now.minute, now.second,
                                                 std::wstring(text).c_str(), unlocked.c_str());

@@ -18,6 +18,8 @@ std::wstring FormatDailyLogText(const wchar_t* format, va_list args);
 // Appends one line to today's file under `logFolder`, creating the missing folders;
 // `fileSuffix` goes between the day and ".log" ("AA": "0309AA.log"). The local time
 // is read once for the folder, the file name and the stamp. Writers in this and
-// other processes take turns on the file, so lines never interleave. False when the
-// file cannot be written; the line is then lost.
+// other processes take turns on the file, so lines never interleave; a writer that keeps
+// the file past a bound is named in the line written without it, and not waited on again
+// by this process (platform::FlockWithin). False when the file cannot be written; the
+// line is then lost.
 bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text, std::wstring_view fileSuffix = {});

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/Clock.h"
+#include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 
@@ -21,9 +22,14 @@ constexpr long long kLogLockBoundMs = 2000;
 
 // flock(LOCK_EX) tried in steps of 5 ms for up to `boundMs`, with calls that are safe in a
 // signal handler only (flock, clock_gettime, nanosleep). False with errno EWOULDBLOCK
-// when another holder kept it past the bound, or the lock's own error.
+// when another holder kept it past the bound, or the lock's own error. A holder known
+// stuck in this process (platform::FlockHolderKnownStuck) is tried once, not waited on;
+// one that keeps it past the bound is remembered so.
+// Not platform::FlockWithin: that one allocates and takes a mutex, which a signal handler must not.
 bool LockWithin(int fd, long long boundMs)
 {
+    if (platform::FlockHolderKnownStuck(fd))
+        boundMs = 0;
     struct timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
@@ -34,6 +40,8 @@ bool LockWithin(int fd, long long boundMs)
         struct timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >= boundMs) {
+            if (boundMs > 0)
+                platform::RememberFlockHolderStuck(fd);
             errno = EWOULDBLOCK;
             return false;
         }

@@ -51,6 +51,27 @@ bool WriteAll(int fd, const void* data, std::size_t size, int* error)
     return true;
 }
 
+std::size_t ReadFull(int fd, void* data, std::size_t size, int* error, off_t at)
+{
+    char* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    if (error)
+        *error = 0;
+    while (done < size) {
+        const ssize_t n = at >= 0 ? ::pread(fd, bytes + done, size - done, at + static_cast<off_t>(done))
+                                  : ::read(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0 && error)
+                *error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 bool CreateFolderChain(const std::string& full, int maxSteps)
 {
     if (full.empty())
@@ -191,18 +212,16 @@ bool CopyFilePrivate(const std::string& from, const std::string& to, bool replac
     }
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0 && errno == EINTR)
-            continue;
-        int error = got < 0 ? errno : 0;
-        if (got > 0)
-            WriteAll(out, buffer.data(), static_cast<std::size_t>(got), &error);
+        int error = 0;
+        const std::size_t got = ReadFull(in, buffer.data(), buffer.size(), &error);
+        if (got > 0 && error == 0)
+            WriteAll(out, buffer.data(), got, &error);
         if (error != 0) {
             ::unlink(to.c_str());
             return fail(error, {in, out});
         }
+        if (got < buffer.size())
+            break;
     }
     ::close(in);
     if (::close(out) != 0) {

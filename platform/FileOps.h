@@ -1,6 +1,6 @@
 #pragma once
-// The suite's low-level file helpers: writing a whole buffer to a descriptor and
-// making a folder with its missing parents. One copy for every module.
+// The suite's low-level file helpers: reading and writing a whole buffer through a
+// descriptor and making a folder with its missing parents. One copy for every module.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -14,6 +14,12 @@ namespace platform {
 // the descriptor takes no more; `error` (when given) then holds errno, or ENOSPC for
 // a write that took nothing.
 SUITE_EXPORT bool WriteAll(int fd, const void* data, std::size_t size, int* error = nullptr);
+// Reads until `size` bytes are in `data` or the file ends, going on after a signal
+// interrupts the read and after a short read (a pipe, a slow file system); from the
+// descriptor's position, or with pread(2) from offset `at` when it is 0 or more. The
+// count read: below `size` at the end of the file, or when a read failed, whose errno
+// `error` (when given) then holds (0 otherwise).
+SUITE_EXPORT std::size_t ReadFull(int fd, void* data, std::size_t size, int* error = nullptr, off_t at = -1);
 
 // Makes the folder `path` (UTF-8) and every missing parent. True when it exists as a
 // folder afterwards; false when a file holds one of the names or a folder cannot be

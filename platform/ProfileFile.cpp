@@ -28,12 +28,6 @@ constexpr int kMostLinks = 40;
 // Each round after the first means another writer replaced the file meanwhile.
 constexpr int kMostLockRounds = 10000;
 constexpr int kMostReads = 4;
-// A waiting writer looks at the lock again after these pauses (doubling). A writer
-// that holds it gives it up and may take it again within a fraction of a
-// millisecond, so the pauses stay short: a longer one would let a busy writer keep
-// the others out for their whole wait.
-constexpr auto kFirstLockPause = std::chrono::microseconds(250);
-constexpr auto kLongestLockPause = std::chrono::milliseconds(2);
 // A write's new file is ".<name>.profile-write-" and six of mkostemp(3)'s characters:
 // hidden, and marked as this layer's own, so that the sweep of abandoned ones can never
 // take a file of the person's (client.yol.backup, a dated copy) or another program's
@@ -98,28 +92,17 @@ bool FollowLinks(const std::string& path, std::string& target)
 
 bool OpenForReading(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
 
-// flock(LOCK_EX) that gives up at `deadline`: 0, or -1 with errno (EWOULDBLOCK when
-// another holder kept it until then).
-int LockBy(int fd, Clock::time_point deadline, const FileSeams& seams)
+// flock(LOCK_EX) that gives up at `deadline` (platform::FlockWithin: a holder known stuck
+// is not waited on again): 0, or -1 with errno (EWOULDBLOCK when another holder kept it
+// until then, `holders` naming it).
+int LockBy(int fd, Clock::time_point deadline, const FileSeams& seams, std::wstring& holders)
 {
-    std::chrono::microseconds pause = kFirstLockPause;
-    for (;;) {
-        if (seams.lockNeedsWriting && OpenForReading(fd)) {
-            errno = EBADF;
-            return -1;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return -1;
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            errno = EWOULDBLOCK;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min<std::chrono::microseconds>(pause * 2, kLongestLockPause);
+    if (seams.lockNeedsWriting && OpenForReading(fd)) {
+        errno = EBADF;
+        return -1;
     }
+    const auto left = std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero());
+    return FlockWithin(fd, LOCK_EX, std::chrono::ceil<std::chrono::milliseconds>(left), &holders) ? 0 : -1;
 }
 
 // A lock error after which the write goes on unlocked: the file system keeps no locks
@@ -197,14 +180,14 @@ bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
     for (;;) {
         if (done == bytes.size())
             bytes.resize(bytes.size() + 65536);  // grown since it was measured
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        int error = 0;
+        const std::size_t wanted = bytes.size() - done;
+        const std::size_t got = ReadFull(fd, bytes.data() + done, wanted, &error, static_cast<off_t>(done));
+        if (error != 0)
             return false;
-        if (n == 0)
+        done += got;
+        if (got < wanted)
             break;
-        done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);
     return true;
@@ -289,7 +272,8 @@ bool WriteLock::Acquire(const std::string& path)
             ::close(fd);
             return false;
         }
-        int locked = LockBy(fd, deadline, seams);
+        std::wstring holders;
+        int locked = LockBy(fd, deadline, seams, holders);
         if (locked != 0 && NoLockKept(errno, fd))
             locked = 0;
         struct stat there {};
@@ -304,7 +288,7 @@ bool WriteLock::Acquire(const std::string& path)
         if (locked != 0 && errno == EWOULDBLOCK)
             LogWriteln(FALSE, L"WriteLock::Acquire => %s is locked past %lld ms by %s; nothing is written",
                        FromUtf8(target).c_str(), static_cast<long long>(seams.lockWait.count()),
-                       FlockHolders(fd).c_str());
+                       holders.c_str());
         ::close(fd);
         if (locked != 0)
             return false;

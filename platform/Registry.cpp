@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"

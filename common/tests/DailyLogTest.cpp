@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cwchar>
 #include <filesystem>
 #include <set>
@@ -232,4 +235,43 @@ TEST_F(DailyLogTest, ALogFileLockedByAStoppedWriterHoldsNoLineForEver)
               std::wstring::npos)
         << platform::ToUtf8(text);
     EXPECT_NE(text.find(L"signal safe beside a held lock\r\n"), std::wstring::npos) << platform::ToUtf8(text);
+}
+
+// The writer that keeps the day's file locked is another program, stopped: the first
+// line of the run waits for it up to the bound and names it; every later line of the
+// run is written at once without the lock and says nothing more of it, by either writer.
+TEST_F(DailyLogTest, AStoppedHolderOfTheDayLogIsWaitedOnOncePerRunAndSaidOnce)
+{
+    At(2026, 3, 10, 9, 0, 0);
+    ASSERT_TRUE(AppendDailyLogLine(Folder(), L"before"));
+    const std::filesystem::path file = dir.Path() / "Log" / "2026" / "0310.log";
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(AppendDailyLogLine(Folder(), L"first beside the stopped holder"));
+    const auto later = std::chrono::steady_clock::now();
+    EXPECT_TRUE(AppendDailyLogLine(Folder(), L"second"));
+    EXPECT_TRUE(AppendDailyLogLine(Folder(), L"third"));
+    SignalSafeDailyLog writer;
+    writer.Prepare(Folder(), "signal safe");
+    EXPECT_TRUE(writer.Append());
+    // Three lines that would each wait the whole bound (2 s) for a holder not known.
+    EXPECT_LT(std::chrono::steady_clock::now() - later, std::chrono::milliseconds(2000));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    const std::wstring text = Decode(TestFolder::Read(file));
+    const std::wstring said = L"(log lock held by 프로세스 " + std::to_wstring(holder);
+    EXPECT_NE(text.find(L"] first beside the stopped holder " + said), std::wstring::npos) << platform::ToUtf8(text);
+    EXPECT_EQ(text.find(L"log lock held"), text.rfind(L"log lock held")) << platform::ToUtf8(text);
+    EXPECT_NE(text.find(L"] second\r\n"), std::wstring::npos) << platform::ToUtf8(text);
+    EXPECT_NE(text.find(L"] third\r\n"), std::wstring::npos) << platform::ToUtf8(text);
+    EXPECT_NE(text.find(L"] signal safe\r\n"), std::wstring::npos) << platform::ToUtf8(text);
 }

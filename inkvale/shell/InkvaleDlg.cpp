@@ -17,6 +17,7 @@
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/WebShareToolBarWnd.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/WaitDlg.h"

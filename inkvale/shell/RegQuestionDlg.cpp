@@ -24,6 +24,7 @@
 #include "inkvale/ui/WaitDlg.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/FileOps.h"
+#include "platform/Format.h"
 #include "platform/Sync.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"

@@ -1,55 +1,68 @@
 #!/usr/bin/env python3
-"""Tests of scripts/work-folders on small trees, and on the repository itself."""
+"""Tests of scripts/work-folders: a table of work folders made otherwise than held, each
+the check must refuse, or pass, read as the compiler reads them; the table of files; and
+the repository itself."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(os.path.dirname(HERE), 'work-folders')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_cases import case_files, marked, named, run, write_tree  # noqa: E402
 
+HEADER = '''#include <stdlib.h>
+#include <sys/stat.h>
 
-def run(*args):
-    done = subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True, timeout=120)
-    return done.returncode, done.stdout + done.stderr
+#include <QDir>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+
+'''
+
+CASES = [
+    ('Mkdtemp', 'void Make(std::string p)\n{\n    if (!mkdtemp(p.data()))  // refused\n        return;\n}\n'),
+    ('QtTemporary', 'bool Make()\n{\n    QTemporaryDir dir;  // refused\n    return dir.isValid();\n}\n'),
+    ('TmpName', 'void Make() { ::mkdir("/tmp/run-1", 0700); }  // refused\n'),
+    ('SystemTemporary', 'void Make()\n{\n'
+                        '    std::filesystem::create_directory(std::filesystem::temp_directory_path() / "run");  // refused\n'
+                        '    QDir(QDir::tempPath()).mkpath("work");  // refused\n}\n'),
+    ('ThroughAVariable', 'void Make()\n{\n    const std::string pattern = "/var/tmp/run";\n'
+                         '    const std::string name = pattern + "-1";\n'
+                         '    ::mkdir(name.c_str(), 0700);  // refused\n}\n'),
+    # What passes: a folder of the person's, a member of the same name, words only.
+    ('Fine', '// mkdtemp(p) in a comment\nstruct Maker {\n    char* mkdtemp(char* p) { return p; }\n};\n\n'
+             'void Make(Maker& maker, const std::string& home)\n{\n    const char* text = "mkdtemp(";\n'
+             '    maker.mkdtemp(nullptr);\n    ::mkdir((home + "/.suite").c_str(), 0700);\n    (void)text;\n}\n'),
+]
 
 
 class WorkFoldersTest(unittest.TestCase):
-    def tree(self, files):
-        root = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, root)
-        for name, text in files.items():
-            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
-            with open(os.path.join(root, name), 'w') as f:
-                f.write(text)
-        return root
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix='work-folders-')
+        self.addCleanup(shutil.rmtree, self.root, True)
 
-    def test_a_work_folder_made_by_hand_is_refused_and_nothing_else(self):
-        root = self.tree({
-            'app/Run.cpp': 'void f() {\n  std::string p = "x";\n  if (!mkdtemp(p.data())) return;\n}\n',
-            'app/Scoped.cpp': 'void g() { ::mkdtemps(p, 4); }\n',
-            'app/Said.cpp': '// mkdtemp(p) in a comment\nconst char* s = "mkdtemp(";\nx.mkdtemp(p);\n',
-            'app/tests/RunTest.cpp': 'void t() { mkdtemp(p); }\n',
-            'platform/Held.cpp': 'void h() { mkdtemp(p); }\n',
-            'scripts/work-folders.txt': '# why\nplatform/Held.cpp  the held folder itself\n',
-        })
-        code, out = run('--root', root)
+    def test_each_work_folder_made_by_hand_is_named_and_nothing_else(self):
+        files = case_files(CASES, HEADER)
+        files['cases/tests/RunTest.cpp'] = HEADER + 'void t(char* p) { mkdtemp(p); }\n'
+        files['platform/Held.cpp'] = HEADER + 'void h(char* p) { mkdtemp(p); }\n'
+        files['scripts/work-folders.txt'] = '# why\nplatform/Held.cpp  the held folder itself\n'
+        write_tree(self.root, files)
+        code, out = run('work-folders', '--root', self.root)
         self.assertEqual(code, 1, out)
-        self.assertIn('app/Run.cpp:3:', out)
-        self.assertIn('app/Scoped.cpp:1:', out)
-        for quiet in ('Said.cpp', 'RunTest.cpp', 'Held.cpp'):
-            self.assertNotIn(quiet, out)
+        self.assertEqual(named(out), marked(files), out)
+        self.assertIn('a QTemporaryDir is a work folder', out)
+        self.assertIn('makes a folder among the temporary files', out)
 
     def test_a_table_line_that_matches_nothing_is_an_error(self):
-        root = self.tree({'app/Fine.cpp': 'int x;\n', 'scripts/work-folders.txt': 'app/Gone.cpp  once\n'})
-        code, out = run('--root', root)
+        write_tree(self.root, {'app/Fine.cpp': 'int x;\n', 'scripts/work-folders.txt': 'app/Gone.cpp  once\n'})
+        code, out = run('work-folders', '--root', self.root)
         self.assertEqual(code, 1, out)
         self.assertIn('work-folders.txt:1: app/Gone.cpp', out)
 
     def test_the_repository_makes_every_work_folder_held(self):
-        code, out = run()
+        code, out = run('work-folders')
         self.assertEqual(code, 0, out)
 
 

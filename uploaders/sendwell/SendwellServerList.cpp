@@ -3,6 +3,7 @@
 // confirmed rename and delete followed by its video-table update.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -390,8 +391,9 @@ void CSendwellDlg::RunTableUpdate(Request request)
         request();
         return;
     }
-    CWaitDlg wait(m_config.caption, this);
-    wait.Create();
+    // On the heap, watched: the events run below may take the window's owner with it.
+    QPointer<CWaitDlg> wait = new CWaitDlg(m_config.caption, this);
+    wait->Create();
     m_bUpdating = true;
     {
         const platform::NestedWaitScope waiting;  // the wait box paints before the request blocks
@@ -399,7 +401,10 @@ void CSendwellDlg::RunTableUpdate(Request request)
     }
     m_bUpdating = false;
     request();
-    wait.DestroyWindow();
+    if (wait) {
+        wait->DestroyWindow();
+        delete wait.data();
+    }
 }
 
 void CSendwellDlg::OnRenameFolderDone(int code)

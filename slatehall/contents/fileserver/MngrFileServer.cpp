@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -749,20 +750,26 @@ int CMngrFileServer::UploadCapture(const std::wstring& path)
     const std::wstring folder = FolderPart(path);
     const std::wstring caption = LangText(1008);
     const std::wstring message = LangText(1005);
-    CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kDownload, serverPath.c_str(), folder.c_str(),
-                            caption.c_str(), message.c_str(), BoardTransferServer(this), kBoardTransferLayout);
-    dialog.Create();
-    dialog.hide();
-    // The dialog lives on this stack with a parent: nothing closes the host's windows
-    // while the loop below runs (the close waits until it returned).
+    // The dialog the loop below waits in lives on the heap, watched: whatever deletes its
+    // parent meanwhile takes it along, and the loop sees it gone instead of running on a
+    // destroyed window (the download then counts as failed).
+    QPointer<CDlgFileTransfer> dialog =
+        new CDlgFileTransfer(DialogParent(), CDlgFileTransfer::kDownload, serverPath.c_str(), folder.c_str(),
+                             caption.c_str(), message.c_str(), BoardTransferServer(this), kBoardTransferLayout);
+    dialog->Create();
+    dialog->hide();
+    // Nothing closes the host's windows while the loop runs (the close waits until it returned).
     const platform::NestedWaitScope waiting;
     // The dialog always ends (a session that never opens ends it too).
-    while (dialog.m_nResult < 0) {
+    while (dialog && dialog->m_nResult < 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(10);
     }
-    const int result = dialog.m_nResult;
-    dialog.DestroyWindow();
+    const int result = dialog ? dialog->m_nResult : 1;
+    if (dialog) {
+        dialog->DestroyWindow();
+        delete dialog.data();
+    }
     return result == 1 ? 0 : 1;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 
 #include <poppler-qt6.h>
 
@@ -445,6 +447,41 @@ TEST_F(BoardFileServerTest, UploadFileAndCaptureRunTheTransferDialog)
     EXPECT_EQ(manager.UploadCapture(W(local.Path() / "caps/cap_2.jpg")), 0);
     EXPECT_FALSE(fs::exists(local.Path() / "caps/cap_2.jpg"));
     EXPECT_TRUE(boxes.empty());
+}
+
+// A view whose windows hang from a window the test owns (the board's frame).
+class FramedView : public IContentsView {
+public:
+    explicit FramedView(QWidget* frame) : m_frame(frame) {}
+    HWND GetViewWindow() const override { return HWND{}; }
+    QWidget* GetViewWidget() override { return m_frame; }
+    std::wstring GetBoardId() const override { return L"board-1"; }
+    IContentFileServer* GetFileServer() override { return nullptr; }
+    IDocumentOutput* GetDocumentOutput() override { return nullptr; }
+    void SendContentPacket(const std::wstring&) override {}
+    void TakeKeys() override {}
+
+private:
+    QPointer<QWidget> m_frame;
+};
+
+// The hidden transfer window of a capture waits in a loop of events, owned by the board's
+// window: when that window is deleted meanwhile (the board closed), the transfer window
+// goes with it, and the wait sees it gone and ends as a failed download instead of running
+// on a destroyed window.
+TEST_F(BoardFileServerTest, ACaptureWhoseBoardWindowIsDeletedMeanwhileEndsAsFailed)
+{
+    auto* frame = new QWidget;
+    FramedView view(frame);
+    CMngrFileServer manager(&view, nullptr, nullptr);
+    manager.SetSettingsProvider([this] { return HostSettings(); });
+    auto answer = Answer();
+    TestFolder::Write(ftp.Root() / "DocFiles/sharedata/7/Temp1/cap_1.jpg", "captured");
+    fs::create_directories(local.Path() / "caps");
+    QPointer<QWidget> owned = frame;
+    QTimer::singleShot(0, frame, [frame] { delete frame; });
+    EXPECT_EQ(manager.UploadCapture(W(local.Path() / "caps/cap_1.jpg")), 0);
+    EXPECT_TRUE(owned.isNull());
 }
 
 // The contents list's documents are saved and printed through the output the canvas got.

@@ -1,5 +1,0 @@
-// The guard's own modal loop.
-int RunModal(QDialog& dialog)
-{
-    return dialog.exec();
-}

@@ -1,5 +1,0 @@
-// A test host's script step: not read.
-void Pump()
-{
-    QCoreApplication::processEvents();
-}
