@@ -48,26 +48,6 @@ std::uint64_t ResidentBytes(pid_t pid)
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// The program as exec would find it: a name without a slash is looked up in PATH here,
-// before the fork, where the child would have to allocate to do it.
-std::string ProgramPath(const std::string& program)
-{
-    if (program.empty() || program.find('/') != std::string::npos)
-        return program;
-    const char* path = std::getenv("PATH");
-    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return program;
-}
-
 void Limit(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit{soft, hard};
@@ -88,7 +68,7 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     const int nothing = ::open("/dev/null", O_RDWR);
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(outputFd >= 0 ? outputFd : nothing, STDOUT_FILENO);
-    ::dup2(nothing, STDERR_FILENO);
+    ::dup2(outputFd >= 0 && bounds.errorsToOutput ? outputFd : nothing, STDERR_FILENO);
     for (const int fd : bounds.descriptors)
         ::fcntl(fd, F_SETFD, 0);
     if (bounds.addressSpaceBytes > 0 && !kAddressSanitizer)
@@ -200,6 +180,26 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
 
 }  // namespace
 
+// A name without a slash is looked up here, before the fork, where the child would have
+// to allocate to do it.
+std::string ProgramOnPath(const std::string& program)
+{
+    if (program.empty() || program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return program;
+}
+
 bool RunEnd::Succeeded() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
@@ -207,7 +207,7 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
     RunEnd end;
     if (args.empty())
         return end;
-    const std::string path = ProgramPath(args[0]);
+    const std::string path = ProgramOnPath(args[0]);
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -30,6 +30,8 @@ struct RunBounds {
     unsigned cpuSeconds = 0;              // 0: no limit
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;
+    // Its standard error goes there too (else nowhere).
+    bool errorsToOutput = false;
     // Open descriptors of the caller the program gets under the same numbers (all the
     // others it does not: they are closed on exec).
     std::vector<int> descriptors;
@@ -55,6 +57,10 @@ struct RunEnd {
 
 // `args[0]` is a path, or a name looked up in PATH.
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds);
+
+// The program `program` as exec would find it: a name without a slash looked up in PATH
+// (itself when it is found nowhere).
+std::string ProgramOnPath(const std::string& program);
 
 // The bytes of the files in a folder and its subfolders (what a run left there).
 std::uint64_t FolderBytes(const std::filesystem::path& folder);

@@ -55,16 +55,6 @@ std::string PagesText(int pages)
     return text + "</office:text></office:body></office:document>";
 }
 
-// Gone, or a zombie waiting for a parent that does not reap.
-bool ProcessGone(pid_t pid)
-{
-    if (kill(pid, 0) != 0)
-        return true;
-    const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
 // A web server on 127.0.0.1 that notes the first line of every request, whatever its
 // method, in the file its first argument names, and answers a GET with the picture its
 // second names. It prints its port.
@@ -350,7 +340,8 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {std::string("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14), OfficeInput::Html},
         {std::string("\xFE\xFF\0<\0b\0o\0d\0y\0>", 14), OfficeInput::Html},
         {"MIME-Version: 1.0\r\nContent-Type: multipart/related", OfficeInput::Html},
-        {"<!-- never closed", OfficeInput::Html},
+        {"<?lesson><html><body>", OfficeInput::Html},
+        {"<?lesson a=\"?>\"><p>x", OfficeInput::Other},
         {"<br/>", OfficeInput::Html},
         {"<?xml version=\"1.0\"?><html>", OfficeInput::Html},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\"><html>",
@@ -366,10 +357,12 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"Dear class, 3 < 4 and <b> is bold", OfficeInput::Other},
         {"", OfficeInput::Other},
         {"   \r\n\t", OfficeInput::Other},
-        // A full head of blanks, comments or instructions tells nothing of what follows.
-        {std::string(docrender::kSniffedHeadBytes, ' '), OfficeInput::Html},
-        {"<!-- a -->" + std::string(docrender::kSniffedHeadBytes, '\n'), OfficeInput::Html},
-        {"<?xml version=\"1.0\"?>" + std::string(docrender::kSniffedHeadBytes, '\r'), OfficeInput::Html},
+        // A head of blanks, comments or instructions tells nothing of what follows: only
+        // what is known is refused.
+        {std::string(docrender::kSniffedHeadBytes, ' '), OfficeInput::Other},
+        {"<!-- a -->" + std::string(docrender::kSniffedHeadBytes, '\n'), OfficeInput::Other},
+        {"<?xml version=\"1.0\"?>" + std::string(docrender::kSniffedHeadBytes, '\r'), OfficeInput::Other},
+        {"<!-- never closed", OfficeInput::Other},
     };
     for (const auto& c : sniffed) {
         SCOPED_TRACE(c.head);
@@ -395,6 +388,9 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"text before", R"({\field{PAGE\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"nested", R"({\field{\*\fldinst PAGE {\field{\*\fldinst INCLUDEPICTURE "x"}}}{\fldrslt }})", false},
         {"binary", R"({\field{\*\fldinst PAGE \bin3 }}}{\fldrslt }})", false},
+        // A count past 31 bits is none to LibreOffice, which reads the text after it.
+        {"binary overflow", R"(\bin4294967297 {\field{\*\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"binary at the bound", R"(\bin2147483648 {\field{\*\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"unclosed", R"({\field{\*\fldinst PAGE )", false},
         {"joined", R"({\field{\fld{\*\fldinst PAGE \bin1 x}inst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"page", R"({\field{\*\fldinst {\rtlch\fcs1 \af0 \insrsid7  PAGE }}{\fldrslt 1}})", true},
@@ -534,24 +530,33 @@ TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
     TestFolder t;
     TestFolder::Write(t / "doc.odt", "x");
     setenv("FAKE_OFFICE_MODE", "hang", 1);
-    setenv("FAKE_OFFICE_PIDFILE", (t / "child.pid").c_str(), 1);
     OfficeOptions options;
     options.program = WriteFakeOffice(t.Path());
-    options.timeout = std::chrono::milliseconds(800);
+    options.timeout = std::chrono::milliseconds(3000);
+    // The office and the child it started are seen running before the time-out.
+    std::atomic<bool> ended{false};
+    std::size_t mostSeen = 0;
+    std::thread watch([&] {
+        while (!ended) {
+            mostSeen = std::max(mostSeen, FakeOfficeProcesses(t.Path()).size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     QElapsedTimer clock;
     clock.start();
     const auto result = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
+    ended = true;
+    watch.join();
     unsetenv("FAKE_OFFICE_MODE");
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.AllConverted());
-    const pid_t child = std::atoi(TestFolder::Read(t / "child.pid").c_str());
-    ASSERT_GT(child, 0);
+    EXPECT_EQ(mostSeen, 2u) << "the office and its child were not both seen running";
     // A killed process may take a moment to die on a loaded machine.
-    for (int i = 0; i < 100 && !ProcessGone(child); ++i)
+    for (int i = 0; i < 100 && !FakeOfficeProcesses(t.Path()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(ProcessGone(child)) << "a process the office started outlived the time-out";
+    EXPECT_TRUE(FakeOfficeProcesses(t.Path()).empty()) << "a process the office started outlived the time-out";
 
     options.program = (t / "no-such-office").string();
     const auto missing = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
@@ -607,8 +612,11 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         fs::create_directories(t / "temp");
         setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
         setenv("FAKE_OFFICE_MODE", "flood", 1);
-        setenv("FAKE_OFFICE_PIDFILE", (t / "office.pid").c_str(), 1);
-        setenv("FAKE_OFFICE_RECORD", (t / "sizes").c_str(), 1);
+        // The sizes reach the test through a descriptor the office inherits: its box
+        // writes nowhere else.
+        const int record = open((t / "sizes").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(record, 0);
+        setenv("FAKE_OFFICE_RECORD", ("/dev/fd/" + std::to_string(record)).c_str(), 1);
         OfficeOptions options;
         options.program = WriteFakeOffice(t.Path());
         options.timeout = std::chrono::seconds(60);
@@ -616,7 +624,8 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         if (c.checked)
             options.outputFits = [](std::uint64_t bytes) { return bytes < kAllowance; };
         const auto result = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
-        for (const char* v : {"VARSK_TEMP", "FAKE_OFFICE_MODE", "FAKE_OFFICE_PIDFILE", "FAKE_OFFICE_RECORD"})
+        close(record);
+        for (const char* v : {"VARSK_TEMP", "FAKE_OFFICE_MODE", "FAKE_OFFICE_RECORD"})
             unsetenv(v);
         EXPECT_TRUE(result.started);
         EXPECT_TRUE(result.overLimit);
@@ -631,11 +640,9 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         // Killed while its output grew a megabyte at a time, long before the file limit.
         EXPECT_LT(*std::max_element(got.begin(), got.end()), kAllowance + kMargin / 4)
             << "the run went on past its allowance";
-        const pid_t office = std::atoi(TestFolder::Read(t / "office.pid").c_str());
-        ASSERT_GT(office, 0);
-        for (int i = 0; i < 100 && !ProcessGone(office); ++i)
+        for (int i = 0; i < 100 && !FakeOfficeProcesses(t.Path()).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(ProcessGone(office));
+        EXPECT_TRUE(FakeOfficeProcesses(t.Path()).empty());
         EXPECT_FALSE(fs::exists(t / "doc.pdf"));
         for (const auto& entry : fs::directory_iterator(t / "temp"))
             EXPECT_EQ(entry.path().filename().string().rfind("docrender-profile-", 0), 0u) << entry.path();
