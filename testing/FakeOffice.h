@@ -14,13 +14,13 @@
 // writes nothing outside the run's: its processes, and its child's, are found from
 // outside by the script's path in their command lines (FakeOfficeProcesses), as the
 // numbers they see in the box are not the system's.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,8 +67,15 @@ inline std::vector<int> FakeOfficeProcesses(const std::filesystem::path& folder)
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with the system's calls: a process that ends meanwhile is one not found.
+        std::string line;
+        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+            line.append(chunk, static_cast<std::size_t>(got));
+        ::close(fd);
         // The script itself, or the shell that runs it (not a program given it to run).
         std::size_t at = 0;
         for (int arg = 0; arg < 2 && at < line.size(); ++arg) {
