@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::sigaction(SIGPIPE, &defaults, nullptr);
     ::sigaction(SIGCHLD, &defaults, nullptr);
     const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(bounds.inputFd >= 0 ? bounds.inputFd : nothing, STDIN_FILENO);
     ::dup2(outputFd >= 0 ? outputFd : nothing, STDOUT_FILENO);
     ::dup2(outputFd >= 0 && bounds.errorsToOutput ? outputFd : nothing, STDERR_FILENO);
     for (const int fd : bounds.descriptors)
@@ -198,6 +199,97 @@ std::string ProgramOnPath(const std::string& program)
         start = end + 1;
     }
     return program;
+}
+
+KeptProgram StartKeptProgram(const std::vector<std::string>& args)
+{
+    KeptProgram kept;
+    if (args.empty())
+        return kept;
+    const std::string path = ProgramOnPath(args[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    int lifeline[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int* pair : {input, output, report, lifeline})
+            for (int i = 0; i < 2; ++i)
+                if (pair[i] >= 0)
+                    ::close(pair[i]);
+    };
+    // The input is a socket: the caller writes to it with MSG_NOSIGNAL, so a program that
+    // is gone is an error to it, never a SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0 ||
+        ::pipe2(lifeline, O_CLOEXEC) != 0) {
+        closeAll();
+        return kept;
+    }
+    RunBounds bounds;
+    bounds.keepGroupWithCaller = true;
+    bounds.inputFd = input[0];
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        StartChild(path.c_str(), argv.data(), environ, output[1], report[1], bounds, parent, lifeline[0]);
+    for (int* end : {&input[0], &output[1], &report[1], &lifeline[0]}) {
+        ::close(*end);
+        *end = -1;
+    }
+    if (pid < 0) {
+        closeAll();
+        return kept;
+    }
+    ::setpgid(pid, pid);
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    report[0] = -1;
+    kept = {pid, input[1], output[0], lifeline[1]};
+    if (got != 0) {
+        EndKeptProgram(kept, std::chrono::milliseconds(0));
+        return {};
+    }
+    return kept;
+}
+
+bool EndKeptProgram(KeptProgram& program, std::chrono::milliseconds grace)
+{
+    if (program.group <= 0)
+        return false;
+    if (program.input >= 0)
+        ::close(program.input);
+    program.input = -1;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        siginfo_t info{};
+        const int r = ::waitid(P_PID, static_cast<id_t>(program.group), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r == 0 && info.si_pid == program.group) || (r < 0 && errno != EINTR)) {
+            ended = r == 0;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Unreaped, the keeper's number is still its group's: nothing else is hit.
+    ::killpg(program.group, SIGKILL);
+    int status = 0;
+    while (::waitpid(program.group, &status, 0) < 0 && errno == EINTR) {
+    }
+    for (int* fd : {&program.output, &program.lifeline})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    program.group = -1;
+    return ended;
 }
 
 bool RunEnd::Succeeded() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }

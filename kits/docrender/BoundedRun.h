@@ -28,6 +28,9 @@ struct RunBounds {
     // 0: no limit.
     std::uint64_t fileBytes = 0;
     unsigned cpuSeconds = 0;              // 0: no limit
+    // Where the program's standard input comes from (a descriptor of the caller's); -1:
+    // nothing.
+    int inputFd = -1;
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;
     // Its standard error goes there too (else nowhere).
@@ -57,6 +60,23 @@ struct RunEnd {
 
 // `args[0]` is a path, or a name looked up in PATH.
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds);
+
+// A program that a caller talks to through its standard input and output for as long
+// as it wants (an office driven by commands), kept as keepGroupWithCaller keeps one: in
+// a group of its own led by a keeper that ends the whole group when the caller's process
+// ends, however it ends. Its standard error goes nowhere.
+struct KeptProgram {
+    int group = -1;     // the keeper's number, which is the group's; -1: not started
+    int input = -1;     // the caller's end of the program's standard input (a socket)
+    int output = -1;    // the read end of its standard output
+    int lifeline = -1;  // held while it may run
+};
+// `args[0]` is a path, or a name looked up in PATH.
+KeptProgram StartKeptProgram(const std::vector<std::string>& args);
+// Closes its input and waits up to `grace` for the keeper to end by itself (the program
+// ended on its own); then the whole group is killed. The keeper is reaped, and the
+// program's descriptors and lifeline closed. True when it ended by itself.
+bool EndKeptProgram(KeptProgram& program, std::chrono::milliseconds grace);
 
 // The program `program` as exec would find it: a name without a slash looked up in PATH
 // (itself when it is found nowhere).

@@ -268,7 +268,7 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
     std::string settings;
     for (const auto& entry : fs::directory_iterator(t / "temp"))
         if (entry.path().filename().string().rfind("sheetwell-", 0) == 0)
-            settings += TestFolder::Read(entry.path() / "user" / "registrymodifications.xcu");
+            settings += TestFolder::Read(entry.path() / "profile" / "user" / "registrymodifications.xcu");
     for (const char* set : {R"(oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true<)",
                             R"(oor:name="DisableMacrosExecution" oor:op="fuse"><value>true<)",
                             R"(oor:name="MacroSecurityLevel" oor:op="fuse"><value>3<)"})
@@ -287,9 +287,10 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
     Sheetwell_Delete();
     unsetenv("VARSK_TEMP");
 }
-// A LibreOffice that cannot open windows ("nogui") shows a person at a display nothing:
-// it is no HWP program there, so the writing board takes its paper. Without a display
-// the control works headless; with a user-interface plug-in it shows its own window.
+// LibreOffice runs in a box that holds no display's socket: it shows a person at a
+// display nothing, with a user-interface plug-in or without ("nogui"), so it is no HWP
+// program there and the writing board takes its paper. Without a display the control
+// works headless.
 TEST_F(SheetwellExports, AtADisplayOnlyALibreOfficeWithWindowsMakesTheControl)
 {
     sheetwell::SetControlFactory({});
@@ -305,7 +306,7 @@ TEST_F(SheetwellExports, AtADisplayOnlyALibreOfficeWithWindowsMakesTheControl)
         const char* display;
         bool plugin;
         int created;
-    } cases[] = {{":9", false, 0}, {":9", true, 1}, {nullptr, false, 1}};
+    } cases[] = {{":9", false, 0}, {":9", true, 0}, {nullptr, false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.display ? c.display : "no display") + (c.plugin ? ", plug-in" : ""));
         if (c.display)
