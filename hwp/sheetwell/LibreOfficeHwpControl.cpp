@@ -19,6 +19,7 @@
 
 #include "hwp/install/HwpInstall.h"
 #include "kits/docrender/BoundedRun.h"
+#include "kits/docrender/DocRender.h"
 #include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeProfile.h"
 #include "platform/ModuleLog.h"
@@ -60,17 +61,6 @@ bool HasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-}  // namespace
-
-const platform::HeldFolderKind& SheetwellOfficeFolders()
-{
-    static const platform::HeldFolderKind kind{
-        [] { return fs::path(platform::SpecialFolder(platform::Folder::Temp)); }, "sheetwell-",
-        platform::FolderHold::Exclusive, L"Sheetwell's office"};
-    return kind;
-}
-
-namespace {
 
 bool Sendable(const std::wstring& text)
 {
@@ -134,8 +124,8 @@ bool LibreOfficeHwpControl::StartOffice()
     // held while the office runs: a process that is killed leaves it unheld, and the next
     // start of an office of this account, or of the board, clears it.
     static std::once_flag cleared;
-    std::call_once(cleared, [] { platform::ClearUnheldFolders(SheetwellOfficeFolders()); });
-    m_folder = std::make_unique<platform::HeldFolder>(SheetwellOfficeFolders());
+    std::call_once(cleared, [] { platform::ClearUnheldFolders(docrender::OfficeControlFolders()); });
+    m_folder = std::make_unique<platform::HeldFolder>(docrender::OfficeControlFolders());
     if (m_folder->Path().empty()) {
         m_folder.reset();
         return false;

@@ -30,10 +30,6 @@ class QLabel;
 // window there).
 bool LibreOfficeShowsDocuments();
 
-// The folders of the control's offices: cleared of what killed ones left at the first
-// start of an office of a process, and when the board starts.
-const platform::HeldFolderKind& SheetwellOfficeFolders();
-
 class LibreOfficeHwpControl : public IHwpDocControl {
 public:
     LibreOfficeHwpControl();

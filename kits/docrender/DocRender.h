@@ -16,6 +16,8 @@
 // VARSK_OFFICE_TIMEOUT_MS sets the default time-out (3 minutes).
 #include <QImage>
 
+#include "platform/HeldFolder.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,10 +76,15 @@ struct BatchResult {
 // converted, and an RTF document is given without its linking fields (OfficeInput.h).
 BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
 
-// Clears what runs of this user's that were killed left in the temporary folder (their
-// folders, with the documents' copies and LibreOffice's temporary files, and their
-// offices' sockets): only folders of this user's, not links, that no live run holds.
-// The first ConvertDocuments of a process calls it.
+// The folders of the offices the HWP tool drives (their profiles and the copies of the
+// documents they work on), in the temporary folder, each held while its office runs.
+const platform::HeldFolderKind& OfficeControlFolders();
+
+// Clears what LibreOffice runs of this user's that were killed left in the temporary
+// folder (the conversions' folders, with the documents' copies and LibreOffice's
+// temporary files, and their offices' sockets; the HWP tool's offices' folders): only
+// folders of this user's, not links, that no live run holds. The first ConvertDocuments
+// of a process calls it, and the board when it starts.
 void ClearLeftOfficeRuns();
 
 // The number of pages of a PDF file; 0 or less when it cannot be read.

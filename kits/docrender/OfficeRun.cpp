@@ -92,7 +92,19 @@ const platform::HeldFolderKind& OfficeRunFolders()
 
 }  // namespace
 
-void ClearLeftOfficeRuns() { platform::ClearUnheldFolders(OfficeRunFolders()); }
+const platform::HeldFolderKind& OfficeControlFolders()
+{
+    static const platform::HeldFolderKind kind{
+        [] { return fs::path(platform::SpecialFolder(platform::Folder::Temp)); }, "sheetwell-",
+        platform::FolderHold::Exclusive, L"Sheetwell's office"};
+    return kind;
+}
+
+void ClearLeftOfficeRuns()
+{
+    platform::ClearUnheldFolders(OfficeRunFolders());
+    platform::ClearUnheldFolders(OfficeControlFolders());
+}
 
 namespace {
 
