@@ -27,6 +27,7 @@
 #include "kits/docrender/DocRender.h"
 #include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/InstallFiles.h"
 #include "testing/FakeOffice.h"
 #include "testing/NoiseDocument.h"
 #include "testing/PdfFixture.h"
@@ -647,6 +648,83 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         for (const auto& entry : fs::directory_iterator(t / "temp"))
             EXPECT_EQ(entry.path().filename().string().rfind("docrender-profile-", 0), 0u) << entry.path();
     }
+}
+
+// Where the system refuses the box's namespaces (a container, a hardened kernel: here a
+// box program that answers as bwrap does then) or bwrap is missing, no document is given
+// to LibreOffice unboxed: the person is told in words what is missing, and nothing is
+// started. An install whose own settings allow it converts there without the box, with
+// the filters still refusing what they know; settings beside the program that are not
+// the install's (another account may write them) allow nothing.
+TEST(OfficeBox, WhereTheBoxCannotBeMadeNothingIsConvertedUnlessTheInstallAllowsIt)
+{
+    TestFolder t;
+    fs::create_directories(t / "temp");
+    setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
+    TestFolder::Write(t / "refusing-bwrap",
+                      "#!/bin/sh\necho 'bwrap: Creating new namespace failed: Operation not permitted' >&2\nexit 1\n");
+    fs::permissions(t / "refusing-bwrap", fs::perms::owner_all);
+    TestFolder::Write(t / "lesson.fodt", PagesText(2));
+    TestFolder::Write(t / "page.doc", "<html><body background=\"file:///etc/passwd\"><p>x</p></body></html>");
+    const std::vector<ConvertJob> jobs{{(t / "lesson.fodt").string(), (t / "lesson.pdf").string()},
+                                       {(t / "page.doc").string(), (t / "page.pdf").string()}};
+    TestFolder install;
+    fs::permissions(install.Path(), fs::perms(0755));
+    platform::SetInstallFolderForTests(install.Path().string());
+    const auto allow = [&install](bool allowed, fs::perms mode) {
+        const fs::path file = install / "Office.ini";
+        fs::remove(file);
+        if (!allowed)
+            return;
+        TestFolder::Write(file, "[LibreOffice]\nRunWithoutBox=1\n");
+        fs::permissions(file, mode);
+    };
+    const struct {
+        const char* name;
+        std::string box;
+        bool allowed;
+        fs::perms mode;
+        const char* missing;  // in the words; null: converted unboxed
+    } cases[] = {
+        {"refused", (t / "refusing-bwrap").string(), false, fs::perms(0644), "Creating new namespace failed"},
+        {"missing", (t / "no-bwrap").string(), false, fs::perms(0644), "bubblewrap"},
+        {"settings others may write", (t / "refusing-bwrap").string(), true, fs::perms(0666),
+         "Creating new namespace failed"},
+        {"allowed", (t / "refusing-bwrap").string(), true, fs::perms(0644), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("VARSK_BWRAP", c.box.c_str(), 1);
+        allow(c.allowed, c.mode);
+        std::vector<std::string> told;
+        OfficeOptions options;
+        options.refused = [&told](const std::string& words) { told.push_back(words); };
+        const auto result = ConvertDocuments(jobs, options);
+        if (c.missing) {
+            EXPECT_FALSE(result.started);
+            EXPECT_EQ(result.converted, (std::vector<bool>{false, false}));
+            EXPECT_NE(result.boxRefusal.find("cannot be converted on this computer"), std::string::npos)
+                << result.boxRefusal;
+            EXPECT_NE(result.boxRefusal.find(c.missing), std::string::npos) << result.boxRefusal;
+            EXPECT_FALSE(fs::exists(t / "lesson.pdf"));
+        } else {
+            EXPECT_TRUE(result.started);
+            EXPECT_EQ(result.converted, (std::vector<bool>{true, false}));
+            EXPECT_EQ(result.boxRefusal, "");
+            EXPECT_EQ(PdfPageCount((t / "lesson.pdf").string()), 2);
+        }
+        // The web page is refused by the filter on every road, with its words.
+        EXPECT_EQ(result.refusals[1], "'page.doc' is not converted: this .doc holds a web page, which is not one of the "
+                                      "formats converted.");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0], result.refusals[1]);
+        EXPECT_EQ(told.size(), c.missing ? 2u : 1u);
+        EXPECT_FALSE(fs::exists(t / "page.pdf"));
+        fs::remove(t / "lesson.pdf");
+    }
+    platform::SetInstallFolderForTests({});
+    unsetenv("VARSK_BWRAP");
+    unsetenv("VARSK_TEMP");
 }
 
 TEST(PdfRender, PagesRenderOnWorkerThreadsAndAreReportedInPageOrder)
