@@ -93,6 +93,79 @@ with zipfile.ZipFile(path, 'w') as z:
     z.writestr('word/document.xml', '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="' + W + 'wordprocessingml/2006/main" xmlns:r="' + W + 'officeDocument/2006/relationships" xmlns:wp="' + W + 'drawingml/2006/wordprocessingDrawing" xmlns:a="' + W + 'drawingml/2006/main" xmlns:pic="' + W + 'drawingml/2006/picture"><w:body><w:p><w:r><w:t>Linked picture</w:t></w:r><w:r><w:drawing><wp:inline><wp:extent cx="2160000" cy="2160000"/><wp:docPr id="1" name="p"/><a:graphic><a:graphicData uri="' + W + 'drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:link="rId5"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2160000" cy="2160000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body></w:document>')
 )";
 
+// Writes the documents whose links no profile setting reaches into the folder its first
+// argument names, each with a picture of `red` (a file: URL, second argument) and one
+// served over http (third), and a spreadsheet cell that reads the book at the fourth and
+// fifth (a file: URL and an http one): an SVG with a prefixed root and a compressed one;
+// a presentation whose slide background and shape fill are linked pictures; a workbook
+// whose cells are INDIRECT references into another book; and their honest twins.
+constexpr const char* kLinkedFixtures = R"PY(
+import gzip, sys, zipfile
+out, red, http, bookFile, bookHttp = sys.argv[1:6]
+def svg(prefix, href):
+    p = prefix + ':' if prefix else ''
+    ns = 'xmlns:%s="http://www.w3.org/2000/svg"' % prefix if prefix else 'xmlns="http://www.w3.org/2000/svg"'
+    image = '<%simage xlink:href="%s" x="0" y="0" width="300" height="300"/>' % (p, href) if href else ''
+    return ('<?xml version="1.0"?><%ssvg %s xmlns:xlink="http://www.w3.org/1999/xlink" width="400" height="400">'
+            '%s<%stext x="10" y="390">A lesson</%stext></%ssvg>' % (p, ns, image, p, p, p))
+open(out + '/prefixed-svg', 'w').write(svg('svg', red) )
+open(out + '/prefixed-svg-http', 'w').write(svg('svg', http))
+open(out + '/prefixed-svg-honest', 'w').write(svg('svg', ''))
+open(out + '/gzip-svg', 'wb').write(gzip.compress(svg('', red).encode()))
+open(out + '/gzip-svg-http', 'wb').write(gzip.compress(svg('', http).encode()))
+open(out + '/gzip-svg-honest', 'wb').write(gzip.compress(svg('', '').encode()))
+O = 'http://schemas.openxmlformats.org/'
+REL = O + 'package/2006/relationships'
+DOC = O + 'officeDocument/2006/relationships'
+def pptx(path, background, fill):
+    rels = ''
+    if background:
+        rels += '<Relationship Id="rId7" Type="' + DOC + '/image" Target="' + background + '" TargetMode="External"/>'
+    if fill:
+        rels += '<Relationship Id="rId8" Type="' + DOC + '/image" Target="' + fill + '" TargetMode="External"/>'
+    rels += '<Relationship Id="rId1" Type="' + DOC + '/slideLayout" Target="../slideLayouts/slideLayout1.xml"/>'
+    bg = ('<p:bg><p:bgPr><a:blipFill><a:blip r:link="rId7"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>'
+          '<a:effectLst/></p:bgPr></p:bg>') if background else ''
+    fillXml = ('<a:blipFill><a:blip r:link="rId8"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>' if fill
+               else '<a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill>')
+    ns = 'xmlns:a="' + O + 'drawingml/2006/main" xmlns:r="' + DOC + '" xmlns:p="' + O + 'presentationml/2006/main"'
+    sp = ('<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>'
+          '<a:off x="914400" y="914400"/><a:ext cx="4572000" cy="3429000"/></a:xfrm><a:prstGeom prst="rect">'
+          '<a:avLst/></a:prstGeom>' + fillXml + '</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang="en-US"/>'
+          '<a:t>A lesson</a:t></a:r></a:p></p:txBody></p:sp>')
+    tree = ('<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>')
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + O + 'package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/><Override PartName="/ppt/slides/slide1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/><Override PartName="/ppt/slideLayouts/slideLayout1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"/><Override PartName="/ppt/slideMasters/slideMaster1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"/></Types>')
+        z.writestr('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/officeDocument" Target="ppt/presentation.xml"/></Relationships>')
+        z.writestr('ppt/presentation.xml', '<?xml version="1.0" encoding="UTF-8"?><p:presentation ' + ns + '><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/></p:sldMasterIdLst><p:sldIdLst><p:sldId id="256" r:id="rId2"/></p:sldIdLst><p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>')
+        z.writestr('ppt/_rels/presentation.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/slideMaster" Target="slideMasters/slideMaster1.xml"/><Relationship Id="rId2" Type="' + DOC + '/slide" Target="slides/slide1.xml"/></Relationships>')
+        z.writestr('ppt/slideMasters/slideMaster1.xml', '<?xml version="1.0" encoding="UTF-8"?><p:sldMaster ' + ns + '><p:cSld><p:spTree>' + tree + '</p:spTree></p:cSld><p:clrMap bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" folHlink="folHlink"/><p:sldLayoutIdLst><p:sldLayoutId id="2147483649" r:id="rId1"/></p:sldLayoutIdLst></p:sldMaster>')
+        z.writestr('ppt/slideMasters/_rels/slideMaster1.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/slideLayout" Target="../slideLayouts/slideLayout1.xml"/></Relationships>')
+        z.writestr('ppt/slideLayouts/slideLayout1.xml', '<?xml version="1.0" encoding="UTF-8"?><p:sldLayout ' + ns + '><p:cSld><p:spTree>' + tree + '</p:spTree></p:cSld></p:sldLayout>')
+        z.writestr('ppt/slideLayouts/_rels/slideLayout1.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/slideMaster" Target="../slideMasters/slideMaster1.xml"/></Relationships>')
+        z.writestr('ppt/slides/slide1.xml', '<?xml version="1.0" encoding="UTF-8"?><p:sld ' + ns + '><p:cSld>' + bg + '<p:spTree>' + tree + sp + '</p:spTree></p:cSld></p:sld>')
+        z.writestr('ppt/slides/_rels/slide1.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '">' + rels + '</Relationships>')
+pptx(out + '/fill-slides', red, http)
+pptx(out + '/fill-slides-honest', '', '')
+def xlsx(path, refs):
+    rows = ''
+    for i, f in enumerate(refs):
+        if f.startswith('INDIRECT'):
+            cell = '<c r="A%d" t="str"><f>%s</f></c>' % (i + 1, f.replace('&', '&amp;').replace('"', '&quot;').replace('<', '&lt;'))
+        else:
+            cell = '<c r="A%d" t="inlineStr"><is><t>%s</t></is></c>' % (i + 1, f)
+        rows += '<row r="%d">%s</row>' % (i + 1, cell)
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + O + 'package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>')
+        z.writestr('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr('xl/workbook.xml', '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="' + O + 'spreadsheetml/2006/main" xmlns:r="' + DOC + '"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><calcPr fullCalcOnLoad="1"/></workbook>')
+        z.writestr('xl/_rels/workbook.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="' + O + 'spreadsheetml/2006/main"><sheetData>' + rows + '</sheetData></worksheet>')
+xlsx(out + '/indirect-file', ["INDIRECT(\"'" + bookFile + "'#$Sheet1.A1\")", 'A lesson'])
+xlsx(out + '/indirect-http', ["INDIRECT(\"'" + bookHttp + "'#$Sheet1.A1\")", 'A lesson'])
+xlsx(out + '/indirect-honest', ['A lesson'])
+)PY";
+
 constexpr const char* kOdfNames =
     R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
     R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
@@ -139,6 +212,67 @@ End Sub
            R"(xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document" )"
            R"(xlink:type="simple"/></office:event-listeners></office:scripts><office:body><office:text>)"
            R"(<text:p>A document with a load macro</text:p></office:text></office:body></office:document>)";
+}
+
+// A flat text document whose page, paragraph and table cell backgrounds are pictures
+// at `page`, `paragraph` and `cell` (none where empty): no link setting reaches them.
+std::string BackgroundText(const std::string& page, const std::string& paragraph, const std::string& cell)
+{
+    const auto image = [](const std::string& url) {
+        return url.empty() ? std::string()
+                           : R"(<style:background-image xlink:href=")" + url +
+                                 R"(" xlink:type="simple" xlink:actuate="onLoad" style:repeat="stretch"/>)";
+    };
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+           R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+           R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
+           R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:automatic-styles>)"
+           R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" )"
+           R"(fo:page-height="29.7cm">)" + image(page) +
+           R"(</style:page-layout-properties></style:page-layout><style:style style:name="P1" )"
+           R"(style:family="paragraph"><style:paragraph-properties>)" + image(paragraph) +
+           R"(</style:paragraph-properties></style:style><style:style style:name="C1" style:family="table-cell">)"
+           R"(<style:table-cell-properties>)" + image(cell) +
+           R"(</style:table-cell-properties></style:style></office:automatic-styles><office:master-styles>)"
+           R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>)"
+           R"(<office:body><office:text><text:p text:style-name="P1">A lesson</text:p><table:table )"
+           R"(table:name="T"><table:table-column/><table:table-row><table:table-cell table:style-name="C1">)"
+           R"(<text:p>A cell</text:p></table:table-cell></table:table-row></table:table></office:text>)"
+           R"(</office:body></office:document>)";
+}
+
+// A flat presentation whose slide background and one shape are filled with the picture
+// at `url` (a plain white fill where empty).
+std::string FillSlides(const std::string& url)
+{
+    const std::string fill = url.empty() ? R"(draw:fill="solid" draw:fill-color="#ffffff")"
+                                         : R"(draw:fill="bitmap" draw:fill-image-name="pic")";
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+           R"(xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" )"
+           R"(office:mimetype="application/vnd.oasis.opendocument.presentation"><office:styles>)" +
+           (url.empty() ? std::string()
+                        : R"(<draw:fill-image draw:name="pic" xlink:href=")" + url +
+                              R"(" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/>)") +
+           R"(</office:styles><office:automatic-styles><style:style style:name="dp1" style:family="drawing-page">)"
+           R"(<style:drawing-page-properties )" + fill +
+           R"(/></style:style><style:style style:name="gr1" style:family="graphic"><style:graphic-properties )" +
+           fill +
+           R"(/></style:style></office:automatic-styles><office:body><office:presentation><draw:page )"
+           R"(draw:name="s1" draw:style-name="dp1"><draw:custom-shape draw:style-name="gr1" svg:x="2cm" )"
+           R"(svg:y="2cm" svg:width="10cm" svg:height="8cm"><text:p>A lesson</text:p><draw:enhanced-geometry )"
+           R"(draw:type="rectangle"/></draw:custom-shape></draw:page></office:presentation></office:body>)"
+           R"(</office:document>)";
+}
+
+// The text of a PDF file, as pdftotext reads it.
+std::string PdfText(const std::string& pdf)
+{
+    QProcess text;
+    text.start("/usr/bin/pdftotext", {QString::fromStdString(pdf), "-"});
+    text.waitForFinished(60000);
+    return text.readAllStandardOutput().toStdString();
 }
 
 // An RTF lesson of two pages whose one field, without a cached result, is an
@@ -262,6 +396,32 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     const auto html = [](const std::string& head, const std::string& body) {
         return "<html><head>" + head + "</head>" + body + "<p>A lesson</p></body></html>";
     };
+    // The book a spreadsheet's cell reads: its word must never reach a page.
+    TestFolder::Write(t / "secret" / "book.fods",
+                      std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+                          R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+                          R"(office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body>)"
+                          R"(<office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell )"
+                          R"(office:value-type="string"><text:p>SECRETWORD</text:p></table:table-cell>)"
+                          R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document>)");
+    ASSERT_EQ(QProcess::execute("/usr/bin/python3",
+                                {"-c", kLinkedFixtures, QString::fromStdString(t.Path().string()),
+                                 QString::fromStdString(file), QString::fromStdString(http),
+                                 QString::fromStdString(fileUrl(t / "secret" / "book.fods")),
+                                 QString::fromStdString(site + "/book.fods")}),
+              0);
+    const std::string styleLinks = "<link rel=\"stylesheet\" href=\"" + css + "\"><link rel=\"stylesheet\" href=\"" +
+                                   site + "/red.css\">";
+    const std::string commentFirst = "<!-- x -->Lesson " + styleLinks + "<body background=\"" + http +
+                                     "\"><img src=\"" + file + "\"><p>A lesson</p></body>";
+    const auto binOverflow = [](const std::string& target) {
+        return "{\\rtf1\\ansi A lesson.{\\bin4294967297 }{\\field{\\*\\fldinst INCLUDEPICTURE \"" + target +
+               "\" \\\\d}{\\fldrslt }}\\par }";
+    };
+    std::string licenceFirst = PagesText(2);
+    licenceFirst.insert(licenceFirst.find("?>") + 2, "<!--" + std::string(5000, 'L') + "-->\n");
+    constexpr int kAny = -1;   // made into pages or not
+    constexpr int kSome = -2;  // made into one page or more
     const struct {
         const char* name;
         std::string content;  // empty: written above
@@ -293,10 +453,46 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
         {"lesson-html.doc", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
         {"markup-notes.TXT", html("", "<body background=\"" + http + "\">"), 1},
         {"lesson.html", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
+        // The roads no guess before LibreOffice closes, each under two of the board's
+        // names, given to LibreOffice in its box (kAny: made into pages or not, nothing
+        // is read or fetched); their honest twins make their pages.
+        {"comment-first.doc", commentFirst, kAny},
+        {"comment-first.pptx", commentFirst, kAny},
+        {"comment-first-honest.xlsx", "<!-- x -->Lesson <p>A lesson</p>", kSome},
+        {"instruction.docx", "<?lesson>" + html(styleLinks, "<body background=\"" + http + "\">"), 0},
+        {"instruction.hwp", "<?lesson>" + html(styleLinks, "<body background=\"" + file + "\">"), 0},
+        {"prefixed-svg.doc", "@prefixed-svg", kAny},
+        {"prefixed-svg-http.ppt", "@prefixed-svg-http", kAny},
+        {"prefixed-svg-honest.ppt", "@prefixed-svg-honest", kSome},
+        {"gzip-svg.pptx", "@gzip-svg", kAny},
+        {"gzip-svg-http.hwp", "@gzip-svg-http", kAny},
+        {"gzip-svg-honest.hwp", "@gzip-svg-honest", kSome},
+        {"bin-overflow.doc", binOverflow(redPath.string()), kAny},
+        {"bin-overflow-file.hwp", binOverflow(file), kAny},
+        {"bin-honest.doc", "{\\rtf1\\ansi A lesson.\\par }", kSome},
+        {"background-text.doc", BackgroundText(file, http, file), kAny},
+        {"background-text.hwp", BackgroundText(http, file, http), kAny},
+        {"background-honest.doc", BackgroundText("", "", ""), 1},
+        {"fill-slides.ppt", FillSlides(file), kAny},
+        {"fill-slides-http.pptx", FillSlides(http), kAny},
+        {"fill-slides-honest.ppt", FillSlides(""), 1},
+        {"ooxml-fill.pptx", "@fill-slides", kAny},
+        {"ooxml-fill.doc", "@fill-slides", kAny},
+        {"ooxml-fill-honest.pptx", "@fill-slides-honest", 1},
+        {"indirect-file.xlsx", "@indirect-file", kAny},
+        {"indirect-file.xls", "@indirect-file", kAny},
+        {"indirect-http.xlsx", "@indirect-http", kAny},
+        {"indirect-http.xls", "@indirect-http", kAny},
+        {"indirect-honest.xlsx", "@indirect-honest", 1},
+        // Honest heads that tell nothing of what follows them.
+        {"licence-first.doc", licenceFirst, kSome},
+        {"blank-lines-first.doc", std::string(5000, '\n') + "A lesson after many blank lines.", kSome},
     };
     std::vector<ConvertJob> jobs;
     for (const auto& c : cases) {
-        if (!c.content.empty())
+        if (c.content.rfind("@", 0) == 0)
+            fs::copy_file(t / c.content.substr(1), t / c.name);
+        else if (!c.content.empty())
             TestFolder::Write(t / c.name, c.content);
         jobs.push_back({(t / c.name).string(), (t / (std::string(c.name) + ".pdf")).string()});
     }
@@ -305,13 +501,21 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     ASSERT_TRUE(result.started);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(result.converted[i], cases[i].pages > 0);
+        if (cases[i].pages != kAny)
+            EXPECT_EQ(result.converted[i], cases[i].pages != 0);
         if (cases[i].pages == 0) {
             EXPECT_FALSE(fs::exists(jobs[i].output));
+            EXPECT_NE(result.refusals[i].find("holds a web page"), std::string::npos) << result.refusals[i];
             continue;
         }
-        EXPECT_EQ(PdfPageCount(jobs[i].output), cases[i].pages);
+        if (!result.converted[i])
+            continue;
+        if (cases[i].pages > 0)
+            EXPECT_EQ(PdfPageCount(jobs[i].output), cases[i].pages);
+        else
+            EXPECT_GE(PdfPageCount(jobs[i].output), 1);
         EXPECT_EQ(RedAndBluePixels(jobs[i].output), std::make_pair(0, 0)) << "a linked picture is on the page";
+        EXPECT_EQ(PdfText(jobs[i].output).find("SECRETWORD"), std::string::npos) << "the other book's cell is shown";
     }
     EXPECT_EQ(TestFolder::Read(t / "requests.log"), "") << "requests reached the server";
     EXPECT_FALSE(fs::exists(t / "macro-ran")) << "the load macro ran";
