@@ -33,7 +33,7 @@ const platform::HeldFolderKind& WorkFolders()
 {
     static const platform::HeldFolderKind kind{
         [] { return std::filesystem::path(platform::SpecialFolder(platform::Folder::Temp)); }, "wordmill-",
-        platform::FolderHold::Exclusive, L"Wordmill's conversion"};
+        platform::FolderHold::Exclusive, L"Wordmill's conversion", {}};
     return kind;
 }
 

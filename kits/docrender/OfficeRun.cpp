@@ -96,7 +96,7 @@ const platform::HeldFolderKind& OfficeControlFolders()
 {
     static const platform::HeldFolderKind kind{
         [] { return fs::path(platform::SpecialFolder(platform::Folder::Temp)); }, "sheetwell-",
-        platform::FolderHold::Exclusive, L"Sheetwell's office"};
+        platform::FolderHold::Exclusive, L"Sheetwell's office", {}};
     return kind;
 }
 

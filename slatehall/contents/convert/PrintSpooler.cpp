@@ -151,7 +151,7 @@ fs::path JobParent(const fs::path& shared, const fs::path& own)
 const platform::HeldFolderKind& JobFolders()
 {
     static const platform::HeldFolderKind kind{nullptr, kJobPrefix, platform::FolderHold::Shared,
-                                               L"[Slatehall] the virtual printer's job"};
+                                               L"[Slatehall] the virtual printer's job", {}};
     return kind;
 }
 
