@@ -132,7 +132,8 @@ bool LibreOfficeHwpControl::StartOffice()
     }
     const fs::path profile = m_folder->Path() / "profile";
     std::error_code ec;
-    fs::create_directories(m_folder->Path() / "documents", ec);
+    const fs::path documents = m_folder->Path() / "documents";
+    fs::create_directories(documents, ec);
     // The documents' links and macros are turned off before LibreOffice reads one.
     if (ec || !docrender::WriteOfficeSafeSettings(profile)) {
         StopOffice();
@@ -270,7 +271,12 @@ bool LibreOfficeHwpControl::Save(int)
     fs::path next = original;
     next += ".saving";
     std::error_code ec;
-    fs::copy_file(m_copy, next, fs::copy_options::overwrite_existing, ec);
+    const fs::perms mode = fs::status(original, ec).permissions();
+    if (!ec)
+        fs::copy_file(m_copy, next, fs::copy_options::overwrite_existing, ec);
+    // The document keeps who may read it.
+    if (!ec)
+        fs::permissions(next, mode & fs::perms::all, ec);
     if (!ec)
         fs::rename(next, original, ec);
     if (ec) {
