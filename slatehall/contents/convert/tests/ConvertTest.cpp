@@ -218,6 +218,28 @@ TEST_F(ConvertTest, TwelvePagePdfSharesOneTick)
     EXPECT_EQ(WorkFiles(".jpg").size(), 12u);
 }
 
+// A document known to hold a web page under a name that asks for another format is
+// refused before LibreOffice runs, and the box says why in the converter's words, on the
+// printed-document route, the presentations' and the HWP converter program's.
+TEST_F(ConvertTest, AWebPageUnderAnotherNameIsRefusedWithWhy)
+{
+    FakeOffice(1);
+    UsersPrinter();
+    const std::string page = "<!DOCTYPE html><html><body><p>A lesson</p></body></html>";
+    for (const char* name : {"lesson.doc", "slides.ppt", "essay.hwp"}) {
+        SCOPED_TRACE(name);
+        TestFolder::Write(In(name), page);
+        const Outcome out = Convert(In(name), {}, 60000);
+        EXPECT_FALSE(out.timedOut);
+        EXPECT_EQ(out.result, IDCANCEL);
+        EXPECT_TRUE(out.pages.empty());
+        ASSERT_EQ(out.boxes.size(), 1u);
+        const std::wstring ext = fs::path(name).extension().wstring();
+        EXPECT_NE(out.boxes[0].text.find(L"this " + ext + L" holds a web page"), std::wstring::npos)
+            << platform::ToUtf8(out.boxes[0].text);
+    }
+}
+
 TEST_F(ConvertTest, FailuresEndWithTheirTextsAndNoPages)
 {
     TestFolder::Write(In("broken.pdf"), "%PDF-1.4\nthis is not a PDF\n");
