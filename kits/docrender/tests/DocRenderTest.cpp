@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,7 +26,9 @@
 #include <sstream>
 #include <thread>
 
+#include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
 #include "platform/InstallFiles.h"
@@ -852,6 +856,47 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         for (const auto& entry : fs::directory_iterator(t / "temp"))
             EXPECT_EQ(entry.path().filename().string().rfind("docrender-profile-", 0), 0u) << entry.path();
     }
+}
+
+// The box's own view: a program run in it finds nothing of the person's files (a secret
+// beside the run's folder, the home folders, /run/user, the host's /tmp and its X
+// sockets), writes nothing but its run's folder, and reaches no address, not even a
+// server listening on the host's loopback.
+TEST(OfficeBox, TheBoxSeesOnlyItsRunsFolderAndTheSystemsAndReachesNoNetwork)
+{
+    TestFolder t;
+    TestFolder::Write(t / "secret.txt", "SECRETWORD");
+    fs::create_directories(t / "run");
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const std::string script =
+        "for p in \"$1\" /root /home /run/user /tmp/.X11-unix /run/dbus/system_bus_socket; do "
+        "[ -e \"$p\" ] && echo \"seen $p\"; done; "
+        "echo lesson > \"$2/written\" || echo 'the run folder is not writable'; "
+        "touch /usr/written 2>/dev/null && echo '/usr is writable'; "
+        "/usr/bin/python3 -c \"import socket,sys; s=socket.socket(); s.settimeout(3); "
+        "s.connect(('127.0.0.1', int(sys.argv[1])))\" \"$3\" 2>/dev/null && echo 'connected'; "
+        "echo looked";
+    const OfficeStart start =
+        StartInOfficeBox({"/bin/sh", "-c", script, "box", (t / "secret.txt").string(), (t / "run").string(), port},
+                         t / "run");
+    ASSERT_TRUE(start.boxed) << start.refusal;
+    RunBounds bounds;
+    bounds.timeout = std::chrono::seconds(60);
+    bounds.outputFile = (t / "seen.txt").string();
+    const RunEnd end = RunBounded(start.command, bounds);
+    close(listener);
+    EXPECT_TRUE(end.Succeeded());
+    EXPECT_EQ(TestFolder::Read(t / "seen.txt"), "looked\n");
+    EXPECT_EQ(TestFolder::Read(t / "run" / "written"), "lesson\n");
 }
 
 // Where the system refuses the box's namespaces (a container, a hardened kernel: here a
