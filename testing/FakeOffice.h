@@ -57,7 +57,8 @@ done
 }
 
 // The system's numbers of the live processes that run the stand-in LibreOffice written
-// into `folder` (the office and its child), in the box or not.
+// into `folder` (the office and its child), in the box or not. A fork of either shows
+// the same command line until it runs its program: there may be more for a moment.
 inline std::vector<int> FakeOfficeProcesses(const std::filesystem::path& folder)
 {
     const std::string script = (folder / "fake-soffice").string();

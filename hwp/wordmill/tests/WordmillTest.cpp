@@ -384,7 +384,7 @@ TEST(Wordmill, ItEndsWithTheProgramThatStartedItAndItsOfficeWithIt)
         const pid_t wordmill = starter.readLine().trimmed().toInt();
         ASSERT_GT(wordmill, 0);
         // The office and its child, in their box.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FakeOfficeProcesses(t.Path()).size() == 2; }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FakeOfficeProcesses(t.Path()).size() >= 2; }, 60000))
             << "the office never started";
         ASSERT_EQ(::kill(static_cast<pid_t>(starter.processId()), sig), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return gone(wordmill); }, 5000)) << "Wordmill outlived its starter";

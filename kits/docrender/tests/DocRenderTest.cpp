@@ -761,7 +761,7 @@ TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.AllConverted());
-    EXPECT_EQ(mostSeen, 2u) << "the office and its child were not both seen running";
+    EXPECT_GE(mostSeen, 2u) << "the office and its child were not both seen running";
     // A killed process may take a moment to die on a loaded machine.
     for (int i = 0; i < 100 && !FakeOfficeProcesses(t.Path()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

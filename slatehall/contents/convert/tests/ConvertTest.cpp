@@ -1384,7 +1384,7 @@ TEST_F(ConvertTest, TwoAccountsPrintAndAKilledBoardsJobGoesAtTheNextPrint)
         BoardProgram killed(In("notes.rtf"), Folder() / "boards" / "killed", Folder() / "start");
         ASSERT_TRUE(killed.Ready());
         TestFolder::Write(Folder() / "start", "");
-        ASSERT_TRUE(PumpUntil([&] { return FakeOfficeProcesses(Folder().Path()).size() == 2; },
+        ASSERT_TRUE(PumpUntil([&] { return FakeOfficeProcesses(Folder().Path()).size() >= 2; },
                               std::chrono::minutes(1)));
         killed.Kill();
         // The stand-in LibreOffice runs in a box and a group of its own: it goes with them.
