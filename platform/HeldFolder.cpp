@@ -78,6 +78,20 @@ HeldFolder::HeldFolder(const fs::path& parent, const std::string& prefix, Folder
     LogWriteln(TRUE, L"%s: no folder can be held in %hs", m_who.c_str(), parent.c_str());
 }
 
+namespace {
+
+fs::path KindParent(const HeldFolderKind& kind, const fs::path& parent)
+{
+    return parent.empty() && kind.parent ? kind.parent() : parent;
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(const HeldFolderKind& kind, const std::string& infix, const fs::path& parent)
+    : HeldFolder(KindParent(kind, parent), kind.prefix + infix, kind.hold, kind.who, kind.beforeRemoval)
+{
+}
+
 void HeldFolder::Remove()
 {
     if (m_path.empty())
@@ -136,6 +150,11 @@ void ClearUnheldFolders(const fs::path& parent, const std::string& prefix, const
     }
     if (ec)
         LogWriteln(TRUE, L"%s: %hs cannot be listed: %hs", who.c_str(), parent.c_str(), ec.message().c_str());
+}
+
+void ClearUnheldFolders(const HeldFolderKind& kind, const fs::path& parent)
+{
+    ClearUnheldFolders(KindParent(kind, parent), kind.prefix, kind.who, kind.beforeRemoval);
 }
 
 }  // namespace platform

@@ -21,6 +21,19 @@ enum class FolderHold { Exclusive, Shared };
 // clearing): what its user left outside it (a socket named after it) goes there.
 using BeforeFolderRemoval = std::function<void(const std::filesystem::path&)>;
 
+// One kind of held folder, declared once by its user: where its folders go, what their
+// names start with, how they are held, who the log names, and what goes with each. The
+// same declaration makes a folder (HeldFolder) and clears what killed holders left
+// (ClearUnheldFolders), so the two never name different folders.
+struct HeldFolderKind {
+    // The folder the folders go in; null: given at each use (a folder the caller picks).
+    std::filesystem::path (*parent)() = nullptr;
+    std::string prefix;
+    FolderHold hold = FolderHold::Exclusive;
+    std::wstring who;
+    BeforeFolderRemoval beforeRemoval;
+};
+
 class SUITE_EXPORT HeldFolder {
 public:
     // Makes "<parent>/<prefix>XXXXXX" (0700, this account's alone) and holds it. Path() is
@@ -28,6 +41,10 @@ public:
     // the folder, as the log names it).
     HeldFolder(const std::filesystem::path& parent, const std::string& prefix, FolderHold hold, std::wstring who,
                BeforeFolderRemoval beforeRemoval = {});
+    // A folder of `kind`: "<parent>/<prefix><infix>XXXXXX", the parent the kind's own
+    // unless `parent` names one (a kind without its own parent needs it).
+    explicit HeldFolder(const HeldFolderKind& kind, const std::string& infix = {},
+                        const std::filesystem::path& parent = {});
     ~HeldFolder() { Remove(); }
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
@@ -51,5 +68,7 @@ private:
 // log, naming `who`.
 SUITE_EXPORT void ClearUnheldFolders(const std::filesystem::path& parent, const std::string& prefix, const std::wstring& who,
                         const BeforeFolderRemoval& beforeRemoval = {});
+// The same for the folders of `kind` (in `parent` when the kind has no parent of its own).
+SUITE_EXPORT void ClearUnheldFolders(const HeldFolderKind& kind, const std::filesystem::path& parent = {});
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kits/docrender/DocRender.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -229,6 +230,9 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     if (!parent)
         return 0;
     EnsureSkins();
+    // What LibreOffice runs of this account's that were killed left (the lessons' copies)
+    // goes now, not only at the next conversion.
+    docrender::ClearLeftOfficeRuns();
     // The drawing tools and canvas input, before the first canvas is made; then the
     // whole registry, tools and packets together.
     InstallBoardTools();

@@ -1,7 +1,11 @@
 #include "hwp/sheetwell/LibreOfficeHwpControl.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +18,11 @@
 #include <mutex>
 
 #include "hwp/install/HwpInstall.h"
+#include "kits/docrender/BoundedRun.h"
+#include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -22,9 +30,9 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kHelper = "sheetwell-office.py";
-constexpr const char* kProfilePrefix = "sheetwell-";
-// The log's name for the office profiles' user.
-constexpr const wchar_t* kProfileWho = L"Sheetwell's office";
+
+namespace fs = std::filesystem;
+
 // LibreOffice's first start with a new profile takes several seconds; opening and
 // saving a large document may take long too.
 constexpr int kStartMs = 90000;
@@ -53,18 +61,6 @@ bool HasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// LibreOffice shows windows only with a display and a user-interface plug-in beside its
-// program; the "nogui" packages have none.
-bool OfficeHasWindows(const QString& soffice)
-{
-    if (!HasDisplay())
-        return false;
-    const QDir folder = QFileInfo(QFileInfo(soffice).canonicalFilePath()).dir();
-    for (const QString& plugin : folder.entryList({"libvclplug_*.so"}, QDir::Files))
-        if (!plugin.contains("svp"))
-            return true;
-    return false;
-}
 
 bool Sendable(const std::wstring& text)
 {
@@ -75,7 +71,9 @@ bool Sendable(const std::wstring& text)
 
 bool LibreOfficeShowsDocuments()
 {
-    return !HasDisplay() || OfficeHasWindows(OfficeProgram());
+    // LibreOffice runs in its box, which holds no display's socket: its windows could
+    // never reach one.
+    return !HasDisplay();
 }
 
 LibreOfficeHwpControl::LibreOfficeHwpControl() = default;
@@ -119,88 +117,124 @@ bool LibreOfficeHwpControl::Allowed(const std::wstring& path, int access) const
 
 bool LibreOfficeHwpControl::StartOffice()
 {
-    if (m_office && m_office->state() == QProcess::Running)
+    if (m_office.group > 0)
         return true;
     StopOffice();
-    // The profile folder is held while the office runs: a process that is killed leaves
-    // it unheld, and the next start of an office of this account clears it.
-    const std::string temp = platform::SpecialFolder(platform::Folder::Temp);
+    // The office's folder (its profile and the copies of the documents it works on) is
+    // held while the office runs: a process that is killed leaves it unheld, and the next
+    // start of an office of this account, or of the board, clears it.
     static std::once_flag cleared;
-    std::call_once(cleared, [&] { platform::ClearUnheldFolders(temp, kProfilePrefix, kProfileWho); });
-    m_profile = std::make_unique<platform::HeldFolder>(temp, kProfilePrefix, platform::FolderHold::Exclusive,
-                                                       kProfileWho);
-    if (m_profile->Path().empty()) {
-        m_profile.reset();
+    std::call_once(cleared, [] { platform::ClearUnheldFolders(docrender::OfficeControlFolders()); });
+    m_folder = std::make_unique<platform::HeldFolder>(docrender::OfficeControlFolders());
+    if (m_folder->Path().empty()) {
+        m_folder.reset();
         return false;
     }
-    const std::string profile = m_profile->Path().string();
+    const fs::path profile = m_folder->Path() / "profile";
+    std::error_code ec;
+    const fs::path documents = m_folder->Path() / "documents";
+    fs::create_directories(documents, ec);
     // The documents' links and macros are turned off before LibreOffice reads one.
-    if (!docrender::WriteOfficeSafeSettings(profile)) {
+    if (ec || !docrender::WriteOfficeSafeSettings(profile)) {
         StopOffice();
         return false;
     }
     static int runs = 0;
-    const QString pipe = QStringLiteral("sheetwell-%1-%2").arg(getpid()).arg(++runs);
-    m_office = std::make_unique<QProcess>();
-    m_office->setProcessChannelMode(QProcess::SeparateChannels);
-    m_office->setStandardErrorFile(QProcess::nullDevice());
-    m_office->start(kPython, {m_helper, m_soffice,
-                              QUrl::fromLocalFile(QString::fromStdString(profile)).toString(QUrl::FullyEncoded), pipe,
-                              OfficeHasWindows(m_soffice) ? "0" : "1"});
-    if (!m_office->waitForStarted(kWindowMs)) {
+    const std::string pipe = "sheetwell-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    // The helper and its LibreOffice run in LibreOffice's box: they read the run's folder
+    // and the system's, reach no network and no display, and go with the box.
+    const docrender::OfficeStart start = docrender::StartInOfficeBox(
+        {kPython, m_helper.toStdString(), m_soffice.toStdString(),
+         QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(QUrl::FullyEncoded).toStdString(),
+         pipe, "1"},
+        m_folder->Path(), {m_helper.toStdString()});
+    if (start.command.empty()) {
+        if (!start.refusal.empty())
+            platform::LogWriteln(TRUE, L"Sheetwell's office: %hs", start.refusal.c_str());
         StopOffice();
         return false;
     }
-    QByteArray line;
-    while (!m_office->canReadLine() && m_office->waitForReadyRead(kStartMs)) {
-    }
-    line = m_office->readLine().trimmed();
-    if (!line.startsWith("ready ")) {
+    // The office ends with this process, however it ends: a keeper leads its group and
+    // ends it when this process does.
+    m_office = docrender::StartKeptProgram(start.command);
+    if (m_office.group < 0) {
         StopOffice();
         return false;
     }
-    m_officeGroup = line.mid(6).toLongLong();
+    if (!ReadLine(kStartMs).startsWith("ready ")) {
+        StopOffice();
+        return false;
+    }
     return true;
 }
 
 void LibreOfficeHwpControl::StopOffice()
 {
-    // The helper ends LibreOffice's process group itself; when the helper has to be
-    // killed, or died, LibreOffice is left without it and its group is killed here.
-    bool helperEnded = false;
-    if (m_office) {
-        if (m_office->state() == QProcess::Running) {
-            m_office->write("quit\n");
-            m_office->closeWriteChannel();
-            helperEnded = m_office->waitForFinished(15000);
-            if (!helperEnded) {
-                m_office->kill();
-                m_office->waitForFinished(5000);
-            }
-        }
-        m_office.reset();
+    // The helper ends LibreOffice itself, and its box ends with it; a helper that does
+    // not end in time, or died, is killed here with its whole group (the box and all in
+    // it).
+    if (m_office.group > 0) {
+        const std::string quit = "quit\n";
+        [[maybe_unused]] const auto written = ::send(m_office.input, quit.data(), quit.size(), MSG_NOSIGNAL);
+        docrender::EndKeptProgram(m_office, std::chrono::seconds(15));
     }
-    if (m_officeGroup > 0 && !helperEnded)
-        killpg(static_cast<pid_t>(m_officeGroup), SIGKILL);
-    m_officeGroup = 0;
-    m_profile.reset();
+    m_office = {};
+    m_read.clear();
+    m_folder.reset();
     m_open = false;
+    m_copy.clear();
+}
+
+QByteArray LibreOfficeHwpControl::ReadLine(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const qsizetype end = m_read.indexOf('\n');
+        if (end >= 0) {
+            const QByteArray line = m_read.left(end).trimmed();
+            m_read.remove(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || m_office.output < 0)
+            return {};
+        pollfd ready{m_office.output, POLLIN, 0};
+        const int r = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return {};
+        char chunk[4096];
+        const ssize_t got = ::read(m_office.output, chunk, sizeof chunk);
+        if (got <= 0)
+            return {};  // the helper is gone
+        m_read.append(chunk, got);
+    }
 }
 
 bool LibreOfficeHwpControl::Command(const QString& line, int timeoutMs)
 {
-    if (!m_office || m_office->state() != QProcess::Running)
+    if (m_office.group < 0)
         return false;
-    m_office->write((line + "\n").toUtf8());
-    m_office->waitForBytesWritten(timeoutMs);
-    while (!m_office->canReadLine()) {
-        if (!m_office->waitForReadyRead(timeoutMs)) {
-            // LibreOffice stopped answering: it is given up, with its document.
+    const QByteArray text = (line + "\n").toUtf8();
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t n =
+            ::send(m_office.input, text.data() + done, static_cast<std::size_t>(text.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
             StopOffice();
             return false;
         }
+        done += n;
     }
-    return m_office->readLine().trimmed() == "1";
+    const QByteArray answer = ReadLine(timeoutMs);
+    if (answer.isEmpty()) {
+        // LibreOffice stopped answering: it is given up, with its document.
+        StopOffice();
+        return false;
+    }
+    return answer == "1";
 }
 
 bool LibreOfficeHwpControl::Open(const std::wstring& path, const std::wstring&, const std::wstring&)
@@ -209,9 +243,17 @@ bool LibreOfficeHwpControl::Open(const std::wstring& path, const std::wstring&, 
     if (!Sendable(path) || !std::filesystem::is_regular_file(platform::ToUtf8(path), ec) || !Allowed(path, 0) ||
         !StartOffice())
         return false;
-    m_open = Command("open\t" + QString::fromStdWString(path), kDocumentMs);
+    // LibreOffice works on a copy in its own folder, the only one its box may write; a
+    // save puts the copy back in the document's place.
+    const fs::path original = platform::ToUtf8(path);
+    const fs::path copy = m_folder->Path() / "documents" / ("document" + original.extension().string());
+    fs::copy_file(original, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return false;
+    m_open = Command("open\t" + QString::fromStdString(copy.string()), kDocumentMs);
     if (!m_open)
         return false;
+    m_copy = copy;
     m_path = path;
     for (const QString& toolbar : m_toolbars)
         Command("toolbar\t" + toolbar, kWindowMs);
@@ -222,7 +264,26 @@ bool LibreOfficeHwpControl::Open(const std::wstring& path, const std::wstring&, 
 
 bool LibreOfficeHwpControl::Save(int)
 {
-    return m_open && Allowed(m_path, 1) && Command("save", kDocumentMs);
+    if (!m_open || !Allowed(m_path, 1) || !Command("save", kDocumentMs))
+        return false;
+    // The saved copy replaces the document whole: written beside it, then moved there.
+    const fs::path original = platform::ToUtf8(m_path);
+    fs::path next = original;
+    next += ".saving";
+    std::error_code ec;
+    const fs::perms mode = fs::status(original, ec).permissions();
+    if (!ec)
+        fs::copy_file(m_copy, next, fs::copy_options::overwrite_existing, ec);
+    // The document keeps who may read it.
+    if (!ec)
+        fs::permissions(next, mode & fs::perms::all, ec);
+    if (!ec)
+        fs::rename(next, original, ec);
+    if (ec) {
+        fs::remove(next, ec);
+        return false;
+    }
+    return true;
 }
 
 void LibreOfficeHwpControl::Clear(int)

@@ -7,22 +7,27 @@
 //
 // LibreOffice is driven over UNO by the helper "sheetwell-office.py" from the program
 // folder (run by Debian's /usr/bin/python3 with python3-uno), started at the first open
-// with a profile folder of its own. Without a display LibreOffice runs headless: the
-// document is opened and saved, but no window appears. The program is "soffice" unless
-// VARSK_SOFFICE names another one.
-#include <QProcess>
+// with a folder of its own (its profile, the copies of the documents it works on). The
+// helper and LibreOffice run in LibreOffice's box (kits/docrender/OfficeBox.h): they read
+// only that folder and the system's, reach no network and no display, and end with the
+// caller's process however it ends. LibreOffice runs headless: the document is opened
+// and saved (its copy, put back in its place), but no window appears. The program is
+// "soffice" unless VARSK_SOFFICE names another one.
+#include <QByteArray>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 
 #include "hwp/sheetwell/IHwpDocControl.h"
+#include "kits/docrender/BoundedRun.h"
 #include "platform/HeldFolder.h"
 
 class QLabel;
 
-// Whether a person can see the documents the control opens: always without a display
-// (nobody looks; they are opened and saved headless), at a display only where
-// LibreOffice can open windows of its own.
+// Whether a person can see the documents the control opens: without a display (nobody
+// looks; they are opened and saved headless), never at one (the boxed LibreOffice has no
+// window there).
 bool LibreOfficeShowsDocuments();
 
 class LibreOfficeHwpControl : public IHwpDocControl {
@@ -44,6 +49,9 @@ public:
 private:
     bool StartOffice();
     void StopOffice();
+    // The helper's next line (without its end), waited for up to `timeoutMs`; empty when
+    // none came.
+    QByteArray ReadLine(int timeoutMs);
     // Sends one command line and waits for its "1" or "0".
     bool Command(const QString& line, int timeoutMs);
     bool Allowed(const std::wstring& path, int access) const;
@@ -52,9 +60,10 @@ private:
     FILEPATHCHECKPROC m_check = nullptr;
     QString m_soffice;
     QString m_helper;
-    std::unique_ptr<QProcess> m_office;
-    qint64 m_officeGroup = 0;
-    std::unique_ptr<platform::HeldFolder> m_profile;
+    docrender::KeptProgram m_office;  // the helper's group in its box
+    QByteArray m_read;                 // what the helper wrote that is not a line yet
+    std::unique_ptr<platform::HeldFolder> m_folder;
+    std::filesystem::path m_copy;  // the copy of the open document LibreOffice works on
     std::wstring m_path;
     bool m_open = false;
     std::set<QString> m_toolbars;  // LibreOffice resource names shown with every document

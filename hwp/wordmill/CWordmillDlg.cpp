@@ -27,9 +27,15 @@
 
 namespace {
 
-constexpr const char* kWorkPrefix = "wordmill-";
-// The log's name for the conversion folders' user.
-constexpr const wchar_t* kWorkWho = L"Wordmill's conversion";
+// The conversions' private folders in the temporary folder, held while in use: a
+// conversion that is killed leaves its folder unheld, and the next one clears it.
+const platform::HeldFolderKind& WorkFolders()
+{
+    static const platform::HeldFolderKind kind{
+        [] { return std::filesystem::path(platform::SpecialFolder(platform::Folder::Temp)); }, "wordmill-",
+        platform::FolderHold::Exclusive, L"Wordmill's conversion", {}};
+    return kind;
+}
 
 // Pages are rendered at 122 dots per inch with 24 bits per pixel.
 constexpr double kPageDpi = 122;
@@ -167,20 +173,20 @@ int CWordmillDlg::ConvertDocument()
 {
     m_overLimitBytes = 0;
     m_ledgerTrouble.clear();
+    m_refusal.clear();
     const std::string base = std::to_string(platform::GetTickCount());
     // The document becomes a PDF in a private folder first, so the output folder only
     // ever receives page images.
-    // Held while it is in use: a conversion that is killed leaves it unheld, and the next
-    // conversion of this account clears it.
-    const std::string temp = platform::SpecialFolder(platform::Folder::Temp);
     static std::once_flag cleared;
-    std::call_once(cleared, [&] { platform::ClearUnheldFolders(temp, kWorkPrefix, kWorkWho); });
-    platform::HeldFolder held(temp, kWorkPrefix, platform::FolderHold::Exclusive, kWorkWho);
+    std::call_once(cleared, [] { platform::ClearUnheldFolders(WorkFolders()); });
+    platform::HeldFolder held(WorkFolders());
     if (held.Path().empty())
         return 0;
     const std::string work = held.Path().string();
     const std::string pdf = work + "/document.pdf";
-    const docrender::OfficePdf made = docrender::ConvertToPdfWithin(m_source, pdf, work, {});
+    docrender::OfficeOptions office;
+    office.refused = [this](const std::string& words) { m_refusal = words; };
+    const docrender::OfficePdf made = docrender::ConvertToPdfWithin(m_source, pdf, work, office);
     if (made.overLimit)
         m_overLimitBytes = made.limitBytes;
     m_ledgerTrouble = made.ledgerTrouble;
@@ -196,6 +202,8 @@ std::string CWordmillDlg::ResultText(int result) const
         return WordmillNoAllowanceResult(m_ledgerTrouble);
     if (result != 1 && m_overLimitBytes > 0)
         return WordmillOverLimitResult(m_overLimitBytes);
+    if (result != 1 && !m_refusal.empty())
+        return WordmillRefusedResult(m_refusal);
     return platform::FormatA("%d", result);
 }
 

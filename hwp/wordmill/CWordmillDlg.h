@@ -44,6 +44,7 @@ private:
     bool m_listenerGone = false;
     std::uint64_t m_overLimitBytes = 0;  // the allowance the conversion reached; 0: none
     std::string m_ledgerTrouble;         // why the allowance's ledger could not be used; empty: none
+    std::string m_refusal;               // why the document was refused before LibreOffice ran
 };
 
 // Creates `folder` and its missing parents as Wordmill does; returns the attempts made.

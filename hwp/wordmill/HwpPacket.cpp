@@ -7,6 +7,29 @@ namespace {
 
 constexpr std::string_view kOverLimit = "0 over-limit ";
 constexpr std::string_view kNoAllowance = "0 no-allowance ";
+constexpr std::string_view kRefused = "0 refused ";
+
+// `tag` and `text`, cut to what a report holds; the cut never splits a UTF-8 character.
+std::string ResultWithText(std::string_view tag, const std::string& text)
+{
+    std::string result = std::string(tag) + text;
+    if (result.size() >= stHWP_PACKETtag::kTextSize) {
+        result.resize(stHWP_PACKETtag::kTextSize - 1);
+        while (!result.empty() && (static_cast<unsigned char>(result.back()) & 0xC0) == 0x80)
+            result.pop_back();
+        if (!result.empty() && (static_cast<unsigned char>(result.back()) & 0x80) != 0)
+            result.pop_back();
+    }
+    return result;
+}
+
+// The text after `tag`; empty when the result has none or another tag.
+std::optional<std::string> TextAfter(std::string_view tag, std::string_view result)
+{
+    if (result.substr(0, tag.size()) != tag || result.size() == tag.size())
+        return std::nullopt;
+    return std::string(result.substr(tag.size()));
+}
 
 }  // namespace
 
@@ -27,26 +50,13 @@ std::optional<std::uint64_t> WordmillOverLimit(std::string_view result)
     return bytes;
 }
 
-std::string WordmillNoAllowanceResult(const std::string& trouble)
-{
-    std::string text = std::string(kNoAllowance) + trouble;
-    // A report's text holds fewer bytes; the cut never splits a UTF-8 character.
-    if (text.size() >= stHWP_PACKETtag::kTextSize) {
-        text.resize(stHWP_PACKETtag::kTextSize - 1);
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-            text.pop_back();
-        if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80) != 0)
-            text.pop_back();
-    }
-    return text;
-}
+std::string WordmillNoAllowanceResult(const std::string& trouble) { return ResultWithText(kNoAllowance, trouble); }
 
-std::optional<std::string> WordmillNoAllowance(std::string_view result)
-{
-    if (result.substr(0, kNoAllowance.size()) != kNoAllowance || result.size() == kNoAllowance.size())
-        return std::nullopt;
-    return std::string(result.substr(kNoAllowance.size()));
-}
+std::optional<std::string> WordmillNoAllowance(std::string_view result) { return TextAfter(kNoAllowance, result); }
+
+std::string WordmillRefusedResult(const std::string& words) { return ResultWithText(kRefused, words); }
+
+std::optional<std::string> WordmillRefused(std::string_view result) { return TextAfter(kRefused, result); }
 
 std::optional<std::array<std::uint8_t, stHWP_PACKETtag::kSize>> stHWP_PACKETtag::Build() const
 {

@@ -26,6 +26,12 @@ std::optional<std::uint64_t> WordmillOverLimit(std::string_view result);
 std::string WordmillNoAllowanceResult(const std::string& trouble);
 // The trouble such a result names; empty for any other text.
 std::optional<std::string> WordmillNoAllowance(std::string_view result);
+// The result text of a document refused before LibreOffice ran (what it holds is not
+// what its name asks for, or LibreOffice's box cannot be made): "0 refused " and the
+// converter's words for the person, cut to what a report holds.
+std::string WordmillRefusedResult(const std::string& words);
+// The words such a result holds; empty for any other text.
+std::optional<std::string> WordmillRefused(std::string_view result);
 
 // The report block, 1028 bytes: command (1 byte: 1 = final result, 2 = one page
 // image), 0, the text's length in bytes (unsigned 16-bit, little-endian), then the

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,26 +49,6 @@ std::uint64_t ResidentBytes(pid_t pid)
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// The program as exec would find it: a name without a slash is looked up in PATH here,
-// before the fork, where the child would have to allocate to do it.
-std::string ProgramPath(const std::string& program)
-{
-    if (program.empty() || program.find('/') != std::string::npos)
-        return program;
-    const char* path = std::getenv("PATH");
-    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return program;
-}
-
 void Limit(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit{soft, hard};
@@ -86,9 +67,9 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::sigaction(SIGPIPE, &defaults, nullptr);
     ::sigaction(SIGCHLD, &defaults, nullptr);
     const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(bounds.inputFd >= 0 ? bounds.inputFd : nothing, STDIN_FILENO);
     ::dup2(outputFd >= 0 ? outputFd : nothing, STDOUT_FILENO);
-    ::dup2(nothing, STDERR_FILENO);
+    ::dup2(outputFd >= 0 && bounds.errorsToOutput ? outputFd : nothing, STDERR_FILENO);
     for (const int fd : bounds.descriptors)
         ::fcntl(fd, F_SETFD, 0);
     if (bounds.addressSpaceBytes > 0 && !kAddressSanitizer)
@@ -200,6 +181,117 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
 
 }  // namespace
 
+// A name without a slash is looked up here, before the fork, where the child would have
+// to allocate to do it.
+std::string ProgramOnPath(const std::string& program)
+{
+    if (program.empty() || program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return program;
+}
+
+KeptProgram StartKeptProgram(const std::vector<std::string>& args)
+{
+    KeptProgram kept;
+    if (args.empty())
+        return kept;
+    const std::string path = ProgramOnPath(args[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    int lifeline[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int* pair : {input, output, report, lifeline})
+            for (int i = 0; i < 2; ++i)
+                if (pair[i] >= 0)
+                    ::close(pair[i]);
+    };
+    // The input is a socket: the caller writes to it with MSG_NOSIGNAL, so a program that
+    // is gone is an error to it, never a SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0 ||
+        ::pipe2(lifeline, O_CLOEXEC) != 0) {
+        closeAll();
+        return kept;
+    }
+    RunBounds bounds;
+    bounds.keepGroupWithCaller = true;
+    bounds.inputFd = input[0];
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        StartChild(path.c_str(), argv.data(), environ, output[1], report[1], bounds, parent, lifeline[0]);
+    for (int* end : {&input[0], &output[1], &report[1], &lifeline[0]}) {
+        ::close(*end);
+        *end = -1;
+    }
+    if (pid < 0) {
+        closeAll();
+        return kept;
+    }
+    ::setpgid(pid, pid);
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    report[0] = -1;
+    kept = {pid, input[1], output[0], lifeline[1]};
+    if (got != 0) {
+        EndKeptProgram(kept, std::chrono::milliseconds(0));
+        return {};
+    }
+    return kept;
+}
+
+bool EndKeptProgram(KeptProgram& program, std::chrono::milliseconds grace)
+{
+    if (program.group <= 0)
+        return false;
+    if (program.input >= 0)
+        ::close(program.input);
+    program.input = -1;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        siginfo_t info{};
+        const int r = ::waitid(P_PID, static_cast<id_t>(program.group), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r == 0 && info.si_pid == program.group) || (r < 0 && errno != EINTR)) {
+            ended = r == 0;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Unreaped, the keeper's number is still its group's: nothing else is hit.
+    ::killpg(program.group, SIGKILL);
+    int status = 0;
+    while (::waitpid(program.group, &status, 0) < 0 && errno == EINTR) {
+    }
+    for (int* fd : {&program.output, &program.lifeline})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    program.group = -1;
+    return ended;
+}
+
 bool RunEnd::Succeeded() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
@@ -207,7 +299,7 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
     RunEnd end;
     if (args.empty())
         return end;
-    const std::string path = ProgramPath(args[0]);
+    const std::string path = ProgramOnPath(args[0]);
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -28,8 +28,13 @@ struct RunBounds {
     // 0: no limit.
     std::uint64_t fileBytes = 0;
     unsigned cpuSeconds = 0;              // 0: no limit
+    // Where the program's standard input comes from (a descriptor of the caller's); -1:
+    // nothing.
+    int inputFd = -1;
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;
+    // Its standard error goes there too (else nowhere).
+    bool errorsToOutput = false;
     // Open descriptors of the caller the program gets under the same numbers (all the
     // others it does not: they are closed on exec).
     std::vector<int> descriptors;
@@ -55,6 +60,27 @@ struct RunEnd {
 
 // `args[0]` is a path, or a name looked up in PATH.
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds);
+
+// A program that a caller talks to through its standard input and output for as long
+// as it wants (an office driven by commands), kept as keepGroupWithCaller keeps one: in
+// a group of its own led by a keeper that ends the whole group when the caller's process
+// ends, however it ends. Its standard error goes nowhere.
+struct KeptProgram {
+    int group = -1;     // the keeper's number, which is the group's; -1: not started
+    int input = -1;     // the caller's end of the program's standard input (a socket)
+    int output = -1;    // the read end of its standard output
+    int lifeline = -1;  // held while it may run
+};
+// `args[0]` is a path, or a name looked up in PATH.
+KeptProgram StartKeptProgram(const std::vector<std::string>& args);
+// Closes its input and waits up to `grace` for the keeper to end by itself (the program
+// ended on its own); then the whole group is killed. The keeper is reaped, and the
+// program's descriptors and lifeline closed. True when it ended by itself.
+bool EndKeptProgram(KeptProgram& program, std::chrono::milliseconds grace);
+
+// The program `program` as exec would find it: a name without a slash looked up in PATH
+// (itself when it is found nowhere).
+std::string ProgramOnPath(const std::string& program);
 
 // The bytes of the files in a folder and its subfolders (what a run left there).
 std::uint64_t FolderBytes(const std::filesystem::path& folder);

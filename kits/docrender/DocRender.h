@@ -9,11 +9,14 @@
 // after the first good run of a process each run's folder starts as a copy of that
 // run's profile, which spares LibreOffice its first-start set-up),
 // in a process group of its own that is killed whole when the time-out passes or the
-// caller's process ends, however it ends. All
+// caller's process ends, however it ends, inside a box that can read only the run's own
+// folder and the system's and reach no network (OfficeBox.h). All
 // the documents of one batch go through one start (a start costs seconds).
 // The program is "soffice" from the PATH unless VARSK_SOFFICE names another one;
 // VARSK_OFFICE_TIMEOUT_MS sets the default time-out (3 minutes).
 #include <QImage>
+
+#include "platform/HeldFolder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,6 +44,10 @@ struct OfficeOptions {
     // and at the end; false kills the run as over its bound (an allowance shared with
     // other work, which may have less left than outputBytes).
     std::function<bool(std::uint64_t)> outputFits;
+    // Told, in words for the person, why a document is not converted when that is known
+    // before LibreOffice runs: what it holds is not what its name asks for ("this .doc
+    // holds a web page"), or LibreOffice's box cannot be made here (OfficeBox.h).
+    std::function<void(const std::string& words)> refused;
 };
 
 struct ConvertJob {
@@ -53,20 +60,31 @@ struct BatchResult {
     bool timedOut = false;   // it was killed at the time-out
     bool overLimit = false;  // it was killed when its output passed `outputBytes`
     std::vector<bool> converted;  // one per job: its output was written
+    // One per job: why it was not given to LibreOffice, in words for the person (empty
+    // when it was given, or when nothing could be).
+    std::vector<std::string> refusals;
+    // Why LibreOffice was not started at all: its box cannot be made here and the
+    // install does not allow it to run without (words for the person).
+    std::string boxRefusal;
     bool AllConverted() const;
 };
 
 // Converts every job with one LibreOffice run (to PDF unless the options' target
 // names another format). The inputs are copied under private names into the run's
 // folder, so inputs with the same name in different folders do not collide; a document
-// that holds HTML, under any name but .txt (read as plain text), is not converted, and
-// an RTF document is given without its linking fields (OfficeInput.h).
+// that is known to hold HTML, under any name but .txt (read as plain text), is not
+// converted, and an RTF document is given without its linking fields (OfficeInput.h).
 BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
 
-// Clears what runs of this user's that were killed left in the temporary folder (their
-// folders, with the documents' copies and LibreOffice's temporary files, and their
-// offices' sockets): only folders of this user's, not links, that no live run holds.
-// The first ConvertDocuments of a process calls it.
+// The folders of the offices the HWP tool drives (their profiles and the copies of the
+// documents they work on), in the temporary folder, each held while its office runs.
+const platform::HeldFolderKind& OfficeControlFolders();
+
+// Clears what LibreOffice runs of this user's that were killed left in the temporary
+// folder (the conversions' folders, with the documents' copies and LibreOffice's
+// temporary files, and their offices' sockets; the HWP tool's offices' folders): only
+// folders of this user's, not links, that no live run holds. The first ConvertDocuments
+// of a process calls it, and the board when it starts.
 void ClearLeftOfficeRuns();
 
 // The number of pages of a PDF file; 0 or less when it cannot be read.

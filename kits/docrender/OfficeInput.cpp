@@ -94,7 +94,26 @@ Token NextToken(std::string_view rtf, std::size_t at)
         ++i;
     while (i < rtf.size() && Digit(rtf[i]))
         ++i;
-    const long long value = i > param ? std::atoll(std::string(rtf.substr(param, i - param)).c_str()) : 0;
+    // The parameter as LibreOffice reads it: a 32-bit number, and 0 when it does not
+    // fit (so a \bin of more than 2^31 - 1 bytes takes none, and the text reads on).
+    long long value = 0;
+    bool negative = false;
+    for (std::size_t d = param; d < i; ++d) {
+        if (rtf[d] == '-') {
+            negative = true;
+            continue;
+        }
+        value = value * 10 + (rtf[d] - '0');
+        if (value > 0x7FFFFFFFLL + 1) {
+            value = 0;
+            negative = false;
+            break;
+        }
+    }
+    if (negative)
+        value = -value;
+    if (value < -0x80000000LL || value > 0x7FFFFFFFLL)
+        value = 0;
     if (i < rtf.size() && rtf[i] == ' ')
         ++i;
     if (t.word == "bin" && value > 0)
@@ -201,31 +220,31 @@ OfficeInput SniffOfficeInput(const std::string& head)
     // LibreOffice takes a text for HTML when, past blanks, comments and processing
     // instructions, it starts with a known HTML tag: every tag of letters and digits
     // alone (no XML name with a prefix) is taken for one here, and any declaration.
-    // Nothing but blanks, comments and instructions up to the end of a full head: what
-    // follows them may be HTML (LibreOffice looks further).
-    const OfficeInput headEnded = head.size() >= kSniffedHeadBytes ? OfficeInput::Html : OfficeInput::Other;
+    // Only what is known is refused: a head that is blanks, comments and instructions to
+    // its end tells nothing, and is given to LibreOffice (its box is the wall for
+    // whatever follows).
     while (at < text.size()) {
         while (at < text.size() && Blank(text[at]))
             ++at;
         const std::string_view tag = std::string_view(text).substr(at);
         if (tag.empty())
-            return headEnded;
+            return OfficeInput::Other;
         if (tag[0] != '<')
             return OfficeInput::Other;
         if (StartsNoCase(tag, "<!--")) {
             const std::size_t close = text.find("-->", at + 4);
             if (close == std::string::npos)
-                return OfficeInput::Html;  // a comment past the head: it may hide anything
+                return OfficeInput::Other;  // a comment past the head: nothing known
             at = close + 3;
             continue;
         }
         // Processing instructions (an XML declaration) are passed over as LibreOffice
-        // passes them: an XHTML document is HTML to it.
+        // passes them, to their first '>': an XHTML document is HTML to it.
         if (StartsNoCase(tag, "<?")) {
-            const std::size_t close = text.find("?>", at + 2);
+            const std::size_t close = text.find('>', at + 2);
             if (close == std::string::npos)
-                return OfficeInput::Html;
-            at = close + 2;
+                return OfficeInput::Other;
+            at = close + 1;
             continue;
         }
         if (StartsNoCase(tag, "<!"))
@@ -238,7 +257,7 @@ OfficeInput SniffOfficeInput(const std::string& head)
         return end == tag.size() || Blank(tag[end]) || tag[end] == '>' || tag[end] == '/' ? OfficeInput::Html
                                                                                            : OfficeInput::Other;
     }
-    return headEnded;
+    return OfficeInput::Other;
 }
 
 std::string WithoutLinkingFields(const std::string& input)

@@ -19,6 +19,7 @@
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
 #include "platform/HeldFolder.h"
@@ -75,29 +76,34 @@ void RemoveOfficeSocket(const fs::path& profile)
     }
 }
 
-// The log's name for the runs' folders.
-constexpr const wchar_t* kRunsWho = L"The conversion";
-
-// A folder of this process's runs in the temporary folder (a run's, or the profile
-// template), held with a lock on the folder itself while it is in use: a process that is
-// killed leaves its folders unlocked, and the next process clears them
-// (ClearLeftOfficeRuns). The socket of an office that had its profile there goes with it.
-class HeldFolder : public platform::HeldFolder {
-public:
-    explicit HeldFolder(const std::string& kind)
-        : platform::HeldFolder(platform::SpecialFolder(platform::Folder::Temp), kRunPrefix + kind,
-                               platform::FolderHold::Exclusive, kRunsWho,
-                               [](const fs::path& folder) { RemoveOfficeSocket(folder / "profile"); })
-    {
-    }
-};
+// The runs' folders in the temporary folder (a run's, or the profile template), each held
+// with a lock on the folder itself while it is in use: a process that is killed leaves
+// its folders unlocked, and the next process clears them (ClearLeftOfficeRuns). The
+// socket of an office that ran unboxed with its profile there goes with it (a boxed
+// office's is in the box's own /tmp, gone with the box).
+const platform::HeldFolderKind& OfficeRunFolders()
+{
+    static const platform::HeldFolderKind kind{
+        [] { return fs::path(platform::SpecialFolder(platform::Folder::Temp)); }, kRunPrefix,
+        platform::FolderHold::Exclusive, L"The conversion",
+        [](const fs::path& folder) { RemoveOfficeSocket(folder / "profile"); }};
+    return kind;
+}
 
 }  // namespace
 
+const platform::HeldFolderKind& OfficeControlFolders()
+{
+    static const platform::HeldFolderKind kind{
+        [] { return fs::path(platform::SpecialFolder(platform::Folder::Temp)); }, "sheetwell-",
+        platform::FolderHold::Exclusive, L"Sheetwell's office", {}};
+    return kind;
+}
+
 void ClearLeftOfficeRuns()
 {
-    platform::ClearUnheldFolders(platform::SpecialFolder(platform::Folder::Temp), kRunPrefix, kRunsWho,
-                                 [](const fs::path& folder) { RemoveOfficeSocket(folder / "profile"); });
+    platform::ClearUnheldFolders(OfficeRunFolders());
+    platform::ClearUnheldFolders(OfficeControlFolders());
 }
 
 namespace {
@@ -130,7 +136,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_folder)
             return;
-        auto folder = std::make_unique<HeldFolder>("profile-");
+        auto folder = std::make_unique<platform::HeldFolder>(OfficeRunFolders(), "profile-");
         if (folder->Path().empty())
             return;
         const fs::path copy = folder->Path() / "profile";
@@ -146,7 +152,7 @@ private:
     ProfileTemplate() = default;
     fs::path Template() const { return m_folder->Path() / "profile"; }
     std::mutex m_mutex;
-    std::unique_ptr<HeldFolder> m_folder;
+    std::unique_ptr<platform::HeldFolder> m_folder;
 };
 
 std::string Program(const OfficeOptions& options)
@@ -188,10 +194,23 @@ bool PlainTextName(const fs::path& name)
     return ext == ".txt";
 }
 
+// The words for a document that is refused because it holds a web page under a name
+// that asks for another format.
+std::string WebPageWords(const fs::path& input)
+{
+    std::string ext = input.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string what = ext.size() > 1 && ext.size() <= 16 ? "this " + ext : "this document";
+    return "'" + input.filename().string() + "' is not converted: " + what +
+           " holds a web page, which is not one of the formats converted.";
+}
+
 // The document as LibreOffice gets it: a copy in the run's own folder (what is looked
 // at is what LibreOffice reads, whatever happens to the original then), refused when it
-// is HTML, and an RTF document without its linking fields.
-bool Stage(const fs::path& input, const fs::path& staged)
+// is known to be HTML (`refusal` then says why), and an RTF document without its linking
+// fields.
+bool Stage(const fs::path& input, const fs::path& staged, std::string& refusal)
 {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec))
@@ -210,6 +229,7 @@ bool Stage(const fs::path& input, const fs::path& staged)
             return true;
         platform::LogWriteln(TRUE, L"%hs is not converted: it holds HTML, which is not one of the formats converted",
                              input.c_str());
+        refusal = WebPageWords(input);
         fs::remove(staged, ec);
         return false;
     case OfficeInput::Rtf: break;
@@ -267,13 +287,14 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
 {
     BatchResult result;
     result.converted.assign(jobs.size(), false);
+    result.refusals.assign(jobs.size(), {});
     if (jobs.empty())
         return result;
     // A run of this person's that was killed left its folder: cleared at the first run
     // of the next process.
     static std::once_flag cleared;
     std::call_once(cleared, ClearLeftOfficeRuns);
-    HeldFolder run("");
+    platform::HeldFolder run(OfficeRunFolders());
     if (run.Path().empty())
         return result;
     const fs::path in = run.Path() / "in";
@@ -289,23 +310,33 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     if (!WriteOfficeSafeSettings(profile))
         return result;
 
-    std::vector<std::string> args{Program(options),
-                                  "-env:UserInstallation=" + ProfileUrl(profile),
-                                  "--headless", "--norestore", "--nologo", "--nolockcheck",
-                                  "--convert-to", options.target, "--outdir", out.string()};
+    std::vector<std::string> command{Program(options),
+                                     "-env:UserInstallation=" + ProfileUrl(profile),
+                                     "--headless", "--norestore", "--nologo", "--nolockcheck",
+                                     "--convert-to", options.target, "--outdir", out.string()};
     std::vector<fs::path> staged(jobs.size());
     bool any = false;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         staged[i] = in / StagedName(i, jobs[i].input);
-        if (!Stage(jobs[i].input, staged[i])) {
+        if (!Stage(jobs[i].input, staged[i], result.refusals[i])) {
             staged[i].clear();
+            if (!result.refusals[i].empty() && options.refused)
+                options.refused(result.refusals[i]);
             continue;
         }
-        args.push_back(staged[i].string());
+        command.push_back(staged[i].string());
         any = true;
     }
     if (!any)
         return result;
+    // LibreOffice reads only what the run's folder holds and reaches no network.
+    const OfficeStart start = StartInOfficeBox(command, run.Path());
+    if (start.command.empty()) {
+        result.boxRefusal = start.refusal;
+        if (!start.refusal.empty() && options.refused)
+            options.refused(start.refusal);
+        return result;
+    }
 
     RunBounds bounds;
     bounds.timeout = Timeout(options);
@@ -330,7 +361,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
             return overLimit;
         };
     }
-    const RunEnd office = RunBounded(args, bounds);
+    const RunEnd office = RunBounded(start.command, bounds);
     result.started = office.started;
     result.timedOut = office.started && !office.ended;
     // Output that passed the allowance as the run ended is over it too.

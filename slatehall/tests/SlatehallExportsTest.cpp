@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -113,6 +117,29 @@ TEST_F(SlatehallExports, BeforeInitialisationAndAfterFinalisation)
     ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     ExpectNothingWithoutContainer();
+}
+
+// A board killed while LibreOffice converted a lesson left the run's folder (the lesson's
+// copy) and a killed HWP tool its office's folder: the board's next start clears them,
+// before any conversion; a folder a live run holds stays.
+TEST_F(SlatehallExports, TheBoardsStartClearsWhatKilledOfficeRunsLeft)
+{
+    const fs::path temp = folder / "temp";
+    setenv("VARSK_TEMP", temp.c_str(), 1);
+    for (const char* name : {"docrender-left01", "sheetwell-left02", "docrender-held03"}) {
+        fs::create_directories(temp / name / "in");
+        TestFolder::Write(temp / name / "in" / "doc0.doc", "the lesson");
+    }
+    const int held = ::open((temp / "docrender-held03").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    EXPECT_FALSE(fs::exists(temp / "docrender-left01")) << "the killed conversion's copy of the lesson stays";
+    EXPECT_FALSE(fs::exists(temp / "sheetwell-left02")) << "the killed HWP tool's office folder stays";
+    EXPECT_TRUE(fs::exists(temp / "docrender-held03" / "in" / "doc0.doc")) << "a live run's folder was cleared";
+    ::close(held);
+    unsetenv("VARSK_TEMP");
 }
 
 TEST_F(SlatehallExports, BoardLifecycleThroughTheExports)

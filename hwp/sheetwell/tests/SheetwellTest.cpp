@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
+#include <QProcess>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "hwp/sheetwell/tests/RecordingHwpControl.h"
 #include "hwp/sheetwell/Sheetwell.h"
@@ -13,6 +22,7 @@
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
 #include "hwp/install/HwpInstall.h"
+#include "kits/docrender/DocRender.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -268,7 +278,7 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
     std::string settings;
     for (const auto& entry : fs::directory_iterator(t / "temp"))
         if (entry.path().filename().string().rfind("sheetwell-", 0) == 0)
-            settings += TestFolder::Read(entry.path() / "user" / "registrymodifications.xcu");
+            settings += TestFolder::Read(entry.path() / "profile" / "user" / "registrymodifications.xcu");
     for (const char* set : {R"(oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true<)",
                             R"(oor:name="DisableMacrosExecution" oor:op="fuse"><value>true<)",
                             R"(oor:name="MacroSecurityLevel" oor:op="fuse"><value>3<)"})
@@ -287,9 +297,10 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
     Sheetwell_Delete();
     unsetenv("VARSK_TEMP");
 }
-// A LibreOffice that cannot open windows ("nogui") shows a person at a display nothing:
-// it is no HWP program there, so the writing board takes its paper. Without a display
-// the control works headless; with a user-interface plug-in it shows its own window.
+// LibreOffice runs in a box that holds no display's socket: it shows a person at a
+// display nothing, with a user-interface plug-in or without ("nogui"), so it is no HWP
+// program there and the writing board takes its paper. Without a display the control
+// works headless.
 TEST_F(SheetwellExports, AtADisplayOnlyALibreOfficeWithWindowsMakesTheControl)
 {
     sheetwell::SetControlFactory({});
@@ -305,7 +316,7 @@ TEST_F(SheetwellExports, AtADisplayOnlyALibreOfficeWithWindowsMakesTheControl)
         const char* display;
         bool plugin;
         int created;
-    } cases[] = {{":9", false, 0}, {":9", true, 1}, {nullptr, false, 1}};
+    } cases[] = {{":9", false, 0}, {":9", true, 0}, {nullptr, false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.display ? c.display : "no display") + (c.plugin ? ", plug-in" : ""));
         if (c.display)
@@ -324,4 +335,93 @@ TEST_F(SheetwellExports, AtADisplayOnlyALibreOfficeWithWindowsMakesTheControl)
     else
         setenv("DISPLAY", savedDisplay.c_str(), 1);
     unsetenv("VARSK_SOFFICE");
+}
+
+// Not a test of its own: the program a test below starts and kills. With
+// SHEETWELL_HOLD naming a document it opens it with the LibreOffice control, says
+// "open" and waits to be killed.
+TEST(SheetwellOfficeHolder, OpensTheDocumentAndWaits)
+{
+    const char* document = std::getenv("SHEETWELL_HOLD");
+    if (!document)
+        GTEST_SKIP() << "started by TheHwpToolsOfficeEndsWithItsCallerKilled only";
+    sheetwell::SetControlFactory({});
+    QWidget owner;
+    ASSERT_EQ(Sheetwell_Create(RECT{}, &owner), 1);
+    const std::wstring path = platform::FromUtf8(document);
+    ASSERT_EQ(Sheetwell_Open(path.c_str(), 0), 1);
+    std::printf("open\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// The processes whose command lines name something in `folder` (LibreOffice and its
+// helper name their run's folder, the box names it too).
+std::vector<int> ProcessesNaming(const fs::path& folder)
+{
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string line;
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+            line.append(chunk, static_cast<std::size_t>(got));
+        ::close(fd);
+        if (line.find(folder.string()) != std::string::npos)
+            found.push_back(std::atoi(name.c_str()));
+    }
+    return found;
+}
+
+// The HWP tool's LibreOffice, its helper and its box end with the process that drives
+// them when that process is killed (SIGKILL: nothing of it runs to end them), within
+// a few seconds; the folder they left (the document's copy) goes at the next start of an
+// office of the account.
+TEST(SheetwellOffice, TheHwpToolsOfficeEndsWithItsCallerKilled)
+{
+    TestFolder t;
+    const fs::path essay = t / "essay.fodt";
+    TestFolder::Write(essay, R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text><text:p>An essay</text:p></office:text></office:body></office:document>
+)");
+    const fs::path temp = t / "temp";
+    fs::create_directories(temp);
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SHEETWELL_HOLD", QString::fromStdString(essay.string()));
+    environment.insert("VARSK_TEMP", QString::fromStdString(temp.string()));
+    environment.remove("VARSK_SOFFICE");
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SheetwellOfficeHolder.*"});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("open\n") && holder.waitForReadyRead(120000))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("open\n")) << said.toStdString();
+    ASSERT_GE(ProcessesNaming(temp).size(), 3u) << "the box, its helper and LibreOffice run";
+    ASSERT_EQ(::kill(static_cast<pid_t>(holder.processId()), SIGKILL), 0);
+    holder.waitForFinished(10000);
+    for (int i = 0; i < 250 && !ProcessesNaming(temp).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<int> left = ProcessesNaming(temp);
+    EXPECT_TRUE(left.empty()) << "the office outlived its killed caller";
+    for (const int pid : left)
+        ::kill(pid, SIGKILL);
+    std::size_t folders = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp))
+        ++folders;
+    EXPECT_EQ(folders, 1u) << "the killed office's folder";
+    setenv("VARSK_TEMP", temp.c_str(), 1);
+    docrender::ClearLeftOfficeRuns();
+    unsetenv("VARSK_TEMP");
+    EXPECT_TRUE(fs::is_empty(temp)) << "what the killed office left stays";
 }

@@ -315,7 +315,6 @@ TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
     run = RunWordmill(hung.GetSafeHwnd(), (t / "doc.hwp").string(), (Board(t) / "o2").string(),
                       {{"VARSK_SOFFICE", fake},
                        {"FAKE_OFFICE_MODE", "hang"},
-                       {"FAKE_OFFICE_PIDFILE", QString::fromStdString((t / "pid").string())},
                        {"VARSK_OFFICE_TIMEOUT_MS", "700"}});
     ASSERT_TRUE(run.finished);
     EXPECT_LT(run.ms, 10000);
@@ -373,7 +372,6 @@ TEST(Wordmill, ItEndsWithTheProgramThatStartedItAndItsOfficeWithIt)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VARSK_SOFFICE", QString::fromStdString(WriteFakeOffice(t.Path())));
         environment.insert("FAKE_OFFICE_MODE", "hang");
-        environment.insert("FAKE_OFFICE_PIDFILE", QString::fromStdString((t / "office.pid").string()));
         environment.insert("VARSK_OFFICE_TIMEOUT_MS", "300000");
         // The starter: a shell that starts Wordmill, says its number and waits for it.
         QProcess starter;
@@ -385,18 +383,17 @@ TEST(Wordmill, ItEndsWithTheProgramThatStartedItAndItsOfficeWithIt)
         ASSERT_TRUE(starter.waitForReadyRead(10000));
         const pid_t wordmill = starter.readLine().trimmed().toInt();
         ASSERT_GT(wordmill, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !TestFolder::Read(t / "office.pid").empty(); }, 60000))
+        // The office and its child, in their box.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FakeOfficeProcesses(t.Path()).size() >= 2; }, 60000))
             << "the office never started";
-        const pid_t office = std::atoi(TestFolder::Read(t / "office.pid").c_str());
-        ASSERT_GT(office, 0);
-        ASSERT_FALSE(gone(office));
         ASSERT_EQ(::kill(static_cast<pid_t>(starter.processId()), sig), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return gone(wordmill); }, 5000)) << "Wordmill outlived its starter";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return gone(office); }, 5000)) << "the office outlived Wordmill's starter";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FakeOfficeProcesses(t.Path()).empty(); }, 5000))
+            << "the office outlived Wordmill's starter";
         starter.waitForFinished(5000);
         if (!gone(wordmill))
             ::kill(wordmill, SIGKILL);
-        if (!gone(office))
+        for (const int office : FakeOfficeProcesses(t.Path()))
             ::kill(office, SIGKILL);
     }
 }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,9 +26,12 @@
 #include <sstream>
 #include <thread>
 
+#include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/InstallFiles.h"
 #include "testing/FakeOffice.h"
 #include "testing/NoiseDocument.h"
 #include "testing/PdfFixture.h"
@@ -53,16 +58,6 @@ std::string PagesText(int pages)
         text += std::string(p > 1 ? R"(<text:p text:style-name="next">)" : "<text:p>") + "Page " +
                 std::to_string(p) + "</text:p>";
     return text + "</office:text></office:body></office:document>";
-}
-
-// Gone, or a zombie waiting for a parent that does not reap.
-bool ProcessGone(pid_t pid)
-{
-    if (kill(pid, 0) != 0)
-        return true;
-    const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 // A web server on 127.0.0.1 that notes the first line of every request, whatever its
@@ -101,6 +96,79 @@ with zipfile.ZipFile(path, 'w') as z:
     z.writestr('word/_rels/document.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + W + 'package/2006/relationships"><Relationship Id="rId5" Type="' + W + 'officeDocument/2006/relationships/image" Target="' + url + '" TargetMode="External"/></Relationships>')
     z.writestr('word/document.xml', '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="' + W + 'wordprocessingml/2006/main" xmlns:r="' + W + 'officeDocument/2006/relationships" xmlns:wp="' + W + 'drawingml/2006/wordprocessingDrawing" xmlns:a="' + W + 'drawingml/2006/main" xmlns:pic="' + W + 'drawingml/2006/picture"><w:body><w:p><w:r><w:t>Linked picture</w:t></w:r><w:r><w:drawing><wp:inline><wp:extent cx="2160000" cy="2160000"/><wp:docPr id="1" name="p"/><a:graphic><a:graphicData uri="' + W + 'drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:link="rId5"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2160000" cy="2160000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></w:body></w:document>')
 )";
+
+// Writes the documents whose links no profile setting reaches into the folder its first
+// argument names, each with a picture of `red` (a file: URL, second argument) and one
+// served over http (third), and a spreadsheet cell that reads the book at the fourth and
+// fifth (a file: URL and an http one): an SVG with a prefixed root and a compressed one;
+// a presentation whose slide background and shape fill are linked pictures; a workbook
+// whose cells are INDIRECT references into another book; and their honest twins.
+constexpr const char* kLinkedFixtures = R"PY(
+import gzip, sys, zipfile
+out, red, http, bookFile, bookHttp = sys.argv[1:6]
+def svg(prefix, href):
+    p = prefix + ':' if prefix else ''
+    ns = 'xmlns:%s="http://www.w3.org/2000/svg"' % prefix if prefix else 'xmlns="http://www.w3.org/2000/svg"'
+    image = '<%simage xlink:href="%s" x="0" y="0" width="300" height="300"/>' % (p, href) if href else ''
+    return ('<?xml version="1.0"?><%ssvg %s xmlns:xlink="http://www.w3.org/1999/xlink" width="400" height="400">'
+            '%s<%stext x="10" y="390">A lesson</%stext></%ssvg>' % (p, ns, image, p, p, p))
+open(out + '/prefixed-svg', 'w').write(svg('svg', red) )
+open(out + '/prefixed-svg-http', 'w').write(svg('svg', http))
+open(out + '/prefixed-svg-honest', 'w').write(svg('svg', ''))
+open(out + '/gzip-svg', 'wb').write(gzip.compress(svg('', red).encode()))
+open(out + '/gzip-svg-http', 'wb').write(gzip.compress(svg('', http).encode()))
+open(out + '/gzip-svg-honest', 'wb').write(gzip.compress(svg('', '').encode()))
+O = 'http://schemas.openxmlformats.org/'
+REL = O + 'package/2006/relationships'
+DOC = O + 'officeDocument/2006/relationships'
+def pptx(path, background, fill):
+    rels = ''
+    if background:
+        rels += '<Relationship Id="rId7" Type="' + DOC + '/image" Target="' + background + '" TargetMode="External"/>'
+    if fill:
+        rels += '<Relationship Id="rId8" Type="' + DOC + '/image" Target="' + fill + '" TargetMode="External"/>'
+    rels += '<Relationship Id="rId1" Type="' + DOC + '/slideLayout" Target="../slideLayouts/slideLayout1.xml"/>'
+    bg = ('<p:bg><p:bgPr><a:blipFill><a:blip r:link="rId7"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>'
+          '<a:effectLst/></p:bgPr></p:bg>') if background else ''
+    fillXml = ('<a:blipFill><a:blip r:link="rId8"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>' if fill
+               else '<a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill>')
+    ns = 'xmlns:a="' + O + 'drawingml/2006/main" xmlns:r="' + DOC + '" xmlns:p="' + O + 'presentationml/2006/main"'
+    sp = ('<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>'
+          '<a:off x="914400" y="914400"/><a:ext cx="4572000" cy="3429000"/></a:xfrm><a:prstGeom prst="rect">'
+          '<a:avLst/></a:prstGeom>' + fillXml + '</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang="en-US"/>'
+          '<a:t>A lesson</a:t></a:r></a:p></p:txBody></p:sp>')
+    tree = ('<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>')
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + O + 'package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/><Override PartName="/ppt/slides/slide1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/><Override PartName="/ppt/slideLayouts/slideLayout1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"/><Override PartName="/ppt/slideMasters/slideMaster1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"/></Types>')
+        z.writestr('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/officeDocument" Target="ppt/presentation.xml"/></Relationships>')
+        z.writestr('ppt/presentation.xml', '<?xml version="1.0" encoding="UTF-8"?><p:presentation ' + ns + '><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/></p:sldMasterIdLst><p:sldIdLst><p:sldId id="256" r:id="rId2"/></p:sldIdLst><p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>')
+        z.writestr('ppt/_rels/presentation.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/slideMaster" Target="slideMasters/slideMaster1.xml"/><Relationship Id="rId2" Type="' + DOC + '/slide" Target="slides/slide1.xml"/></Relationships>')
+        z.writestr('ppt/slideMasters/slideMaster1.xml', '<?xml version="1.0" encoding="UTF-8"?><p:sldMaster ' + ns + '><p:cSld><p:spTree>' + tree + '</p:spTree></p:cSld><p:clrMap bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" folHlink="folHlink"/><p:sldLayoutIdLst><p:sldLayoutId id="2147483649" r:id="rId1"/></p:sldLayoutIdLst></p:sldMaster>')
+        z.writestr('ppt/slideMasters/_rels/slideMaster1.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/slideLayout" Target="../slideLayouts/slideLayout1.xml"/></Relationships>')
+        z.writestr('ppt/slideLayouts/slideLayout1.xml', '<?xml version="1.0" encoding="UTF-8"?><p:sldLayout ' + ns + '><p:cSld><p:spTree>' + tree + '</p:spTree></p:cSld></p:sldLayout>')
+        z.writestr('ppt/slideLayouts/_rels/slideLayout1.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/slideMaster" Target="../slideMasters/slideMaster1.xml"/></Relationships>')
+        z.writestr('ppt/slides/slide1.xml', '<?xml version="1.0" encoding="UTF-8"?><p:sld ' + ns + '><p:cSld>' + bg + '<p:spTree>' + tree + sp + '</p:spTree></p:cSld></p:sld>')
+        z.writestr('ppt/slides/_rels/slide1.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '">' + rels + '</Relationships>')
+pptx(out + '/fill-slides', red, http)
+pptx(out + '/fill-slides-honest', '', '')
+def xlsx(path, refs):
+    rows = ''
+    for i, f in enumerate(refs):
+        if f.startswith('INDIRECT'):
+            cell = '<c r="A%d" t="str"><f>%s</f></c>' % (i + 1, f.replace('&', '&amp;').replace('"', '&quot;').replace('<', '&lt;'))
+        else:
+            cell = '<c r="A%d" t="inlineStr"><is><t>%s</t></is></c>' % (i + 1, f)
+        rows += '<row r="%d">%s</row>' % (i + 1, cell)
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + O + 'package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>')
+        z.writestr('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr('xl/workbook.xml', '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="' + O + 'spreadsheetml/2006/main" xmlns:r="' + DOC + '"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><calcPr fullCalcOnLoad="1"/></workbook>')
+        z.writestr('xl/_rels/workbook.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + REL + '"><Relationship Id="rId1" Type="' + DOC + '/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="' + O + 'spreadsheetml/2006/main"><sheetData>' + rows + '</sheetData></worksheet>')
+xlsx(out + '/indirect-file', ["INDIRECT(\"'" + bookFile + "'#$Sheet1.A1\")", 'A lesson'])
+xlsx(out + '/indirect-http', ["INDIRECT(\"'" + bookHttp + "'#$Sheet1.A1\")", 'A lesson'])
+xlsx(out + '/indirect-honest', ['A lesson'])
+)PY";
 
 constexpr const char* kOdfNames =
     R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
@@ -148,6 +216,67 @@ End Sub
            R"(xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document" )"
            R"(xlink:type="simple"/></office:event-listeners></office:scripts><office:body><office:text>)"
            R"(<text:p>A document with a load macro</text:p></office:text></office:body></office:document>)";
+}
+
+// A flat text document whose page, paragraph and table cell backgrounds are pictures
+// at `page`, `paragraph` and `cell` (none where empty): no link setting reaches them.
+std::string BackgroundText(const std::string& page, const std::string& paragraph, const std::string& cell)
+{
+    const auto image = [](const std::string& url) {
+        return url.empty() ? std::string()
+                           : R"(<style:background-image xlink:href=")" + url +
+                                 R"(" xlink:type="simple" xlink:actuate="onLoad" style:repeat="stretch"/>)";
+    };
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+           R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+           R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
+           R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:automatic-styles>)"
+           R"(<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" )"
+           R"(fo:page-height="29.7cm">)" + image(page) +
+           R"(</style:page-layout-properties></style:page-layout><style:style style:name="P1" )"
+           R"(style:family="paragraph"><style:paragraph-properties>)" + image(paragraph) +
+           R"(</style:paragraph-properties></style:style><style:style style:name="C1" style:family="table-cell">)"
+           R"(<style:table-cell-properties>)" + image(cell) +
+           R"(</style:table-cell-properties></style:style></office:automatic-styles><office:master-styles>)"
+           R"(<style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>)"
+           R"(<office:body><office:text><text:p text:style-name="P1">A lesson</text:p><table:table )"
+           R"(table:name="T"><table:table-column/><table:table-row><table:table-cell table:style-name="C1">)"
+           R"(<text:p>A cell</text:p></table:table-cell></table:table-row></table:table></office:text>)"
+           R"(</office:body></office:document>)";
+}
+
+// A flat presentation whose slide background and one shape are filled with the picture
+// at `url` (a plain white fill where empty).
+std::string FillSlides(const std::string& url)
+{
+    const std::string fill = url.empty() ? R"(draw:fill="solid" draw:fill-color="#ffffff")"
+                                         : R"(draw:fill="bitmap" draw:fill-image-name="pic")";
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+           R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+           R"(xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" )"
+           R"(office:mimetype="application/vnd.oasis.opendocument.presentation"><office:styles>)" +
+           (url.empty() ? std::string()
+                        : R"(<draw:fill-image draw:name="pic" xlink:href=")" + url +
+                              R"(" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/>)") +
+           R"(</office:styles><office:automatic-styles><style:style style:name="dp1" style:family="drawing-page">)"
+           R"(<style:drawing-page-properties )" + fill +
+           R"(/></style:style><style:style style:name="gr1" style:family="graphic"><style:graphic-properties )" +
+           fill +
+           R"(/></style:style></office:automatic-styles><office:body><office:presentation><draw:page )"
+           R"(draw:name="s1" draw:style-name="dp1"><draw:custom-shape draw:style-name="gr1" svg:x="2cm" )"
+           R"(svg:y="2cm" svg:width="10cm" svg:height="8cm"><text:p>A lesson</text:p><draw:enhanced-geometry )"
+           R"(draw:type="rectangle"/></draw:custom-shape></draw:page></office:presentation></office:body>)"
+           R"(</office:document>)";
+}
+
+// The text of a PDF file, as pdftotext reads it.
+std::string PdfText(const std::string& pdf)
+{
+    QProcess text;
+    text.start("/usr/bin/pdftotext", {QString::fromStdString(pdf), "-"});
+    text.waitForFinished(60000);
+    return text.readAllStandardOutput().toStdString();
 }
 
 // An RTF lesson of two pages whose one field, without a cached result, is an
@@ -271,6 +400,32 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     const auto html = [](const std::string& head, const std::string& body) {
         return "<html><head>" + head + "</head>" + body + "<p>A lesson</p></body></html>";
     };
+    // The book a spreadsheet's cell reads: its word must never reach a page.
+    TestFolder::Write(t / "secret" / "book.fods",
+                      std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document )") + kOdfNames +
+                          R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+                          R"(office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body>)"
+                          R"(<office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell )"
+                          R"(office:value-type="string"><text:p>SECRETWORD</text:p></table:table-cell>)"
+                          R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document>)");
+    ASSERT_EQ(QProcess::execute("/usr/bin/python3",
+                                {"-c", kLinkedFixtures, QString::fromStdString(t.Path().string()),
+                                 QString::fromStdString(file), QString::fromStdString(http),
+                                 QString::fromStdString(fileUrl(t / "secret" / "book.fods")),
+                                 QString::fromStdString(site + "/book.fods")}),
+              0);
+    const std::string styleLinks = "<link rel=\"stylesheet\" href=\"" + css + "\"><link rel=\"stylesheet\" href=\"" +
+                                   site + "/red.css\">";
+    const std::string commentFirst = "<!-- x -->Lesson " + styleLinks + "<body background=\"" + http +
+                                     "\"><img src=\"" + file + "\"><p>A lesson</p></body>";
+    const auto binOverflow = [](const std::string& target) {
+        return "{\\rtf1\\ansi A lesson.{\\bin4294967297 }{\\field{\\*\\fldinst INCLUDEPICTURE \"" + target +
+               "\" \\\\d}{\\fldrslt }}\\par }";
+    };
+    std::string licenceFirst = PagesText(2);
+    licenceFirst.insert(licenceFirst.find("?>") + 2, "<!--" + std::string(5000, 'L') + "-->\n");
+    constexpr int kAny = -1;   // made into pages or not
+    constexpr int kSome = -2;  // made into one page or more
     const struct {
         const char* name;
         std::string content;  // empty: written above
@@ -302,10 +457,46 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
         {"lesson-html.doc", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
         {"markup-notes.TXT", html("", "<body background=\"" + http + "\">"), 1},
         {"lesson.html", "<!DOCTYPE html>" + html("<title>Lesson</title>", "<body>"), 0},
+        // The roads no guess before LibreOffice closes, each under two of the board's
+        // names, given to LibreOffice in its box (kAny: made into pages or not, nothing
+        // is read or fetched); their honest twins make their pages.
+        {"comment-first.doc", commentFirst, kAny},
+        {"comment-first.pptx", commentFirst, kAny},
+        {"comment-first-honest.xlsx", "<!-- x -->Lesson <p>A lesson</p>", kSome},
+        {"instruction.docx", "<?lesson>" + html(styleLinks, "<body background=\"" + http + "\">"), 0},
+        {"instruction.hwp", "<?lesson>" + html(styleLinks, "<body background=\"" + file + "\">"), 0},
+        {"prefixed-svg.doc", "@prefixed-svg", kAny},
+        {"prefixed-svg-http.ppt", "@prefixed-svg-http", kAny},
+        {"prefixed-svg-honest.ppt", "@prefixed-svg-honest", kSome},
+        {"gzip-svg.pptx", "@gzip-svg", kAny},
+        {"gzip-svg-http.hwp", "@gzip-svg-http", kAny},
+        {"gzip-svg-honest.hwp", "@gzip-svg-honest", kSome},
+        {"bin-overflow.doc", binOverflow(redPath.string()), kAny},
+        {"bin-overflow-file.hwp", binOverflow(file), kAny},
+        {"bin-honest.doc", "{\\rtf1\\ansi A lesson.\\par }", kSome},
+        {"background-text.doc", BackgroundText(file, http, file), kAny},
+        {"background-text.hwp", BackgroundText(http, file, http), kAny},
+        {"background-honest.doc", BackgroundText("", "", ""), 1},
+        {"fill-slides.ppt", FillSlides(file), kAny},
+        {"fill-slides-http.pptx", FillSlides(http), kAny},
+        {"fill-slides-honest.ppt", FillSlides(""), 1},
+        {"ooxml-fill.pptx", "@fill-slides", kAny},
+        {"ooxml-fill.doc", "@fill-slides", kAny},
+        {"ooxml-fill-honest.pptx", "@fill-slides-honest", 1},
+        {"indirect-file.xlsx", "@indirect-file", kAny},
+        {"indirect-file.xls", "@indirect-file", kAny},
+        {"indirect-http.xlsx", "@indirect-http", kAny},
+        {"indirect-http.xls", "@indirect-http", kAny},
+        {"indirect-honest.xlsx", "@indirect-honest", 1},
+        // Honest heads that tell nothing of what follows them.
+        {"licence-first.doc", licenceFirst, kSome},
+        {"blank-lines-first.doc", std::string(5000, '\n') + "A lesson after many blank lines.", kSome},
     };
     std::vector<ConvertJob> jobs;
     for (const auto& c : cases) {
-        if (!c.content.empty())
+        if (c.content.rfind("@", 0) == 0)
+            fs::copy_file(t / c.content.substr(1), t / c.name);
+        else if (!c.content.empty())
             TestFolder::Write(t / c.name, c.content);
         jobs.push_back({(t / c.name).string(), (t / (std::string(c.name) + ".pdf")).string()});
     }
@@ -314,13 +505,21 @@ TEST(OfficeRun, ADocumentsLinksAreNotFollowedNorItsMacrosRunAndItsPagesAreMade)
     ASSERT_TRUE(result.started);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(result.converted[i], cases[i].pages > 0);
+        if (cases[i].pages != kAny)
+            EXPECT_EQ(result.converted[i], cases[i].pages != 0);
         if (cases[i].pages == 0) {
             EXPECT_FALSE(fs::exists(jobs[i].output));
+            EXPECT_NE(result.refusals[i].find("holds a web page"), std::string::npos) << result.refusals[i];
             continue;
         }
-        EXPECT_EQ(PdfPageCount(jobs[i].output), cases[i].pages);
+        if (!result.converted[i])
+            continue;
+        if (cases[i].pages > 0)
+            EXPECT_EQ(PdfPageCount(jobs[i].output), cases[i].pages);
+        else
+            EXPECT_GE(PdfPageCount(jobs[i].output), 1);
         EXPECT_EQ(RedAndBluePixels(jobs[i].output), std::make_pair(0, 0)) << "a linked picture is on the page";
+        EXPECT_EQ(PdfText(jobs[i].output).find("SECRETWORD"), std::string::npos) << "the other book's cell is shown";
     }
     EXPECT_EQ(TestFolder::Read(t / "requests.log"), "") << "requests reached the server";
     EXPECT_FALSE(fs::exists(t / "macro-ran")) << "the load macro ran";
@@ -350,7 +549,8 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {std::string("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14), OfficeInput::Html},
         {std::string("\xFE\xFF\0<\0b\0o\0d\0y\0>", 14), OfficeInput::Html},
         {"MIME-Version: 1.0\r\nContent-Type: multipart/related", OfficeInput::Html},
-        {"<!-- never closed", OfficeInput::Html},
+        {"<?lesson><html><body>", OfficeInput::Html},
+        {"<?lesson a=\"?>\"><p>x", OfficeInput::Other},
         {"<br/>", OfficeInput::Html},
         {"<?xml version=\"1.0\"?><html>", OfficeInput::Html},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\"><html>",
@@ -366,10 +566,12 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"Dear class, 3 < 4 and <b> is bold", OfficeInput::Other},
         {"", OfficeInput::Other},
         {"   \r\n\t", OfficeInput::Other},
-        // A full head of blanks, comments or instructions tells nothing of what follows.
-        {std::string(docrender::kSniffedHeadBytes, ' '), OfficeInput::Html},
-        {"<!-- a -->" + std::string(docrender::kSniffedHeadBytes, '\n'), OfficeInput::Html},
-        {"<?xml version=\"1.0\"?>" + std::string(docrender::kSniffedHeadBytes, '\r'), OfficeInput::Html},
+        // A head of blanks, comments or instructions tells nothing of what follows: only
+        // what is known is refused.
+        {std::string(docrender::kSniffedHeadBytes, ' '), OfficeInput::Other},
+        {"<!-- a -->" + std::string(docrender::kSniffedHeadBytes, '\n'), OfficeInput::Other},
+        {"<?xml version=\"1.0\"?>" + std::string(docrender::kSniffedHeadBytes, '\r'), OfficeInput::Other},
+        {"<!-- never closed", OfficeInput::Other},
     };
     for (const auto& c : sniffed) {
         SCOPED_TRACE(c.head);
@@ -395,6 +597,9 @@ TEST(OfficeInput, HtmlByAnyOpeningIsKnownAndRtfLosesTheFieldsThatCouldReadAFile)
         {"text before", R"({\field{PAGE\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"nested", R"({\field{\*\fldinst PAGE {\field{\*\fldinst INCLUDEPICTURE "x"}}}{\fldrslt }})", false},
         {"binary", R"({\field{\*\fldinst PAGE \bin3 }}}{\fldrslt }})", false},
+        // A count past 31 bits is none to LibreOffice, which reads the text after it.
+        {"binary overflow", R"(\bin4294967297 {\field{\*\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
+        {"binary at the bound", R"(\bin2147483648 {\field{\*\fldinst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"unclosed", R"({\field{\*\fldinst PAGE )", false},
         {"joined", R"({\field{\fld{\*\fldinst PAGE \bin1 x}inst INCLUDEPICTURE "x"}{\fldrslt }})", false},
         {"page", R"({\field{\*\fldinst {\rtlch\fcs1 \af0 \insrsid7  PAGE }}{\fldrslt 1}})", true},
@@ -534,24 +739,33 @@ TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
     TestFolder t;
     TestFolder::Write(t / "doc.odt", "x");
     setenv("FAKE_OFFICE_MODE", "hang", 1);
-    setenv("FAKE_OFFICE_PIDFILE", (t / "child.pid").c_str(), 1);
     OfficeOptions options;
     options.program = WriteFakeOffice(t.Path());
-    options.timeout = std::chrono::milliseconds(800);
+    options.timeout = std::chrono::milliseconds(3000);
+    // The office and the child it started are seen running before the time-out.
+    std::atomic<bool> ended{false};
+    std::size_t mostSeen = 0;
+    std::thread watch([&] {
+        while (!ended) {
+            mostSeen = std::max(mostSeen, FakeOfficeProcesses(t.Path()).size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     QElapsedTimer clock;
     clock.start();
     const auto result = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
+    ended = true;
+    watch.join();
     unsetenv("FAKE_OFFICE_MODE");
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.AllConverted());
-    const pid_t child = std::atoi(TestFolder::Read(t / "child.pid").c_str());
-    ASSERT_GT(child, 0);
+    EXPECT_GE(mostSeen, 2u) << "the office and its child were not both seen running";
     // A killed process may take a moment to die on a loaded machine.
-    for (int i = 0; i < 100 && !ProcessGone(child); ++i)
+    for (int i = 0; i < 100 && !FakeOfficeProcesses(t.Path()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(ProcessGone(child)) << "a process the office started outlived the time-out";
+    EXPECT_TRUE(FakeOfficeProcesses(t.Path()).empty()) << "a process the office started outlived the time-out";
 
     options.program = (t / "no-such-office").string();
     const auto missing = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
@@ -607,8 +821,11 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         fs::create_directories(t / "temp");
         setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
         setenv("FAKE_OFFICE_MODE", "flood", 1);
-        setenv("FAKE_OFFICE_PIDFILE", (t / "office.pid").c_str(), 1);
-        setenv("FAKE_OFFICE_RECORD", (t / "sizes").c_str(), 1);
+        // The sizes reach the test through a descriptor the office inherits: its box
+        // writes nowhere else.
+        const int record = open((t / "sizes").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(record, 0);
+        setenv("FAKE_OFFICE_RECORD", ("/dev/fd/" + std::to_string(record)).c_str(), 1);
         OfficeOptions options;
         options.program = WriteFakeOffice(t.Path());
         options.timeout = std::chrono::seconds(60);
@@ -616,7 +833,8 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         if (c.checked)
             options.outputFits = [](std::uint64_t bytes) { return bytes < kAllowance; };
         const auto result = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
-        for (const char* v : {"VARSK_TEMP", "FAKE_OFFICE_MODE", "FAKE_OFFICE_PIDFILE", "FAKE_OFFICE_RECORD"})
+        close(record);
+        for (const char* v : {"VARSK_TEMP", "FAKE_OFFICE_MODE", "FAKE_OFFICE_RECORD"})
             unsetenv(v);
         EXPECT_TRUE(result.started);
         EXPECT_TRUE(result.overLimit);
@@ -631,15 +849,131 @@ TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
         // Killed while its output grew a megabyte at a time, long before the file limit.
         EXPECT_LT(*std::max_element(got.begin(), got.end()), kAllowance + kMargin / 4)
             << "the run went on past its allowance";
-        const pid_t office = std::atoi(TestFolder::Read(t / "office.pid").c_str());
-        ASSERT_GT(office, 0);
-        for (int i = 0; i < 100 && !ProcessGone(office); ++i)
+        for (int i = 0; i < 100 && !FakeOfficeProcesses(t.Path()).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(ProcessGone(office));
+        EXPECT_TRUE(FakeOfficeProcesses(t.Path()).empty());
         EXPECT_FALSE(fs::exists(t / "doc.pdf"));
         for (const auto& entry : fs::directory_iterator(t / "temp"))
             EXPECT_EQ(entry.path().filename().string().rfind("docrender-profile-", 0), 0u) << entry.path();
     }
+}
+
+// The box's own view: a program run in it finds nothing of the person's files (a secret
+// beside the run's folder, the home folders, /run/user, the host's /tmp and its X
+// sockets), writes nothing but its run's folder, and reaches no address, not even a
+// server listening on the host's loopback.
+TEST(OfficeBox, TheBoxSeesOnlyItsRunsFolderAndTheSystemsAndReachesNoNetwork)
+{
+    TestFolder t;
+    TestFolder::Write(t / "secret.txt", "SECRETWORD");
+    fs::create_directories(t / "run");
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const std::string script =
+        "for p in \"$1\" /root /home /run/user /tmp/.X11-unix /run/dbus/system_bus_socket; do "
+        "[ -e \"$p\" ] && echo \"seen $p\"; done; "
+        "echo lesson > \"$2/written\" || echo 'the run folder is not writable'; "
+        "touch /usr/written 2>/dev/null && echo '/usr is writable'; "
+        "/usr/bin/python3 -c \"import socket,sys; s=socket.socket(); s.settimeout(3); "
+        "s.connect(('127.0.0.1', int(sys.argv[1])))\" \"$3\" 2>/dev/null && echo 'connected'; "
+        "echo looked";
+    const OfficeStart start =
+        StartInOfficeBox({"/bin/sh", "-c", script, "box", (t / "secret.txt").string(), (t / "run").string(), port},
+                         t / "run");
+    ASSERT_TRUE(start.boxed) << start.refusal;
+    RunBounds bounds;
+    bounds.timeout = std::chrono::seconds(60);
+    bounds.outputFile = (t / "seen.txt").string();
+    const RunEnd end = RunBounded(start.command, bounds);
+    close(listener);
+    EXPECT_TRUE(end.Succeeded());
+    EXPECT_EQ(TestFolder::Read(t / "seen.txt"), "looked\n");
+    EXPECT_EQ(TestFolder::Read(t / "run" / "written"), "lesson\n");
+}
+
+// Where the system refuses the box's namespaces (a container, a hardened kernel: here a
+// box program that answers as bwrap does then) or bwrap is missing, no document is given
+// to LibreOffice unboxed: the person is told in words what is missing, and nothing is
+// started. An install whose own settings allow it converts there without the box, with
+// the filters still refusing what they know; settings beside the program that are not
+// the install's (another account may write them) allow nothing.
+TEST(OfficeBox, WhereTheBoxCannotBeMadeNothingIsConvertedUnlessTheInstallAllowsIt)
+{
+    TestFolder t;
+    fs::create_directories(t / "temp");
+    setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
+    TestFolder::Write(t / "refusing-bwrap",
+                      "#!/bin/sh\necho 'bwrap: Creating new namespace failed: Operation not permitted' >&2\nexit 1\n");
+    fs::permissions(t / "refusing-bwrap", fs::perms::owner_all);
+    TestFolder::Write(t / "lesson.fodt", PagesText(2));
+    TestFolder::Write(t / "page.doc", "<html><body background=\"file:///etc/passwd\"><p>x</p></body></html>");
+    const std::vector<ConvertJob> jobs{{(t / "lesson.fodt").string(), (t / "lesson.pdf").string()},
+                                       {(t / "page.doc").string(), (t / "page.pdf").string()}};
+    TestFolder install;
+    fs::permissions(install.Path(), fs::perms(0755));
+    platform::SetInstallFolderForTests(install.Path().string());
+    const auto allow = [&install](bool allowed, fs::perms mode) {
+        const fs::path file = install / "Office.ini";
+        fs::remove(file);
+        if (!allowed)
+            return;
+        TestFolder::Write(file, "[LibreOffice]\nRunWithoutBox=1\n");
+        fs::permissions(file, mode);
+    };
+    const struct {
+        const char* name;
+        std::string box;
+        bool allowed;
+        fs::perms mode;
+        const char* missing;  // in the words; null: converted unboxed
+    } cases[] = {
+        {"refused", (t / "refusing-bwrap").string(), false, fs::perms(0644), "Creating new namespace failed"},
+        {"missing", (t / "no-bwrap").string(), false, fs::perms(0644), "bubblewrap"},
+        {"settings others may write", (t / "refusing-bwrap").string(), true, fs::perms(0666),
+         "Creating new namespace failed"},
+        {"allowed", (t / "refusing-bwrap").string(), true, fs::perms(0644), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("VARSK_BWRAP", c.box.c_str(), 1);
+        allow(c.allowed, c.mode);
+        std::vector<std::string> told;
+        OfficeOptions options;
+        options.refused = [&told](const std::string& words) { told.push_back(words); };
+        const auto result = ConvertDocuments(jobs, options);
+        if (c.missing) {
+            EXPECT_FALSE(result.started);
+            EXPECT_EQ(result.converted, (std::vector<bool>{false, false}));
+            EXPECT_NE(result.boxRefusal.find("cannot be converted on this computer"), std::string::npos)
+                << result.boxRefusal;
+            EXPECT_NE(result.boxRefusal.find(c.missing), std::string::npos) << result.boxRefusal;
+            EXPECT_FALSE(fs::exists(t / "lesson.pdf"));
+        } else {
+            EXPECT_TRUE(result.started);
+            EXPECT_EQ(result.converted, (std::vector<bool>{true, false}));
+            EXPECT_EQ(result.boxRefusal, "");
+            EXPECT_EQ(PdfPageCount((t / "lesson.pdf").string()), 2);
+        }
+        // The web page is refused by the filter on every road, with its words.
+        EXPECT_EQ(result.refusals[1], "'page.doc' is not converted: this .doc holds a web page, which is not one of the "
+                                      "formats converted.");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0], result.refusals[1]);
+        EXPECT_EQ(told.size(), c.missing ? 2u : 1u);
+        EXPECT_FALSE(fs::exists(t / "page.pdf"));
+        fs::remove(t / "lesson.pdf");
+    }
+    platform::SetInstallFolderForTests({});
+    unsetenv("VARSK_BWRAP");
+    unsetenv("VARSK_TEMP");
 }
 
 TEST(PdfRender, PagesRenderOnWorkerThreadsAndAreReportedInPageOrder)

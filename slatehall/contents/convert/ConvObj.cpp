@@ -67,6 +67,7 @@ int CConvObj::ConvertToImage(HWND notify, const std::wstring& source)
     m_pages.clear();
     m_overLimitBytes = 0;
     m_ledgerTrouble.clear();
+    m_refusal.clear();
     return 0;
 }
 
@@ -76,6 +77,8 @@ int CConvObj::EndOfPrint(HWND notify, bool printed)
         return 1;
     if (!m_ledgerTrouble.empty())
         return RefuseNoAllowance(notify, m_ledgerTrouble);
+    if (!m_refusal.empty())
+        return RefuseWithWords(notify, m_refusal);
     return m_overLimitBytes ? RefuseOverLimit(notify, m_overLimitBytes) : 0;
 }
 
@@ -85,6 +88,16 @@ int CConvObj::RefuseNoAllowance(HWND notify, const std::wstring& trouble)
         return 0;
     // This box says why; the dialog then ends without the general one.
     ShowWorkerMessage(m_notify, kLedgerTroubleText, trouble, kConverterBoxStyle);
+    if (platform::IsWindow(notify))
+        platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
+    return 1;
+}
+
+int CConvObj::RefuseWithWords(HWND notify, const std::wstring& words)
+{
+    if (m_cancelled && m_cancelled())
+        return 0;
+    ShowWorkerMessage(m_notify, words, L"", kConverterBoxStyle);
     if (platform::IsWindow(notify))
         platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
     return 1;

@@ -94,6 +94,10 @@ protected:
     // A conversion whose allowance's ledger cannot be used ends without pages, telling the
     // user where and why (text 1842); 0 when it was given up instead.
     int RefuseNoAllowance(HWND notify, const std::wstring& trouble);
+    // A document that is not given to LibreOffice ends without pages, telling the user
+    // why in the converter's words ("this .doc holds a web page"); 0 when it was given
+    // up instead.
+    int RefuseWithWords(HWND notify, const std::wstring& words);
     // The end of a print: 1 when it printed; one past what the conversion may write is
     // refused as above; 0 otherwise.
     int EndOfPrint(HWND notify, bool printed);
@@ -112,6 +116,8 @@ protected:
     // found the allowance's ledger unusable (where and why).
     std::uint64_t m_overLimitBytes = 0;
     std::wstring m_ledgerTrouble;
+    // Set when a print of this conversion was refused before LibreOffice ran: why.
+    std::wstring m_refusal;
 };
 
 // The registry in construction order (the order of the table in Converters.cpp).

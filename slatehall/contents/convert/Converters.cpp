@@ -94,15 +94,18 @@ BOOL FindOfficeApp(std::wstring_view extension, std::initializer_list<const wcha
 }
 
 // A print's options; a print past what the conversion may write notes the allowance in
-// `overLimitBytes`, one whose allowance's ledger cannot be used notes why in `ledgerTrouble`.
+// `overLimitBytes`, one whose allowance's ledger cannot be used notes why in `ledgerTrouble`,
+// one refused before LibreOffice ran notes why in `refusal`.
 printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancelled, std::uint64_t& overLimitBytes,
-                                            std::wstring& ledgerTrouble, bool firstSheetOnly = false)
+                                            std::wstring& ledgerTrouble, std::wstring& refusal,
+                                            bool firstSheetOnly = false)
 {
     printstandin::PrintOptions options;
     options.cancelled = cancelled;
     options.firstSheetOnly = firstSheetOnly;
     options.overLimit = [&overLimitBytes](std::uint64_t bytes) { overLimitBytes = bytes; };
     options.noAllowance = [&ledgerTrouble](const std::wstring& trouble) { ledgerTrouble = trouble; };
+    options.refused = [&refusal](const std::wstring& words) { refusal = words; };
     return options;
 }
 
@@ -126,6 +129,8 @@ thread_local std::vector<int> t_leftOut;
 thread_local std::uint64_t t_overLimitBytes = 0;
 // Why the presentation module's stand-in could not use the allowance's ledger.
 thread_local std::wstring t_ledgerTrouble;
+// Why the presentation module's stand-in's document was refused before LibreOffice ran.
+thread_local std::wstring t_refusal;
 
 // The slide images GetConvImage looks for.
 constexpr int kMostSlides = 512;
@@ -199,7 +204,7 @@ int CConvTxt::ConvertToImage(HWND notify, const std::wstring& source)
     std::wstring wordPad;
     if (!FindWordPadApp(GetFileExt(working), wordPad))
         return 0;
-    return EndOfPrint(notify, printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
+    return EndOfPrint(notify, printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, m_refusal)));
 }
 
 // --- presentations ------------------------------------------------------------------
@@ -216,10 +221,13 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     t_cancelled = m_cancelled;
     t_overLimitBytes = 0;
     t_ledgerTrouble.clear();
+    t_refusal.clear();
     const int saved = Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count);
     t_cancelled = {};
     if (!t_ledgerTrouble.empty())
         return RefuseNoAllowance(notify, t_ledgerTrouble);
+    if (!t_refusal.empty())
+        return RefuseWithWords(notify, t_refusal);
     if (t_overLimitBytes)
         return RefuseOverLimit(notify, t_overLimitBytes);
     if (saved && GetConvImage()) {
@@ -239,7 +247,7 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     std::wstring powerPoint;
     if (FindPowerPointApp(GetFileExt(working), powerPoint))
         return EndOfPrint(notify,
-                          printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
+                          printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, m_refusal)));
     return 0;
 }
 
@@ -275,6 +283,7 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     // LibreOffice's PDF counts against what the conversion may write, with the pages.
     docrender::OfficeOptions office;
     office.cancelled = t_cancelled;
+    office.refused = [](const std::string& words) { t_refusal = platform::FromUtf8(words); };
     const docrender::OfficePdf made =
         docrender::ConvertToPdfWithin(platform::ToUtf8(source), pdf.string(), out.string(), office);
     if (made.overLimit)
@@ -349,7 +358,7 @@ int CConvHwp::ConvertToImage(HWND notify, const std::wstring& source)
     if (!printstandin::PrinterExists(printstandin::kVirtualPrinter) || !CDocPrinter::WriteSettings())
         return 0;
     return EndOfPrint(notify, printstandin::PrintDocumentOn(printstandin::kVirtualPrinter, working,
-                                                            PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
+                                                            PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, m_refusal)));
 }
 
 BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
@@ -478,7 +487,7 @@ int CConvDoc::ConvertToImage(HWND notify, const std::wstring& source)
         return 0;
     std::wstring word;
     if (FindWordApp(extension, word) || platform::EqualNoCase(extension, L"rtf"))
-        return EndOfPrint(notify, printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
+        return EndOfPrint(notify, printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, m_refusal)));
     return 0;
 }
 
@@ -495,7 +504,7 @@ int CConvXls::ConvertToImage(HWND notify, const std::wstring& source)
     if (!FindExcelApp(GetFileExt(working), excel))
         return 0;
     return EndOfPrint(notify,
-                      printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, true)));
+                      printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, m_refusal, true)));
 }
 
 // --- symbols and Flash --------------------------------------------------------------

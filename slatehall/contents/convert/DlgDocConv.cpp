@@ -253,6 +253,15 @@ void CDlgDocConv::RefuseNoAllowance(const std::wstring& trouble)
 
 void CDlgDocConv::OnCancel() { OnCommand(IDCANCEL, 0); }
 
+void CDlgDocConv::RefuseWithWords(const std::wstring& words)
+{
+    if (m_ended)
+        return;
+    m_pages.clear();
+    platform::MessageBox(this, words, L"", kConverterBoxStyle);
+    EndOnce(IDCANCEL);
+}
+
 BOOL CDlgDocConv::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
@@ -337,6 +346,8 @@ void CDlgDocConv::OnConverterMessage(const void* data, std::size_t size)
             RefuseOverLimit(*limit);
         else if (const std::optional<std::string> trouble = WordmillNoAllowance(packet->text))
             RefuseNoAllowance(platform::FromUtf8(*trouble));
+        else if (const std::optional<std::string> words = WordmillRefused(packet->text))
+            RefuseWithWords(platform::FromUtf8(*words));
         else
             Fail(1024, L"");
     } else if (packet->command == stHWP_PACKETtag::kPage) {

@@ -57,6 +57,8 @@ private:
     void RefuseOverLimit(std::uint64_t limitBytes);
     // The converter program could not use the allowance's ledger: where and why (text 1842).
     void RefuseNoAllowance(const std::wstring& trouble);
+    // The converter program refused the document before LibreOffice ran: its words.
+    void RefuseWithWords(const std::wstring& words);
     void EndOnce(int result);
     void StopWorker();
 

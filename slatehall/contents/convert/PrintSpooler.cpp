@@ -124,22 +124,19 @@ fs::path JobParent(const fs::path& shared, const fs::path& own)
     return use.folder;
 }
 
-// The log's name for the job folders' user.
-constexpr const wchar_t* kJobsWho = L"[Slatehall] the virtual printer's job";
+// The jobs' folders, in the folder each print picks, each locked for as long as its job
+// lives and removed with it. The lock is shared: a clearing, which takes it exclusively,
+// still finds it held.
+const platform::HeldFolderKind& JobFolders()
+{
+    static const platform::HeldFolderKind kind{nullptr, kJobPrefix, platform::FolderHold::Shared,
+                                               L"[Slatehall] the virtual printer's job", {}};
+    return kind;
+}
 
 // Removes the job folders of this account in `parent` that no live job holds: what a job
 // that was killed left. Other accounts' entries and other names stay; nothing is followed.
-void ClearLeftJobs(const fs::path& parent) { platform::ClearUnheldFolders(parent, kJobPrefix, kJobsWho); }
-
-// A job's folder in `parent`, locked for as long as the object lives and removed with it.
-// The lock is shared: a clearing, which takes it exclusively, still finds it held.
-class JobFolder : public platform::HeldFolder {
-public:
-    explicit JobFolder(const fs::path& parent)
-        : platform::HeldFolder(parent, kJobPrefix, platform::FolderHold::Shared, kJobsWho)
-    {
-    }
-};
+void ClearLeftJobs(const fs::path& parent) { platform::ClearUnheldFolders(JobFolders(), parent); }
 
 }  // namespace
 
@@ -203,7 +200,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     ClearLeftJobs(outFolder);
     if (!ownFolder.empty())
         ClearLeftJobs(ownFolder);
-    const JobFolder jobFolder(parent);
+    const platform::HeldFolder jobFolder(JobFolders(), {}, parent);
     if (jobFolder.Path().empty())
         return false;
     std::error_code ec;
@@ -220,6 +217,8 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         office.cancelled = options.cancelled;
         if (options.firstSheetOnly)
             office.target = kFirstSheetTarget;
+        if (options.refused)
+            office.refused = [&options](const std::string& words) { options.refused(platform::FromUtf8(words)); };
         const docrender::OfficePdf made =
             docrender::ConvertToPdfWithin(source.string(), spool.string(), jobFolder.Path().string(), office);
         if (made.overLimit && options.overLimit)

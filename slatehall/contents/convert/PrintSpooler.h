@@ -55,6 +55,9 @@ struct PrintOptions {
     std::function<void(std::uint64_t)> overLimit;
     // Told (with where and why) when the allowance's ledger cannot be used; the print fails.
     std::function<void(const std::wstring&)> noAllowance;
+    // Told, in words for the person, why the document is not converted when that is
+    // known before LibreOffice runs (docrender::OfficeOptions::refused); the print fails.
+    std::function<void(const std::wstring&)> refused;
 };
 
 // Prints the document on the default printer. True when the virtual printer printed it

@@ -46,12 +46,12 @@
 
 namespace {
 
-// The process has ended (or is a zombie) within two seconds.
-bool Gone(int pid)
+// The stand-in LibreOffice written into `folder`, and its child, have ended within two
+// seconds.
+bool Gone(const fs::path& folder)
 {
     for (int i = 0; i < 100; ++i) {
-        if (kill(pid, 0) != 0 || TestFolder::Read("/proc/" + std::to_string(pid) + "/stat").find(") Z ") !=
-                                     std::string::npos)
+        if (FakeOfficeProcesses(folder).empty())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -221,6 +221,28 @@ TEST_F(ConvertTest, TwelvePagePdfSharesOneTick)
     }
     // Nothing is left of the library's own page names.
     EXPECT_EQ(WorkFiles(".jpg").size(), 12u);
+}
+
+// A document known to hold a web page under a name that asks for another format is
+// refused before LibreOffice runs, and the box says why in the converter's words, on the
+// printed-document route, the presentations' and the HWP converter program's.
+TEST_F(ConvertTest, AWebPageUnderAnotherNameIsRefusedWithWhy)
+{
+    FakeOffice(1);
+    UsersPrinter();
+    const std::string page = "<!DOCTYPE html><html><body><p>A lesson</p></body></html>";
+    for (const char* name : {"lesson.doc", "slides.ppt", "essay.hwp"}) {
+        SCOPED_TRACE(name);
+        TestFolder::Write(In(name), page);
+        const Outcome out = Convert(In(name), {}, 60000);
+        EXPECT_FALSE(out.timedOut);
+        EXPECT_EQ(out.result, IDCANCEL);
+        EXPECT_TRUE(out.pages.empty());
+        ASSERT_EQ(out.boxes.size(), 1u);
+        const std::wstring ext = fs::path(name).extension().wstring();
+        EXPECT_NE(out.boxes[0].text.find(L"this " + ext + L" holds a web page"), std::wstring::npos)
+            << platform::ToUtf8(out.boxes[0].text);
+    }
 }
 
 TEST_F(ConvertTest, FailuresEndWithTheirTextsAndNoPages)
@@ -393,8 +415,6 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
 {
     setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
     setenv("FAKE_OFFICE_MODE", "hang", 1);
-    const fs::path pidFile = Folder() / "child.pid";
-    setenv("FAKE_OFFICE_PIDFILE", pidFile.c_str(), 1);
     UsersPrinter();
     TestFolder::Write(In("report.rtf"), "{\\rtf1 x}");
     // The board's skin, as the board library sets it up.
@@ -402,7 +422,6 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
     InitSkinResources();
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "a click on Cancel");
-        std::filesystem::remove(pidFile);
         QElapsedTimer clock;
         int boxes = 0;
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) -> int {
@@ -411,7 +430,7 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
                 ++boxes;
                 return IDOK;
             }
-            while (std::atoi(TestFolder::Read(pidFile).c_str()) <= 0 && dialog->isVisible())
+            while (FakeOfficeProcesses(Folder().Path()).size() < 2 && dialog->isVisible())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(dialog->GetState(), 2);
             // What a person sees: the words and the Cancel, whole inside the box.
@@ -445,9 +464,7 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
         EXPECT_LT(clock.elapsed(), 3000);
         QCoreApplication::processEvents();
         EXPECT_EQ(boxes, 0) << "a cancelled conversion reports no failure";
-        const int child = std::atoi(TestFolder::Read(pidFile).c_str());
-        ASSERT_GT(child, 0);
-        EXPECT_TRUE(Gone(child)) << "LibreOffice's group still runs after the cancel";
+        EXPECT_TRUE(Gone(Folder().Path())) << "LibreOffice's group still runs after the cancel";
         EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
     }
 }
@@ -456,8 +473,6 @@ TEST_F(ConvertTest, HungLibreOfficeIsKilledAndTheDialogEnds)
 {
     setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
     setenv("FAKE_OFFICE_MODE", "hang", 1);
-    const fs::path pidFile = Folder() / "child.pid";
-    setenv("FAKE_OFFICE_PIDFILE", pidFile.c_str(), 1);
     setenv("VARSK_OFFICE_TIMEOUT_MS", "1500", 1);
     UsersPrinter();
     TestFolder::Write(In("report.doc"), "x");
@@ -467,9 +482,7 @@ TEST_F(ConvertTest, HungLibreOfficeIsKilledAndTheDialogEnds)
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(out.boxes[0].text, L"The document could not be converted.");
     EXPECT_TRUE(out.pages.empty());
-    const int child = std::atoi(TestFolder::Read(pidFile).c_str());
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(Gone(child)) << "the hung child still runs";
+    EXPECT_TRUE(Gone(Folder().Path())) << "the hung child still runs";
     EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
 }
 
@@ -561,7 +574,6 @@ TEST_F(ConvertTest, WordmillPagesAndResults)
 
     // Wordmill reporting "0" (LibreOffice hangs and is killed): text 1024.
     setenv("FAKE_OFFICE_MODE", "hang", 1);
-    setenv("FAKE_OFFICE_PIDFILE", (Folder() / "pid").c_str(), 1);
     setenv("VARSK_OFFICE_TIMEOUT_MS", "1000", 1);
     const Outcome failed = Convert(In("essay.hwp"), {}, 30000);
     EXPECT_EQ(failed.result, IDCANCEL);
@@ -1401,19 +1413,17 @@ TEST_F(ConvertTest, TwoAccountsPrintAndAKilledBoardsJobGoesAtTheNextPrint)
 
     // A board of this account is killed while LibreOffice works on its document.
     setenv("FAKE_OFFICE_MODE", "hang", 1);
-    setenv("FAKE_OFFICE_PIDFILE", (Folder() / "office.pid").c_str(), 1);
     {
         fs::create_directories(Folder() / "boards" / "killed");
         BoardProgram killed(In("notes.rtf"), Folder() / "boards" / "killed", Folder() / "start");
         ASSERT_TRUE(killed.Ready());
         TestFolder::Write(Folder() / "start", "");
-        ASSERT_TRUE(PumpUntil([&] { return !TestFolder::Read(Folder() / "office.pid").empty(); }, std::chrono::minutes(1)));
+        ASSERT_TRUE(PumpUntil([&] { return FakeOfficeProcesses(Folder().Path()).size() >= 2; },
+                              std::chrono::minutes(1)));
         killed.Kill();
-        // The stand-in LibreOffice runs in a group of its own: it goes with its group.
-        const int office = std::atoi(TestFolder::Read(Folder() / "office.pid").c_str());
-        const pid_t group = office > 0 ? ::getpgid(office) : -1;
-        if (group > 0 && group != ::getpgrp())
-            ::kill(-group, SIGKILL);
+        // The stand-in LibreOffice runs in a box and a group of its own: it goes with them.
+        for (const int office : FakeOfficeProcesses(Folder().Path()))
+            ::kill(office, SIGKILL);
     }
     ASSERT_EQ(jobFolders().size(), 1u) << "the killed board's job left no folder";
     const fs::path left = jobFolders()[0];

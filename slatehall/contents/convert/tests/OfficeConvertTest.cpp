@@ -401,6 +401,13 @@ fs::path OfficeSocket(const fs::path& profile)
     return name;
 }
 
+// Whether the office `office` listens on its socket, in the /tmp its box gives it (seen
+// through the office's own root).
+bool Listening(pid_t office, const fs::path& profile)
+{
+    return fs::exists(fs::path("/proc/" + std::to_string(office) + "/root") / OfficeSocket(profile).relative_path());
+}
+
 // A board ended while LibreOffice converts for it (past its start, reading a long
 // lesson), by SIGTERM and by SIGKILL, leaves no converter of that run alive past a few
 // seconds (the office's own process, which the starter's parent-death signal does not
@@ -439,13 +446,13 @@ TEST_F(OfficeConvertTest, ABoardEndedWhileItConvertsLeavesNoConverterAndTheNextS
                 office = pid;
                 run = profile.parent_path();
             }
-            if (office > 0 && fs::exists(OfficeSocket(run / "profile")) &&
+            if (office > 0 && Listening(office, run / "profile") &&
                 (HoldsFileIn(office, run / "in") || ProcessorTicks(office) >= 4 * ::sysconf(_SC_CLK_TCK)))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_GT(office, 0) << "LibreOffice never started";
-        ASSERT_TRUE(fs::exists(OfficeSocket(run / "profile"))) << "LibreOffice never listened";
+        ASSERT_TRUE(Listening(office, run / "profile")) << "LibreOffice never listened";
         const std::vector<std::string> officeStat = StatFields(office);
         ASSERT_GE(officeStat.size(), 3u);
         const std::string group = officeStat[2];
