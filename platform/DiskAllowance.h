@@ -83,77 +83,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DiskLedgerFiles.h"
 #include "platform/WinTypes.h"
 
 namespace platform {
-
-// What a ledger holds. An empty ledger file holds no open allowance.
-struct SUITE_EXPORT DiskLedger {
-    // The live shares a user may hold, and the most bytes a ledger or a record is read as.
-    // Byte 0 of the ledger is locked by each change; byte 1 + entry of a record by the
-    // share of that entry.
-    static constexpr int kMostShares = 256;
-    static constexpr std::size_t kMostBytes = 16 * 1024;
-
-    bool open = false;
-    std::uint64_t disk = 0;       // the device number of the disk it counts
-    std::uint64_t allowance = 0;  // drawn when the allowance opened: which allowance it is
-    std::uint64_t bound = 0;  // what the shares may hold together
-    std::uint64_t kept = 0;   // what shares that closed left counted
-
-    // Strict: the lines of Text() and nothing else, no number past what 64 bits hold, no
-    // more kept than the bound. Empty when it does not read so.
-    static std::optional<DiskLedger> Parse(std::string_view text);
-    std::string Text() const;
-};
-
-// An allowance's bytes when it opens, from the bytes the disk has free for a program:
-// `most`, and no more than those bytes over `part` where `part` is not 0. Figures, not
-// code, so that a child handed a share measures as its program does (its user's record
-// says how).
-struct DiskMeasure {
-    std::uint64_t most = 0;
-    std::uint64_t part = 0;
-    std::uint64_t operator()(std::uint64_t available) const
-    {
-        return part == 0 ? most : std::min(most, available / part);
-    }
-};
-
-// What a record of one user's live shares holds (a file of that user's beside the ledger):
-//
-//     disk-allowance-live 2
-//     bound <the bound that user's last measuring share set>
-//     kept <the kept bytes it counted then>
-//     most <the most a share could have taken, by its measure>
-//     measure <most> <part>      (how that share measures: DiskAllowance::Measure)
-//     share <entry> <bytes>[ waiting]
-//
-// An entry counts only while its byte of the record (1 + entry) is locked for writing.
-struct SUITE_EXPORT DiskLiveRecord {
-    struct Entry {
-        std::uint64_t bytes = 0;
-        bool waiting = false;  // the share waits for the allowance
-    };
-    std::uint64_t bound = 0;
-    std::uint64_t kept = 0;
-    std::uint64_t most = 0;
-    DiskMeasure measure;
-    std::map<int, Entry> entries;  // entry number -> what its share holds
-
-    // Strict, as a ledger: the lines of Text() and nothing else, entries in rising order
-    // and below DiskLedger::kMostShares, no number past what 64 bits hold, no more kept
-    // than the bound. Empty when it does not read so.
-    static std::optional<DiskLiveRecord> Parse(std::string_view text);
-    std::string Text() const;
-};
-
-// Why the ledger could not be used: the file or folder, and what is wrong with it.
-struct SUITE_EXPORT LedgerTrouble {
-    std::string path;
-    std::string reason;
-    bool Any() const { return !path.empty(); }
-};
 
 class SUITE_EXPORT DiskAllowance {
 public:
@@ -223,9 +156,9 @@ private:
 
     int m_share = -1;   // the description of the record that holds the share's lock
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
-    bool m_owner = false;
-    bool m_own = false;  // the ledgers' folder is this user's own: its files are this user's alone
-    std::string m_ownLedgers;  // the folder of this user's own where it goes on alone (GoAlone)
+    bool m_openedHere = false;  // opened by this program (Open), not joined (Join): its end closes the entry
+    bool m_ledgersPrivate = false;  // the ledgers' folder is this user's own: its files are this user's alone
+    std::string m_aloneFolder;  // the ledgers' folder of this user's own where it goes on alone (GoAlone)
     bool m_closing = false;   // the share's last change: its entry goes
     int m_slot = -1;
     std::string m_path;        // the ledger's path
@@ -244,8 +177,8 @@ private:
     std::uint64_t m_openMost = 0;
     // The most a share could have taken: the allowance of the whole disk (m_mutex).
     std::uint64_t m_most = 0;
-    bool m_doubtSaid = false;
-    bool m_boundSaid = false;  // records past a listing's bound are said once (m_mutex)  // figures not believed are said once (m_mutex)
+    bool m_doubtSaid = false;  // figures not believed are said once (m_mutex)
+    bool m_boundSaid = false;  // records past a listing's bound are said once (m_mutex)
     // The allowance the share belongs to, and the record of what this user's shares of
     // it kept (a share that measures).
     std::uint64_t m_allowance = 0;
