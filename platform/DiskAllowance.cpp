@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/DiskRecordListing.h"
@@ -180,7 +181,7 @@ std::unique_ptr<DiskAllowance> DiskAllowance::OpenIn(const std::string& ledgers,
             ledger.disk = share->m_disk;
             ledger.allowance = disk_files::DrawAllowance();
             ledger.bound = measure(AvailableBytes(folder));
-            share->m_openMost = ledger.bound;
+            share->m_openMeasure = ledger.bound;
         }
         share->m_allowance = ledger.allowance;
         if (!share->TakeSlot(slotTrouble))
@@ -331,10 +332,10 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor, const std::st
     const bool read = share->Change([&](DiskLedger& ledger, Holdings& holdings) {
         if (!holdings.ownFound)
             return false;
-        if (ledger.open)
-            share->m_allowance = ledger.allowance;
-        else
-            share->m_allowance = disk_files::DrawAllowance();
+        // Its user's record named the allowance already (ChangeLocked); the ledger only
+        // where the record names none.
+        if (share->m_allowance == 0)
+            share->m_allowance = ledger.open ? ledger.allowance : disk_files::DrawAllowance();
         share->Restore(ledger);
         return true;
     });
@@ -382,9 +383,11 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&, Holdings&)>& ch
     if (!disk_files::LockByte(m_ledger, disk_files::kLedgerByte)) {
         const int error = errno;
         m_trouble = {m_path.empty() ? "/proc/self/fd/" + std::to_string(m_ledger) : m_path,
-                     error == EAGAIN || error == EACCES || error == EINTR
-                         ? "is held locked by another program for more than " +
-                               std::to_string(disk_files::LockWait().count()) + " ms"
+                     error == EAGAIN ? "is held locked by another program for more than " +
+                                           std::to_string(disk_files::LockWait().count()) + " ms without a change"
+                     : error == EBUSY
+                         ? "is kept locked by changes of other programs for more than " +
+                               std::to_string(disk_files::LockWait().count() * disk_files::kHandsBound) + " ms"
                          : "cannot be locked: " + disk_files::ErrorText(error)};
         LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", m_trouble.path.c_str(), m_trouble.reason.c_str());
         if (!GoAlone() || !disk_files::LockByte(m_ledger, disk_files::kLedgerByte))
@@ -440,7 +443,7 @@ bool DiskAllowance::GoAlone()
     m_keptPath = alone->m_keptPath;
     m_allowance = alone->m_allowance;
     m_bound = alone->m_bound.load();
-    m_openMost = alone->m_openMost;
+    m_openMeasure = alone->m_openMeasure;
     return true;
 }
 
@@ -548,21 +551,22 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     // user's shares kept of it counts in that first change too. Measured without it, the
     // kept bytes would be taken for other accounts' (counted by the disk's measure), and
     // the bound written higher by all of them.
+    // A child handed a share takes it from its user's record, which its parent wrote and no
+    // other account can: the ledger's number may have been rewritten since the opening.
+    if (m_allowance == 0 && !m_openedHere && own.allowance != 0)
+        m_allowance = own.allowance;
     if (ledger->open && m_allowance == 0)
         m_allowance = ledger->allowance;
+    // The bound this share takes from, where it measures; the ledger keeps `shared` for
+    // the others.
+    std::optional<std::uint64_t> shared;
     if (ledger->open && m_measures) {
-        const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
+        const std::uint64_t available = AvailableBytes(m_folder);
+        const std::uint64_t measured = m_measure(available);
         const std::uint64_t live = disk_files::AddCapped(holdings.own, holdings.Others());
         // No honest kept figure comes near what 64 bits hold: one that does is cut, so
         // that the sums below stay exact.
         ledger->kept = std::min(ledger->kept, kMostKept);
-        // The most: what is used and what the disk allows now, or what this share
-        // found at its opening. Files the shares do not count (a program's own
-        // files, the file system's blocks) lower the measure after the allowance
-        // opened: a sixteenth of the measure is left for them, so that an honest
-        // bound is not cut, while a bound written higher still is.
-        if (m_openMost == 0)
-            m_openMost = disk_files::AddCapped(disk_files::AddCapped(measured, live), measured / 16);
         // What this user's own shares of this allowance kept counts whenever they
         // closed, whoever saw them (its record no other account can write), and a
         // kept figure written lower is raised to it; any other kept bytes count only
@@ -572,10 +576,23 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         if (ledger->kept < ownKept)
             ledger->kept = ownKept;
         const std::uint64_t used = holdings.Used(*ledger);
-        const std::uint64_t most = std::max(disk_files::AddCapped(used, measured), m_openMost);
+        // The most: the allowance as the disk gives it, the measure of what is free with
+        // what the counted bytes took of it (each byte once: a byte written is no longer
+        // free), or that measure at this share's first change. Files the shares do not
+        // count (a program's own files, the file system's blocks) lower the measure after
+        // that, and cut no bound this share measured. A bound written higher gives no
+        // share room past it, nor a child that joins later, whatever the shares hold.
+        const std::uint64_t whole = m_measure(disk_files::AddCapped(available, used));
+        if (m_openMeasure == 0)
+            m_openMeasure = whole;
+        const std::uint64_t most = std::max(whole, m_openMeasure);
         const std::uint64_t counted = live + ownKept;
         const std::uint64_t least = measured > counted ? disk_files::AddCapped(used, measured - counted) : used;
-        const std::uint64_t bound = std::clamp(ledger->bound, least, most);
+        // The ledger keeps, for the others, a bound within a sixteenth above this share's
+        // most (one measured before such files lowered the disk's measure is not cut);
+        // this share takes from no more than its most.
+        const std::uint64_t bound =
+            std::clamp(ledger->bound, least, std::max(least, disk_files::AddCapped(most, most / 16)));
         if (bound != ledger->bound) {
             LogWriteln(TRUE,
                        L"DiskAllowance: the ledger %hs holds a bound of %llu bytes for %llu used; the disk "
@@ -583,8 +600,9 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
                        m_path.c_str(), static_cast<unsigned long long>(ledger->bound),
                        static_cast<unsigned long long>(used), static_cast<unsigned long long>(measured),
                        static_cast<unsigned long long>(live), static_cast<unsigned long long>(bound));
-            ledger->bound = bound;
         }
+        shared = bound;
+        ledger->bound = std::min(bound, std::max(least, most));
     } else if (!m_measures && own.bound > 0) {
         // A share that does not measure (a child handed it) leaves no more than the ledger
         // says, nor than its user's measuring share last left beside the kept bytes (any
@@ -598,9 +616,13 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         ledger->bound =
             disk_files::AddCapped(ledger->kept, std::min(ledger->bound - ledger->kept, own.bound - own.kept));
     }
+    const std::uint64_t taking = ledger->bound;
+    const std::uint64_t allowance = ledger->allowance;
     const bool done = change(*ledger, holdings);
     if (ledger->open)
         m_bound = ledger->bound;
+    if (shared && ledger->open && ledger->allowance == allowance && ledger->bound == taking)
+        ledger->bound = *shared;
     // The ledger keeps what others wrote, where this share did not measure.
     if (!m_measures && written.open && ledger->open) {
         ledger->bound = written.bound;
@@ -615,9 +637,10 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         if (!hadRecord && !readOwn(own, nullptr, found, ownFile))
             return false;
         if (m_measures) {
-            own.bound = ledger->open ? ledger->bound : m_bound.load();
+            own.bound = m_bound.load();
             own.kept = ledger->open ? ledger->kept : 0;
             own.most = m_most;
+            own.allowance = m_allowance;
             // How it measures, so that a child handed the share measures as it does.
             own.measure = m_measure;
         }

@@ -45,14 +45,19 @@
 // the user's own, the folder is 0700 and its files 0600, and only this user's records
 // count. A listing of the ledgers' folder looks at record names only as far as a bound
 // (of all accounts, and of one), so that a folder filled with names neither slows a
-// change nor refuses a share; this user's ended records beyond the first are removed.
+// change nor refuses a share; a record counts for the account that owns its file, so
+// names another account makes in the form of this user's push none of this user's out
+// (DiskRecordListing.h). This user's ended records beyond the first are removed.
 //
 // Nothing of the ledger's figures is taken on trust: a share that measures the disk
-// (Open) measures it again at each change and sets the bound so that what is left is at
-// most its measure now (or at its opening, with a sixteenth of it for files the shares
-// do not count), and at least that measure less what the live shares hold and what its
-// own user's record says that user's shares of this allowance kept. So a bound written
-// higher gives no share more than the disk allows, and kept bytes or a bound written
+// (Open) measures it again at each change and takes from a bound of at most the disk's
+// measure of what is free with what the counted bytes took of it (each byte once), now or
+// at its first change (files the shares do not count, which lower the measure after it,
+// cut no bound it measured), and at least that measure less what the live shares hold and
+// what its own user's record says that user's shares of this allowance kept. The ledger
+// keeps for the others a bound up to a sixteenth above (one measured before such files
+// came). So a bound written higher gives no share, nor a child that joins it later, room
+// past what the disk allows, and kept bytes or a bound written
 // lower refuse no honest share; the user's own kept files count whenever they were kept,
 // and other users' kept files lie on the disk and count through its measure. A share
 // that does not measure (a child handed one) but is given a folder on the disk leaves no
@@ -62,7 +67,9 @@
 // that fills shows in the disk itself. One not given a folder leaves no more than the
 // ledger says, nor than its user's measuring share last left beside the kept bytes (the
 // record). The measure is taken to grow with the bytes it is given: the allowance of the
-// whole disk is the most of any.
+// whole disk is the most of any. A child takes the allowance it belongs to from its
+// user's record, which its parent wrote, not from the ledger another account may rewrite
+// between the parent's opening and its joining.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
 // them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
@@ -70,8 +77,10 @@
 // that holds bytes waits gives way (is refused at once), so that its bytes come back to
 // those waiting and the shares never all wait for each other. A share marks that it waits
 // in its entry. A share that could not fit even if every other gave back is refused at
-// once. The ledger's lock is waited for at most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder
-// lets go within microseconds.
+// once. The ledger's lock is waited for while other programs change the ledger, however
+// slowly a busy machine runs them, and at most VARSK_ALLOWANCE_LOCK_MS (2 s) past the last
+// change seen (a holder lets go within microseconds of its change), fifteen times that in
+// all (DiskLedgerFiles.h, LockByte).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -172,9 +181,9 @@ private:
     LedgerTrouble m_trouble;   // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};
-    // The most the bound can be by this share's own measure when it opened: the disk's
-    // measure then and what live shares held (m_mutex).
-    std::uint64_t m_openMost = 0;
+    // The allowance by this share's own measure at its first change: the disk's measure of
+    // what was free then with what the counted bytes took of it (m_mutex).
+    std::uint64_t m_openMeasure = 0;
     // The most a share could have taken: the allowance of the whole disk (m_mutex).
     std::uint64_t m_most = 0;
     bool m_doubtSaid = false;  // figures not believed are said once (m_mutex)

@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kFirstLine = "disk-allowance 3";
-constexpr std::string_view kRecordFirstLine = "disk-allowance-live 2";
+constexpr std::string_view kRecordFirstLine = "disk-allowance-live 3";
 
 struct flock ByteLock(short type, off_t byte)
 {
@@ -107,7 +107,17 @@ std::string KindOf(const std::string& path)
 // Not FlockWithin (FileLockWait.h): this lock is of one byte (F_OFD_SETLK), which flock(2) cannot take.
 bool LockByte(int fd, off_t byte)
 {
-    const auto deadline = std::chrono::steady_clock::now() + LockWait();
+    // The wait is measured on the ledger's own clock: every change writes the ledger, so
+    // while its times move, the lock changes hands among programs at work, however slowly
+    // a busy machine runs them; a holder that keeps it past the wait with no change made
+    // is stopped or holds it on purpose. A holder that keeps writing it cannot hold the
+    // waiter for ever either: past kHandsBound waits in all, it is said as such.
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds wait = LockWait();
+    auto stalled = start + wait;
+    const auto most = start + wait * kHandsBound;
+    struct stat last{};
+    const bool seen = ::fstat(fd, &last) == 0;
     auto pause = std::chrono::microseconds(50);
     for (;;) {
         struct flock lock = ByteLock(F_WRLCK, byte);
@@ -115,8 +125,22 @@ bool LockByte(int fd, off_t byte)
             return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             return false;
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        struct stat st{};
+        if (seen && ::fstat(fd, &st) == 0 &&
+            (st.st_mtim.tv_sec != last.st_mtim.tv_sec || st.st_mtim.tv_nsec != last.st_mtim.tv_nsec ||
+             st.st_ctim.tv_sec != last.st_ctim.tv_sec || st.st_ctim.tv_nsec != last.st_ctim.tv_nsec)) {
+            last = st;
+            stalled = now + wait;
+        }
+        if (now >= stalled) {
+            errno = EAGAIN;
             return false;
+        }
+        if (now >= most) {
+            errno = EBUSY;
+            return false;
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
@@ -444,29 +468,31 @@ std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
     if (text.empty() || text.size() > DiskLedger::kMostBytes || text.back() != '\n')
         return std::nullopt;
     const std::vector<std::string_view> lines = Lines(text);
-    if (lines.size() < 5 || lines[0] != kRecordFirstLine)
+    if (lines.size() < 6 || lines[0] != kRecordFirstLine)
         return std::nullopt;
-    const auto bound = KeyedNumber(lines[1], "bound");
-    const auto kept = KeyedNumber(lines[2], "kept");
-    const auto most = KeyedNumber(lines[3], "most");
+    const auto allowance = KeyedNumber(lines[1], "allowance");
+    const auto bound = KeyedNumber(lines[2], "bound");
+    const auto kept = KeyedNumber(lines[3], "kept");
+    const auto most = KeyedNumber(lines[4], "most");
     std::optional<std::uint64_t> measureMost, measurePart;
-    if (constexpr std::string_view key = "measure "; lines[4].substr(0, key.size()) == key) {
-        const std::string_view figures = lines[4].substr(key.size());
+    if (constexpr std::string_view key = "measure "; lines[5].substr(0, key.size()) == key) {
+        const std::string_view figures = lines[5].substr(key.size());
         const std::size_t space = figures.find(' ');
         if (space != std::string_view::npos) {
             measureMost = disk_files::Number(figures.substr(0, space));
             measurePart = disk_files::Number(figures.substr(space + 1));
         }
     }
-    if (!bound || !kept || !most || !measureMost || !measurePart || *kept > *bound)
+    if (!allowance || !bound || !kept || !most || !measureMost || !measurePart || *kept > *bound)
         return std::nullopt;
     DiskLiveRecord record;
+    record.allowance = *allowance;
     record.bound = *bound;
     record.kept = *kept;
     record.most = *most;
     record.measure = DiskMeasure{*measureMost, *measurePart};
     int last = -1;
-    for (std::size_t i = 5; i < lines.size(); ++i) {
+    for (std::size_t i = 6; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         constexpr std::string_view key = "share ";
         constexpr std::string_view waitMark = " waiting";
@@ -493,9 +519,9 @@ std::optional<DiskLiveRecord> DiskLiveRecord::Parse(std::string_view text)
 std::string DiskLiveRecord::Text() const
 {
     std::string text(kRecordFirstLine);
-    text += "\nbound " + std::to_string(bound) + "\nkept " + std::to_string(kept) + "\nmost " +
-            std::to_string(most) + "\nmeasure " + std::to_string(measure.most) + " " + std::to_string(measure.part) +
-            "\n";
+    text += "\nallowance " + std::to_string(allowance) + "\nbound " + std::to_string(bound) + "\nkept " +
+            std::to_string(kept) + "\nmost " + std::to_string(most) + "\nmeasure " + std::to_string(measure.most) +
+            " " + std::to_string(measure.part) + "\n";
     for (const auto& [slot, entry] : entries)
         text += "share " + std::to_string(slot) + " " + std::to_string(entry.bytes) +
                 (entry.waiting ? " waiting\n" : "\n");

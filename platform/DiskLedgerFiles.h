@@ -57,7 +57,8 @@ struct DiskMeasure {
 
 // What a record of one user's live shares holds (a file of that user's beside the ledger):
 //
-//     disk-allowance-live 2
+//     disk-allowance-live 3
+//     allowance <the allowance its shares belong to>
 //     bound <the bound that user's last measuring share set>
 //     kept <the kept bytes it counted then>
 //     most <the most a share could have taken, by its measure>
@@ -70,6 +71,9 @@ struct SUITE_EXPORT DiskLiveRecord {
         std::uint64_t bytes = 0;
         bool waiting = false;  // the share waits for the allowance
     };
+    // The allowance its live shares belong to, as their opening found it: a child handed
+    // one of them takes it from here, not from the ledger another account may rewrite.
+    std::uint64_t allowance = 0;
     std::uint64_t bound = 0;
     std::uint64_t kept = 0;
     std::uint64_t most = 0;
@@ -109,8 +113,12 @@ inline std::uint64_t AddCapped(std::uint64_t a, std::uint64_t b) { return a + b 
 // A decimal number of 64 bits: digits only, no leading zero.
 SUITE_EXPORT std::optional<std::uint64_t> Number(std::string_view text);
 
-// The byte `byte` of the file open as `fd`, locked for writing by that description:
-// waited for up to LockWait(); false (errno set) when it was not had.
+// The byte `byte` of the ledger open as `fd`, locked for writing by that description.
+// Waited for while other programs change the ledger (its times move) and up to LockWait()
+// past the last change seen, in all no more than kHandsBound times LockWait(). False,
+// errno set, when it was not had: EAGAIN for a holder that made no change within the
+// wait, EBUSY for changes that went on past the whole bound.
+constexpr int kHandsBound = 15;
 SUITE_EXPORT bool LockByte(int fd, off_t byte);
 SUITE_EXPORT bool TryLockByte(int fd, off_t byte);
 SUITE_EXPORT void UnlockByte(int fd, off_t byte);

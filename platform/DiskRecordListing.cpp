@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@ bool ForEachRecordName(const std::string& folder, const std::string& prefix,
     }
     std::vector<std::pair<std::string, uid_t>> records;
     std::map<uid_t, int> ofAccount;
+    const uid_t self = ::geteuid();
     int read = 0;
     bool left = false;
     errno = 0;
@@ -39,14 +41,23 @@ bool ForEachRecordName(const std::string& folder, const std::string& prefix,
             break;
         }
         const std::string_view name = entry->d_name;
-        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
-            if (const auto account = RecordAccount(name.substr(prefix.size()))) {
-                if (++ofAccount[*account] > bounds.ofOneAccount ||
-                    (*account != ::geteuid() && static_cast<int>(records.size()) >= bounds.records))
-                    left = true;
-                else
-                    records.emplace_back(entry->d_name, *account);
+        const std::optional<uid_t> account = name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix
+                                                 ? RecordAccount(name.substr(prefix.size()))
+                                                 : std::nullopt;
+        // A record counts for the account that owns its file: a name another account made
+        // in the form of one of this account's is no record at all, and keeps none of this
+        // account's records from being looked at. A name that would not be looked at
+        // whoever owns it (its account's bound, or the bound of all, reached) is not asked.
+        if (account) {
+            struct stat st{};
+            if (ofAccount[*account] >= bounds.ofOneAccount ||
+                (*account != self && static_cast<int>(records.size()) >= bounds.records))
+                left = true;
+            else if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == *account) {
+                ++ofAccount[*account];
+                records.emplace_back(entry->d_name, *account);
             }
+        }
         errno = 0;
     }
     const int error = errno;

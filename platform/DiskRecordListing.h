@@ -7,8 +7,10 @@
 // bounds, so that such a folder neither slows a change past the ledger's lock wait nor
 // refuses a share: the names read, the records looked at of all accounts, and the
 // records of one account (this user's own as far as that bound, whatever the others'
-// names). An honest account keeps one record, and one more for each time another
-// account kept it from the first (its ended ones go). Past a bound, records are not
+// names). A record counts for the account that owns its file, whatever its name says:
+// names another account makes in the form of this user's records are no records, and
+// push none of this user's out of a listing. An honest account keeps one record, and one
+// more for each time another account kept it from the first (its ended ones go). Past a bound, records are not
 // looked at: their shares are not counted, which refuses no one, and no share still
 // takes more than the disk's measure.
 #include <sys/stat.h>
@@ -30,7 +32,8 @@ struct RecordListingBounds {
 };
 
 // Calls `each(folderFd, name, account)` for the names in `folder` that name a record after
-// `prefix`, as far as `bounds`; false (errno set) when the folder cannot be read.
+// `prefix` of the account that owns the file, as far as `bounds`; false (errno set) when
+// the folder cannot be read.
 // `bounded`, when given, says that names were left.
 SUITE_EXPORT bool ForEachRecordName(const std::string& folder, const std::string& prefix,
                                     const std::function<void(int, const char*, uid_t)>& each,

@@ -367,7 +367,7 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
     fs::create_directory(Ledgers());
     fs::permissions(Ledgers(), fs::perms(01777));
     const std::string prefix = LedgerFile().string() + ".live-";
-    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\n";
+    const std::string head = "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\n";
     // The plain name of this user's record, made first by the other account as its own,
     // with a live entry of the whole allowance.
     HeldByOtherAccount squatter({prefix + std::to_string(::geteuid()), head + "share 0 1000\n", {1}, true});
@@ -600,4 +600,59 @@ TEST_F(DiskAllowanceTest, ALiveShareWhoseSharedLedgerAnotherAccountLocksGoesOnAl
     EXPECT_TRUE(share->Take(100));
     EXPECT_TRUE(fs::exists(Own() / LedgerFile().filename()));
     EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
+}
+
+// A bound another account raises gives no room: not to the share whose last change it
+// follows, not within a sixteenth of the measure, and not to a child that joins the share
+// after it (the parent's bytes counted once), whether it sees the disk or not. The share
+// still takes all that is honestly left.
+TEST_F(DiskAllowanceTest, ABoundRaisedByAnotherAccountGivesNoShareNorItsChildRoom)
+{
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    const auto raise = [&](std::uint64_t bound) {
+        std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+        ASSERT_TRUE(ledger && ledger->open);
+        ledger->bound = bound;
+        TestFolder::Write(LedgerFile(), ledger->Text());
+    };
+    ASSERT_NO_FATAL_FAILURE(raise(1050));
+    EXPECT_FALSE(share->Take(1001)) << "a bound raised within a sixteenth gave room";
+    ASSERT_TRUE(share->Take(1000)) << "an honest share refused";
+    ASSERT_NO_FATAL_FAILURE(raise(UINT64_MAX));
+    EXPECT_FALSE(share->Take(1)) << "a bound raised after the share's last change gave it room";
+    EXPECT_EQ(share->Left(), 0u);
+    auto joined = DiskAllowance::Join(share->Descriptor(), Disk().string());
+    ASSERT_TRUE(joined);
+    ASSERT_NO_FATAL_FAILURE(raise(UINT64_MAX));
+    EXPECT_FALSE(joined->Take(1)) << "a child that sees the disk took room past its parent's";
+    auto blind = DiskAllowance::Join(share->Descriptor());
+    ASSERT_TRUE(blind);
+    ASSERT_NO_FATAL_FAILURE(raise(UINT64_MAX));
+    EXPECT_FALSE(blind->Take(1)) << "a child that does not see the disk took room past its parent's";
+    share->GiveBack(600);
+    EXPECT_TRUE(joined->Take(600)) << "an honest child refused";
+    EXPECT_EQ(share->Left(), 0u);
+}
+
+// A child handed a share counts the allowance its parent opened in, as its user's record
+// says, whatever number another account writes into the ledger between the parent's
+// opening and the child's joining: what this user's shares kept of it still counts.
+TEST_F(DiskAllowanceTest, AChildCountsItsParentsAllowanceWhateverTheLedgerNamesLater)
+{
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    auto keeping = Program({"take:300"}, -1, {}, 1000);
+    EXPECT_EQ(Lines(*keeping, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*keeping));
+    ASSERT_EQ(share->Left(), 700u);
+    std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+    ASSERT_TRUE(ledger && ledger->open);
+    ledger->allowance += 1;
+    ledger->kept = 0;
+    TestFolder::Write(LedgerFile(), ledger->Text());
+    auto joined = DiskAllowance::Join(share->Descriptor(), Disk().string());
+    ASSERT_TRUE(joined);
+    EXPECT_FALSE(joined->Take(701)) << "the child counted another allowance: the kept bytes were lost";
+    EXPECT_TRUE(joined->Take(700)) << "an honest child refused";
 }

@@ -1,5 +1,7 @@
 #include "platform/tests/DiskAllowanceFixture.h"
 
+#include <atomic>
+
 namespace {
 
 // The ledger's files and folders: their text, what is at their names, their modes and
@@ -59,10 +61,12 @@ TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
 // as one, strictly, counts nothing; what reads as one is written back the same.
 TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
 {
-    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 2147483648 2\n";
+    const std::string head =
+        "disk-allowance-live 3\nallowance 77\nbound 1000\nkept 100\nmost 1062\nmeasure 2147483648 2\n";
     const std::string good = head + "share 0 300\nshare 7 600 waiting\n";
     const std::optional<platform::DiskLiveRecord> record = platform::DiskLiveRecord::Parse(good);
     ASSERT_TRUE(record);
+    EXPECT_EQ(record->allowance, 77u);
     EXPECT_EQ(record->bound, 1000u);
     EXPECT_EQ(record->kept, 100u);
     EXPECT_EQ(record->most, 1062u);
@@ -81,16 +85,20 @@ TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
         std::string text;
     } bad[] = {
         {"empty", ""},
-        {"another version", "disk-allowance-live 3\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
+        {"another version", "disk-allowance-live 4\nallowance 1\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
+        {"an earlier version (no allowance)", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
+        {"no allowance", "disk-allowance-live 3\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
+        {"an allowance that is no number",
+         "disk-allowance-live 3\nallowance x\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
         {"an earlier version (no measure)", "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n"},
         {"a ledger", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a line missing", "disk-allowance-live 2\nbound 1000\nmost 1062\nmeasure 1000 0\n"},
-        {"no measure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
-        {"a measure of one figure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000\n"},
+        {"a line missing", "disk-allowance-live 3\nallowance 1\nbound 1000\nmost 1062\nmeasure 1000 0\n"},
+        {"no measure", "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 100\nmost 1062\n"},
+        {"a measure of one figure", "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 100\nmost 1062\nmeasure 1000\n"},
         {"a measure of three figures",
-         "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0 1\n"},
-        {"a measure that is no number", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure x 0\n"},
-        {"kept past the bound", "disk-allowance-live 2\nbound 1000\nkept 1001\nmost 1062\nmeasure 1000 0\n"},
+         "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0 1\n"},
+        {"a measure that is no number", "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 100\nmost 1062\nmeasure x 0\n"},
+        {"kept past the bound", "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 1001\nmost 1062\nmeasure 1000 0\n"},
         {"no line end", head + "share 0 1"},
         {"an entry twice", head + "share 3 5\nshare 3 5\n"},
         {"entries out of order", head + "share 4 5\nshare 3 5\n"},
@@ -327,4 +335,49 @@ TEST_F(DiskLedgerFilesTest, AnOwnLedgersFolderOpenToOthersIsMadeThePersonsAlone)
     EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
     const std::string owned = ledger.string();
     EXPECT_EQ(AsOtherAccount([&] { return ::open(owned.c_str(), O_RDONLY) >= 0; }), std::optional<bool>(false));
+}
+
+// The ledger's lock is waited for on the ledger's own clock: while its holders change it
+// (as programs at work on a busy machine do, each slowly), a share waits past the lock's
+// wait and opens once the lock is free; a holder that keeps changing it for ever keeps
+// no share waiting past the whole bound, said as such.
+TEST_F(DiskLedgerFilesTest, ALedgerChangedByItsHoldersIsWaitedForAndNotForEver)
+{
+    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
+    auto open = Share(1000);  // the ledger of an open allowance
+    ASSERT_TRUE(open);
+    const auto holdWhileChanging = [&](std::chrono::milliseconds length, std::atomic<bool>& stop) {
+        const int holder = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
+        if (holder < 0 || !SetLedgerLock(holder, true))
+            return;
+        const std::string text = TestFolder::Read(LedgerFile());
+        const auto until = std::chrono::steady_clock::now() + length;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            if (::pwrite(holder, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ::close(holder);
+    };
+    {
+        SCOPED_TRACE("changed for four lock waits, then let go");
+        std::atomic<bool> stop{false};
+        std::thread holder(holdWhileChanging, std::chrono::milliseconds(1200), std::ref(stop));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        platform::LedgerTrouble why;
+        EXPECT_TRUE(Share(1000, {}, &why)) << why.path << " " << why.reason;
+        stop = true;
+        holder.join();
+    }
+    {
+        SCOPED_TRACE("changed for ever");
+        std::atomic<bool> stop{false};
+        std::thread holder(holdWhileChanging, std::chrono::seconds(60), std::ref(stop));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        platform::LedgerTrouble why;
+        EXPECT_FALSE(Share(1000, {}, &why));
+        EXPECT_NE(why.reason.find("kept locked by changes of other programs"), std::string::npos) << why.reason;
+        stop = true;
+        holder.join();
+    }
 }
