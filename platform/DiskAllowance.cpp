@@ -619,10 +619,13 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
     const std::uint64_t taking = ledger->bound;
     const std::uint64_t allowance = ledger->allowance;
     const bool done = change(*ledger, holdings);
-    if (ledger->open)
-        m_bound = ledger->bound;
+    // What this share took from, for a child that does not measure; the bound it shows
+    // (Bound(), the figure a refusal names) is the one the ledger keeps for all.
+    const std::uint64_t took = ledger->open ? ledger->bound : m_bound.load();
     if (shared && ledger->open && ledger->allowance == allowance && ledger->bound == taking)
         ledger->bound = *shared;
+    if (ledger->open)
+        m_bound = ledger->bound;
     // The ledger keeps what others wrote, where this share did not measure.
     if (!m_measures && written.open && ledger->open) {
         ledger->bound = written.bound;
@@ -637,7 +640,7 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         if (!hadRecord && !readOwn(own, nullptr, found, ownFile))
             return false;
         if (m_measures) {
-            own.bound = m_bound.load();
+            own.bound = took;
             own.kept = ledger->open ? ledger->kept : 0;
             own.most = m_most;
             own.allowance = m_allowance;

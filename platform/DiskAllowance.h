@@ -132,7 +132,8 @@ public:
     LedgerTrouble Trouble() const;
     // Never more than the share holds comes back.
     void GiveBack(std::uint64_t bytes);
-    // The allowance's bound as the share last saw it.
+    // The allowance's bound as the share last saw it in the ledger (what a refusal names):
+    // the share itself takes from no more than the disk's measure allows it (Left()).
     std::uint64_t Bound() const;
     // What is left of the allowance now, and what this share holds of it.
     std::uint64_t Left();

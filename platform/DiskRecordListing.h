@@ -26,7 +26,7 @@
 namespace platform::disk_files {
 
 struct RecordListingBounds {
-    int names = 1 << 14;        // names read
+    int names = 1 << 12;        // names read
     int records = 256;          // records looked at, of all accounts
     int ofOneAccount = 8;       // records looked at, of one account
 };
