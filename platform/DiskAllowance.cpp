@@ -352,7 +352,7 @@ DiskAllowance::~DiskAllowance()
             const std::uint64_t kept = std::min(holdings.own, ledger.bound - std::min(ledger.kept, ledger.bound));
             ledger.kept += kept;
             if (kept > 0 && !m_keptPath.empty())
-                disk_files::AddOwnKept(m_keptPath, m_allowance, kept, m_keptTroubleSaid);
+                disk_files::AddOwnKept(m_keptPath, m_allowance, kept, !m_ledgersPrivate, m_keptTroubleSaid);
             holdings.own = 0;
             // The last share closes the allowance.
             if (holdings.others.empty())
@@ -564,17 +564,20 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         const std::uint64_t available = AvailableBytes(m_folder);
         const std::uint64_t measured = m_measure(available);
         const std::uint64_t live = disk_files::AddCapped(holdings.own, holdings.Others());
-        // No honest kept figure comes near what 64 bits hold: one that does is cut, so
-        // that the sums below stay exact.
-        ledger->kept = std::min(ledger->kept, kMostKept);
-        // What this user's own shares of this allowance kept counts whenever they
-        // closed, whoever saw them (its record no other account can write), and a
-        // kept figure written lower is raised to it; any other kept bytes count only
-        // as the disk's measure shows them.
+        // What the shares that closed kept counts as the records of kept bytes of their
+        // own accounts say (no account writes another's), whoever saw them close, never
+        // as the ledger's figure: kept bytes raised there refuse no one, and the kept
+        // bytes of another account count whole, not only as far as the disk's measure
+        // shows them. No honest kept figure comes near what 64 bits hold: one that does
+        // is cut, so that the sums below stay exact.
         const std::uint64_t ownKept =
-            std::min(disk_files::OwnKept(m_keptPath, m_allowance, m_keptTroubleSaid), UINT64_MAX - live);
-        if (ledger->kept < ownKept)
-            ledger->kept = ownKept;
+            std::min(disk_files::OwnKept(m_keptPath, m_allowance, m_keptTroubleSaid), kMostKept);
+        const std::uint64_t othersKept =
+            m_ledgersPrivate ? 0
+                             : std::min(disk_files::KeptOfOthers(m_ledgers, disk_files::KeptPrefix(m_disk),
+                                                                 m_allowance, m_most > 0 ? m_most : UINT64_MAX),
+                                        kMostKept);
+        ledger->kept = ownKept + othersKept;
         const std::uint64_t used = holdings.Used(*ledger);
         // The most: the allowance as the disk gives it, the measure of what is free with
         // what the counted bytes took of it (each byte once: a byte written is no longer
@@ -586,8 +589,14 @@ bool DiskAllowance::ChangeLocked(const std::function<bool(DiskLedger&, Holdings&
         if (m_openMeasure == 0)
             m_openMeasure = whole;
         const std::uint64_t most = std::max(whole, m_openMeasure);
-        const std::uint64_t counted = live + ownKept;
-        const std::uint64_t least = measured > counted ? disk_files::AddCapped(used, measured - counted) : used;
+        // The least, so that a bound written lower refuses no one: the measure of what is
+        // free with the kept bytes (written, whoever kept them), and what this user's
+        // measuring share last took from (its record, no other account's figure). Not the
+        // live shares' bytes: those taken and not yet written are still free on the disk,
+        // and would raise the bound by what the measure gives of them.
+        std::uint64_t least = std::max(m_measure(disk_files::AddCapped(available, ledger->kept)), ledger->kept);
+        if (own.allowance == m_allowance)
+            least = std::max(least, std::min(own.bound, most));
         // The ledger keeps, for the others, a bound within a sixteenth above this share's
         // most (one measured before such files lowered the disk's measure is not cut);
         // this share takes from no more than its most.

@@ -53,13 +53,13 @@
 // (Open) measures it again at each change and takes from a bound of at most the disk's
 // measure of what is free with what the counted bytes took of it (each byte once), now or
 // at its first change (files the shares do not count, which lower the measure after it,
-// cut no bound it measured), and at least that measure less what the live shares hold and
-// what its own user's record says that user's shares of this allowance kept. The ledger
-// keeps for the others a bound up to a sixteenth above (one measured before such files
-// came). So a bound written higher gives no share, nor a child that joins it later, room
-// past what the disk allows, and kept bytes or a bound written
-// lower refuse no honest share; the user's own kept files count whenever they were kept,
-// and other users' kept files lie on the disk and count through its measure. A share
+// cut no bound it measured), and at least that measure now. The ledger keeps for the
+// others a bound up to a sixteenth above (one measured before such files came). What the
+// shares that closed kept counts from each account's own record of kept bytes (beside
+// the ledger, a file only that account can write), never from the ledger's figure. So a
+// bound written higher gives no share, nor a child that joins it later, room past what
+// the disk allows; kept bytes or a bound written lower refuse no honest share; and every
+// account's kept files count whole, whenever they were kept. A share
 // that does not measure (a child handed one) but is given a folder on the disk leaves no
 // more than its user's measuring share last left, less what the live shares took since
 // and what else the disk lost since (both written in their record): no figure of the

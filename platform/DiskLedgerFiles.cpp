@@ -389,15 +389,16 @@ std::optional<KeptRecord> ParseKept(std::string_view text)
     return KeptRecord{*allowance, *bytes};
 }
 
-// The record opened read-write, made when `make` and missing; -1 when it is not there,
-// or cannot be used: said in the log once (`said`), not at each change.
-int OpenKept(const std::string& path, bool make, bool& said)
+// The record opened read-write, made when `make` and missing (with `mode`: read by every
+// account in a shared folder, which counts it, this user's alone in its own); -1 when it
+// is not there, or cannot be used: said in the log once (`said`), not at each change.
+int OpenKept(const std::string& path, bool make, mode_t mode, bool& said)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
         if (!make)
             return -1;
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     }
     if (fd < 0) {
         const int error = errno;
@@ -434,7 +435,7 @@ namespace disk_files {
 // or a record that is not there or does not read as one.
 std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance, bool& said)
 {
-    const int fd = OpenKept(path, false, said);
+    const int fd = OpenKept(path, false, 0600, said);
     if (fd < 0)
         return 0;
     const std::optional<std::string> text = ReadLedger(fd);
@@ -443,13 +444,25 @@ std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance, bool& sa
     return record && record->allowance == allowance ? record->bytes : 0;
 }
 
+std::uint64_t KeptIn(int fd, std::uint64_t allowance)
+{
+    const std::optional<std::string> text = ReadLedger(fd);
+    const std::optional<KeptRecord> record = text ? ParseKept(*text) : std::nullopt;
+    return record && record->allowance == allowance ? record->bytes : 0;
+}
+
 // Adds `bytes` to what this user's shares of `allowance` kept (a record of another
 // allowance starts again from none).
-void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes, bool& said)
+void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes, bool shared, bool& said)
 {
-    const int fd = OpenKept(path, true, said);
+    const mode_t mode = shared ? 0644 : 0600;
+    const int fd = OpenKept(path, true, mode, said);
     if (fd < 0)
         return;
+    // One made this user's alone by an older program is opened to be read where the
+    // others count it.
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && (st.st_mode & 07777) != mode)
+        ::fchmod(fd, mode);
     const std::optional<std::string> text = ReadLedger(fd);
     std::optional<KeptRecord> record = text ? ParseKept(*text) : std::nullopt;
     if (!record || record->allowance != allowance)

@@ -168,8 +168,8 @@ SUITE_EXPORT std::uint64_t DrawAllowance();
 // A name of 16 hex digits drawn at random.
 SUITE_EXPORT std::string RandomSuffix();
 
-// What this user's shares of one allowance kept when they closed: a file of this user's
-// alone (0600) beside the ledger, "<allowance> <bytes>". In the ledgers' folder, sticky
+// What this user's shares of one allowance kept when they closed: a file only this user
+// can write beside the ledger, "<allowance> <bytes>". In the ledgers' folder, sticky
 // when shared, no other account can write, remove or replace it, so its figure is this
 // user's own. One that another account made first at its name, or that is not a plain
 // file of one name, is not used (said in the log once, `said`): this user's kept files
@@ -177,9 +177,17 @@ SUITE_EXPORT std::string RandomSuffix();
 // What it says this user's shares of `allowance` kept: none for another allowance or a
 // record that is not there or does not read as one.
 SUITE_EXPORT std::uint64_t OwnKept(const std::string& path, std::uint64_t allowance, bool& said);
+// What the record of kept bytes open as `fd` says its account's shares of `allowance`
+// kept: none for another allowance or a text that does not read as one.
+SUITE_EXPORT std::uint64_t KeptIn(int fd, std::uint64_t allowance);
+// The start of the names of the records of kept bytes: "disk-<device>.kept-".
+inline std::string KeptPrefix(std::uint64_t disk) { return LedgerName(disk) + ".kept-"; }
 // Adds `bytes` to what this user's shares of `allowance` kept (a record of another
 // allowance starts again from none).
-SUITE_EXPORT void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes, bool& said);
+// It is read by every account in a shared folder (`shared`, 0644: the others count it),
+// this user's alone (0600) in a folder of its own.
+SUITE_EXPORT void AddOwnKept(const std::string& path, std::uint64_t allowance, std::uint64_t bytes, bool shared,
+                             bool& said);
 
 }  // namespace disk_files
 

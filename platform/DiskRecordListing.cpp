@@ -92,4 +92,24 @@ bool LiveEntries(const std::string& folder, const std::string& prefix, const str
     }, &bounded, bounds);
 }
 
+std::uint64_t KeptOfOthers(const std::string& folder, const std::string& prefix, std::uint64_t allowance,
+                           std::uint64_t most)
+{
+    std::uint64_t kept = 0;
+    bool bounded = false;
+    ForEachRecordName(folder, prefix, [&](int folderFd, const char* name, uid_t account) {
+        if (account == ::geteuid())
+            return;
+        const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return;
+        struct stat st{};
+        const std::uint64_t bytes = ::fstat(fd, &st) == 0 && OnlyItsAccountWrites(st, account) ? KeptIn(fd, allowance) : 0;
+        ::close(fd);
+        if (bytes <= most)
+            kept = AddCapped(kept, bytes);
+    }, &bounded);
+    return kept;
+}
+
 }  // namespace platform::disk_files

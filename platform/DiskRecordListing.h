@@ -54,4 +54,10 @@ SUITE_EXPORT bool LiveEntries(const std::string& folder, const std::string& pref
                               bool onlyOwn, std::vector<Holding>& found, bool& bounded,
                               const RecordListingBounds& bounds = {});
 
+// What the other accounts' shares of `allowance` kept, each as the record of kept bytes
+// of its own says (`<prefix><uid>`, a file only that account can write), as far as the
+// listing's bounds; an account whose figure is more than `most` is not believed.
+SUITE_EXPORT std::uint64_t KeptOfOthers(const std::string& folder, const std::string& prefix,
+                                        std::uint64_t allowance, std::uint64_t most);
+
 }  // namespace platform::disk_files

@@ -656,3 +656,22 @@ TEST_F(DiskAllowanceTest, AChildCountsItsParentsAllowanceWhateverTheLedgerNamesL
     EXPECT_FALSE(joined->Take(701)) << "the child counted another allowance: the kept bytes were lost";
     EXPECT_TRUE(joined->Take(700)) << "an honest child refused";
 }
+
+// What another account's shares kept counts whole, from that account's own record of kept
+// bytes, however the disk's measure shows it (not at all, with a measure of fixed bytes):
+// shares that come after it take only what is left.
+TEST_F(DiskAllowanceTest, KeptBytesOfAnotherAccountCountWholeFromItsOwnRecord)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running programs as other users needs root and setpriv";
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    auto other = Program({"take:300"}, kOtherAccount, {}, 1000);
+    EXPECT_EQ(Lines(*other, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*other));
+    EXPECT_FALSE(own->Take(701)) << "another account's kept bytes were not counted";
+    EXPECT_TRUE(own->Take(700)) << "an honest share refused";
+}

@@ -290,7 +290,7 @@ TEST_F(DiskLedgerFilesTest, KeptBytesCountFromTheUsersOwnRecordOnly)
     const fs::path record = LedgerFile().string() + ".kept-" + std::to_string(::geteuid());
     struct stat st{};
     ASSERT_EQ(::stat(record.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the others cannot count it";
 
     std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
     ASSERT_TRUE(ledger && ledger->open);
