@@ -45,16 +45,21 @@
 // the user's own, the folder is 0700 and its files 0600, and only this user's records
 // count. A listing of the ledgers' folder looks at record names only as far as a bound
 // (of all accounts, and of one), so that a folder filled with names neither slows a
-// change nor refuses a share; this user's ended records beyond the first are removed.
+// change nor refuses a share; a record counts for the account that owns its file, so
+// names another account makes in the form of this user's push none of this user's out
+// (DiskRecordListing.h). This user's ended records beyond the first are removed.
 //
 // Nothing of the ledger's figures is taken on trust: a share that measures the disk
-// (Open) measures it again at each change and sets the bound so that what is left is at
-// most its measure now (or at its opening, with a sixteenth of it for files the shares
-// do not count), and at least that measure less what the live shares hold and what its
-// own user's record says that user's shares of this allowance kept. So a bound written
-// higher gives no share more than the disk allows, and kept bytes or a bound written
-// lower refuse no honest share; the user's own kept files count whenever they were kept,
-// and other users' kept files lie on the disk and count through its measure. A share
+// (Open) measures it again at each change and takes from a bound of at most the disk's
+// measure of what is free with what the counted bytes took of it (each byte once), now or
+// at its first change (files the shares do not count, which lower the measure after it,
+// cut no bound it measured), and at least that measure now. The ledger keeps for the
+// others a bound up to a sixteenth above (one measured before such files came). What the
+// shares that closed kept counts from each account's own record of kept bytes (beside
+// the ledger, a file only that account can write), never from the ledger's figure. So a
+// bound written higher gives no share, nor a child that joins it later, room past what
+// the disk allows; kept bytes or a bound written lower refuse no honest share; and every
+// account's kept files count whole, whenever they were kept. A share
 // that does not measure (a child handed one) but is given a folder on the disk leaves no
 // more than its user's measuring share last left, less what the live shares took since
 // and what else the disk lost since (both written in their record): no figure of the
@@ -62,7 +67,9 @@
 // that fills shows in the disk itself. One not given a folder leaves no more than the
 // ledger says, nor than its user's measuring share last left beside the kept bytes (the
 // record). The measure is taken to grow with the bytes it is given: the allowance of the
-// whole disk is the most of any.
+// whole disk is the most of any. A child takes the allowance it belongs to from its
+// user's record, which its parent wrote, not from the ledger another account may rewrite
+// between the parent's opening and its joining.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
 // them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
@@ -70,8 +77,10 @@
 // that holds bytes waits gives way (is refused at once), so that its bytes come back to
 // those waiting and the shares never all wait for each other. A share marks that it waits
 // in its entry. A share that could not fit even if every other gave back is refused at
-// once. The ledger's lock is waited for at most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder
-// lets go within microseconds.
+// once. The ledger's lock is waited for while other programs change the ledger, however
+// slowly a busy machine runs them, and at most VARSK_ALLOWANCE_LOCK_MS (2 s) past the last
+// change seen (a holder lets go within microseconds of its change), fifteen times that in
+// all (DiskLedgerFiles.h, LockByte).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -83,77 +92,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DiskLedgerFiles.h"
 #include "platform/WinTypes.h"
 
 namespace platform {
-
-// What a ledger holds. An empty ledger file holds no open allowance.
-struct SUITE_EXPORT DiskLedger {
-    // The live shares a user may hold, and the most bytes a ledger or a record is read as.
-    // Byte 0 of the ledger is locked by each change; byte 1 + entry of a record by the
-    // share of that entry.
-    static constexpr int kMostShares = 256;
-    static constexpr std::size_t kMostBytes = 16 * 1024;
-
-    bool open = false;
-    std::uint64_t disk = 0;       // the device number of the disk it counts
-    std::uint64_t allowance = 0;  // drawn when the allowance opened: which allowance it is
-    std::uint64_t bound = 0;  // what the shares may hold together
-    std::uint64_t kept = 0;   // what shares that closed left counted
-
-    // Strict: the lines of Text() and nothing else, no number past what 64 bits hold, no
-    // more kept than the bound. Empty when it does not read so.
-    static std::optional<DiskLedger> Parse(std::string_view text);
-    std::string Text() const;
-};
-
-// An allowance's bytes when it opens, from the bytes the disk has free for a program:
-// `most`, and no more than those bytes over `part` where `part` is not 0. Figures, not
-// code, so that a child handed a share measures as its program does (its user's record
-// says how).
-struct DiskMeasure {
-    std::uint64_t most = 0;
-    std::uint64_t part = 0;
-    std::uint64_t operator()(std::uint64_t available) const
-    {
-        return part == 0 ? most : std::min(most, available / part);
-    }
-};
-
-// What a record of one user's live shares holds (a file of that user's beside the ledger):
-//
-//     disk-allowance-live 2
-//     bound <the bound that user's last measuring share set>
-//     kept <the kept bytes it counted then>
-//     most <the most a share could have taken, by its measure>
-//     measure <most> <part>      (how that share measures: DiskAllowance::Measure)
-//     share <entry> <bytes>[ waiting]
-//
-// An entry counts only while its byte of the record (1 + entry) is locked for writing.
-struct SUITE_EXPORT DiskLiveRecord {
-    struct Entry {
-        std::uint64_t bytes = 0;
-        bool waiting = false;  // the share waits for the allowance
-    };
-    std::uint64_t bound = 0;
-    std::uint64_t kept = 0;
-    std::uint64_t most = 0;
-    DiskMeasure measure;
-    std::map<int, Entry> entries;  // entry number -> what its share holds
-
-    // Strict, as a ledger: the lines of Text() and nothing else, entries in rising order
-    // and below DiskLedger::kMostShares, no number past what 64 bits hold, no more kept
-    // than the bound. Empty when it does not read so.
-    static std::optional<DiskLiveRecord> Parse(std::string_view text);
-    std::string Text() const;
-};
-
-// Why the ledger could not be used: the file or folder, and what is wrong with it.
-struct SUITE_EXPORT LedgerTrouble {
-    std::string path;
-    std::string reason;
-    bool Any() const { return !path.empty(); }
-};
 
 class SUITE_EXPORT DiskAllowance {
 public:
@@ -190,7 +132,8 @@ public:
     LedgerTrouble Trouble() const;
     // Never more than the share holds comes back.
     void GiveBack(std::uint64_t bytes);
-    // The allowance's bound as the share last saw it.
+    // The allowance's bound as the share last saw it in the ledger (what a refusal names):
+    // the share itself takes from no more than the disk's measure allows it (Left()).
     std::uint64_t Bound() const;
     // What is left of the allowance now, and what this share holds of it.
     std::uint64_t Left();
@@ -223,9 +166,9 @@ private:
 
     int m_share = -1;   // the description of the record that holds the share's lock
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
-    bool m_owner = false;
-    bool m_own = false;  // the ledgers' folder is this user's own: its files are this user's alone
-    std::string m_ownLedgers;  // the folder of this user's own where it goes on alone (GoAlone)
+    bool m_openedHere = false;  // opened by this program (Open), not joined (Join): its end closes the entry
+    bool m_ledgersPrivate = false;  // the ledgers' folder is this user's own: its files are this user's alone
+    std::string m_aloneFolder;  // the ledgers' folder of this user's own where it goes on alone (GoAlone)
     bool m_closing = false;   // the share's last change: its entry goes
     int m_slot = -1;
     std::string m_path;        // the ledger's path
@@ -239,13 +182,13 @@ private:
     LedgerTrouble m_trouble;   // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};
-    // The most the bound can be by this share's own measure when it opened: the disk's
-    // measure then and what live shares held (m_mutex).
-    std::uint64_t m_openMost = 0;
+    // The allowance by this share's own measure at its first change: the disk's measure of
+    // what was free then with what the counted bytes took of it (m_mutex).
+    std::uint64_t m_openMeasure = 0;
     // The most a share could have taken: the allowance of the whole disk (m_mutex).
     std::uint64_t m_most = 0;
-    bool m_doubtSaid = false;
-    bool m_boundSaid = false;  // records past a listing's bound are said once (m_mutex)  // figures not believed are said once (m_mutex)
+    bool m_doubtSaid = false;  // figures not believed are said once (m_mutex)
+    bool m_boundSaid = false;  // records past a listing's bound are said once (m_mutex)
     // The allowance the share belongs to, and the record of what this user's shares of
     // it kept (a share that measures).
     std::uint64_t m_allowance = 0;

@@ -66,13 +66,14 @@ int main(int argc, char** argv)
         return 2;
     const std::string how = argv[1];
     std::unique_ptr<platform::DiskAllowance> share;
+    platform::LedgerTrouble why;  // said on stderr, for a test that fails
     std::string folder;  // of the disk: a child is handed it
     int first = 0;
     if (how == "open" && argc >= 5) {
         const std::uint64_t measured = std::strtoull(argv[4], nullptr, 10);
         first = 5;
         const std::string own = argc > 5 && std::string(argv[5]).rfind("own=", 0) == 0 ? argv[first++] + 4 : "";
-        share = platform::DiskAllowance::Open(argv[2], argv[3], platform::DiskMeasure{measured, 0}, nullptr, own);
+        share = platform::DiskAllowance::Open(argv[2], argv[3], platform::DiskMeasure{measured, 0}, &why, own);
         folder = argv[3];
     } else if (how == "join" && argc >= 4) {
         folder = argv[3];
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!share) {
+        std::fprintf(stderr, "disk_allowance_share: no share: %s %s\n", why.path.c_str(), why.reason.c_str());
         Say("none");
         return 1;
     }
@@ -90,7 +92,11 @@ int main(int argc, char** argv)
         const std::string step = argv[i];
         if (step.rfind("take:", 0) == 0) {
             const std::uint64_t bytes = std::strtoull(step.c_str() + 5, nullptr, 10);
-            Say("took " + std::to_string(bytes) + (share->Take(bytes) ? " 1" : " 0"));
+            const bool took = share->Take(bytes);
+            if (!took && share->Trouble().Any())
+                std::fprintf(stderr, "disk_allowance_share: %s %s\n", share->Trouble().path.c_str(),
+                             share->Trouble().reason.c_str());
+            Say("took " + std::to_string(bytes) + (took ? " 1" : " 0"));
         } else if (step.rfind("give:", 0) == 0) {
             const std::uint64_t bytes = std::strtoull(step.c_str() + 5, nullptr, 10);
             share->GiveBack(bytes);

@@ -1,239 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "platform/DiskAllowance.h"
-#include "platform/SpecialFolders.h"
-#include "testing/ChildProcess.h"
-#include "testing/LedgerLock.h"
-#include "testing/OtherAccount.h"
-#include "testing/TestFolder.h"
-
-namespace fs = std::filesystem;
-using platform::DiskAllowance;
-using platform::DiskLedger;
+#include "platform/tests/DiskAllowanceFixture.h"
 
 namespace {
 
-constexpr auto kLineWait = std::chrono::seconds(30);
-
-class DiskAllowanceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(Disk());
-        fs::create_directories(m_folder / "other");
-        // A share that does not fit is refused at once unless a test lets it wait.
-        ::setenv("VARSK_ALLOWANCE_WAIT_MS", "0", 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("VARSK_ALLOWANCE_WAIT_MS");
-        ::unsetenv("VARSK_ALLOWANCE_LOCK_MS");
-    }
-
-    fs::path Ledgers() const { return m_folder / "ledgers"; }
-    // The ledgers' folder of this user's own, where its shares count alone.
-    fs::path Own() const { return m_folder / "own" / "ledgers"; }
-    fs::path Disk() const { return m_folder / "disk"; }
-    fs::path LedgerFile() const
-    {
-        struct stat st{};
-        EXPECT_EQ(::stat(Disk().c_str(), &st), 0);
-        return Ledgers() / ("disk-" + std::to_string(st.st_dev));
-    }
-
-    // A share of this process whose allowance, when it opens, is `measured` bytes.
-    std::unique_ptr<DiskAllowance> Share(std::uint64_t measured, const fs::path& folder = {},
-                                         platform::LedgerTrouble* trouble = nullptr) const
-    {
-        return DiskAllowance::Open(Ledgers().string(), (folder.empty() ? Disk() : folder).string(),
-                                   platform::DiskMeasure{measured, 0}, trouble);
-    }
-
-    // A share as a program opens one: in the shared folder, or alone in its own where that
-    // cannot be used.
-    std::unique_ptr<DiskAllowance> OwnShare(std::uint64_t measured, platform::LedgerTrouble* trouble = nullptr) const
-    {
-        return DiskAllowance::Open(Ledgers().string(), Disk().string(), platform::DiskMeasure{measured, 0}, trouble,
-                                   Own().string());
-    }
-
-    // The share program (DiskAllowanceShare.cpp) with these steps, measuring `measured`
-    // bytes; as the user `uid` when given, for the disk of `folder` when given.
-    std::unique_ptr<ChildProcess> Program(std::vector<std::string> steps, int uid = -1,
-                                          const fs::path& folder = {}, std::uint64_t measured = 5000) const
-    {
-        std::vector<std::string> args = AsUser(uid);
-        args.insert(args.end(), {ShareProgram(uid).string(), "open", Ledgers().string(),
-                                 (folder.empty() ? Disk() : folder).string(), std::to_string(measured)});
-        args.insert(args.end(), steps.begin(), steps.end());
-        return std::make_unique<ChildProcess>(std::move(args));
-    }
-    // The share program for the user `uid`. Another user may not reach the build folder
-    // (a checkout in a folder of root's own), so that user runs a copy that lies beside
-    // the library it loads ($ORIGIN) in a folder every user reaches.
-    fs::path ShareProgram(int uid) const
-    {
-        const fs::path built = platform::ProgramFolder();
-        if (uid < 0)
-            return built / "disk_allowance_share";
-        const fs::path copies = m_folder / "programs";
-        if (!fs::exists(copies)) {
-            fs::create_directories(copies);
-            for (const char* name : {"disk_allowance_share", "libplatform.so"})
-                fs::copy_file(built / name, copies / name);
-            fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
-                            fs::perm_options::add);
-            fs::permissions(copies, fs::perms(0755));
-        }
-        return copies / "disk_allowance_share";
-    }
-    static std::vector<std::string> AsUser(int uid)
-    {
-        if (uid < 0)
-            return {};
-        return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
-                "--clear-groups"};
-    }
-
-    // The next `count` lines a program printed, in the order it printed them.
-    static std::vector<std::string> Lines(ChildProcess& program, std::size_t count)
-    {
-        std::vector<std::string> lines;
-        while (lines.size() < count) {
-            std::string line = program.ReadLine(kLineWait);
-            if (line.empty())
-                break;
-            lines.push_back(std::move(line));
-        }
-        return lines;
-    }
-
-    TestFolder m_folder;
-};
-
-// Waits until the process `pid` (not a child of this one) is gone or a zombie.
-bool Gone(pid_t pid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::kill(pid, 0) != 0 || TestFolder::Read("/proc/" + std::to_string(pid) + "/stat").find(") Z ") !=
-                                       std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-// Waits until the program ends by itself.
-bool Ends(ChildProcess& program)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!program.Ended()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// A process of another account ("nobody") that writes `text` into the file `path` (made
-// for it, with `mode`, when `make`), locks the bytes `bytes` of it (for writing, or for
-// reading with the file opened for reading only) and holds them until it is dropped.
-struct HeldByOtherAccount {
-    struct Plan {
-        fs::path path;
-        std::string text;  // written when not empty
-        std::vector<off_t> bytes;
-        bool make = false;
-        mode_t mode = 0644;
-        bool reading = false;
-    };
-    explicit HeldByOtherAccount(const Plan& plan)
-    {
-        const std::string path = plan.path.string();
-        int ready[2];
-        int hold[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            // Only the pipes stay open: the descriptions of this process's shares would
-            // keep their locks while the child lives.
-            for (int fd = 3; fd < 4096; ++fd)
-                if (fd != ready[1] && fd != hold[0])
-                    ::close(fd);
-            char said = 'e';
-            const int flags = (plan.reading ? O_RDONLY : O_RDWR) | (plan.make ? O_CREAT | O_EXCL : 0) | O_NOFOLLOW;
-            const int fd = BecomeAccount(kOtherAccount) ? ::open(path.c_str(), flags, plan.mode) : -1;
-            if (fd >= 0 && (!plan.make || ::fchmod(fd, plan.mode) == 0) &&
-                (plan.text.empty() ||
-                 (::pwrite(fd, plan.text.data(), plan.text.size(), 0) == static_cast<ssize_t>(plan.text.size()) &&
-                  ::ftruncate(fd, static_cast<off_t>(plan.text.size())) == 0))) {
-                said = 'o';
-                for (const off_t byte : plan.bytes) {
-                    struct flock lock{};
-                    lock.l_type = plan.reading ? F_RDLCK : F_WRLCK;
-                    lock.l_whence = SEEK_SET;
-                    lock.l_start = byte;
-                    lock.l_len = 1;
-                    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
-                        said = 'p';
-                }
-            }
-            if (::write(ready[1], &said, 1) == 1) {
-                char c;
-                while (::read(hold[0], &c, 1) > 0) {
-                }
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        m_hold = hold[1];
-        if (m_child < 0 || ::read(ready[0], &m_said, 1) != 1)
-            m_said = 'e';
-        ::close(ready[0]);
-    }
-    ~HeldByOtherAccount()
-    {
-        ::close(m_hold);
-        if (m_child > 0)
-            ::waitpid(m_child, nullptr, 0);
-    }
-    HeldByOtherAccount(const HeldByOtherAccount&) = delete;
-    HeldByOtherAccount& operator=(const HeldByOtherAccount&) = delete;
-    // 'o' done, 'p' done but a byte could not be locked, 'e' not done.
-    char m_said = 'e';
-    pid_t m_child = -1;
-    int m_hold = -1;
-};
-
-// The bytes of a record's entries, as a share locks them.
-std::vector<off_t> EntryBytes(int from, int to)
-{
-    std::vector<off_t> bytes;
-    for (int entry = from; entry < to; ++entry)
-        bytes.push_back(1 + entry);
-    return bytes;
-}
-
-using Strings = std::vector<std::string>;
+// The life of a share: opened, joined by a child, taking and giving back, waiting, going
+// on alone, closed.
+class DiskAllowanceTest : public DiskAllowanceFixture {};
 
 }  // namespace
 
@@ -389,181 +160,6 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
     ::close(plain);
 }
 
-// The ledger is read as outside input. A text that does not read as a ledger, strictly,
-// is no ledger; what reads as one is written back the same.
-TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
-{
-    const std::string good = "disk-allowance 3\ndisk 2049\nallowance 77\nbound 1000\nkept 100\n";
-    const std::optional<DiskLedger> ledger = DiskLedger::Parse(good);
-    ASSERT_TRUE(ledger);
-    EXPECT_TRUE(ledger->open);
-    EXPECT_EQ(ledger->disk, 2049u);
-    EXPECT_EQ(ledger->allowance, 77u);
-    EXPECT_EQ(ledger->bound, 1000u);
-    EXPECT_EQ(ledger->kept, 100u);
-    EXPECT_EQ(ledger->Text(), good);
-    const std::optional<DiskLedger> none = DiskLedger::Parse("");
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(none->open) << "an empty ledger holds no open allowance";
-    EXPECT_EQ(none->Text(), "");
-
-    const std::string head = "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n";
-    const struct {
-        const char* why;
-        std::string text;
-    } bad[] = {
-        {"another version", "disk-allowance 4\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"an earlier version", "disk-allowance 2\ndisk 2049\nallowance 1\nbound 1000\nkept 0\nshare 0 5\n"},
-        {"a share's line (shares are in their users' records)", head + "share 0 5\n"},
-        {"no line end", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0"},
-        {"lines out of order", "disk-allowance 3\ndisk 2049\nbound 1000\nallowance 1\nkept 0\n"},
-        {"a line missing", "disk-allowance 3\ndisk 2049\nbound 1000\nkept 0\n"},
-        {"kept past the bound", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 1001\n"},
-        {"a number past 64 bits",
-         "disk-allowance 3\ndisk 18446744073709551616\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a sign", "disk-allowance 3\ndisk 2049\nallowance 1\nbound +1000\nkept 0\n"},
-        {"a negative number", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept -5\n"},
-        {"a leading zero", "disk-allowance 3\ndisk 2049\nallowance 01\nbound 1000\nkept 0\n"},
-        {"a blank too many", "disk-allowance 3\ndisk  2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a blank at the end", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000 \nkept 0\n"},
-        {"another line", head + "note hello\n"},
-        {"an empty line", head + "\n"},
-        {"a carriage return", "disk-allowance 3\r\ndisk 2049\r\nallowance 1\r\nbound 1000\r\nkept 0\r\n"},
-        {"a nul", std::string("disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\0\n", 58)},
-        {"longer than a ledger", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
-    };
-    for (const auto& c : bad)
-        EXPECT_FALSE(DiskLedger::Parse(c.text)) << c.why;
-}
-
-// A record of live shares is read as outside input as the ledger is: what does not read
-// as one, strictly, counts nothing; what reads as one is written back the same.
-TEST(DiskLiveRecord, OnlyTheRecordsOwnLinesReadAsOne)
-{
-    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 2147483648 2\n";
-    const std::string good = head + "share 0 300\nshare 7 600 waiting\n";
-    const std::optional<platform::DiskLiveRecord> record = platform::DiskLiveRecord::Parse(good);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->bound, 1000u);
-    EXPECT_EQ(record->kept, 100u);
-    EXPECT_EQ(record->most, 1062u);
-    EXPECT_EQ(record->measure.most, 2147483648u);
-    EXPECT_EQ(record->measure.part, 2u);
-    ASSERT_EQ(record->entries.size(), 2u);
-    EXPECT_EQ(record->entries.at(0).bytes, 300u);
-    EXPECT_FALSE(record->entries.at(0).waiting);
-    EXPECT_EQ(record->entries.at(7).bytes, 600u);
-    EXPECT_TRUE(record->entries.at(7).waiting);
-    EXPECT_EQ(record->Text(), good);
-    EXPECT_TRUE(platform::DiskLiveRecord::Parse(head));
-
-    const struct {
-        const char* why;
-        std::string text;
-    } bad[] = {
-        {"empty", ""},
-        {"another version", "disk-allowance-live 3\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0\n"},
-        {"an earlier version (no measure)", "disk-allowance-live 1\nbound 1000\nkept 100\nmost 1062\n"},
-        {"a ledger", "disk-allowance 3\ndisk 2049\nallowance 1\nbound 1000\nkept 0\n"},
-        {"a line missing", "disk-allowance-live 2\nbound 1000\nmost 1062\nmeasure 1000 0\n"},
-        {"no measure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\n"},
-        {"a measure of one figure", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000\n"},
-        {"a measure of three figures",
-         "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure 1000 0 1\n"},
-        {"a measure that is no number", "disk-allowance-live 2\nbound 1000\nkept 100\nmost 1062\nmeasure x 0\n"},
-        {"kept past the bound", "disk-allowance-live 2\nbound 1000\nkept 1001\nmost 1062\nmeasure 1000 0\n"},
-        {"no line end", head + "share 0 1"},
-        {"an entry twice", head + "share 3 5\nshare 3 5\n"},
-        {"entries out of order", head + "share 4 5\nshare 3 5\n"},
-        {"an entry past the last", head + "share 256 5\n"},
-        {"a number past 64 bits", head + "share 0 18446744073709551616\n"},
-        {"a leading zero", head + "share 0 05\n"},
-        {"a sign", head + "share 0 -5\n"},
-        {"a blank too many", head + "share 0  5\n"},
-        {"another mark", head + "share 0 5 done\n"},
-        {"the mark alone", head + "share 0 waiting\n"},
-        {"another line", head + "note hello\n"},
-        {"a carriage return", head + "share 0 5\r\n"},
-        {"longer than a record", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
-    };
-    for (const auto& c : bad)
-        EXPECT_FALSE(platform::DiskLiveRecord::Parse(c.text)) << c.why;
-}
-
-// A file at the ledger's name that is not a plain file of one name (a link, another
-// file's second name, a folder, a pipe) is never used, nor written through: the share is
-// refused. A damaged ledger is not trusted: it is started afresh under the lock.
-TEST_F(DiskAllowanceTest, ALedgerThatIsNotAPlainFileOrDoesNotReadAsOneIsNotTrusted)
-{
-    ASSERT_TRUE(Share(1000));  // makes the ledgers' folder
-    fs::remove(LedgerFile());
-    const fs::path target = m_folder / "other" / "file";
-    const std::string content = "disk-allowance 1\n";  // the start of a ledger: not a ledger
-    const struct {
-        const char* name;
-        std::function<void()> make;
-        const char* said;  // what the refusal says is wrong with it
-    } cases[] = {
-        {"a link to a file", [&] { fs::create_symlink(target, LedgerFile()); }, "is a symbolic link"},
-        {"a link to nowhere", [&] { fs::create_symlink(m_folder / "other" / "missing", LedgerFile()); },
-         "is a symbolic link"},
-        {"a second name of a file", [&] { fs::create_hard_link(target, LedgerFile()); }, "another name too"},
-        {"a folder", [&] { fs::create_directory(LedgerFile()); }, "is a folder"},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(LedgerFile().c_str(), 0666), 0); }, "is a pipe"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestFolder::Write(target, content);
-        c.make();
-        platform::LedgerTrouble why;
-        EXPECT_FALSE(Share(1000, {}, &why));
-        EXPECT_EQ(why.path, LedgerFile().string());
-        EXPECT_NE(why.reason.find(c.said), std::string::npos) << why.reason;
-        EXPECT_EQ(TestFolder::Read(target), content);
-        EXPECT_FALSE(fs::exists(m_folder / "other" / "missing"));
-        fs::remove(LedgerFile());
-    }
-
-    // Damaged with no share open: the next share opens the allowance afresh.
-    TestFolder::Write(LedgerFile(), "disk-allowance 1\ngarbage\n");
-    {
-        auto share = Share(1000);
-        ASSERT_TRUE(share);
-        EXPECT_EQ(share->Bound(), 1000u);
-        EXPECT_EQ(share->Left(), 1000u);
-        EXPECT_TRUE(DiskLedger::Parse(TestFolder::Read(LedgerFile())));
-    }
-    // Damaged while a share is open, into a ledger that would allow more (of another disk,
-    // or holding past its bound): the share goes on with the allowance it had.
-    const struct {
-        const char* why;
-        std::string text;
-    } damaged[] = {
-        {"another disk", "disk-allowance 2\ndisk 1\nallowance 1\nbound 1000000\nkept 0\n"},
-        {"cut short", "disk-allowance 2\ndisk"},
-        {"held past its bound", "disk-allowance 2\ndisk 1\nallowance 1\nbound 1000000\nkept 2000000\n"},
-        {"no allowance open", ""},
-    };
-    for (const auto& c : damaged) {
-        SCOPED_TRACE(c.why);
-        auto share = Share(1000);
-        ASSERT_TRUE(share);
-        ASSERT_TRUE(share->Take(400));
-        auto other = Share(1000);
-        ASSERT_TRUE(other);
-        ASSERT_TRUE(other->Take(100));
-        TestFolder::Write(LedgerFile(), c.text);
-        // The shares' figures are in their records, not in the ledger: they stand.
-        EXPECT_FALSE(share->Take(501)) << "the damaged ledger's bound was taken, or the shares' figures lost";
-        EXPECT_TRUE(share->Take(500));
-        EXPECT_EQ(share->Bound(), 1000u);
-        EXPECT_EQ(share->Left(), 0u);
-        EXPECT_EQ(other->Held(), 100u);
-        EXPECT_EQ(share->Held(), 900u);
-        EXPECT_TRUE(DiskLedger::Parse(TestFolder::Read(LedgerFile())));
-    }
-}
-
 // Every entry of a ledger taken: the next share is refused until one ends.
 TEST_F(DiskAllowanceTest, AShareIsRefusedWhenEveryEntryIsTaken)
 {
@@ -577,86 +173,6 @@ TEST_F(DiskAllowanceTest, AShareIsRefusedWhenEveryEntryIsTaken)
     auto again = Share(1000);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->Take(1000));
-}
-
-// A ledgers' folder that another user could empty or fill (one of another user's, one that
-// others may write in without the sticky bit, a link) is not used: the share is refused,
-// and the refusal names the folder and what is wrong with it.
-TEST_F(DiskAllowanceTest, AFolderOfLedgersThatAnotherUserControlsIsRefusedAloud)
-{
-    const fs::path real = m_folder / "other" / "ledgers";
-    const struct {
-        const char* name;
-        std::function<void()> make;
-        const char* said;
-    } cases[] = {
-        {"writable by every user without the sticky bit",
-         [&] {
-             fs::create_directory(Ledgers());
-             fs::permissions(Ledgers(), fs::perms(0777));
-         },
-         "without the sticky bit"},
-        {"a link to a folder",
-         [&] {
-             fs::create_directory(real);
-             fs::create_directory_symlink(real, Ledgers());
-         },
-         "is a symbolic link"},
-        {"another user's",
-         [&] {
-             fs::create_directory(Ledgers());
-             fs::permissions(Ledgers(), fs::perms(01777));
-             ASSERT_EQ(::chown(Ledgers().c_str(), 65534, 65534), 0);
-         },
-         "belongs to another user"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "another user's" && ::geteuid() != 0)
-            continue;  // only root gives a folder away
-        c.make();
-        platform::LedgerTrouble why;
-        EXPECT_FALSE(Share(1000, {}, &why));
-        EXPECT_EQ(why.path, Ledgers().string());
-        EXPECT_NE(why.reason.find(c.said), std::string::npos) << why.reason;
-        EXPECT_TRUE(fs::is_empty(fs::is_symlink(Ledgers()) ? real : Ledgers())) << "a ledger was made in it";
-        fs::remove(Ledgers());
-        fs::remove_all(real);
-    }
-    // The folder as the install step makes it is used.
-    fs::create_directory(Ledgers());
-    fs::permissions(Ledgers(), fs::perms(01777));
-    EXPECT_TRUE(Share(1000));
-}
-
-// A ledger whose lock another program holds and does not let go (stopped, or holding it
-// on purpose): opening a share and changing an open one are refused within the lock's
-// wait (2 s), saying that the ledger is held and where, and work again once it is free.
-TEST_F(DiskAllowanceTest, ALedgerHeldLockedIsRefusedAloudWithinTheLockWait)
-{
-    auto open = Share(1000);
-    ASSERT_TRUE(open);
-    const int holder = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_TRUE(SetLedgerLock(holder, true));
-
-    const auto started = std::chrono::steady_clock::now();
-    platform::LedgerTrouble why;
-    EXPECT_FALSE(Share(1000, {}, &why));
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(why.path, LedgerFile().string());
-    EXPECT_NE(why.reason.find("held locked by another program"), std::string::npos) << why.reason;
-    EXPECT_GE(waited, std::chrono::milliseconds(1900)) << "a holder that lets go soon is not waited for";
-    EXPECT_LT(waited, std::chrono::seconds(8)) << "the lock was waited for as long as before";
-
-    EXPECT_FALSE(open->Take(10));
-    EXPECT_EQ(open->Trouble().path, LedgerFile().string());
-    EXPECT_NE(open->Trouble().reason.find("held locked"), std::string::npos) << open->Trouble().reason;
-
-    ::close(holder);
-    EXPECT_TRUE(open->Take(10));
-    EXPECT_FALSE(open->Trouble().Any());
-    EXPECT_TRUE(Share(1000));
 }
 
 // A bound in the ledger lower than what the disk allows (written so by another user while
@@ -761,40 +277,6 @@ TEST_F(DiskAllowanceTest, ALedgerRewrittenByAnotherAccountRefusesNoHonestShareAn
     EXPECT_TRUE(blind->Take(1000 - 100)) << "an honest joined share refused";
 }
 
-// What this user's shares kept counts from the record of this user's own beside the
-// ledger, not from the ledger's figure: written lower in the ledger it still counts, and
-// a record at its name that another account made first is not used (those bytes then
-// count as the disk's measure shows them, the same figure here).
-TEST_F(DiskAllowanceTest, KeptBytesCountFromTheUsersOwnRecordOnly)
-{
-    auto own = Share(1000);
-    ASSERT_TRUE(own);
-    auto keeping = Program({"take:300"}, -1, {}, 1000);
-    EXPECT_EQ(Lines(*keeping, 2), (Strings{"bound 1000", "took 300 1"}));
-    ASSERT_TRUE(Ends(*keeping));
-    EXPECT_EQ(own->Left(), 700u);
-    const fs::path record = LedgerFile().string() + ".kept-" + std::to_string(::geteuid());
-    struct stat st{};
-    ASSERT_EQ(::stat(record.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
-    ASSERT_TRUE(ledger && ledger->open);
-    ledger->kept = 0;
-    TestFolder::Write(LedgerFile(), ledger->Text());
-    EXPECT_FALSE(own->Take(701)) << "the kept bytes were lost with the ledger's figure";
-    EXPECT_EQ(own->Left(), 700u);
-
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root makes a file of another user's";
-    const std::string figures = TestFolder::Read(record);
-    ASSERT_TRUE(fs::remove(record));
-    TestFolder::Write(record, figures);
-    ASSERT_EQ(::chown(record.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(own->Left(), 1000u) << "another account's record counted";
-    EXPECT_TRUE(own->Take(1000));
-}
-
 // A share opened, or joined by a child that sees the disk, after a share of this user's
 // kept bytes counts them from its very first change: it leaves no more than the others,
 // and writes no bound that gives the others more.
@@ -885,7 +367,7 @@ TEST_F(DiskAllowanceTest, AnotherAccountNeitherChangesNorMakesUpALiveSharesFigur
     fs::create_directory(Ledgers());
     fs::permissions(Ledgers(), fs::perms(01777));
     const std::string prefix = LedgerFile().string() + ".live-";
-    const std::string head = "disk-allowance-live 2\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\n";
+    const std::string head = "disk-allowance-live 3\nallowance 1\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\n";
     // The plain name of this user's record, made first by the other account as its own,
     // with a live entry of the whole allowance.
     HeldByOtherAccount squatter({prefix + std::to_string(::geteuid()), head + "share 0 1000\n", {1}, true});
@@ -1019,22 +501,6 @@ TEST_F(DiskAllowanceTest, ReadLocksOfAnotherAccountKeepNoEndedShareLiveAndNoNewS
     EXPECT_EQ(share->Left(), 400u);
 }
 
-// What in the ledgers' folder of the user `uid`'s own is not that user's alone: the folder
-// 0700, its files 0600, all of that user's.
-std::vector<std::string> NotPrivate(const fs::path& own, uid_t uid)
-{
-    std::vector<std::string> wide;
-    struct stat st{};
-    if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700 || st.st_uid != uid)
-        wide.push_back(own.string());
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(own, error))
-        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0600 ||
-            st.st_uid != uid)
-            wide.push_back(entry.path().string());
-    return wide;
-}
-
 // Another account may make the shared ledger first, or, as the owner of the one it made
 // when it converted first, narrow its mode, give it a second name, put a pipe, a link or a
 // folder in its place, or hold its lock. None of that refuses a person's share (as it does
@@ -1110,82 +576,6 @@ TEST_F(DiskAllowanceTest, ASharedLedgerAnotherAccountSpoiltRefusesNoShareThatCou
     }
 }
 
-// A folder of ledgers filled by another account with names shaped like records (of its
-// own and of made-up accounts, each a record that reads as one) neither slows a change
-// past the ledger's lock wait nor refuses an honest share: shares that start at once all
-// take what fits, and none more than the disk allows. Run beside the other test
-// programs, on a busy machine, too.
-TEST_F(DiskAllowanceTest, AFolderFloodedWithRecordNamesRefusesNoShare)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting as another account needs root";
-    fs::permissions(m_folder.Path(), fs::perms(0755));
-    fs::create_directory(Ledgers());
-    fs::permissions(Ledgers(), fs::perms(01777));
-    const std::string prefix = LedgerFile().string() + ".live-";
-    const std::string record = "disk-allowance-live 2\nbound 1000\nkept 0\nmost 1062\nmeasure 1000 0\nshare 0 1\n";
-    constexpr int kNames = 60000;
-    ASSERT_EQ(AsOtherAccount([&] {
-                  char name[4096];
-                  for (int i = 0; i < kNames; ++i) {
-                      // Half of its own account, half of made-up ones, with random-looking endings.
-                      std::snprintf(name, sizeof name, "%s%d.%016x", prefix.c_str(), i % 2 ? kOtherAccount : 1000 + i,
-                                    static_cast<unsigned>(i) * 2654435761u);
-                      const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-                      if (fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
-                          return false;
-                      ::close(fd);
-                  }
-                  return true;
-              }),
-              std::optional<bool>(true));
-    // At the ledger's own lock wait (2 s), four programs that start at once.
-    std::vector<std::unique_ptr<ChildProcess>> programs;
-    for (int i = 0; i < 4; ++i)
-        programs.push_back(Program({"take:200", "hold"}, -1, {}, 1000));
-    for (auto& program : programs)
-        EXPECT_EQ(Lines(*program, 3), (Strings{"bound 1000", "took 200 1", "holding"})) << "an honest share refused";
-    // Records past the listing's bound are not counted: a share then takes no more than
-    // the disk allows (its measure, and a sixteenth of it).
-    auto share = Share(1000);
-    ASSERT_TRUE(share);
-    EXPECT_LE(share->Left(), 1000u + 1000u / 16);
-    EXPECT_FALSE(share->Take(1000 + 1000 / 16 + 1)) << "more than the disk allows";
-    EXPECT_TRUE(share->Take(std::min<std::uint64_t>(share->Left(), 200))) << "an honest share refused";
-}
-
-// A ledgers' folder of the person's own that an older program made open to every account
-// (1777, a 0666 ledger whose lock another account took while it could, a 0644 record) is
-// made theirs alone (0700, files 0600) when a share opens there: the lock another account
-// holds keeps no share out, and that account can open nothing in it again.
-TEST_F(DiskAllowanceTest, AnOwnLedgersFolderOpenToOthersIsMadeThePersonsAlone)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting as another account needs root";
-    ::setenv("VARSK_ALLOWANCE_LOCK_MS", "300", 1);
-    fs::permissions(m_folder.Path(), fs::perms(0755));
-    fs::create_directories(Own());
-    fs::permissions(Own().parent_path(), fs::perms(0755));
-    fs::permissions(Own(), fs::perms(01777));
-    const fs::path ledger = Own() / LedgerFile().filename();
-    const fs::path record = ledger.string() + ".live-" + std::to_string(::geteuid());
-    TestFolder::Write(ledger, "");
-    fs::permissions(ledger, fs::perms(0666));
-    TestFolder::Write(record, "");
-    fs::permissions(record, fs::perms(0644));
-    HeldByOtherAccount locker({ledger, {}, {0}});
-    ASSERT_EQ(locker.m_said, 'o');
-
-    platform::LedgerTrouble why;
-    auto share = DiskAllowance::Open(Own().string(), Disk().string(), platform::DiskMeasure{1000, 0}, &why,
-                                     Own().string());
-    ASSERT_TRUE(share) << "a share kept out by another account's lock: " << why.path << " " << why.reason;
-    EXPECT_TRUE(share->Take(1000));
-    EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
-    const std::string owned = ledger.string();
-    EXPECT_EQ(AsOtherAccount([&] { return ::open(owned.c_str(), O_RDONLY) >= 0; }), std::optional<bool>(false));
-}
-
 // A share open in the shared ledger whose lock another account then holds and never lets
 // go: after the lock's wait (said in the log) it goes on alone in the person's own ledger,
 // holding what it held, takes what fits there and no more than the disk allows.
@@ -1210,4 +600,78 @@ TEST_F(DiskAllowanceTest, ALiveShareWhoseSharedLedgerAnotherAccountLocksGoesOnAl
     EXPECT_TRUE(share->Take(100));
     EXPECT_TRUE(fs::exists(Own() / LedgerFile().filename()));
     EXPECT_EQ(NotPrivate(Own(), ::geteuid()), std::vector<std::string>{});
+}
+
+// A bound another account raises gives no room: not to the share whose last change it
+// follows, not within a sixteenth of the measure, and not to a child that joins the share
+// after it (the parent's bytes counted once), whether it sees the disk or not. The share
+// still takes all that is honestly left.
+TEST_F(DiskAllowanceTest, ABoundRaisedByAnotherAccountGivesNoShareNorItsChildRoom)
+{
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    const auto raise = [&](std::uint64_t bound) {
+        std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+        ASSERT_TRUE(ledger && ledger->open);
+        ledger->bound = bound;
+        TestFolder::Write(LedgerFile(), ledger->Text());
+    };
+    ASSERT_NO_FATAL_FAILURE(raise(1050));
+    EXPECT_FALSE(share->Take(1001)) << "a bound raised within a sixteenth gave room";
+    ASSERT_TRUE(share->Take(1000)) << "an honest share refused";
+    ASSERT_NO_FATAL_FAILURE(raise(UINT64_MAX));
+    EXPECT_FALSE(share->Take(1)) << "a bound raised after the share's last change gave it room";
+    EXPECT_EQ(share->Left(), 0u);
+    auto joined = DiskAllowance::Join(share->Descriptor(), Disk().string());
+    ASSERT_TRUE(joined);
+    ASSERT_NO_FATAL_FAILURE(raise(UINT64_MAX));
+    EXPECT_FALSE(joined->Take(1)) << "a child that sees the disk took room past its parent's";
+    auto blind = DiskAllowance::Join(share->Descriptor());
+    ASSERT_TRUE(blind);
+    ASSERT_NO_FATAL_FAILURE(raise(UINT64_MAX));
+    EXPECT_FALSE(blind->Take(1)) << "a child that does not see the disk took room past its parent's";
+    share->GiveBack(600);
+    EXPECT_TRUE(joined->Take(600)) << "an honest child refused";
+    EXPECT_EQ(share->Left(), 0u);
+}
+
+// A child handed a share counts the allowance its parent opened in, as its user's record
+// says, whatever number another account writes into the ledger between the parent's
+// opening and the child's joining: what this user's shares kept of it still counts.
+TEST_F(DiskAllowanceTest, AChildCountsItsParentsAllowanceWhateverTheLedgerNamesLater)
+{
+    auto share = Share(1000);
+    ASSERT_TRUE(share);
+    auto keeping = Program({"take:300"}, -1, {}, 1000);
+    EXPECT_EQ(Lines(*keeping, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*keeping));
+    ASSERT_EQ(share->Left(), 700u);
+    std::optional<DiskLedger> ledger = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+    ASSERT_TRUE(ledger && ledger->open);
+    ledger->allowance += 1;
+    ledger->kept = 0;
+    TestFolder::Write(LedgerFile(), ledger->Text());
+    auto joined = DiskAllowance::Join(share->Descriptor(), Disk().string());
+    ASSERT_TRUE(joined);
+    EXPECT_FALSE(joined->Take(701)) << "the child counted another allowance: the kept bytes were lost";
+    EXPECT_TRUE(joined->Take(700)) << "an honest child refused";
+}
+
+// What another account's shares kept counts whole, from that account's own record of kept
+// bytes, however the disk's measure shows it (not at all, with a measure of fixed bytes):
+// shares that come after it take only what is left.
+TEST_F(DiskAllowanceTest, KeptBytesOfAnotherAccountCountWholeFromItsOwnRecord)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running programs as other users needs root and setpriv";
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    auto other = Program({"take:300"}, kOtherAccount, {}, 1000);
+    EXPECT_EQ(Lines(*other, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*other));
+    EXPECT_FALSE(own->Take(701)) << "another account's kept bytes were not counted";
+    EXPECT_TRUE(own->Take(700)) << "an honest share refused";
 }
