@@ -8,8 +8,10 @@
 
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
+#include "platform/AccountFolders.h"
 #include "platform/CommandLine.h"
 #include "platform/FileOps.h"
+#include "platform/Fnv1a.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/NamedMutex.h"
@@ -291,18 +293,8 @@ std::wstring InstallDownloadKey(const std::wstring& install)
     std::string path = std::filesystem::path(platform::ToUtf8(install)).lexically_normal().string();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    // FNV-1a over the path's bytes: a name of fixed length for any path, the same at
-    // every start and in every version.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : path) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::wstring key;
-    for (int shift = 60; shift >= 0; shift -= 4)
-        key += static_cast<wchar_t>(hex[(hash >> shift) & 15]);
-    return key;
+    // A name of fixed length for any path, the same at every start and in every version.
+    return platform::FromUtf8(platform::Fnv1aHex(path));
 }
 
 namespace {
@@ -349,34 +341,13 @@ std::wstring CParam::UpgradePathProblem() const
     const std::wstring path = install.empty() ? std::wstring() : UpgradeFolder(m_szProductID, install);
     if (path.empty() || !GetUpgradePath().empty())
         return {};
-    // The first name on the way that another account owns, that is a link, or that
-    // another account may change, is the one said.
-    const std::string full = platform::ToUtf8(path);
-    std::wstring why = L"it cannot be made this account's alone";
-    for (std::size_t at = 1; at <= full.size(); ++at) {
-        if (at < full.size() && full[at] != '/')
-            continue;
-        const std::string part = full.substr(0, at);
-        struct stat info {};
-        if (::lstat(part.c_str(), &info) != 0)
-            break;
-        const bool mine = info.st_uid == ::geteuid() || info.st_uid == 0;
-        const wchar_t* what = nullptr;
-        if (!mine)
-            what = L"%s belongs to another account (uid %u)";
-        else if (S_ISLNK(info.st_mode))
-            what = L"%s is a link";
-        else if (S_ISDIR(info.st_mode) && (info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX))
-            what = L"%s may be changed by every account";
-        else if (S_ISDIR(info.st_mode) && (info.st_mode & S_IWGRP) && info.st_gid != ::getegid() &&
-                 !(info.st_mode & S_ISVTX))
-            what = L"%s may be changed by the accounts of its group";
-        if (what) {
-            why = platform::FormatW(what, platform::FromUtf8(part).c_str(), static_cast<unsigned>(info.st_uid));
-            break;
-        }
-    }
-    return platform::FormatW(L"the download folder %s is not this account's alone: %s", path.c_str(), why.c_str());
+    // The folder rule's own words name the first folder or link on the way that does
+    // not hold to it.
+    std::string why;
+    if (platform::NoOtherAccountMoves(platform::ToUtf8(path), ::geteuid(), why) || why.empty())
+        why = "it cannot be made this account's alone";
+    return platform::FormatW(L"the download folder %s is not this account's alone: %s", path.c_str(),
+                             platform::FromUtf8(why).c_str());
 }
 
 std::wstring CParam::GetEarlierUpgradePath() const { return UpgradeFolder(m_szProductID, {}); }

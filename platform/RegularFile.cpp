@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/FileOps.h"
 
 namespace platform {
 namespace {
@@ -48,24 +51,28 @@ int OpenRegularFileAt(int folderFd, const char* name, bool followLinks)
 
 bool ReadAllFrom(int fd, std::string& bytes, std::size_t maxBytes)
 {
+    // Read in pieces through the one reader (ReadFull), one byte past the bound at most.
     bytes.clear();
-    char buffer[65536];
+    constexpr std::size_t kPiece = 65536;
     while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
+        const std::size_t had = bytes.size();
+        const std::size_t want = std::min(kPiece, maxBytes - had + 1);
+        bytes.resize(had + want);
+        int error = 0;
+        const std::size_t got = ReadFull(fd, bytes.data() + had, want, &error);
+        bytes.resize(had + got);
+        if (error != 0) {
             bytes.clear();
+            errno = error;
             return false;
         }
-        if (n == 0)
-            return true;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+        if (bytes.size() > maxBytes) {
             bytes.clear();
             errno = EFBIG;
             return false;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (got < want)
+            return true;
     }
 }
 

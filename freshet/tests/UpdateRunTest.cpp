@@ -252,7 +252,8 @@ TEST_F(UpdateRun, WithoutAFolderOfItsOwnTheUpdaterSaysWhyAndChangesNothing)
         {"a download folder another account made first", {"HOME=" + ownHome.string()}, true,
          {platform::ToUtf8(FreshetString(232, kLogLanguage)),
           "the download folder " + madeFirst.string() + " is not this account's alone: " + madeFirst.string() +
-              " belongs to another account (uid " + std::to_string(kOtherAccount) + ")"}},
+              " belongs to account " + std::to_string(kOtherAccount) + ", neither root nor account " +
+              std::to_string(::geteuid())}},
     };
     const auto installed = Snapshot(install.InstallDir());
     for (Case& c : cases) {

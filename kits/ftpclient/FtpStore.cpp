@@ -14,6 +14,7 @@
 #include "kits/ftpclient/FtpNameLock.h"
 #include "kits/ftpclient/FtpStoreRecords.h"
 #include "kits/ftpclient/FtpStoreRights.h"
+#include "platform/Fnv1a.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
@@ -32,18 +33,11 @@ constexpr std::string_view kLockPrefix = ".~lock-";
 constexpr std::size_t kEntryBodyDigits = 24;
 constexpr std::size_t kEntryCheckDigits = 8;
 
-std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL)
-{
-    for (unsigned char c : bytes)
-        hash = (hash ^ c) * 0x100000001b3ULL;
-    return hash;
-}
-
 std::string EntryName(std::string_view prefix, const std::string& body)
 {
     std::string name(prefix);
     name += body;
-    return name + Hex(Fnv1a(name), kEntryCheckDigits);
+    return name + Hex(platform::Fnv1a(name), kEntryCheckDigits);
 }
 
 template <typename Text>
@@ -79,7 +73,7 @@ std::string TemporaryName()
 // The lock of a name: the same for every client, from the name's bytes.
 std::string LockName(std::string_view name)
 {
-    return EntryName(kLockPrefix, Hex(Fnv1a(name), 16) + Hex(Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
+    return EntryName(kLockPrefix, Hex(platform::Fnv1a(name), 16) + Hex(platform::Fnv1a(name, 0x84222325cbf29ce4ULL), kEntryBodyDigits - 16));
 }
 
 bool IsPartName(std::string_view name) { return IsEntryOf(kPartPrefix, name); }
@@ -505,8 +499,8 @@ std::wstring FtpSetAsideName(std::wstring_view name)
     // Seeds of its own: never the lock's name of the same bytes.
     using namespace ftpdetail;
     const std::string bytes = platform::ToUtf8(name);
-    return platform::FromUtf8(EntryName(kPartPrefix, Hex(Fnv1a(bytes, 0x5e7a51de5e7a51deULL), 16) +
-                                                         Hex(Fnv1a(bytes, 0xa51de5e7a51de5e7ULL), kEntryBodyDigits - 16)));
+    return platform::FromUtf8(EntryName(kPartPrefix, Hex(platform::Fnv1a(bytes, 0x5e7a51de5e7a51deULL), 16) +
+                                                         Hex(platform::Fnv1a(bytes, 0xa51de5e7a51de5e7ULL), kEntryBodyDigits - 16)));
 }
 
 std::string NewFtpLockToken()
