@@ -216,9 +216,10 @@ bool FlockWithin(int fd, int op, std::chrono::milliseconds bound, std::wstring* 
             const std::wstring named = FlockHolders(fd);
             if (holders)
                 *holders = named;
-            // Remembered only on the lock's own record: a holder that cannot be told
-            // apart from the next one is waited on again.
-            const std::string lock = known ? RecordedLock(st) : std::string();
+            // Remembered only on the lock's own record (a holder that cannot be told
+            // apart from the next one is waited on again), and only after a wait: a
+            // try (no bound) finds a holder busy, not stuck.
+            const std::string lock = known && bound.count() > 0 ? RecordedLock(st) : std::string();
             if (!lock.empty())
                 Remember(st, lock, named);
             errno = EWOULDBLOCK;

@@ -26,7 +26,8 @@ namespace platform {
 // the same file while that same lock is still held tries once and returns false at once
 // (EWOULDBLOCK), as after the bound, with `knownStuck` (when given) true, so that the
 // caller goes on without the lock as it did the first time and need not say it again.
-// `knownStuck` is false when this call waited its bound. A lock had again, or held by
+// A try (a bound of 0) remembers nothing. `knownStuck` is false when this call waited
+// its bound. A lock had again, or held by
 // another holder, ends the memory: a new holder is waited on.
 SUITE_EXPORT bool FlockWithin(int fd, int op, std::chrono::milliseconds bound, std::wstring* holders = nullptr,
                               bool* knownStuck = nullptr);

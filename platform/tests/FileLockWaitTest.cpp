@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/FileLockWait.h"
 #include "platform/TextCodec.h"
@@ -100,6 +101,22 @@ TEST(FileLockWaitTest, AHolderFoundStuckIsNotWaitedOnAgain)
     ASSERT_TRUE(next.Stopped());
     EXPECT_FALSE(platform::FlockWithin(fd, LOCK_EX, 50ms, nullptr, &knownStuck));
     EXPECT_FALSE(knownStuck);
+    next.End();
+    ASSERT_TRUE(platform::FlockWithin(fd, LOCK_EX, 10min));
+    ASSERT_EQ(::flock(fd, LOCK_UN), 0);
+    // A try (no bound) that finds a holder remembers nothing: the wait after it waits,
+    // and has the lock once its holder lets go.
+    StoppedHolder busy(path);
+    ASSERT_TRUE(busy.Stopped());
+    EXPECT_FALSE(platform::FlockWithin(fd, LOCK_EX, 0ms, nullptr, &knownStuck));
+    EXPECT_FALSE(platform::FlockHolderKnownStuck(fd));
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(200ms);
+        busy.End();
+    });
+    EXPECT_TRUE(platform::FlockWithin(fd, LOCK_EX, 20s, nullptr, &knownStuck));
+    EXPECT_FALSE(knownStuck);
+    letGo.join();
     ::close(fd);
 }
 
