@@ -140,7 +140,6 @@ void RecordingPipeline::State::FillLost()
             gst_app_src_push_buffer(GST_APP_SRC(source->appsrc), silence);
             from += duration;
             source->nextPts = from;
-            source->filledTo = from;
         }
     }
 }
@@ -199,20 +198,22 @@ void RecordingPipeline::State::OnSound(Source& source, const std::uint8_t* data,
         // Sound came: a device said suspended gives again (its Muted said where).
         if (source.silent)
             EndSilence(source, pts, pts);
-        // What the silence stood in for while the server was away is not sound come
-        // again (a server that runs again sends what it made up meanwhile).
-        if (GST_CLOCK_TIME_IS_VALID(source.filledTo) && pts < source.filledTo) {
-            const guint64 skip = gst_util_uint64_scale_round(source.filledTo - pts, source.rate, GST_SECOND);
+        // Placed where it was captured, late or not (SoundPlacement.h). A stretch
+        // before it without the source's sound is said: the device's, when it was
+        // suspended or resumed since the sound before; else lost.
+        const SoundPlace place = PlaceSound(source.nextPts, pts, kSoundSlack);
+        if (place.gap)
+            (source.resumed ? source.muted : source.unheard).push_back(*place.gap);
+        source.resumed = false;
+        if (place.skip > 0) {
+            const guint64 skip = gst_util_uint64_scale_round(place.skip, source.rate, GST_SECOND);
             if (skip >= samples)
                 return;
             data += skip * static_cast<std::size_t>(source.frameBytes);
             samples -= skip;
             duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
-            pts = source.filledTo;
         }
-        if (GST_CLOCK_TIME_IS_VALID(source.nextPts) && pts + kSoundSlack >= source.nextPts &&
-            pts <= source.nextPts + kSoundSlack)
-            pts = source.nextPts;
+        pts = place.at;
         source.nextPts = pts + duration;
         // The stack does not take the sound (the file's disk stalls): it waits here
         // up to a bound; beyond it the sound is dropped, and counted.
@@ -247,6 +248,7 @@ void RecordingPipeline::State::OnSoundNotice(Source& source, SoundReader::Event 
                 source.muted.emplace_back(running, GST_CLOCK_TIME_NONE);
             }
         } else if (event == SoundReader::Event::Muted) {
+            source.resumed = true;
             if (source.silent)
                 EndSilence(source, running, until);
             else
@@ -259,15 +261,12 @@ void RecordingPipeline::State::OnSoundNotice(Source& source, SoundReader::Event 
         } else if (!lost && source.silent) {
             EndSilence(source, running, running);
         } else if (!lost && source.lost) {
+            // The sound comes again: what was handed in meanwhile was silence, up to
+            // where it ends. The sound that came late goes on from there, and any
+            // stretch that never came, between, is said as it is placed (OnSound).
             source.lost = false;
-            source.unheard.back().second = std::max(running, source.unheard.back().first);
-            // The sound that comes now is on the new stream's clock. What a server
-            // that stood still sends for the time it stood is made up: none of it
-            // goes in before the sound came back.
-            source.nextPts = GST_CLOCK_TIME_NONE;
-            source.filledTo = GST_CLOCK_TIME_IS_VALID(source.filledTo)
-                                  ? std::max(source.filledTo, source.unheard.back().second)
-                                  : source.unheard.back().second;
+            auto& open = source.unheard.back();
+            open.second = std::max(open.first, GST_CLOCK_TIME_IS_VALID(source.nextPts) ? source.nextPts : running);
         }
     }
     endReached.notify_all();
@@ -276,10 +275,11 @@ void RecordingPipeline::State::OnSoundNotice(Source& source, SoundReader::Event 
 void RecordingPipeline::State::EndSilence(Source& source, GstClockTime from, GstClockTime to)
 {
     source.silent = false;
+    source.resumed = true;
     auto& open = source.muted.back();
     open.first = std::min(open.first, from);
-    open.second = std::max(open.first, to);
-    source.nextPts = GST_CLOCK_TIME_NONE;
+    // The silence handed in meanwhile may reach past where the sound came again.
+    open.second = std::max({open.first, to, GST_CLOCK_TIME_IS_VALID(source.nextPts) ? source.nextPts : 0});
 }
 
 GstClockTime RecordingPipeline::State::RunningTime() const

@@ -20,6 +20,7 @@
 #include "kits/scnlib/PauseTimeline.h"
 #include "kits/scnlib/RecordingFileWriter.h"
 #include "kits/scnlib/RecordingPipeline.h"
+#include "kits/scnlib/SoundPlacement.h"
 #include "kits/scnlib/SoundReader.h"
 
 namespace scnlib {
@@ -96,9 +97,9 @@ struct RecordingPipeline::State {
         // The device is suspended and gives nothing (the last of `muted` open meanwhile):
         // nothing is on its way either until it resumes.
         bool silent = false;
-        // Where the silence handed in while the server was away ends, in running time:
-        // sound that comes again is never placed before it.
-        GstClockTime filledTo = GST_CLOCK_TIME_NONE;
+        // The device was suspended or resumed since the last sound: a stretch before
+        // the next without sound is its.
+        bool resumed = false;
         // The stretches of running time without sound for that, or for sound the server
         // dropped; the last one open (GST_CLOCK_TIME_NONE) while the server is away.
         std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
