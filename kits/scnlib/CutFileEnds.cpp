@@ -168,7 +168,7 @@ std::string EndAviOnWholeChunks(int fd, std::optional<std::uint64_t>& kept)
     return error.empty() ? std::string() : " (the file could not be ended on its last whole chunk: " + error + ")";
 }
 
-std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p)
+std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p, std::optional<std::uint32_t> stream)
 {
     std::size_t i = 0;
     bool fits = true;
@@ -205,7 +205,7 @@ std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p
     }
     std::optional<std::uint32_t> last;
     for (std::uint32_t n = 0; n < payloads && fits; ++n) {
-        take(static_cast<int>(properties >> 6));  // stream number
+        const std::uint32_t number = take(static_cast<int>(properties >> 6)) & 0x7F;  // the key frame bit off
         take(static_cast<int>(properties >> 4));  // media object number
         const std::uint32_t offset = take(static_cast<int>(properties >> 2));
         const std::uint32_t replicated = take(static_cast<int>(properties));
@@ -224,12 +224,13 @@ std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p
         if (!fits || i + bytes > p.size())
             return std::nullopt;
         i += bytes;
-        last = std::max(last.value_or(0), at);
+        if (!stream || number == *stream)
+            last = std::max(last.value_or(0), at);
     }
     return fits ? last : std::nullopt;
 }
 
-std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs)
+std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs, AsfKept& kept)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0)
@@ -243,6 +244,13 @@ std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs)
                                                          0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
     static constexpr std::uint8_t kData[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                                0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    // A stream properties object: its stream's type at +24, its number in the flags at +72.
+    static constexpr std::uint8_t kStreamProperties[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                                           0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    static constexpr std::uint8_t kVideoMedia[16] = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                                                     0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+    // The packets looked through, from the last, for the picture's last frame.
+    constexpr std::uint64_t kMostPacketsBack = 4096;
     // The largest packet a muxer makes is far below this.
     constexpr std::uint64_t kMostPacket = 1 << 20;
     std::uint8_t object[24];
@@ -250,12 +258,17 @@ std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs)
         return " (the file ends before its header)";
     const std::uint64_t headerEnd = GST_READ_UINT64_LE(object + 16);
     std::uint64_t packet = 0, properties = 0;
-    for (std::uint64_t at = 30; at + 24 <= headerEnd && at + 24 <= size && packet == 0;) {
+    std::optional<std::uint32_t> video;  // the picture's stream number
+    for (std::uint64_t at = 30; at + 24 <= headerEnd && at + 24 <= size;) {
         if (!ReadAt(fd, at, object, sizeof object))
             break;
         const std::uint64_t length = GST_READ_UINT64_LE(object + 16);
         if (length < 24)
             break;
+        std::uint8_t stream[74];
+        if (std::memcmp(object, kStreamProperties, 16) == 0 && length >= sizeof stream && !video &&
+            ReadAt(fd, at, stream, sizeof stream) && std::memcmp(stream + 24, kVideoMedia, 16) == 0)
+            video = GST_READ_UINT16_LE(stream + 72) & 0x7F;
         std::uint8_t sizes[8];
         if (std::memcmp(object, kFileProperties, 16) == 0 && length >= 104 && ReadAt(fd, at + 92, sizes, sizeof sizes) &&
             GST_READ_UINT32_LE(sizes) == GST_READ_UINT32_LE(sizes + 4)) {
@@ -278,10 +291,23 @@ std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs)
         ReadAt(fd, properties + 72, timing, sizeof timing))
         if (const auto begins = LastPresentation(last))
             plays = *begins + lastMs;
+    // The picture ends with its last frame in the file, shown for `lastMs`; the file's time
+    // runs from the preroll.
+    if (error.empty() && plays && video)
+        for (std::uint64_t n = 1; n <= std::min(count, kMostPacketsBack); ++n) {
+            if (n > 1 && !ReadAt(fd, whole - n * packet, last.data(), last.size()))
+                break;
+            if (const auto frame = LastPresentation(last, *video)) {
+                const std::uint64_t preroll = GST_READ_UINT64_LE(timing + 8);
+                kept.pictureEndsMs = std::uint64_t{*frame} + lastMs - std::min<std::uint64_t>(*frame + lastMs, preroll);
+                break;
+            }
+        }
     if (error.empty() && plays) {
         constexpr std::uint64_t kMs = 10000;  // the header counts in 100 ns
         const std::uint64_t preroll = GST_READ_UINT64_LE(timing + 8);
         const std::uint32_t flags = GST_READ_UINT32_LE(timing + 16);
+        kept.endsMs = std::uint64_t{*plays} - std::min<std::uint64_t>(*plays, preroll);
         for (const auto& [at, value, width] : {std::tuple{properties + 40, whole, 8}, std::tuple{properties + 56, count, 8},
                                                std::tuple{properties + 64, std::uint64_t{*plays} * kMs, 8},
                                                std::tuple{properties + 72, (std::uint64_t{*plays} - std::min<std::uint64_t>(*plays, preroll)) * kMs, 8},

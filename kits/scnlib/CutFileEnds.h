@@ -26,8 +26,10 @@ std::string EndAviOnWholeChunks(int fd, std::optional<std::uint64_t>& kept);
 // its presentation time (the file's preroll included); nullopt when the packet cannot be
 // read. A packet: its error correction data, its flags, its length, sequence, padding,
 // send time and duration, then one payload or several, each naming its stream, its
-// media object, and carrying the object's size and presentation time.
-std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p);
+// media object, and carrying the object's size and presentation time. With `stream`,
+// the last of that stream's objects; nullopt when the packet holds none.
+std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p,
+                                              std::optional<std::uint32_t> stream = std::nullopt);
 
 // An ASF file cut off by a failed write: its header was written first with the broadcast
 // flag and no counts (the muxer puts them in when it finishes), then its data packets,
@@ -36,7 +38,13 @@ std::optional<std::uint32_t> LastPresentation(const std::vector<std::uint8_t>& p
 // file's size, its packet count and how long it plays (to the end of the last packet's
 // last media object) in place of the broadcast flag, so that a player shows the
 // recording's length; the last object is taken to last `lastMs` (a frame's time, the
-// picture's last frame shown to its end). What went wrong doing so; empty when nothing did.
-std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs);
+// picture's last frame shown to its end). Where what was kept ends on the file's time
+// line, in ms, goes in `kept` once found: the picture (its last frame in the file, shown
+// for `lastMs`) and the whole file. What went wrong doing so; empty when nothing did.
+struct AsfKept {
+    std::optional<std::uint64_t> pictureEndsMs;
+    std::optional<std::uint64_t> endsMs;
+};
+std::string EndAsfOnWholePackets(int fd, std::uint32_t lastMs, AsfKept& kept);
 
 }  // namespace scnlib

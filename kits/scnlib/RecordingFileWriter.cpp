@@ -138,8 +138,7 @@ GstClockTime FileWriter::WrittenUpTo()
 GstClockTime FileWriter::PictureWrittenUpTo()
 {
     std::lock_guard lock(m_mutex);
-    return GST_CLOCK_TIME_IS_VALID(m_pictureWrittenUpTo) ? std::min(m_pictureWrittenUpTo, m_writtenUpTo)
-                                                         : m_writtenUpTo;
+    return GST_CLOCK_TIME_IS_VALID(m_pictureWrittenUpTo) ? m_pictureWrittenUpTo : m_writtenUpTo;
 }
 
 bool FileWriter::Full()
@@ -246,8 +245,18 @@ std::string FileWriter::EndOnWholeUnits(const Piece& piece, std::uint64_t failed
             m_pictureWrittenUpTo = *frames * m_frame;
         return error;
     }
-    case Container::Asf:
-        return EndAsfOnWholePackets(m_fd, static_cast<std::uint32_t>((m_frame + GST_MSECOND - 1) / GST_MSECOND));
+    case Container::Asf: {
+        AsfKept kept;
+        std::string error =
+            EndAsfOnWholePackets(m_fd, static_cast<std::uint32_t>((m_frame + GST_MSECOND - 1) / GST_MSECOND), kept);
+        // The file's picture and its streams end where its last whole packet leaves them.
+        std::lock_guard lock(m_mutex);
+        if (kept.pictureEndsMs)
+            m_pictureWrittenUpTo = *kept.pictureEndsMs * GST_MSECOND;
+        if (kept.endsMs)
+            m_writtenUpTo = std::max(m_writtenUpTo, *kept.endsMs * GST_MSECOND);
+        return error;
+    }
     }
     return {};
 }

@@ -56,7 +56,8 @@ public:
     bool WriteFailed();
     // How far into the recording the bytes written to the file reach, and its picture:
     // a muxer that writes the sound ahead of the picture (AVI) leaves the picture's end
-    // short of the sound's when the file is cut.
+    // short of the sound's when the file is cut. A file ended on its last whole piece (a
+    // full disk) holds its picture as far as its own last frame, read from the file.
     GstClockTime WrittenUpTo();
     GstClockTime PictureWrittenUpTo();
     // Whether the write that failed found no room for the file (a full disk).

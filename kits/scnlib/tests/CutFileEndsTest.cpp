@@ -197,26 +197,38 @@ TEST(CutFileEnds, AFileCutInsideItsHeaderIsLeftAsItIsAndSaysSo)
     EXPECT_EQ(a.Now(), cutAvi);
     const Bytes cutAsf(20, 0x30);
     FixtureFile f(folder / "head.asf", cutAsf);
-    EXPECT_NE(scnlib::EndAsfOnWholePackets(f.Fd(), 40), "");
+    scnlib::AsfKept asfKept;
+    EXPECT_NE(scnlib::EndAsfOnWholePackets(f.Fd(), 40, asfKept), "");
+    EXPECT_FALSE(asfKept.pictureEndsMs);
+    EXPECT_FALSE(asfKept.endsMs);
     EXPECT_EQ(f.Now(), cutAsf);
 }
 
 // ASF: the header object (its GUID, size, count of objects, two reserved bytes) holding
-// the file properties object, then the data object's 50 bytes and packets of one size.
+// the file properties object and a stream properties object for each stream (the
+// picture's number 1, the sound's 2), then the data object's 50 bytes and packets of one
+// size.
 constexpr std::uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 constexpr std::uint8_t kPropertiesGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 constexpr std::uint8_t kDataGuid[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                         0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr std::uint8_t kStreamGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                          0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr std::uint8_t kVideoGuid[16] = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                                         0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr std::uint8_t kAudioGuid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
+                                         0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 constexpr std::size_t kPacket = 64;
 constexpr std::size_t kProperties = 30;
-constexpr std::size_t kHeaderEnd = kProperties + 104;
+constexpr std::size_t kStreamObject = 78;
+constexpr std::size_t kHeaderEnd = kProperties + 104 + 2 * kStreamObject;
 constexpr std::uint64_t kPreroll = 3000;  // ms
 
 // One data packet: error correction data, a 16-bit packet length, one payload of
 // `stream` whose media object is presented at `ms`, the rest padding.
-Bytes Packet(std::uint32_t ms)
+Bytes Packet(std::uint32_t ms, std::uint8_t stream = 1)
 {
     Bytes p;
     Put(p, 0x82, 1);  // error correction data, two bytes
@@ -226,7 +238,7 @@ Bytes Packet(std::uint32_t ms)
     Put(p, kPacket, 2);
     Put(p, ms, 4);     // send time
     Put(p, 40, 2);     // duration
-    Put(p, 0x81, 1);   // stream 1, a key frame
+    Put(p, 0x80 | stream, 1);  // a key frame
     Put(p, 7, 1);      // media object
     Put(p, 0, 4);      // offset into it
     Put(p, 8, 1);      // replicated data: the object's size and presentation time
@@ -236,11 +248,12 @@ Bytes Packet(std::uint32_t ms)
     return p;
 }
 
-Bytes AsfWith(const std::vector<std::uint32_t>& presented)
+// Packets of the picture (stream 1) and the sound (stream 2) presented at their times.
+Bytes AsfWith(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& presented)
 {
     Bytes b(kHeaderGuid, kHeaderGuid + 16);
     Put(b, kHeaderEnd, 8);
-    Put(b, 1, 4);
+    Put(b, 3, 4);
     Put(b, 0x0201, 2);
     b.insert(b.end(), kPropertiesGuid, kPropertiesGuid + 16);
     Put(b, 104, 8);
@@ -255,41 +268,56 @@ Bytes AsfWith(const std::vector<std::uint32_t>& presented)
     Put(b, kPacket, 4);
     Put(b, kPacket, 4);
     Put(b, 0, 4);
+    for (const auto& [number, type] : {std::pair{1, kVideoGuid}, std::pair{2, kAudioGuid}}) {
+        b.insert(b.end(), kStreamGuid, kStreamGuid + 16);
+        Put(b, kStreamObject, 8);
+        b.insert(b.end(), type, type + 16);
+        b.resize(b.size() + 16 + 8 + 4 + 4, 0);  // error correction type, time offset, lengths
+        Put(b, number, 2);
+        Put(b, 0, 4);
+    }
     b.insert(b.end(), kDataGuid, kDataGuid + 16);
     Put(b, 0, 8);
     b.resize(b.size() + 16, 0);
     Put(b, 0, 8);
     Put(b, 0x0101, 2);
-    for (const std::uint32_t ms : presented) {
-        const Bytes p = Packet(ms);
+    for (const auto& [stream, ms] : presented) {
+        const Bytes p = Packet(ms, stream);
         b.insert(b.end(), p.begin(), p.end());
     }
     return b;
 }
 
+// The picture's end is its last frame in the file, wherever the sound after it ends: the
+// place a loss from the file's end is said at.
 TEST(CutFileEnds, AnAsfCutPartWayEndsOnItsLastWholePacketAndPlaysToItsLastObjectsEnd)
 {
     TestFolder folder;
-    Bytes b = AsfWith({3000, 3040, 3080, 3120});
+    Bytes b = AsfWith({{1, 3000}, {2, 3020}, {1, 3040}, {2, 3060}, {1, 3080}});
     b.resize(b.size() - kPacket / 2);  // the last packet cut half-way
-    const std::size_t whole = kHeaderEnd + 50 + 3 * kPacket;
+    const std::size_t whole = kHeaderEnd + 50 + 4 * kPacket;
     FixtureFile file(folder / "cut.asf", b);
-    EXPECT_EQ(scnlib::EndAsfOnWholePackets(file.Fd(), 40), "");
+    scnlib::AsfKept kept;
+    EXPECT_EQ(scnlib::EndAsfOnWholePackets(file.Fd(), 40, kept), "");
+    EXPECT_EQ(kept.pictureEndsMs, 3040u + 40 - kPreroll) << "the picture's own end, on the file's time line";
+    EXPECT_EQ(kept.endsMs, 3060u + 40 - kPreroll) << "the file's end";
     const Bytes now = file.Now();
     ASSERT_EQ(now.size(), whole) << "cut back to the last whole packet";
     constexpr std::uint64_t k100ns = 10000;
     EXPECT_EQ(Read(now, kProperties + 40, 8), whole) << "the file's size";
-    EXPECT_EQ(Read(now, kProperties + 56, 8), 3u) << "the packets";
-    EXPECT_EQ(Read(now, kProperties + 64, 8), (3080 + 40) * k100ns) << "plays to the last object's end";
-    EXPECT_EQ(Read(now, kProperties + 72, 8), (3080 + 40 - kPreroll) * k100ns) << "without the preroll";
+    EXPECT_EQ(Read(now, kProperties + 56, 8), 4u) << "the packets";
+    EXPECT_EQ(Read(now, kProperties + 64, 8), (3060 + 40) * k100ns) << "plays to the last object's end";
+    EXPECT_EQ(Read(now, kProperties + 72, 8), (3060 + 40 - kPreroll) * k100ns) << "without the preroll";
     EXPECT_EQ(Read(now, kProperties + 88, 4), 2u) << "not broadcast, seekable";
     EXPECT_EQ(Read(now, kHeaderEnd + 16, 8), whole - kHeaderEnd) << "the data object's size";
-    EXPECT_EQ(Read(now, kHeaderEnd + 40, 8), 3u) << "the data object's packets";
+    EXPECT_EQ(Read(now, kHeaderEnd + 40, 8), 4u) << "the data object's packets";
 }
 
 TEST(CutFileEnds, AnAsfPacketTellsWhereItsLastObjectIsPresentedOrNothingWhenItDoesNotReadWhole)
 {
     EXPECT_EQ(scnlib::LastPresentation(Packet(4321)), 4321u);
+    EXPECT_EQ(scnlib::LastPresentation(Packet(4321, 2), 2u), 4321u);
+    EXPECT_EQ(scnlib::LastPresentation(Packet(4321, 2), 1u), std::nullopt) << "no object of the picture";
     Bytes cut = Packet(4321);
     cut.resize(20);
     EXPECT_EQ(scnlib::LastPresentation(cut), std::nullopt);
@@ -305,7 +333,7 @@ TEST(CutFileEnds, AnAsfPacketTellsWhereItsLastObjectIsPresentedOrNothingWhenItDo
     Put(several, 0, 2);
     Put(several, 0x42, 1);  // two payloads, their lengths 8 bits
     for (const std::uint32_t ms : {5000u, 4960u}) {
-        Put(several, 0x82, 1);
+        Put(several, ms == 5000u ? 0x82 : 0x81, 1);  // the sound's, then the picture's
         Put(several, 1, 1);
         Put(several, 0, 4);
         Put(several, 8, 1);
@@ -316,6 +344,7 @@ TEST(CutFileEnds, AnAsfPacketTellsWhereItsLastObjectIsPresentedOrNothingWhenItDo
     }
     several.resize(several.size() + 8, 0);  // padding
     EXPECT_EQ(scnlib::LastPresentation(several), 5000u);
+    EXPECT_EQ(scnlib::LastPresentation(several, 1u), 4960u);
 }
 
 }  // namespace

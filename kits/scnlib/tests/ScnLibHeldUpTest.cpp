@@ -915,8 +915,9 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
         bool length;  // its header is checked for how long it plays
         // How near the picture's end in the file the loss is placed: an MP4 is kept to
-        // its last whole fragment (half a second); an AVI's muxer writes the sound ahead
-        // of the picture (`soundAhead`), and each stream's loss begins at its own end.
+        // its last whole fragment (half a second); an AVI's and an ASF's at the picture's
+        // own end, read from the file; an AVI's muxer writes the sound ahead of the
+        // picture (`soundAhead`), and each stream's loss begins at its own end.
         double placed;
         bool soundAhead;
     } cases[] = {
@@ -943,7 +944,7 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
          256 << 10,
          nullptr,
          true,
-         0.6,
+         2 * kFrame,
          false},
     };
     for (const auto& c : cases) {
