@@ -387,6 +387,8 @@ RecordingLossMs::RecordingLossMs(const RecordingResult& r)
     droppedAt = place(r.droppedAt);
     for (const auto& [at, length] : r.soundLostStretches)
         soundLostStretches.emplace_back(ms(at), ms(length));
+    for (const auto& [at, length] : r.soundMutedStretches)
+        soundMutedStretches.emplace_back(ms(at), ms(length));
     std::vector<std::pair<double, double>> missing = r.soundLostStretches;
     missing.insert(missing.end(), r.soundMutedStretches.begin(), r.soundMutedStretches.end());
     std::sort(missing.begin(), missing.end());
