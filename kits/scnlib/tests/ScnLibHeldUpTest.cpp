@@ -66,6 +66,7 @@ struct RecorderRun {
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
     int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
     std::vector<std::pair<double, double>> lost;  // each stretch without sound: place and length, s
+    std::vector<std::pair<double, double>> muted;  // each the microphone gave nothing: place and length, s
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -132,6 +133,8 @@ public:
                 run.pauses.back().second = Nanos(a + b) / 2;
             } else if (word == "lost" && line >> a >> b) {
                 run.lost.emplace_back(a / 1000.0, b / 1000.0);
+            } else if (word == "muted" && line >> a >> b) {
+                run.muted.emplace_back(a / 1000.0, b / 1000.0);
             } else if (word == "failed" && line >> a) {
                 run.failed = Nanos(a);
             } else if (word == "stopping" && line >> a) {
@@ -818,6 +821,105 @@ TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
             unsound.emplace_back(at, at + length);
         ExpectEveryClickInPlace({&tap}, run, file, 3, unsound);
     }
+}
+
+// The microphone is suspended three times (1, 1.5 and 0.6 s): each time is said in its
+// own place and as long as the reader beside the recorder heard nothing, not as one
+// stretch at the first one's place, and nothing is said lost.
+TEST_F(ScnLibHeldUpTest, EverySuspendOfTheMicrophoneIsSaidInItsOwnPlace)
+{
+    const std::vector<std::pair<double, double>> suspends = {{3.0, 4.0}, {6.0, 7.5}, {9.5, 10.1}};
+    MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+    ASSERT_TRUE(tap.HearsClicks());
+    const auto file = m_folder / "suspended.mp4";
+    RecordingProcess recorder(file, 13, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    for (const auto& [from, to] : suspends) {
+        ASSERT_TRUE(Reach(run.zero + from));
+        ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"}));
+        Reach(run.zero + to);
+        ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"}));
+    }
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.lostAtMs, -1);
+    std::ostringstream report;
+    for (const auto& [at, length] : run.muted)
+        report << " " << at << "+" << length;
+    const auto silences = tap.Silences(0.4);
+    ASSERT_EQ(silences.size(), suspends.size());
+    ASSERT_EQ(run.muted.size(), suspends.size()) << "said:" << report.str();
+    const double zeroWithin = run.zero - run.starting;
+    double all = 0;
+    for (std::size_t i = 0; i < suspends.size(); ++i) {
+        all += run.muted[i].second;
+        EXPECT_NEAR(run.muted[i].first, *run.PictureTime(silences[i].first), kReportedWithin + zeroWithin)
+            << "suspend " << i << "; said:" << report.str();
+        EXPECT_NEAR(run.muted[i].second, silences[i].second - silences[i].first, kReportedWithin)
+            << "suspend " << i << "; said:" << report.str();
+    }
+    EXPECT_NEAR(run.mutedAtMs / 1000.0, run.muted.front().first, 0.002);
+    EXPECT_NEAR(run.mutedMs / 1000.0, all, 0.002 * static_cast<double>(suspends.size()));
+}
+
+// The microphone chosen is unplugged for 4 s (its source taken away, so that the
+// server's default input is the speakers' monitor, while the speakers play a steady tone)
+// and plugged in again under its name: the recording is without sound meanwhile and says
+// so, as long as it was gone (and a try to connect again), never records the speakers in
+// its place, and reads the microphone again once it is back: its clicks are in the file
+// in their place.
+TEST_F(ScnLibHeldUpTest, AnUnpluggedMicrophoneLeavesTheRecordingWithoutSoundUntilItIsBack)
+{
+    PipeMicrophone pipe(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(1000));
+    ASSERT_TRUE(pipe.Running());
+    ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe.Name()}));
+    struct DefaultAgain {
+        ClickingMicrophone& mic;
+        ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+    } defaultAgain{m_mic};
+    ChildProcess speakers({"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5", "freq=440",
+                           "!", "pulsesink", "device=suite_speaker"});
+    auto tap = std::make_unique<MicrophoneTap>(m_mic.Server(), pipe.Name());
+    ASSERT_TRUE(tap->HearsClicks());
+    const auto file = m_folder / "unplugged.mp4";
+    RecordingProcess recorder(file, 12, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(Reach(run.zero + 3.0));
+    // The reader beside the recorder goes with the microphone: its stream would be moved
+    // to the speakers' monitor.
+    tap.reset();
+    const double removedAt = Seconds(Clock::now());
+    ASSERT_TRUE(pipe.Remove());
+    ASSERT_TRUE(Reach(run.zero + 7.0));
+    ASSERT_TRUE(pipe.PutBack());
+    const double backAt = Seconds(Clock::now());
+    auto tapAgain = std::make_unique<MicrophoneTap>(m_mic.Server(), pipe.Name());
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    PollUntil([&] { return tapAgain->HeardAt(tapAgain->SecondsHeard()) > run.stopping + 0.5; },
+              std::chrono::seconds(10));
+    EXPECT_EQ(run.finished, 1);
+    std::ostringstream report;
+    for (const auto& [at, length] : run.lost)
+        report << " " << at << "+" << length;
+    ASSERT_EQ(run.lost.size(), 1u) << "said lost:" << report.str();
+    const double zeroWithin = run.zero - run.starting;
+    const auto [lostAt, lost] = run.lost.front();
+    const double gone = *run.PictureTime(removedAt), back = *run.PictureTime(backAt);
+    EXPECT_NEAR(lostAt, gone, kReportedWithin + zeroWithin) << "said lost:" << report.str();
+    EXPECT_GE(lostAt + lost, back - kReportedWithin) << "said lost:" << report.str();
+    EXPECT_LE(lostAt + lost, back + 1.5) << "back within a few tries to connect; said lost:" << report.str();
+    // Nothing of the speakers' tone: the file is silent while the microphone was gone.
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    int loudest = 0;
+    for (std::size_t i = static_cast<std::size_t>((gone + 0.2) * 8000);
+         i < std::min(sound.size(), static_cast<std::size_t>((back - 0.2) * 8000)); ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
+    EXPECT_LT(loudest, 500) << "the speakers were recorded in the microphone's place";
+    // Every click heard after it came back is in its place.
+    ExpectEveryClickInPlace({tapAgain.get()}, run, file, 3, {{lostAt, lostAt + lost}});
 }
 
 // Every write to the file takes 20, 100 or 500 ms longer (a network folder, a USB
