@@ -36,6 +36,8 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
+// Looking for sound, the reader looks this often whether its device was suspended.
+constexpr auto kLookForSuspend = std::chrono::milliseconds(100);
 // How much is taken from the stream ahead of the reader, in the server's backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -204,8 +206,11 @@ struct AudioCapture::Pulse {
         if (const auto backlog = TestBacklog())
             attr.maxlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
                 std::chrono::duration_cast<std::chrono::microseconds>(*backlog).count(), &shape.format));
+        // The input opened is the only one read: should it go (a microphone unplugged), the
+        // stream ends with it rather than being moved to the server's default, which may
+        // then be the speakers' monitor.
         if (pa_stream_connect_record(pulse->stream, device.empty() ? nullptr : device.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY) < 0)
+                                     static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
             return fail();
         for (pa_stream_state_t s; (s = pa_stream_get_state(pulse->stream)) != PA_STREAM_READY;) {
             if (!PA_STREAM_IS_GOOD(s) || !wait())
@@ -242,6 +247,14 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
     capture->m_pulse = Pulse::Open(shape, capture->m_device, false, error);
     if (!capture->m_pulse)
         return nullptr;
+    // The server's default, once opened, is the input chosen: it is read again by its
+    // name, and no other default taken in its place.
+    if (capture->m_device.empty()) {
+        pa_threaded_mainloop_lock(capture->m_pulse->loop);
+        if (const char* name = pa_stream_get_device_name(capture->m_pulse->stream))
+            capture->m_device = name;
+        pa_threaded_mainloop_unlock(capture->m_pulse->loop);
+    }
     capture->m_thread = std::thread([c = capture.get()] { c->Run(); });
     return capture;
 }
@@ -301,11 +314,9 @@ void AudioCapture::Run()
         // Never start a server of our own here: the one the recording used is wanted.
         // Each try, and the wait in it, ends when the reader is stopped.
         const auto stopAsked = [this] { return m_ending.load(); };
+        // The input chosen, by its name, and no other: while it is gone the recording is
+        // without its sound; once it is back, it is read again.
         std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, true, why, stopAsked);
-        if (!fresh && !m_device.empty() && !stopAsked()) {
-            why.clear();
-            fresh = Pulse::Open(shape, std::string(), true, why, stopAsked);  // the input is gone: the default one
-        }
         if (!fresh)
             continue;
         std::lock_guard lock(m_mutex);
@@ -586,6 +597,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             }
             if (!m_finishing && !suspended)
                 lookAgain = lastData + kServerSilent;
+            // The reader looks often while the device runs: a device suspended meanwhile
+            // sends nothing to wake it, and is said as soon as it is seen.
+            if (!suspended)
+                lookAgain = std::min(lookAgain, Clock::now() + kLookForSuspend);
             pa_time_event* timer = nullptr;
             if (m_finishing || !suspended) {
                 const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lookAgain - Clock::now());

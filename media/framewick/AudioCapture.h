@@ -19,8 +19,9 @@
 //
 // When the sound server goes away the reader says so (Notice) and connects again, as
 // often as kReconnectEvery, until it reads again (a restarted server; the device
-// chosen, or the default one when that is gone) or it is stopped, which ends a try at
-// once; the sound after a new connection has a clock of its own. A server that sends
+// chosen, by its name, or the default one as it was when the recording started, and no
+// other: a device unplugged ends its stream rather than moving it to another) or it is
+// stopped, which ends a try at once; the sound after a new connection has a clock of its own. A server that sends
 // nothing for a while, its device not suspended, and does not answer when asked has
 // stopped (a hung or stopped process): it is as good as gone, at the stop too.
 //

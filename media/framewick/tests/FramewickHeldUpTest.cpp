@@ -690,6 +690,51 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
     }
 }
 
+// The microphone chosen is unplugged for 4 s (its source taken away, so that the
+// server's default input is the speakers' monitor, while the speakers play a steady tone)
+// and plugged in again under its name: the recording is without sound meanwhile and says
+// so, as long as it was gone (and a try to connect again), never records the speakers in
+// its place, and reads the microphone again once it is back.
+TEST_F(FramewickHeldUpTest, AnUnpluggedMicrophoneLeavesTheRecordingWithoutSoundUntilItIsBack)
+{
+    PipeMicrophone pipe(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(2000));
+    ASSERT_TRUE(pipe.Running());
+    ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe.Name()}));
+    struct DefaultAgain {
+        ClickingMicrophone& mic;
+        ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+    } defaultAgain{m_mic};
+    ChildProcess speakers({"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5", "freq=440",
+                           "!", "pulsesink", "device=suite_speaker"});
+    const auto file = m_folder / "unplugged.avi";
+    RecorderProcess recorder(file, 12, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(Reach(run.zero + 3.0));
+    const double removedAt = Seconds(Clock::now());
+    ASSERT_TRUE(pipe.Remove());
+    ASSERT_TRUE(Reach(run.zero + 7.0));
+    ASSERT_TRUE(pipe.PutBack());
+    const double backAt = Seconds(Clock::now());
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    EXPECT_EQ(run.error, 0);
+    EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+    const double lost = run.soundLostMs / 1000.0;
+    EXPECT_GE(lost, backAt - removedAt - kFrame - run.spread) << "the time the microphone was gone";
+    EXPECT_LT(lost, backAt - removedAt + 1.5) << "the sound came back late";
+    // Nothing of the speakers' tone: the file is silent while the microphone was gone.
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    const double gone = *run.PictureTime(removedAt), back = *run.PictureTime(backAt);
+    int loudest = 0;
+    for (std::size_t i = static_cast<std::size_t>((gone + 0.2) * 8000);
+         i < std::min(sound.size(), static_cast<std::size_t>((back - 0.2) * 8000)); ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
+    EXPECT_LT(loudest, 500) << "the speakers were recorded in the microphone's place";
+    const std::vector<double> clicks = Clicks(sound, 8000);
+    EXPECT_TRUE(std::any_of(clicks.begin(), clicks.end(), [&](double t) { return t > back + 0.5; }))
+        << "the microphone was not read again once it was back";
+}
+
 // The recorder killed outright (a crash, a power cut) 8 s in, its sound server gone or
 // stopped from 2 s on, or its microphone suspended: the file plays, and its picture
 // reaches the kill but for the time since the file last brought its indexes up to date
