@@ -1,15 +1,14 @@
 #pragma once
 // Whether a reader has looked for its record stream's sound in vain for long: a server
-// that sent nothing for `stalledAfter` (kServerStalled unless told) while the reader
-// looked, the reader itself running and the device not suspended (which sends nothing by
-// design), has stopped: a hung or stopped process; a busy machine delays a server by
-// less. The looks count only while they follow each other closely: a reader that was
+// that sent nothing for `stalledAfter` while the reader looked, the reader itself running
+// and the device not suspended (which sends nothing by design), has stopped: a hung or
+// stopped process; a busy machine delays a server by less. The looks count only while they follow each other closely: a reader that was
 // held up itself (its process stopped, a busy machine) did not look meanwhile, and the
 // server may have sent all along. A device keeps what it captures while its server
 // stands still, up to kDeviceKeeps, and the server sends it once it runs again: a reader
 // that keeps sound that comes late waits that long before it goes on without it.
 //
-//     LooksForSound looks(kHeldUp);
+//     LooksForSound looks(kHeldUp, LooksForSound::kDeviceKeeps);
 //     looks.FoundNothing(Clock::now(), lastSound);  // each look that found no sound
 //     if (looks.Stalled()) ...                       // the sound ended with the last that came
 //     looks.Reset();                                 // sound came, or the device is suspended
@@ -23,12 +22,11 @@ namespace platform {
 class LooksForSound {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kServerStalled = std::chrono::seconds(1);
     // A sound card's buffer behind PulseAudio's device source.
     static constexpr auto kDeviceKeeps = std::chrono::seconds(2);
 
     // Looks further apart than `heldUp` were not one look after another.
-    explicit LooksForSound(Clock::duration heldUp, Clock::duration stalledAfter = kServerStalled)
+    LooksForSound(Clock::duration heldUp, Clock::duration stalledAfter)
         : m_heldUp(heldUp), m_stalledAfter(stalledAfter)
     {
     }
