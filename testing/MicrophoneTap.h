@@ -3,12 +3,16 @@
 // PulseAudio, reading 8 kHz mono, with when each piece came. A recorder under test may
 // be held up (its process stopped, its disk slow); this reader is not, so the moments
 // it gives are when the sound was heard. Clicks (a click microphone, ToneMicrophone)
-// are found in it and in the recorded file alike.
+// are found in it and in the recorded file alike. On a machine kept busy (every core
+// loaded) it runs ahead of the busy work where it may (a real-time priority, for root):
+// a reader that is itself late would date the sound late.
 //
 //     MicrophoneTap tap(pulse, "click_mic");
 //     ASSERT_TRUE(tap.HearsClicks());
 //     for (double at : Clicks(tap.Samples(), MicrophoneTap::kRate)) tap.HeardAt(at) ...
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -46,6 +50,8 @@ public:
             if (::getppid() != parent)
                 ::_exit(127);
             ::dup2(out[1], STDOUT_FILENO);
+            const sched_param priority{10};
+            ::sched_setscheduler(0, SCHED_FIFO, &priority);  // where it may
             ::execl("/usr/bin/parec", "parec", server.c_str(), device.c_str(), "--rate=8000", "--channels=1",
                     "--format=s16le", "--latency-msec=20", "--raw", static_cast<char*>(nullptr));
             ::_exit(127);
@@ -56,7 +62,11 @@ public:
             return;
         }
         m_fd = out[0];
-        m_thread = std::thread([this] { Read(); });
+        m_thread = std::thread([this] {
+            const sched_param priority{10};
+            ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);  // where it may
+            Read();
+        });
     }
     ~MicrophoneTap()
     {

@@ -93,6 +93,36 @@ bool NamesAutomatically(const CClientConfig& config)
     return config.m_nRecAutoSave != 0 || config.m_nQuestionNo > 0 || IsSiteLectureTask(config);
 }
 
+// Every stretch the kit answers by `stretch`, from index 0 on: where each begins and how
+// long it is.
+std::vector<std::pair<int, int>> KitStretches(BOOL (*stretch)(int index, int* atMs, int* lengthMs))
+{
+    std::vector<std::pair<int, int>> stretches;
+    for (int at = 0, ms = 0; stretch(static_cast<int>(stretches.size()), &at, &ms);)
+        stretches.emplace_back(at, ms);
+    return stretches;
+}
+
+// Every stretch where it lies and as long as it was, in the words of `text`: the first
+// few one by one, the rest together.
+std::vector<std::wstring> StretchesText(const std::vector<std::pair<int, int>>& stretches, UINT text,
+                                        const wchar_t* fallback)
+{
+    std::vector<std::wstring> lines;
+    int moreMs = 0;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto [at, ms] = stretches[i];
+        if (static_cast<int>(i) < kLostStretchesTold)
+            lines.push_back(platform::FormatW(Said(text, fallback).c_str(), When(at).c_str(), Seconds(ms)));
+        else
+            moreMs += ms;
+    }
+    if (static_cast<int>(stretches.size()) > kLostStretchesTold)
+        lines.push_back(platform::FormatW(Said(kMoreLostText, kMoreLostDefault).c_str(),
+                                          static_cast<int>(stretches.size()) - kLostStretchesTold, Seconds(moreMs)));
+    return lines;
+}
+
 }  // namespace
 
 LogoPlacement LogoPlacementOf(int textPosition)
@@ -222,15 +252,22 @@ std::wstring CTapewright::LastStopLoss()
     const auto add = [&text](const std::wstring& line) { text += (text.empty() ? L"" : L"\n") + line; };
     if (unfinished)
         add(Said(kUnfinishedText, kUnfinishedDefault));
-    std::vector<std::pair<int, int>> stretches = LastStopLostStretches();
+    std::vector<std::pair<int, int>> stretches = KitStretches(::ScnLib_GetLastRecordingLostStretch);
     if (stretches.empty() && lostAtMs >= 0 && lostMs > 0)
         stretches.emplace_back(lostAtMs, lostMs);
     for (const auto& [at, ms] : stretches)
         platform::LogWriteln(FALSE, L"CTapewright::LastStopLoss() : no sound from %d ms for %d ms", at, ms);
     for (const std::wstring& line : LostStretchesText(stretches))
         add(line);
-    if (mutedAtMs >= 0 && mutedMs > 0)
-        add(platform::FormatW(Said(kMutedText, kMutedDefault).c_str(), When(mutedAtMs).c_str(), Seconds(mutedMs)));
+    // Each time the microphone gave nothing, in its place.
+    std::vector<std::pair<int, int>> muted = KitStretches(::ScnLib_GetLastRecordingMutedStretch);
+    if (muted.empty() && mutedAtMs >= 0 && mutedMs > 0)
+        muted.emplace_back(mutedAtMs, mutedMs);
+    for (const auto& [at, ms] : muted)
+        platform::LogWriteln(FALSE, L"CTapewright::LastStopLoss() : the microphone gave nothing from %d ms for %d ms",
+                             at, ms);
+    for (const std::wstring& line : MutedStretchesText(muted))
+        add(line);
     // A full disk is named as such, with where the file ends and what never reached it;
     // a disk that only could not keep up lost what it dropped.
     const bool full = ::ScnLib_LastRecordingFilledTheDisk() != FALSE;
@@ -246,39 +283,24 @@ std::wstring CTapewright::LastStopLoss()
 
 std::vector<std::pair<int, int>> CTapewright::LastStopLostStretches()
 {
-    std::vector<std::pair<int, int>> stretches;
-    for (int at = 0, ms = 0; ::ScnLib_GetLastRecordingLostStretch(static_cast<int>(stretches.size()), &at, &ms);)
-        stretches.emplace_back(at, ms);
-    return stretches;
+    return KitStretches(::ScnLib_GetLastRecordingMissingStretch);
 }
 
 std::vector<std::pair<int, int>> CTapewright::LostStretchesSoFar()
 {
-    std::vector<std::pair<int, int>> stretches;
-    for (int at = 0, ms = 0; ::ScnLib_GetRecordingLostStretch(static_cast<int>(stretches.size()), &at, &ms);)
-        stretches.emplace_back(at, ms);
-    return stretches;
+    return KitStretches(::ScnLib_GetRecordingLostStretch);
 }
 
-// Every stretch without sound where it lies and as long as it was: the first few one by
-// one, the rest together.
 std::vector<std::wstring> CTapewright::LostStretchesText(const std::vector<std::pair<int, int>>& stretches)
 {
-    std::vector<std::wstring> lines;
-    int moreMs = 0;
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        const auto [at, ms] = stretches[i];
-        if (static_cast<int>(i) < kLostStretchesTold)
-            lines.push_back(platform::FormatW(Said(kSoundLostText, kSoundLostDefault).c_str(), When(at).c_str(),
-                                              Seconds(ms)));
-        else
-            moreMs += ms;
-    }
-    if (static_cast<int>(stretches.size()) > kLostStretchesTold)
-        lines.push_back(platform::FormatW(Said(kMoreLostText, kMoreLostDefault).c_str(),
-                                          static_cast<int>(stretches.size()) - kLostStretchesTold, Seconds(moreMs)));
-    return lines;
+    return StretchesText(stretches, kSoundLostText, kSoundLostDefault);
 }
+
+std::vector<std::wstring> CTapewright::MutedStretchesText(const std::vector<std::pair<int, int>>& stretches)
+{
+    return StretchesText(stretches, kMutedText, kMutedDefault);
+}
+
 
 bool CTapewright::Plays(BOOL finished, const std::wstring& path)
 {

@@ -64,8 +64,9 @@ public:
     static bool Stopping();
     // What the last stop lost, in the person's words (IRecorderControl::LastStopLoss).
     static std::wstring LastStopLoss();
-    // The stretches without sound of the last stop's recording, each where it begins and
-    // how long it is, in milliseconds of the recording.
+    // The stretches without sound of the last stop's recording, whatever the reason (the
+    // sound server away, the microphone suspended), each where it begins and how long it
+    // is, in milliseconds of the recording: what a kept hand-in says it lacks.
     static std::vector<std::pair<int, int>> LastStopLostStretches();
     // The same for the recording running now, as found so far (one still going on is as
     // long as up to now); none without a recording.
@@ -73,6 +74,8 @@ public:
     // The person's words for stretches without sound: the first few one by one, where
     // each begins and how long it is, the rest together; one line each.
     static std::vector<std::wstring> LostStretchesText(const std::vector<std::pair<int, int>>& stretches);
+    // The same for the stretches the microphone gave nothing (suspended).
+    static std::vector<std::wstring> MutedStretchesText(const std::vector<std::pair<int, int>>& stretches);
     // 1 while the kit records or is paused.
     static int IsRecording();
 

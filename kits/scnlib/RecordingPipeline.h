@@ -116,6 +116,7 @@ struct RecordingLossMs {
     int soundLostAt = -1, soundLost = 0, soundMutedAt = -1, soundMuted = 0;
     int soundDropped = 0, pictureDropped = 0, droppedAt = -1;
     std::vector<std::pair<int, int>> soundLostStretches;  // place and length of each
+    std::vector<std::pair<int, int>> soundMutedStretches;  // each the device gave nothing
     // Every stretch without sound, for any reason (lost, dropped by the server, the
     // device suspended), in order; those that touch or overlap are one.
     std::vector<std::pair<int, int>> soundMissingStretches;

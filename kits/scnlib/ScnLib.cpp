@@ -85,6 +85,25 @@ std::shared_ptr<scnlib::RecordingPipeline> Running()
     return kit.recording;
 }
 
+// The stretch `index` of a kind (`stretches`) the last stop found: its place and length.
+BOOL LastStretch(std::vector<std::pair<int, int>> scnlib::RecordingLossMs::*stretches, int index, int* atMs,
+                 int* lengthMs)
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    if (!kit.last || index < 0)
+        return FALSE;
+    const scnlib::RecordingLossMs ms(*kit.last);
+    const std::vector<std::pair<int, int>>& each = ms.*stretches;
+    if (static_cast<std::size_t>(index) >= each.size())
+        return FALSE;
+    if (atMs)
+        *atMs = each[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = each[static_cast<std::size_t>(index)].second;
+    return TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -272,18 +291,17 @@ BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int* droppedAtMs)
 
 BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
 {
-    Kit& kit = TheKit();
-    std::lock_guard lock(kit.mutex);
-    if (!kit.last || index < 0)
-        return FALSE;
-    const scnlib::RecordingLossMs ms(*kit.last);
-    if (static_cast<std::size_t>(index) >= ms.soundLostStretches.size())
-        return FALSE;
-    if (atMs)
-        *atMs = ms.soundLostStretches[static_cast<std::size_t>(index)].first;
-    if (lengthMs)
-        *lengthMs = ms.soundLostStretches[static_cast<std::size_t>(index)].second;
-    return TRUE;
+    return LastStretch(&scnlib::RecordingLossMs::soundLostStretches, index, atMs, lengthMs);
+}
+
+BOOL ScnLib_GetLastRecordingMutedStretch(int index, int* atMs, int* lengthMs)
+{
+    return LastStretch(&scnlib::RecordingLossMs::soundMutedStretches, index, atMs, lengthMs);
+}
+
+BOOL ScnLib_GetLastRecordingMissingStretch(int index, int* atMs, int* lengthMs)
+{
+    return LastStretch(&scnlib::RecordingLossMs::soundMissingStretches, index, atMs, lengthMs);
 }
 
 BOOL ScnLib_GetRecordingLostStretch(int index, int* atMs, int* lengthMs)

@@ -86,6 +86,12 @@ SUITE_EXPORT BOOL ScnLib_GetLastRecordingGaps(int* mutedAtMs, int* mutedMs, int*
 // how long it is, in milliseconds (ScnLib_GetLastRecordingLoss gives the first's place
 // and all of them together). FALSE past the last one, and before the first stop.
 SUITE_EXPORT BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs);
+// The same for each stretch of the last stop's recording its microphone gave nothing
+// (suspended; ScnLib_GetLastRecordingGaps gives the first's place and all together), and
+// for every stretch without sound, whatever the reason (those that touch or overlap are
+// one), as ScnLib_GetRecordingLostStretch gives them while it records.
+SUITE_EXPORT BOOL ScnLib_GetLastRecordingMutedStretch(int index, int* atMs, int* lengthMs);
+SUITE_EXPORT BOOL ScnLib_GetLastRecordingMissingStretch(int index, int* atMs, int* lengthMs);
 // The same for the recording running now (or paused), as found so far, with the
 // stretches its microphone gave nothing too (suspended): every stretch without sound,
 // whatever the reason. A stretch still going on is as long as up to now. FALSE past the last one, and without a recording.

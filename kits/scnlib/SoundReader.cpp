@@ -78,6 +78,8 @@ struct SoundReader::Pulse {
     std::deque<Break> breaks;
     // When the stream began to record: a stream carries nothing the device heard before.
     Clock::time_point opened;
+    // The name of the source the stream reads.
+    std::string device;
 
     static void Suspended(pa_stream* stream, void* self)
     {
@@ -179,8 +181,11 @@ struct SoundReader::Pulse {
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
             std::chrono::duration_cast<std::chrono::microseconds>(kPiece).count(), &format));
         pulse->ahead.emplace(pulse->loop, pulse->stream, kAheadBacklogs, std::uint8_t{0}, kHeldUp);
-        if (pa_stream_connect_record(pulse->stream, source.empty() ? nullptr : source.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY) < 0)
+        // The source opened is the only one read: should it go (a microphone unplugged),
+        // the stream ends with it rather than being moved to the server's default, which
+        // may then be the speakers' monitor.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        if (pa_stream_connect_record(pulse->stream, source.empty() ? nullptr : source.c_str(), &attr, flags) < 0)
             return fail(nullptr);
         for (pa_stream_state_t s; (s = pa_stream_get_state(pulse->stream)) != PA_STREAM_READY;) {
             if (!PA_STREAM_IS_GOOD(s))
@@ -189,6 +194,8 @@ struct SoundReader::Pulse {
                 return fail("the sound source does not open");
         }
         pulse->opened = Clock::now();
+        if (const char* device = pa_stream_get_device_name(pulse->stream))
+            pulse->device = device;
         pa_threaded_mainloop_unlock(pulse->loop);
         return pulse;
     }
@@ -212,6 +219,10 @@ std::unique_ptr<SoundReader> SoundReader::Start(const std::string& source, int r
     reader->m_pulse = Pulse::Open(source, format, reader->m_stopping, error);
     if (!reader->m_pulse)
         return nullptr;
+    // The server's default, once opened, is the source chosen: it is read again by its
+    // name, and no other default taken in its place.
+    if (source.empty() && !reader->m_pulse->device.empty())
+        reader->m_source = reader->m_pulse->device;
     reader->m_reading = true;
     reader->m_thread = std::thread([r = reader.get()] { r->Run(); });
     return reader;
@@ -258,10 +269,9 @@ void SoundReader::Run()
                 return;
         }
         std::string why;
+        // The source chosen, by its name, and no other: while it is gone the recording
+        // is without its sound, said so (Notice Lost); once it is back, it is read again.
         std::unique_ptr<Pulse> fresh = Pulse::Open(m_source, format, m_stopping, why);
-        // The source chosen is gone (another server, a device unplugged): the default one.
-        if (!fresh && !m_source.empty() && !m_stopping)
-            fresh = Pulse::Open(std::string(), format, m_stopping, why);
         if (!fresh)
             continue;
         std::lock_guard lock(m_mutex);
@@ -299,16 +309,11 @@ bool SoundReader::Read(Pulse& pulse)
     Clock::time_point lastDated = heardTo;
     Clock::time_point lastData = heardTo;  // when sound last came, or the server last answered
     Clock::time_point lastCame = heardTo;  // when sound last came
-    // The reader's looks for sound since the last that came, and its questions to the
-    // server meanwhile (LooksForSound.h).
-    platform::LooksForSound looks(kHeldUp);
-    platform::ServerStandstill standstill(kHeldUp);
-    // The server stopped sending (and sends again now): its sound is missing from here,
-    // until it ran again (`backAt`, by its own answer; else when its sound came).
-    std::optional<Clock::time_point> stalledFrom;
-    std::optional<Clock::time_point> backAt;
-    // The server was found to have stopped sending, and said so (Notice Lost), while it
-    // still sends nothing: the recording goes on without its sound meanwhile.
+    // The reader's looks for sound since the last that came (LooksForSound.h): looked for
+    // in vain past what the device keeps while its server stands still, the recording
+    // goes on without the sound (Notice Lost); should it come after all, it is handed
+    // on in its place, and the recording takes what it still has room for.
+    platform::LooksForSound looks(kHeldUp, platform::LooksForSound::kDeviceKeeps);
     bool stallSaid = false;
     // The server dropped sound: from `at` (bytes) on, the stream runs on the server's
     // new count, asked for once the reader gets there; until then on the old one, whose
@@ -427,24 +432,15 @@ bool SoundReader::Read(Pulse& pulse)
         lastDated = Clock::now();
         const double received = seconds(pulse.ahead->Received());
         const Clock::time_point heard = clock.Heard(lastDated, received, seconds(position));
-        if (stalledFrom) {
-            const Clock::time_point back = std::max(std::min(backAt.value_or(now), now), *stalledFrom);
-            notices.push_back({Event::Lost, {*stalledFrom, *stalledFrom}});
-            notices.push_back({Event::Back, {back, now}});
-        }
-        stalledFrom.reset();
-        backAt.reset();
         if (mutedFrom && heard > *mutedFrom)
             notices.push_back({Event::Muted, {*mutedFrom, heard}});
         mutedFrom.reset();
-        // The sound comes again no sooner than this stream began to record. A server
-        // that was stopped may send, once it runs again, what its device "recorded"
-        // while it stood still, all at once: that sound was never heard, and the stream's
-        // clock, set by how soon it came, dates it back into the time it stood still.
-        if (!heardAny) {
+        // The sound comes again no sooner than this stream began to record.
+        if (!heardAny || stallSaid) {
             const Clock::time_point back = std::max(heard, pulse.opened);
             notices.push_back({Event::Back, {back, back}});
         }
+        stallSaid = false;
         heardAny = true;
         heardTo = heard + Span(seconds(size));
         pa_threaded_mainloop_unlock(loop);
@@ -470,7 +466,6 @@ bool SoundReader::Read(Pulse& pulse)
             const bool suspended = pa_stream_is_suspended(stream) == 1;
             if (suspended) {
                 looks.Reset();
-                standstill.Reset();
                 // A suspended device gives nothing until it resumes: its sound is missing
                 // from the end of the last that came, said now, so that the recording
                 // goes on without it rather than waiting for it.
@@ -485,10 +480,7 @@ bool SoundReader::Read(Pulse& pulse)
                 }
             } else {
                 looks.FoundNothing(Clock::now(), lastCame);
-                standstill.FoundNothing(loop, stream, Clock::now(), lastCame);
             }
-            // Looked in vain long enough, the reader itself running: the sound ended with
-            // the last that came, said now rather than once the server sends again.
             if (!suspended && heardAny && !stallSaid && looks.Stalled()) {
                 stallSaid = true;
                 pa_threaded_mainloop_unlock(loop);
@@ -502,9 +494,8 @@ bool SoundReader::Read(Pulse& pulse)
                     serverSilent = true;
                     break;
                 }
-                // Waiting for the answer was looking too.
                 lastData = Clock::now();
-                looks.LookedUntil(lastData);
+                looks.LookedUntil(lastData);  // waiting for the answer was looking too
                 continue;
             }
             pa_time_event* timer = nullptr;
@@ -521,21 +512,11 @@ bool SoundReader::Read(Pulse& pulse)
                 pa_threaded_mainloop_get_api(loop)->time_free(timer);
             continue;
         }
-        // The reader looked and found nothing for a while, its process running and its
-        // device not suspended: the server stopped sending. What it sends for that time
-        // now was not heard by the device; the sound is missing from the last that came
-        // until now.
-        // The server's answer to a question asked meanwhile tells when it stood still,
-        // however briefly.
-        const std::optional<Clock::time_point> ranAgain = standstill.SoundCame(
-            looks, [&](platform::StreamTimingRequest& request) { request.Wait(pulse.context, stream, answerBy()); });
-        if (((looks.Stalled() || ranAgain) && heardAny) || stallSaid) {
-            stalledFrom = heardTo;
-            backAt = ranAgain;
-        }
-        looks.Reset();
-        stallSaid = false;
+        // Sound came, however late: it is dated by its place in the stream, where it
+        // was captured, and goes on whole. What the stream lacks shows as a gap between
+        // the sound that came and that clock, wherever it lies (the recording's).
         silentSaid = false;
+        looks.Reset();
         lastData = lastCame = Clock::now();
         const std::uint64_t position = pulse.taken;
         piece = std::move(*next);
@@ -555,7 +536,6 @@ bool SoundReader::Read(Pulse& pulse)
     // is said on the count the server gave when it was found.
     if (gap)
         sayDropped(*gap, gap->heard - Span(gap->position));
-    standstill.Reset();  // a question still out is given up under the main loop's lock
     pa_threaded_mainloop_unlock(loop);
     for (const auto& [event, span] : notices)
         if (m_notice)

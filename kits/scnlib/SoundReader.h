@@ -24,14 +24,19 @@
 // recording goes on without its sound meanwhile, and the time it gave nothing once its
 // sound comes again (Notice Muted).
 //
-// When the sound server goes away, or stops sending and answering while its device is
-// not suspended (a hung or stopped server), the reader says so (Notice Lost) and
-// connects again every kReconnectEvery, to the chosen source and else to the default
-// one, until it reads again or is stopped. It never fails the recording: a recording
-// without sound goes on. A server that stood still only briefly (shorter than the reader
-// looks before it takes it for stopped) is told by its own answer to a question the
-// reader keeps out while nothing comes (platform/audio/LooksForSound.h): the sound is
-// said lost from the end of the last that came to when the server ran again.
+// Sound that comes late (the server stood still while its device kept what it captured,
+// a reader held up) is dated by its place in the stream all the same, and handed on
+// whole: nothing waits for it or guesses at it. What the stream lacks shows on the
+// recording's time line as a gap between the sound that came and the time it was
+// captured, as long as it is, wherever it lies.
+//
+// When the sound server goes away, or sends nothing and does not answer while its device
+// is not suspended (a hung or stopped server), the reader says so (Notice Lost) and
+// connects again every kReconnectEvery to the source chosen, by its name, and to no
+// other (the default would be read only when none was chosen), until it reads again or
+// is stopped. A chosen source that goes (a microphone unplugged) ends its stream rather
+// than moving it to another. It never fails the recording: a recording without sound
+// goes on.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

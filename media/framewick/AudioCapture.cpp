@@ -13,7 +13,6 @@
 #include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
-#include "platform/audio/LooksForSound.h"
 #include "platform/audio/StreamClock.h"
 #include "platform/audio/StreamReadAhead.h"
 #include "platform/audio/StreamTiming.h"
@@ -37,9 +36,8 @@ constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
 // a backlog of sound (a reader that was held up), which takes a while on a busy machine.
 constexpr auto kServerSilent = std::chrono::seconds(2);
 constexpr auto kServerAnswer = std::chrono::seconds(3);
-// Looking for sound, the reader looks this often, so that its looks tell how long the
-// server sent nothing (LooksForSound.h).
-constexpr auto kLookForSound = std::chrono::milliseconds(100);
+// Looking for sound, the reader looks this often whether its device was suspended.
+constexpr auto kLookForSuspend = std::chrono::milliseconds(100);
 // How much is taken from the stream ahead of the reader, in the server's backlogs.
 constexpr std::size_t kAheadBacklogs = 2;
 
@@ -208,8 +206,11 @@ struct AudioCapture::Pulse {
         if (const auto backlog = TestBacklog())
             attr.maxlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
                 std::chrono::duration_cast<std::chrono::microseconds>(*backlog).count(), &shape.format));
+        // The input opened is the only one read: should it go (a microphone unplugged), the
+        // stream ends with it rather than being moved to the server's default, which may
+        // then be the speakers' monitor.
         if (pa_stream_connect_record(pulse->stream, device.empty() ? nullptr : device.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY) < 0)
+                                     static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
             return fail();
         for (pa_stream_state_t s; (s = pa_stream_get_state(pulse->stream)) != PA_STREAM_READY;) {
             if (!PA_STREAM_IS_GOOD(s) || !wait())
@@ -246,6 +247,14 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
     capture->m_pulse = Pulse::Open(shape, capture->m_device, false, error);
     if (!capture->m_pulse)
         return nullptr;
+    // The server's default, once opened, is the input chosen: it is read again by its
+    // name, and no other default taken in its place.
+    if (capture->m_device.empty()) {
+        pa_threaded_mainloop_lock(capture->m_pulse->loop);
+        if (const char* name = pa_stream_get_device_name(capture->m_pulse->stream))
+            capture->m_device = name;
+        pa_threaded_mainloop_unlock(capture->m_pulse->loop);
+    }
     capture->m_thread = std::thread([c = capture.get()] { c->Run(); });
     return capture;
 }
@@ -305,11 +314,9 @@ void AudioCapture::Run()
         // Never start a server of our own here: the one the recording used is wanted.
         // Each try, and the wait in it, ends when the reader is stopped.
         const auto stopAsked = [this] { return m_ending.load(); };
+        // The input chosen, by its name, and no other: while it is gone the recording is
+        // without its sound; once it is back, it is read again.
         std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, true, why, stopAsked);
-        if (!fresh && !m_device.empty() && !stopAsked()) {
-            why.clear();
-            fresh = Pulse::Open(shape, std::string(), true, why, stopAsked);  // the input is gone: the default one
-        }
         if (!fresh)
             continue;
         std::lock_guard lock(m_mutex);
@@ -356,16 +363,6 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         Clock::time_point origin;  // where the old count's first sample was heard
     };
     std::optional<Gap> gap;
-    // The reader's looks for sound since the last it found, and its questions to the
-    // server meanwhile (LooksForSound.h).
-    platform::LooksForSound looks(kHeldUp);
-    platform::ServerStandstill standstill(kHeldUp);
-    // The server stopped sending while the reader looked: the sound was said lost from
-    // the end of the last that came, and is back once sound comes again. What a stopped
-    // server sends at once when it runs again, its count going on as if its device had
-    // recorded all along, was never heard: the loss ends where sound comes again, not
-    // where the server's count dates what it sent.
-    bool stalled = false;
     // The device was found suspended, and its sound said lost from the end of the last
     // that came, while it still gives nothing: the recording goes on without its sound
     // meanwhile, and the loss runs until the first sound after the device resumed.
@@ -569,16 +566,12 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 finished = true;
                 break;
             }
-            // Looked in vain long enough, the reader itself running and the device not
-            // suspended: the server has stopped sending.
             const bool suspended = pa_stream_is_suspended(stream) == 1;
             if (suspended) {
-                looks.Reset();
-                standstill.Reset();
                 // A suspended device gives nothing until it resumes: its sound is missing
                 // from the end of the last that came, said now, so that the recording
                 // goes on without it and says so, at the stop and after a kill alike.
-                if (!silentSaid && !stalled) {
+                if (!silentSaid) {
                     silentSaid = true;
                     const Clock::time_point end =
                         heardAny ? heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond)
@@ -589,19 +582,6 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                     pa_threaded_mainloop_lock(loop);
                     continue;
                 }
-            } else {
-                looks.FoundNothing(Clock::now(), lastSound);
-                standstill.FoundNothing(loop, stream, Clock::now(), lastSound);
-            }
-            if (heardAny && !stalled && looks.Stalled()) {
-                stalled = true;
-                // The sound ended with the last that was read.
-                const Clock::time_point end = heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond);
-                pa_threaded_mainloop_unlock(loop);
-                if (m_notice)
-                    m_notice(true, end, "the sound server stopped sending");
-                pa_threaded_mainloop_lock(loop);
-                continue;
             }
             // Nothing for a while, the device not suspended: the server is asked whether
             // it is there at all.
@@ -617,10 +597,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             }
             if (!m_finishing && !suspended)
                 lookAgain = lastData + kServerSilent;
-            // The reader looks often while the device runs: how long the server sent
-            // nothing is known to its looks.
+            // The reader looks often while the device runs: a device suspended meanwhile
+            // sends nothing to wake it, and is said as soon as it is seen.
             if (!suspended)
-                lookAgain = std::min(lookAgain, Clock::now() + kLookForSound);
+                lookAgain = std::min(lookAgain, Clock::now() + kLookForSuspend);
             pa_time_event* timer = nullptr;
             if (m_finishing || !suspended) {
                 const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lookAgain - Clock::now());
@@ -632,29 +612,9 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 pa_threaded_mainloop_get_api(loop)->time_free(timer);
             continue;
         }
+        // Sound came, however late: it is dated by its place in the stream, where it was
+        // captured, and placed there whole (SoundTimeline).
         lastData = lastSound = Clock::now();
-        // The server's answer to a question asked meanwhile tells when it stood still,
-        // however briefly: the sound is missing from the end of the last that was read
-        // until it ran again.
-        const std::optional<Clock::time_point> ranAgain = standstill.SoundCame(
-            looks, [&](platform::StreamTimingRequest& request) { request.Wait(pulse.context, stream, answerBy()); });
-        looks.Reset();
-        if (ranAgain && heardAny && !stalled) {
-            stalled = true;
-            const Clock::time_point end = heardTo + Seconds(static_cast<double>(pending.size()) / bytesPerSecond);
-            pa_threaded_mainloop_unlock(loop);
-            if (m_notice)
-                m_notice(true, std::min(end, *ranAgain), "the sound server stood still");
-            pa_threaded_mainloop_lock(loop);
-        }
-        if (stalled) {
-            // Sound comes again: the server runs again. This is where the loss ends.
-            stalled = false;
-            pa_threaded_mainloop_unlock(loop);
-            if (m_notice)
-                m_notice(false, std::min(ranAgain.value_or(lastSound), lastSound), std::string());
-            pa_threaded_mainloop_lock(loop);
-        }
         pending.insert(pending.end(), piece->begin(), piece->end());
         read += piece->size();
         handOnBuffers();
@@ -669,7 +629,6 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         handOn(bytes, heard);
     }
     std::string why = serverSilent ? "the sound server stopped answering" : pulse.Error();
-    standstill.Reset();  // a question still out is given up under the main loop's lock
     pa_threaded_mainloop_unlock(loop);
     // A server that stopped answering is gone, at the stop too: the sound ended with
     // the last that came.

@@ -19,20 +19,16 @@
 //
 // When the sound server goes away the reader says so (Notice) and connects again, as
 // often as kReconnectEvery, until it reads again (a restarted server; the device
-// chosen, or the default one when that is gone) or it is stopped, which ends a try at
-// once; the sound after a new connection has a clock of its own. A server that sends
+// chosen, by its name, or the default one as it was when the recording started, and no
+// other: a device unplugged ends its stream rather than moving it to another) or it is
+// stopped, which ends a try at once; the sound after a new connection has a clock of its own. A server that sends
 // nothing for a while, its device not suspended, and does not answer when asked has
 // stopped (a hung or stopped process): it is as good as gone, at the stop too.
 //
-// A server that sends nothing for a second while the reader looks for sound, the
-// reader itself running and the device not suspended, has stopped sending: the sound is
-// lost from the end of the last that came until sound comes again. A stopped server that
-// runs again sends at once what its device made up for the time it stood still, and
-// counts it as recorded; that sound was never heard, so the loss ends where sound comes
-// again, not where the server's count would date it. A server that stood still for less
-// than that second is told by its own answer to a question the reader keeps out while
-// nothing comes (platform/audio/LooksForSound.h): the loss runs from the end of the last
-// sound to when the server ran again.
+// Sound that comes late (a server that stood still while its device kept what it
+// captured, or made up silence for the time) is dated by its place in the stream all the
+// same and placed there whole (SoundTimeline): nothing waits for it or guesses at it, and
+// only what never comes is missing.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,7 +48,7 @@ class AudioCapture {
 public:
     using Clock = std::chrono::steady_clock;
     using Sink = std::function<void(const std::uint8_t* data, std::size_t size, Clock::time_point heard)>;
-    // The sound stopped (`lost`: the server went away or stopped sending, or the device
+    // The sound stopped (`lost`: the server went away or stopped answering, or the device
     // was suspended; `at` the moment the last sound read was heard) or came again (`at` the moment its first
     // sound was heard, or came after the server stopped sending), with the server's
     // words. Called on the reading thread, between buffers.

@@ -17,6 +17,8 @@ int g_loss[5] = {-1, 0, 0, 0, 0};
 int g_gaps[3] = {-1, 0, -1};
 std::vector<std::pair<int, int>> g_stretches;
 bool g_stretchesSet = false;
+std::vector<std::pair<int, int>> g_muted;
+bool g_mutedSet = false;
 std::wstring g_path;  // the path set: the double writes no file, so nothing is taken
 
 void Add(std::string line) { scnlib_trace::Trace().push_back(std::move(line)); }
@@ -48,6 +50,14 @@ void Reset()
     SetGaps(-1, 0, -1);
     g_stretches.clear();
     g_stretchesSet = false;
+    g_muted.clear();
+    g_mutedSet = false;
+}
+
+void SetMutedStretches(std::vector<std::pair<int, int>> stretches)
+{
+    g_muted = std::move(stretches);
+    g_mutedSet = true;
 }
 
 void SetLostStretches(std::vector<std::pair<int, int>> stretches)
@@ -132,11 +142,58 @@ void ScnLib_SetVideoPathW(const wchar_t* path)
     Add("SetVideoPathW " + platform::ToUtf8(path ? path : L""));
     g_path = path ? path : L"";
 }
+namespace {
+
+std::vector<std::pair<int, int>> LostStretches()
+{
+    if (!g_stretchesSet && g_loss[0] >= 0 && g_loss[1] > 0)
+        return {{g_loss[0], g_loss[1]}};
+    return g_stretches;
+}
+
+std::vector<std::pair<int, int>> MutedStretches()
+{
+    if (!g_mutedSet && g_gaps[0] >= 0 && g_gaps[1] > 0)
+        return {{g_gaps[0], g_gaps[1]}};
+    return g_muted;
+}
+
+BOOL Stretch(const std::vector<std::pair<int, int>>& stretches, int index, int* atMs, int* lengthMs)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= stretches.size())
+        return FALSE;
+    if (atMs)
+        *atMs = stretches[static_cast<std::size_t>(index)].first;
+    if (lengthMs)
+        *lengthMs = stretches[static_cast<std::size_t>(index)].second;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL ScnLib_GetLastRecordingMutedStretch(int index, int* atMs, int* lengthMs)
+{
+    return Stretch(MutedStretches(), index, atMs, lengthMs);
+}
+
+BOOL ScnLib_GetLastRecordingMissingStretch(int index, int* atMs, int* lengthMs)
+{
+    std::vector<std::pair<int, int>> all = LostStretches(), merged;
+    const std::vector<std::pair<int, int>> muted = MutedStretches();
+    all.insert(all.end(), muted.begin(), muted.end());
+    std::sort(all.begin(), all.end());
+    for (const auto& [at, ms] : all) {
+        if (!merged.empty() && at <= merged.back().first + merged.back().second)
+            merged.back().second = std::max(merged.back().second, at + ms - merged.back().first);
+        else
+            merged.emplace_back(at, ms);
+    }
+    return Stretch(merged, index, atMs, lengthMs);
+}
+
 BOOL ScnLib_GetLastRecordingLostStretch(int index, int* atMs, int* lengthMs)
 {
-    std::vector<std::pair<int, int>> stretches = g_stretches;
-    if (!g_stretchesSet && g_loss[0] >= 0 && g_loss[1] > 0)
-        stretches = {{g_loss[0], g_loss[1]}};
+    const std::vector<std::pair<int, int>> stretches = LostStretches();
     if (index < 0 || static_cast<std::size_t>(index) >= stretches.size())
         return FALSE;
     if (atMs)

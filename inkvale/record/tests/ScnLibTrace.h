@@ -18,6 +18,10 @@ void SetLoss(int soundLostAtMs, int soundLostMs, int soundDroppedMs, int picture
 void SetLostStretches(std::vector<std::pair<int, int>> stretches);
 // What ScnLib_GetLastRecordingGaps answers after the next stops (none until set).
 void SetGaps(int mutedAtMs, int mutedMs, int droppedAtMs);
+// The stretches the microphone gave nothing that ScnLib_GetLastRecordingMutedStretch
+// answers after the next stops; unset, the one SetGaps gives. ScnLib_GetLastRecording-
+// MissingStretch answers both kinds in order, those that touch or overlap as one.
+void SetMutedStretches(std::vector<std::pair<int, int>> stretches);
 // Lines of the trace that begin with `prefix`.
 std::vector<std::string> Lines(const std::string& prefix);
 

@@ -43,6 +43,17 @@ protected:
     CClientConfig config;
 };
 
+// Each of `said` is in `text`, in that order.
+void ExpectSaidInOrder(const std::wstring& text, const std::vector<std::wstring>& said)
+{
+    std::size_t at = 0;
+    for (const std::wstring& part : said) {
+        const std::size_t found = text.find(part, at);
+        EXPECT_NE(found, std::wstring::npos) << platform::ToUtf8(part) << " in " << platform::ToUtf8(text);
+        at = found == std::wstring::npos ? at : found + part.size();
+    }
+}
+
 TEST_F(TapewrightTraceTest, AStartSetsTheKitUpInOrderWithAnAutomaticName)
 {
     platform::SetLocalClock(platform::LocalTime{2024, 3, 0, 3, 9, 5, 7, 0});
@@ -190,12 +201,7 @@ TEST_F(TapewrightTraceTest, WhatAStopLostIsToldInWholeSeconds)
         CTapewright::ScnLib_StopRecording();
         const std::wstring text = CTapewright::LastStopLoss();
         EXPECT_EQ(text.empty(), c.lines == 0) << platform::ToUtf8(text);
-        std::size_t at = 0;
-        for (const std::wstring& part : c.said) {
-            const std::size_t found = text.find(part, at);
-            EXPECT_NE(found, std::wstring::npos) << platform::ToUtf8(part) << " in " << platform::ToUtf8(text);
-            at = found == std::wstring::npos ? at : found + part.size();
-        }
+        ExpectSaidInOrder(text, c.said);
         if (c.lines > 0)
             EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n')) + 1,
                       c.lines + (c.unfinished ? 1 : 0))
@@ -229,15 +235,50 @@ TEST_F(TapewrightTraceTest, EveryStretchWithoutSoundIsToldInItsPlace)
         scnlib_trace::SetLostStretches(c.stretches);
         CTapewright::ScnLib_StopRecording();
         const std::wstring text = CTapewright::LastStopLoss();
-        std::size_t at = 0;
-        for (const std::wstring& part : c.said) {
-            const std::size_t found = text.find(part, at);
-            EXPECT_NE(found, std::wstring::npos) << platform::ToUtf8(part) << " in " << platform::ToUtf8(text);
-            at = found == std::wstring::npos ? at : found + part.size();
-        }
+        ExpectSaidInOrder(text, c.said);
         EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n')) + 1, c.lines)
             << platform::ToUtf8(text);
         EXPECT_EQ(text.find(L"00:00:12"), std::wstring::npos) << "the fourth is told with the rest";
+    }
+}
+
+// Each time the microphone gave nothing (suspended) is told in its own place and as long
+// as it was, not as one span at the first one's place with the total; and what a stop
+// keeps for the hand-in (what the recording lacks) holds those stretches beside the
+// stretches the server lost, in order, those that overlap as one, so that a recording
+// stopped by a logout while its microphone was suspended is offered with its words.
+TEST_F(TapewrightTraceTest, EverySuspendIsToldInItsPlaceAndKeptWithWhatTheRecordingLacks)
+{
+    using Stretches = std::vector<std::pair<int, int>>;
+    const struct {
+        Stretches lost, muted;
+        std::vector<std::wstring> said;  // each in the text, in order
+        std::size_t lines;
+        Stretches kept;
+    } cases[] = {
+        {{}, {{10000, 1200}, {20000, 800}, {30000, 600}}, {L"00:00:10", L" 2", L"00:00:20", L" 1", L"00:00:30", L" 1"},
+         3, {{10000, 1200}, {20000, 800}, {30000, 600}}},
+        {{{4000, 2500}, {7000, 1000}}, {{6000, 2000}}, {L"00:00:04", L" 3", L"00:00:07", L" 1", L"00:00:06", L" 2"}, 3,
+         {{4000, 4000}}},
+        {{}, {{1000, 100}, {2000, 100}, {3000, 100}, {4000, 100}, {5000, 300}},
+         {L"00:00:01", L"00:00:02", L"00:00:03", L" 2", L" 1"}, 4,
+         {{1000, 100}, {2000, 100}, {3000, 100}, {4000, 100}, {5000, 300}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.muted.size());
+        ASSERT_TRUE(Start());
+        int total = 0;
+        for (const auto& s : c.muted)
+            total += s.second;
+        scnlib_trace::SetGaps(c.muted.front().first, total, -1);
+        scnlib_trace::SetMutedStretches(c.muted);
+        scnlib_trace::SetLostStretches(c.lost);
+        CTapewright::ScnLib_StopRecording();
+        const std::wstring text = CTapewright::LastStopLoss();
+        ExpectSaidInOrder(text, c.said);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n')) + 1, c.lines)
+            << platform::ToUtf8(text);
+        EXPECT_EQ(CTapewright::LastStopLostStretches(), c.kept);
     }
 }
 

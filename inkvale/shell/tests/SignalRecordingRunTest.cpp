@@ -215,6 +215,54 @@ TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNext
     ::unsetenv("QT_QPA_PLATFORM");
 }
 
+// SIGTERM (a logout) while the microphone is suspended: the recording is stopped and kept
+// with the stretch its microphone gave nothing, and the next start says where the sound
+// is missing before it offers the hand-in.
+TEST_F(SignalRecordingRun, SigtermWhileTheMicrophoneIsSuspendedKeepsWhereTheSoundIsMissing)
+{
+    RecordingRig rig(1280, 800);
+    XTestInput person(rig.xvfb.Display());
+    ASSERT_NO_FATAL_FAILURE(ReadyToRecord(rig, person));
+    ProgramChild program("Inkvale", TutorSwitches(), m_folder / "first.err");
+    ASSERT_TRUE(program.Spawned());
+    ASSERT_TRUE(person.WaitForWindow("Inkvale", 60s)) << TestFolder::Read(m_folder / "first.err");
+    const fs::path recording = StartRecordingWithTheHotkey(person);
+    ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(m_folder / "first.err");
+    ASSERT_TRUE(Grows(recording, 150000)) << "the recording does not grow";
+    struct Resume {
+        const PulseAudioServer& pulse;
+        ~Resume() { pulse.Pactl({"suspend-source", "suite_mic", "0"}); }
+    } resume{rig.pulse};
+    ASSERT_TRUE(rig.pulse.Pactl({"suspend-source", "suite_mic", "1"}));
+    // The running list holds the stretch once the recorder has found it.
+    const std::string entry = "File=" + recording.string();
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            const std::string kept = KeptHandIns();
+            const std::size_t at = kept.find(entry);
+            const std::size_t lost = kept.find("SoundLost=", at == std::string::npos ? kept.size() : at);
+            return lost != std::string::npos && lost + 10 < kept.size() &&
+                   std::isdigit(static_cast<unsigned char>(kept[lost + 10]));
+        },
+        60s, 100ms))
+        << KeptHandIns();
+    program.Terminate();
+    ASSERT_FALSE(program.Alive()) << TestFolder::Read(m_folder / "first.err");
+    EXPECT_EQ(program.Ending(), "exit 0");
+    const std::string kept = KeptHandIns();
+    const std::size_t at = kept.find(entry);
+    const std::size_t lost = kept.find("SoundLost=", at == std::string::npos ? kept.size() : at);
+    ASSERT_NE(lost, std::string::npos) << kept;
+    EXPECT_TRUE(lost + 10 < kept.size() && std::isdigit(static_cast<unsigned char>(kept[lost + 10])))
+        << "the stop emptied what the recording lacks:\n" << kept;
+    ExpectTheNextStartOffers(recording);
+    const std::string next = TestFolder::Read(m_folder / "next.err");
+    const std::size_t offered = next.find("Upload the recorded video");
+    const std::size_t noSound = next.find("The recording has no sound from 00:00:");
+    EXPECT_LT(noSound, offered) << "not said before the offer where the sound is missing:\n" << next;
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
 // Two quick signals during a recording, a logout's SIGTERM twice or Ctrl+C twice: the
 // second comes once the program has taken the first, while it finishes the recording,
 // and may end it at once. The recording plays up to where the recorder got, and the

@@ -12,6 +12,7 @@
 //         "failed NOW" when it noticed the recording had failed;
 //         "stopping NOW" as it asks for the stop;
 //         "lost AT_MS LENGTH_MS" for each stretch the stop found without sound, in order;
+//         "muted AT_MS LENGTH_MS" for each stretch the microphone gave nothing (the kit);
 //         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED
 //                  MUTED_AT_MS MUTED_MS DROPPED_AT_MS RETURNED".
 // With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
@@ -146,6 +147,11 @@ struct Recorder {
             return VARSKRECORDER_GetLastLostStretch(index, &atMs, &lengthMs) != 0;
         return ScnLib_GetLastRecordingLostStretch(index, &atMs, &lengthMs) != FALSE;
     }
+    // The stop's `index`th stretch the microphone gave nothing; false past the last.
+    bool MutedStretch(int index, int& atMs, int& lengthMs)
+    {
+        return !varsk && ScnLib_GetLastRecordingMutedStretch(index, &atMs, &lengthMs) != FALSE;
+    }
 };
 
 int main(int argc, char** argv)
@@ -191,6 +197,8 @@ int main(int argc, char** argv)
     const bool finished = recorder.Stop(loss);
     for (int i = 0, at = 0, ms = 0; recorder.LostStretch(i, at, ms); ++i)
         Say("lost", at, ms);
+    for (int i = 0, at = 0, ms = 0; recorder.MutedStretch(i, at, ms); ++i)
+        Say("muted", at, ms);
     std::printf("stopped %d %d %d %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3],
                 loss[4], loss[5], loss[6], loss[7], Now());
     std::fflush(stdout);

@@ -29,6 +29,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/MediaProbe.h"
 #include "testing/MicrophoneTap.h"
+#include "testing/PipeMicrophone.h"
 #include "testing/PollUntil.h"
 #include "testing/RunProgram.h"
 #include "testing/ClickingMicrophone.h"
@@ -65,6 +66,7 @@ struct RecorderRun {
     int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
     int mutedAtMs = -2, mutedMs = -1, droppedAtMs = -2;
     std::vector<std::pair<double, double>> lost;  // each stretch without sound: place and length, s
+    std::vector<std::pair<double, double>> muted;  // each the microphone gave nothing: place and length, s
 
     // The picture's time at steady moment `t`; none while paused.
     std::optional<double> PictureTime(double t) const
@@ -131,6 +133,8 @@ public:
                 run.pauses.back().second = Nanos(a + b) / 2;
             } else if (word == "lost" && line >> a >> b) {
                 run.lost.emplace_back(a / 1000.0, b / 1000.0);
+            } else if (word == "muted" && line >> a >> b) {
+                run.muted.emplace_back(a / 1000.0, b / 1000.0);
             } else if (word == "failed" && line >> a) {
                 run.failed = Nanos(a);
             } else if (word == "stopping" && line >> a) {
@@ -160,6 +164,10 @@ double Nearest(const std::vector<double>& among, double t)
 
 // How near a stretch the stop reports as without sound a click may lie either way.
 constexpr double kReportedWithin = 0.1;
+// How far behind the recording's time the silence handed in for a source that gives
+// nothing may run (0.15 s, handed in each 0.2 s): a stretch said lost ends there, when
+// the sound came again meanwhile, and what came after it is in the file.
+constexpr double kGoesOnWithout = 0.35;
 // How long after a hold the recorder's client library may take, on a busy machine, to
 // read what waited for it, so that the sound server takes sound again.
 constexpr double kLibraryBack = 0.5;
@@ -602,11 +610,12 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
     }
 }
 
-// The sound server stops (SIGSTOP: a hung server) for 2 s (it answers when asked after
-// the silence), for 5, 8 and 12 s (it does not), or from 0.6 s before the stop until after it,
-// and the microphone is suspended for 3 s: the recording goes on, the stop answers
-// within its bound, and the stop's result says where the sound stopped and for how
-// long, a stretch that is the clicks the file lacks, within 0.1 s. A stopped server's
+// The sound server stops (SIGSTOP: a hung server) for 3 s (longer than a device keeps its
+// sound; it answers once it runs again), for 8 and 12 s (the reader gives it up and
+// connects again), or from 0.6 s before the stop until after it, and the microphone is
+// suspended for 3 s: the recording goes on, the stop answers within its bound, and the
+// stop's result says where the sound stopped and for how long, a stretch that is the
+// clicks the file lacks, within 0.1 s (and the silence handed in trailing the recording). A stopped server's
 // microphone may take a while to click again (its player catches up): the clicks due
 // are those before it stopped at the least.
 TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWhereTheSoundIsMissing)
@@ -618,8 +627,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
         std::optional<double> to;  // none: until after the stop
         bool suspend;              // the microphone is suspended instead of the server stopped
     } cases[] = {
-        {"the server stopped 2 s", 8, 3.5, 5.5, false},
-        {"the server stopped 5 s", 12, 3.5, 8.5, false},
+        {"the server stopped 3 s", 9, 3.5, 6.5, false},
         // Long enough that the reader gives the server up and connects again: the server,
         // running again, sends what its device made up for the time it stood still at
         // once, and that is no sound come back.
@@ -685,7 +693,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
             // to connect.
             EXPECT_NEAR(at, *run.PictureTime(silentFrom), kReportedWithin + zeroWithin) << report;
             const double stopped = std::min(silentTo, run.stopping) - silentFrom;
-            EXPECT_GE(span, stopped - kReportedWithin) << report;
+            EXPECT_GE(span, stopped - kGoesOnWithout - kReportedWithin) << report;
             EXPECT_LE(span, stopped + 2.0) << report;
         }
         ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.suspend ? c.seconds / 2 : c.from - 1),
@@ -693,32 +701,79 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatStopsOrAMicrophoneSuspendedIsReportedWh
     }
 }
 
-// The sound server stops (SIGSTOP) twice and six times for a short while each, and ten
-// and six times for under a second: every stop is reported where it happened and as
-// long as it was, one stretch each and none where the sound came, the first place and
-// the length of all together in the result's fixed fields, and the clicks between the
-// stops are in the file in their place.
+// The sound server stops (SIGSTOP) for 0.3, 0.6, 0.9 and 1.5 s, with each microphone: one
+// that keeps what it hears meanwhile, as a sound card does, and sends it late but whole
+// (a pipe written in real time), and one whose null sink makes up silence for the time.
+// Every sound that came is kept where it was captured: every click a reader beside the
+// recorder heard is in the file in its place, those heard while the server stood still
+// too, and no loss is said, for nothing is missing.
+TEST_F(ScnLibHeldUpTest, SoundThatComesLateAfterTheServerStoodStillKeepsItsPlace)
+{
+    const std::vector<std::pair<double, double>> stops = {{3.0, 3.3}, {5.0, 5.6}, {7.5, 8.4}, {10.5, 12.0}};
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "a microphone that keeps its sound" : "a null sink's microphone");
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
+        std::optional<PipeMicrophone> pipe;
+        if (keeps) {
+            pipe.emplace(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(1000));
+            ASSERT_TRUE(pipe->Running());
+            ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe->Name()}));
+        }
+        const std::string source = keeps ? pipe->Name() : ClickingMicrophone::kSource;
+        MicrophoneTap tap(m_mic.Server(), source);
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "stood.mp4";
+        std::filesystem::remove(file);  // the case before left its recording, which a new one never writes over
+        RecordingProcess recorder(file, 14, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const pid_t server = m_mic.Server().Pid();
+        for (const auto& [from, to] : stops) {
+            ASSERT_TRUE(Reach(run.zero + from));
+            ::kill(server, SIGSTOP);
+            Reach(run.zero + to);
+            ::kill(server, SIGCONT);
+        }
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        std::ostringstream report;
+        for (const auto& [at, length] : run.lost)
+            report << " " << at << "+" << length;
+        EXPECT_EQ(run.lostAtMs, -1) << "said lost:" << report.str();
+        EXPECT_TRUE(run.lost.empty()) << "said lost:" << report.str();
+        // The null sink's player, held up by the server, skips clicks of its own: those
+        // the reader beside the recorder heard are due.
+        const std::vector<double> due = ExpectEveryClickInPlace({&tap}, run, file, keeps ? 9 : 4);
+        if (keeps)
+            EXPECT_TRUE(std::any_of(due.begin(), due.end(),
+                                    [&](double t) {
+                                        return std::any_of(stops.begin(), stops.end(), [&](const auto& stop) {
+                                            return t > stop.first && t < stop.second - kNearEdge;
+                                        });
+                                    }))
+                << "no click was heard while the server stood still";
+        pipe.reset();
+        m_mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource});
+    }
+}
+
+// The sound server stops (SIGSTOP) twice for 2.5 s and three times for 3 s: longer than a
+// device keeps what it hears, so the recording goes on without the sound rather than
+// hold its picture back for it. Every stop is said where it happened, one stretch each and
+// none where the sound came: up to where the recording went on without it, which is
+// what the file lacks; the first place and the length of all together are in the
+// result's fixed fields, and the clicks between the stops are in the file in their place.
 TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
 {
     using Stops = std::vector<std::pair<double, double>>;
-    // `count` stops of `length` s, the first at `first` s, one every `every` s.
-    const auto Every = [](int count, double first, double every, double length) {
-        Stops stops;
-        for (int i = 0; i < count; ++i)
-            stops.emplace_back(first + every * i, first + every * i + length);
-        return stops;
-    };
     const struct {
         const char* name;
         double seconds;
         Stops stops;
     } cases[] = {
-        {"stopped twice", 15, Stops{{3.5, 6.0}, {10.0, 12.5}}},
-        {"stopped six times", 19, Stops{{3.0, 4.5}, {5.5, 7.0}, {8.0, 9.5}, {10.5, 12.0}, {13.0, 14.5}, {15.5, 17.0}}},
-        // Shorter than the reader looks before it takes the server for stopped (1 s):
-        // the server's own answer, made only once it runs again, tells each.
-        {"stopped ten times for 0.9 s", 36, Every(10, 3.0, 3.2, 0.9)},
-        {"stopped six times for 0.6 s", 22, Every(6, 3.0, 3.0, 0.6)},
+        {"stopped twice for 2.5 s", 14, Stops{{3.5, 6.0}, {9.0, 11.5}}},
+        {"stopped three times for 3 s", 18, Stops{{3.0, 6.0}, {8.0, 11.0}, {13.0, 16.0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -754,7 +809,8 @@ TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
             all += length;
             EXPECT_NEAR(at, *run.PictureTime(stopped[i].first), kReportedWithin + zeroWithin)
                 << "stop " << i << "; reported:" << report.str();
-            EXPECT_GE(length, stopped[i].second - stopped[i].first - kReportedWithin)
+            // The silence handed in while it gave nothing trails the recording by kGoesOnWithout.
+            EXPECT_GE(length, stopped[i].second - stopped[i].first - kGoesOnWithout - kReportedWithin)
                 << "stop " << i << "; reported:" << report.str();
             EXPECT_LE(length, stopped[i].second - stopped[i].first + 1.0) << "stop " << i << "; reported:" << report.str();
         }
@@ -765,6 +821,105 @@ TEST_F(ScnLibHeldUpTest, EveryStopOfTheServerIsReportedInItsOwnPlace)
             unsound.emplace_back(at, at + length);
         ExpectEveryClickInPlace({&tap}, run, file, 3, unsound);
     }
+}
+
+// The microphone is suspended three times (1, 1.5 and 0.6 s): each time is said in its
+// own place and as long as the reader beside the recorder heard nothing, not as one
+// stretch at the first one's place, and nothing is said lost.
+TEST_F(ScnLibHeldUpTest, EverySuspendOfTheMicrophoneIsSaidInItsOwnPlace)
+{
+    const std::vector<std::pair<double, double>> suspends = {{3.0, 4.0}, {6.0, 7.5}, {9.5, 10.1}};
+    MicrophoneTap tap(m_mic.Server(), ClickingMicrophone::kSource);
+    ASSERT_TRUE(tap.HearsClicks());
+    const auto file = m_folder / "suspended.mp4";
+    RecordingProcess recorder(file, 13, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    for (const auto& [from, to] : suspends) {
+        ASSERT_TRUE(Reach(run.zero + from));
+        ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "1"}));
+        Reach(run.zero + to);
+        ASSERT_TRUE(m_mic.Server().Pactl({"suspend-source", ClickingMicrophone::kSource, "0"}));
+    }
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.lostAtMs, -1);
+    std::ostringstream report;
+    for (const auto& [at, length] : run.muted)
+        report << " " << at << "+" << length;
+    const auto silences = tap.Silences(0.4);
+    ASSERT_EQ(silences.size(), suspends.size());
+    ASSERT_EQ(run.muted.size(), suspends.size()) << "said:" << report.str();
+    const double zeroWithin = run.zero - run.starting;
+    double all = 0;
+    for (std::size_t i = 0; i < suspends.size(); ++i) {
+        all += run.muted[i].second;
+        EXPECT_NEAR(run.muted[i].first, *run.PictureTime(silences[i].first), kReportedWithin + zeroWithin)
+            << "suspend " << i << "; said:" << report.str();
+        EXPECT_NEAR(run.muted[i].second, silences[i].second - silences[i].first, kReportedWithin)
+            << "suspend " << i << "; said:" << report.str();
+    }
+    EXPECT_NEAR(run.mutedAtMs / 1000.0, run.muted.front().first, 0.002);
+    EXPECT_NEAR(run.mutedMs / 1000.0, all, 0.002 * static_cast<double>(suspends.size()));
+}
+
+// The microphone chosen is unplugged for 4 s (its source taken away, so that the
+// server's default input is the speakers' monitor, while the speakers play a steady tone)
+// and plugged in again under its name: the recording is without sound meanwhile and says
+// so, as long as it was gone (and a try to connect again), never records the speakers in
+// its place, and reads the microphone again once it is back: its clicks are in the file
+// in their place.
+TEST_F(ScnLibHeldUpTest, AnUnpluggedMicrophoneLeavesTheRecordingWithoutSoundUntilItIsBack)
+{
+    PipeMicrophone pipe(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(1000));
+    ASSERT_TRUE(pipe.Running());
+    ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe.Name()}));
+    struct DefaultAgain {
+        ClickingMicrophone& mic;
+        ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+    } defaultAgain{m_mic};
+    ChildProcess speakers({"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5", "freq=440",
+                           "!", "pulsesink", "device=suite_speaker"});
+    auto tap = std::make_unique<MicrophoneTap>(m_mic.Server(), pipe.Name());
+    ASSERT_TRUE(tap->HearsClicks());
+    const auto file = m_folder / "unplugged.mp4";
+    RecordingProcess recorder(file, 12, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(Reach(run.zero + 3.0));
+    // The reader beside the recorder goes with the microphone: its stream would be moved
+    // to the speakers' monitor.
+    tap.reset();
+    const double removedAt = Seconds(Clock::now());
+    ASSERT_TRUE(pipe.Remove());
+    ASSERT_TRUE(Reach(run.zero + 7.0));
+    ASSERT_TRUE(pipe.PutBack());
+    const double backAt = Seconds(Clock::now());
+    auto tapAgain = std::make_unique<MicrophoneTap>(m_mic.Server(), pipe.Name());
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    PollUntil([&] { return tapAgain->HeardAt(tapAgain->SecondsHeard()) > run.stopping + 0.5; },
+              std::chrono::seconds(10));
+    EXPECT_EQ(run.finished, 1);
+    std::ostringstream report;
+    for (const auto& [at, length] : run.lost)
+        report << " " << at << "+" << length;
+    ASSERT_EQ(run.lost.size(), 1u) << "said lost:" << report.str();
+    const double zeroWithin = run.zero - run.starting;
+    const auto [lostAt, lost] = run.lost.front();
+    const double gone = *run.PictureTime(removedAt), back = *run.PictureTime(backAt);
+    EXPECT_NEAR(lostAt, gone, kReportedWithin + zeroWithin) << "said lost:" << report.str();
+    EXPECT_GE(lostAt + lost, back - kReportedWithin) << "said lost:" << report.str();
+    EXPECT_LE(lostAt + lost, back + 1.5) << "back within a few tries to connect; said lost:" << report.str();
+    // Nothing of the speakers' tone: the file is silent while the microphone was gone.
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    int loudest = 0;
+    for (std::size_t i = static_cast<std::size_t>((gone + 0.2) * 8000);
+         i < std::min(sound.size(), static_cast<std::size_t>((back - 0.2) * 8000)); ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
+    EXPECT_LT(loudest, 500) << "the speakers were recorded in the microphone's place";
+    // Every click heard after it came back is in its place.
+    ExpectEveryClickInPlace({tapAgain.get()}, run, file, 3, {{lostAt, lostAt + lost}});
 }
 
 // Every write to the file takes 20, 100 or 500 ms longer (a network folder, a USB
@@ -862,8 +1017,9 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
         bool (*whole)(const std::filesystem::path&);  // ends on a whole piece of its container
         bool length;  // its header is checked for how long it plays
         // How near the picture's end in the file the loss is placed: an MP4 is kept to
-        // its last whole fragment (half a second); an AVI's muxer writes the sound ahead
-        // of the picture (`soundAhead`), and each stream's loss begins at its own end.
+        // its last whole fragment (half a second); an AVI's and an ASF's at the picture's
+        // own end, read from the file; an AVI's muxer writes the sound ahead of the
+        // picture (`soundAhead`), and each stream's loss begins at its own end.
         double placed;
         bool soundAhead;
     } cases[] = {
@@ -890,7 +1046,7 @@ TEST_F(ScnLibHeldUpTest, AFullSmallDiskCountsWhatItLostAndLeavesAFileThatPlays)
          256 << 10,
          nullptr,
          true,
-         0.6,
+         2 * kFrame,
          false},
     };
     for (const auto& c : cases) {

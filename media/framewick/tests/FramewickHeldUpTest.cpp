@@ -28,6 +28,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/PollUntil.h"
 #include "testing/ClickingMicrophone.h"
+#include "testing/PipeMicrophone.h"
 #include "testing/TestFolder.h"
 
 namespace {
@@ -689,6 +690,51 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
     }
 }
 
+// The microphone chosen is unplugged for 4 s (its source taken away, so that the
+// server's default input is the speakers' monitor, while the speakers play a steady tone)
+// and plugged in again under its name: the recording is without sound meanwhile and says
+// so, as long as it was gone (and a try to connect again), never records the speakers in
+// its place, and reads the microphone again once it is back.
+TEST_F(FramewickHeldUpTest, AnUnpluggedMicrophoneLeavesTheRecordingWithoutSoundUntilItIsBack)
+{
+    PipeMicrophone pipe(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(2000));
+    ASSERT_TRUE(pipe.Running());
+    ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe.Name()}));
+    struct DefaultAgain {
+        ClickingMicrophone& mic;
+        ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+    } defaultAgain{m_mic};
+    ChildProcess speakers({"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5", "freq=440",
+                           "!", "pulsesink", "device=suite_speaker"});
+    const auto file = m_folder / "unplugged.avi";
+    RecorderProcess recorder(file, 12, m_folder / "recorder.log");
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    ASSERT_TRUE(Reach(run.zero + 3.0));
+    const double removedAt = Seconds(Clock::now());
+    ASSERT_TRUE(pipe.Remove());
+    ASSERT_TRUE(Reach(run.zero + 7.0));
+    ASSERT_TRUE(pipe.PutBack());
+    const double backAt = Seconds(Clock::now());
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    EXPECT_EQ(run.error, 0);
+    EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+    const double lost = run.soundLostMs / 1000.0;
+    EXPECT_GE(lost, backAt - removedAt - kFrame - run.spread) << "the time the microphone was gone";
+    EXPECT_LT(lost, backAt - removedAt + 1.5) << "the sound came back late";
+    // Nothing of the speakers' tone: the file is silent while the microphone was gone.
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    const double gone = *run.PictureTime(removedAt), back = *run.PictureTime(backAt);
+    int loudest = 0;
+    for (std::size_t i = static_cast<std::size_t>((gone + 0.2) * 8000);
+         i < std::min(sound.size(), static_cast<std::size_t>((back - 0.2) * 8000)); ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
+    EXPECT_LT(loudest, 500) << "the speakers were recorded in the microphone's place";
+    const std::vector<double> clicks = Clicks(sound, 8000);
+    EXPECT_TRUE(std::any_of(clicks.begin(), clicks.end(), [&](double t) { return t > back + 0.5; }))
+        << "the microphone was not read again once it was back";
+}
+
 // The recorder killed outright (a crash, a power cut) 8 s in, its sound server gone or
 // stopped from 2 s on, or its microphone suspended: the file plays, and its picture
 // reaches the kill but for the time since the file last brought its indexes up to date
@@ -751,18 +797,20 @@ TEST_F(FramewickHeldUpTest, AKillDuringASoundOutageKeepsThePictureUpToTheKill)
     }
 }
 
-// The sound server stops (SIGSTOP: a hung server) and runs again: for 4 s, shorter
-// than the recorder waits for its answer, so that it reads on from the same stream,
-// which the server, running again, fills at once with what its device made up for the
-// time it stood still; or for 8 and 10 s, long enough that the recorder gives the server
-// up and connects again. The file has no sound from where the server stopped to where
-// the recorder hears it again, and the result counts that stretch: no less than the
-// server stood still, less a frame (the recorder's buffers and its looks for sound are
-// shorter), and no more than a try to connect again beyond it. The clicks heard before
-// the stop and after the sound came again are in the file in their place, and none
-// lies in the stretch counted. The server stops half-way between two clicks, so that
-// the microphone's player holds none in its own buffer, which the server plays out as it
-// runs again.
+// The sound server stops (SIGSTOP: a hung server) and runs again: for 4 s, and ten times
+// for 0.9 s, six for 0.6 s, shorter than the recorder waits for its answer, so that it
+// reads on from the same stream, which the server, running again, fills at once with
+// what its device made up for the time it stood still; four times for 1.5 s with a
+// microphone that keeps what it hears meanwhile, as a sound card does, and sends it late
+// but whole (a pipe written in real time). That sound came: it is placed where it was
+// captured, every click heard is in the file in its place (those heard while the server
+// stood still too), and no loss is said. For 8 and 10 s the recorder gives the server up
+// and connects again: the file has no sound from where the server stopped to where the
+// recorder hears it again, and the result counts that stretch: no less than the server
+// stood still, less a frame (the recorder's buffers are shorter), and no more than a try
+// to connect again beyond it; none of the file's clicks lies in it. The server stops
+// half-way between two clicks, so that the null sink's player holds none in its own
+// buffer, which the server plays out as it runs again.
 TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundIsMissing)
 {
     // The sound comes again within a try to connect again (one every kReconnectEvery),
@@ -772,15 +820,16 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
         const char* name;
         double frozenFor;
         int times;  // one stop after each of this many clicks
-    } cases[] = {{"stopped 4 s", 4.0, 1},
-                 {"stopped 8 s", 8.0, 1},
-                 {"stopped 10 s", 10.0, 1},
-                 // Shorter than the reader looks before it takes the server for stopped:
-                 // the server's own answer, made once it runs again, tells each.
-                 {"stopped ten times for 0.9 s", 0.9, 10},
-                 {"stopped six times for 0.6 s", 0.6, 6}};
+        bool givenUp;  // the recorder gives the server up: the sound is lost meanwhile
+        bool keeps = false;  // the microphone keeps what it hears while the server stands still
+    } cases[] = {{"stopped 4 s", 4.0, 1, false},
+                 {"stopped 8 s", 8.0, 1, true},
+                 {"stopped 10 s", 10.0, 1, true},
+                 {"stopped ten times for 0.9 s", 0.9, 10, false},
+                 {"stopped six times for 0.6 s", 0.6, 6, false},
+                 {"a microphone that keeps its sound, stopped four times for 1.5 s", 1.5, 4, false, true}};
     bool stoodStill = false;  // an earlier case stopped the server
-    for (const auto& [name, frozenFor, times] : cases) {
+    for (const auto& [name, frozenFor, times, givenUp, keeps] : cases) {
         SCOPED_TRACE(name);
         // A player whose server stood still gives up, maybe only some time after the
         // server runs again: the microphone, afresh.
@@ -788,6 +837,16 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
             !m_mic.Playing()) {
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
+        std::optional<PipeMicrophone> pipe;
+        if (keeps) {
+            pipe.emplace(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(2000));
+            ASSERT_TRUE(pipe->Running());
+            ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe->Name()}));
+        }
+        struct DefaultAgain {
+            ClickingMicrophone& mic;
+            ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+        } defaultAgain{m_mic};
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "stood.avi";
@@ -821,14 +880,14 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
             ::kill(server, SIGCONT);
         }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        if (times > 1) {
+        if (!givenUp) {
             StopCountingAfter(copy, run.stopping);
             EXPECT_EQ(run.error, 0);
             EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
-            const double lost = run.soundLostMs / 1000.0;
-            EXPECT_GE(lost, stoodAll - times * kFrame) << "the server stood still " << stoodAll << " s in all";
-            EXPECT_LE(lost, stoodAll + times * 0.25) << "the server stood still " << stoodAll << " s in all";
-            ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(times));
+            EXPECT_EQ(run.soundLostMs, 0) << "the server stood still " << stoodAll << " s in all";
+            const std::vector<double> due = ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(times));
+            if (keeps)
+                EXPECT_GE(due.size(), static_cast<std::size_t>(times)) << "the clicks heard while the server stood still";
             continue;
         }
         StopCountingAfter(copy, run.stopping);

@@ -2,6 +2,8 @@
 // What the recorder's sound tests share: a second reader of a microphone that nothing
 // holds up, the clicks of a sound, and the check that sound and picture end together.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/framewick/AudioCapture.h"
@@ -34,10 +37,19 @@ public:
     explicit MicrophoneCopy(int device = -1)
     {
         std::string why;
-        m_reader = framewick::AudioCapture::Start(
-            framewick::FixedAudio(kPcm), device,
-            [this](const std::uint8_t* data, std::size_t size, Clock::time_point heard) { Arrived(data, size, heard); },
-            why);
+        // Its threads run ahead of busy work where they may (a real-time priority, for
+        // root, which the threads it starts take on): a reader that is itself late on a
+        // machine kept busy would date the sound late.
+        std::thread([&] {
+            const sched_param priority{10};
+            ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);
+            m_reader = framewick::AudioCapture::Start(
+                framewick::FixedAudio(kPcm), device,
+                [this](const std::uint8_t* data, std::size_t size, Clock::time_point heard) {
+                    Arrived(data, size, heard);
+                },
+                why);
+        }).join();
         if (!m_reader)
             ADD_FAILURE() << "the second reader did not start: " << why;
     }
