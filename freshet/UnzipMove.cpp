@@ -27,6 +27,7 @@
 #include "platform/CommandLine.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool IsUsableListPath(const std::wstring& text, bool mayBeEmpty)
 
 bool CopyFileContents(const std::string& from, int toFd)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int in = platform::OpenRegularFile(from);
     if (in < 0)
         return false;
     char buffer[64 * 1024];

@@ -118,7 +118,13 @@ bool OwnPrivateFolder(const std::string& path, std::string& why)
     if (!NoOtherAccountMoves(path, ::geteuid(), why))
         return false;
     if (!CreatePrivateFolder(path)) {
-        why = path + " cannot be made this account's alone (a folder of its own, mode 0700)";
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            why = path + (S_ISLNK(st.st_mode) ? " is a link, not a folder" : " is not a folder");
+        else if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+            why = path + " belongs to " + OwnerText(st.st_uid) + ", not to this account";
+        else
+            why = path + " cannot be made this account's alone (a folder of its own, mode 0700)";
         return false;
     }
     return NoOtherAccountMoves(path, ::geteuid(), why);

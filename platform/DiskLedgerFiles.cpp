@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AccountFolders.h"
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 
@@ -296,50 +297,18 @@ int OpenLedgerFile(const std::string& path, bool own, LedgerTrouble& trouble)
 
 bool LedgerFolder(const std::string& folder, bool own, LedgerTrouble& trouble)
 {
+    // The folder rule is the platform's one (AccountFolders): the person's own folder is
+    // theirs alone (0700, in a place no other account can move), the shared one is
+    // root's or this account's, open to all only with the sticky bit.
     trouble = LedgerTrouble{folder, {}};
-    const std::size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !CreateFolderChain(folder.substr(0, slash))) {
-        trouble.reason = "cannot be made: " + ErrorText(errno);
-        return false;
-    }
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        if (!own)
-            ::chmod(folder.c_str(), 01777);
-    } else if (errno != EEXIST) {
-        trouble.reason = "cannot be made: " + ErrorText(errno);
-        return false;
-    }
-    struct stat st{};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        trouble.reason = ErrorText(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        trouble.reason = S_ISLNK(st.st_mode) ? "is a symbolic link, not a folder" : "is not a folder";
-        return false;
-    }
-    if (own) {
-        if (st.st_uid != ::geteuid()) {
-            trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to this one";
-            return false;
-        }
-        if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-            trouble.reason = "cannot be made this user's alone: " + ErrorText(errno);
-            return false;
-        }
+    std::string why;
+    if (own ? OwnPrivateFolder(folder, why) : UsableSharedFolder(folder, why)) {
         trouble = {};
         return true;
     }
-    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-        trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root";
-        return false;
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
-        trouble.reason = "is writable by other users without the sticky bit (mode 1777 is needed)";
-        return false;
-    }
-    trouble = {};
-    return true;
+    // The words name the folder itself, or the folder or link above it that is wrong.
+    trouble.reason = why.rfind(folder + " ", 0) == 0 ? why.substr(folder.size() + 1) : "cannot be used: " + why;
+    return false;
 }
 
 // A number no earlier allowance of the ledger had, so that what a user's shares kept in

@@ -632,10 +632,16 @@ void CContentUploadDlg::UploadNextFile()
         const std::wstring name = HandInMarkName(m_sRemoteFolder, Quillpad().userId);
         const std::wstring mark = m_markFolder + L"/" + name;
         const std::string text = ComposeHandInMark({m_marked, m_lastPageTime});
-        QFile file(Q(mark));
-        if (name.empty() || m_marked.empty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-            !file.flush() || (file.close(), !Upload(mark, m_pagesFolder)))
+        // Written as the person's own (0600 in their folder), like the pages beside it.
+        const std::string path = platform::ToUtf8(mark);
+        const int fd = name.empty() || m_marked.empty()
+                           ? -1
+                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                                    platform::FileModeIn(path, 0644));
+        const bool written = fd >= 0 && platform::WriteAll(fd, text.data(), text.size());
+        if (fd >= 0 && ::close(fd) != 0)
+            Abandon();
+        else if (!written || !Upload(mark, m_pagesFolder))
             Abandon();
         return;
     }

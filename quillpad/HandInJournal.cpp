@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/HandInMark.h"
@@ -187,7 +188,7 @@ void CutHandInRepair::Find()
         const bool journal = path.ends_with(kJournalSuffix);
         if (!journal && !path.ends_with(std::string(kJournalSuffix) + ".new"))
             continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = platform::OpenRegularFile(path, true);
         if (fd < 0) {
             if (errno != ENOENT)
                 platform::LogWriteln(TRUE, L"%s", platform::FromUtf8(ErrnoText(path.c_str())).c_str());

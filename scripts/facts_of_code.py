@@ -1,7 +1,8 @@
 """What the source checks look for in one file's syntax tree (see compiled_code.py): the
 nested event loops and their guards (scripts/nested-loops), the waits on locks between
 processes (scripts/lock-waits), what is made with a mode others may use
-(scripts/private-modes) and the work folders (scripts/work-folders). Each is found by the
+(scripts/private-modes), the work folders (scripts/work-folders) and the opens for reading
+that would wait at a FIFO (scripts/regular-reads). Each is found by the
 declaration a call or a reference resolves to, never by its spelling."""
 import clang.cindex as ci
 
@@ -401,6 +402,51 @@ def work_folders(nodes):
     return found
 
 
+# ---- reads that wait on what lies at a name -------------------------------------------------
+
+O_ACCMODE, O_NONBLOCK, O_DIRECTORY, O_PATH = 0o3, 0o4000, 0o200000, 0o10000000
+READ_FLAGS_AT = {'open': 1, 'open64': 1, 'openat': 2, 'openat64': 2}
+QT_READ = 0x1
+WAITS_AT_A_FIFO = 'waits for ever at a FIFO planted at the name; open with platform::OpenRegularFile ' \
+                  '(platform/RegularFile.h), which never waits and reads only a regular file'
+
+
+def regular_reads(nodes):
+    """Opens for reading that wait on whatever lies at the name: open(2) read-only
+    without O_NONBLOCK (nor a folder or a path alone), fopen for reading, an input
+    stream, QFile opened read-only. A FIFO there holds such an open until a writer comes."""
+    found = []
+    for cursor, above in nodes:
+        if cursor.kind != K.CALL_EXPR or cursor.referenced is None:
+            continue
+        decl = cursor.referenced
+        name = qualified(decl)
+        arguments = _arguments(cursor)
+        why = None
+        if name in READ_FLAGS_AT and len(arguments) > READ_FLAGS_AT[name]:
+            for ones, zeros in bits(arguments[READ_FLAGS_AT[name]]):
+                if (zeros & O_ACCMODE) == O_ACCMODE and not ones & (O_NONBLOCK | O_DIRECTORY | O_PATH):
+                    why = f'{name}() for reading ' + WAITS_AT_A_FIFO
+        elif name in ('fopen', 'fopen64') and len(arguments) >= 2:
+            mode = text_constant(arguments[1])
+            if mode is not None and mode.startswith('r') and '+' not in mode:
+                why = f'{name}() for reading ' + WAITS_AT_A_FIFO
+        elif decl.kind in (K.CONSTRUCTOR, K.CXX_METHOD) and arguments and \
+                (decl.kind == K.CONSTRUCTOR or decl.spelling == 'open'):
+            classes = called_class(decl)
+            if 'std::basic_ifstream' in classes:
+                why = 'an input stream ' + WAITS_AT_A_FIFO
+            elif decl.spelling == 'open' and 'QFile' in classes and not classes & {'QTemporaryFile', 'QSaveFile'}:
+                params = list(decl.get_arguments())
+                first = params[0].type.get_canonical().spelling if params else ''
+                if len(params) == 1 and ('OpenMode' in first or 'QFlags' in first):
+                    if any(ones & QT_READ and (zeros & QT_WRITE) for ones, zeros in bits(arguments[0])):
+                        why = 'QFile::open for reading ' + WAITS_AT_A_FIFO
+        if why:
+            found.append({**place(cursor, above), 'text': call_text(cursor, texts_of(cursor)), 'why': why})
+    return found
+
+
 def facts(unit, texts):
     """The findings of each check in the files `texts` maps (path: text), each with
     the path of the file it lies in."""
@@ -408,5 +454,14 @@ def facts(unit, texts):
     _COVERED.update(texts)
     nodes = Walk(unit, texts).nodes()
     locks, retries = lock_waits(nodes)
+    _TEXTS.clear()
+    _TEXTS.update(texts)
     return {'loops': nested_loops(nodes), 'locks': locks, 'lock_retries': retries,
-            'modes': private_modes(nodes, texts), 'folders': work_folders(nodes)}
+            'modes': private_modes(nodes, texts), 'folders': work_folders(nodes), 'reads': regular_reads(nodes)}
+
+
+_TEXTS = {}
+
+
+def texts_of(cursor):
+    return _TEXTS.get(cursor.location.file.name if cursor.location.file else '', b'')

@@ -18,6 +18,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
+#include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "kits/ftpclient/CurlLibrary.h"
@@ -1227,7 +1228,7 @@ std::optional<FtpStamp> FtpClient::FileStampOfCopy(std::wstring_view path, const
         m_impl->SayWhyNoStamp(*target);
     if (!stamp || stamp->size > kReadBackBytes || localCopy.empty())
         return stamp;
-    const int fd = ::open(platform::ToUtf8(localCopy).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(platform::ToUtf8(localCopy), true);
     if (fd < 0)
         return std::nullopt;
     struct stat st{};

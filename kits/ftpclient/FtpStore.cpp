@@ -16,6 +16,7 @@
 #include "kits/ftpclient/FtpStoreRights.h"
 #include "platform/Fnv1a.h"
 #include "platform/ModuleLog.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 namespace kits::ftpdetail {
@@ -98,7 +99,7 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
         return FtpStore::Failed;
     if (local.empty())
         return m_client.Failed("no local file named");
-    FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(platform::OpenRegularFile(local, true));
     struct stat st{};
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
         return m_client.Failed("cannot open " + local + ": " + ErrnoText(errno));

@@ -17,6 +17,7 @@
 #include "platform/FileLockWait.h"
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 namespace kits::ftpdetail {
@@ -58,7 +59,7 @@ namespace {
 // empty record (a store killed before it wrote a word, which sent nothing) is removed.
 int OpenEndedRecord(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path, true);
     if (fd < 0) {
         if (errno != ENOENT)
             platform::LogWriteln(TRUE, L"file server store: cannot open %hs: %hs", path.c_str(),
@@ -291,7 +292,7 @@ constexpr char kSightHead[] = "lock sight 1";
 // A small file's text; false when it cannot be read whole.
 bool ReadSmall(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path, true);
     if (fd < 0)
         return false;
     text.assign(4096, '\0');

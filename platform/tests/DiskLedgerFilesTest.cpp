@@ -206,25 +206,25 @@ TEST_F(DiskLedgerFilesTest, AFolderOfLedgersThatAnotherUserControlsIsRefusedAlou
         std::function<void()> make;
         const char* said;
     } cases[] = {
-        {"writable by every user without the sticky bit",
+        {"in a folder every user may write without the sticky bit",
          [&] {
              fs::create_directory(Ledgers());
-             fs::permissions(Ledgers(), fs::perms(0777));
+             fs::permissions(Ledgers().parent_path(), fs::perms(0777));
          },
-         "without the sticky bit"},
+         "may be written by other accounts and is not sticky"},
         {"a link to a folder",
          [&] {
              fs::create_directory(real);
              fs::create_directory_symlink(real, Ledgers());
          },
-         "is a symbolic link"},
+         "is a link"},
         {"another user's",
          [&] {
              fs::create_directory(Ledgers());
              fs::permissions(Ledgers(), fs::perms(01777));
              ASSERT_EQ(::chown(Ledgers().c_str(), 65534, 65534), 0);
          },
-         "belongs to another user"},
+         "belongs to account 65534"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +238,7 @@ TEST_F(DiskLedgerFilesTest, AFolderOfLedgersThatAnotherUserControlsIsRefusedAlou
         EXPECT_TRUE(fs::is_empty(fs::is_symlink(Ledgers()) ? real : Ledgers())) << "a ledger was made in it";
         fs::remove(Ledgers());
         fs::remove_all(real);
+        fs::permissions(Ledgers().parent_path(), fs::perms(0755));
     }
     // The folder as the install step makes it is used.
     fs::create_directory(Ledgers());

@@ -2,6 +2,8 @@
 // Where a top-level window opens.
 #include <QWidget>
 
+#include "platform/WinTypes.h"
+
 namespace platform {
 
 // Centres `window` over `over` (when given) or else over the free area of its screen,
