@@ -157,6 +157,9 @@ void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bBusy = 0;
         return;
     }
+    // A failure's event carries the kit's words after its code: the store's own.
+    if (const std::wstring why = ArgText(args, 1); code != fcerror::Success && !why.empty())
+        m_why = why;
     switch (dispId) {
     case fcevent::OnSessionOpen: {
         m_bConnected = 1;

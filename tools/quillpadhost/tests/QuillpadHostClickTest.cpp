@@ -359,3 +359,92 @@ TEST(QuillpadHostClick, TheBoxesOfALateServerEndAtTheirCancelAndKeepEverything)
         host->Stop();
     }
 }
+
+// A hand-in against a file server that takes its pages' folders late: its box says what
+// it waits for, its bound and what its Cancel leaves. Clicked, as a person clicks, its
+// Cancel ends it at once; left alone, it ends at its bound (short here). Either way the
+// command answers 0, the box after it says what became of the essay and of the hand-ins,
+// the essay's file is as it was, and the server shows no hand-in of the essay: what the
+// hand-in had sent lies only under a hidden name, and its record stays on this computer
+// for the next start, which takes away what it had made there.
+TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInNothing)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    const char* box = "논술자료 제출";
+    const struct {
+        const char* how;
+        bool click;
+        const char* deadlineMs;
+        const char* said;
+    } cases[] = {
+        {"Cancel clicked", true, "600000", "box: 논술자료를 제출하지 않고 그만두었습니다."},
+        {"past its bound", false, "3000", "box: 논술자료 제출 실패: 서버가 3초 안에 제출을 끝내지 않아 그만두었습니다."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.how);
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        TestFolder folder;
+        const fs::path work = folder / "store" / "Quillpad" / "100";
+        const fs::path essayFile = work / "WritingTemp" / "kim" / "Late_1.rtf";
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        {
+            std::unique_ptr<ChildProcess> host = StartHost(
+                xvfb, folder, "init\nnew Late 1\ntype 늦은 서버 옆에서 쓴 글\ncommand 3\n", ServerOptions(server, "60000"));
+            HostOutput output(*host, folder / "host.err");
+            ASSERT_TRUE(output.WaitFor("command 3 -> ")) << output.Text();
+            ASSERT_EQ(output.said.back(), "command 3 -> 1") << output.Text();
+            host->Stop();
+        }
+        const std::string essay = TestFolder::Read(essayFile);
+        ASSERT_NE(essay.find("\\rtf"), std::string::npos) << "the essay's file is not there";
+
+        // The same store through a server that answers every MKD 300 s late.
+        FtpServer::Options lateOptions;
+        lateOptions.root = server.Root();
+        lateOptions.replyDelayMs = 300000;
+        lateOptions.slowCommands = "MKD";
+        lateOptions.commandLog = folder / "late.log";
+        FtpServer late(lateOptions);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        std::vector<std::string> options = ServerOptions(late, "60000");
+        options.insert(options.end(), {"--hand-in-deadline", each.deadlineMs});
+        std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\nopen-server 0\ncommand 6\n", options);
+        HostOutput output(*host, folder / "host.err");
+        ASSERT_TRUE(output.WaitFor(std::string("dialog ") + box + " cancel ")) << output.Text();
+        if (each.click) {
+            const std::optional<CancelPlace> cancel = CancelOf(output.said.back());
+            // Clicked once the hand-in waits on the server's late answer.
+            const auto waitUntil = std::chrono::steady_clock::now() + kStepBound;
+            while (late.CommandsSeen("MKD ") == 0 && std::chrono::steady_clock::now() < waitUntil && !host->Ended())
+                if (const std::string line = host->ReadLine(std::chrono::milliseconds(100)); !line.empty())
+                    output.said.push_back(line);
+            ASSERT_GT(late.CommandsSeen("MKD "), 0) << "the hand-in did not come to the server:\n" << output.Text();
+            ASSERT_TRUE(cancel) << output.said.back();
+            ASSERT_TRUE(person.WaitForWindow(box, kStepBound)) << "the box did not show";
+            person.Click(cancel->x + cancel->width / 2, cancel->y + cancel->height / 2);
+        }
+        ASSERT_TRUE(output.WaitFor("command 6 -> ")) << "the hand-in's box did not end:\n" << output.Text();
+        EXPECT_EQ(output.said.back(), "command 6 -> 0") << output.Text();
+        const std::string text = output.Text();
+        EXPECT_NE(text.find(each.said), std::string::npos) << text;
+        EXPECT_NE(text.find("글은 이 컴퓨터에 그대로 있습니다."), std::string::npos) << text;
+        EXPECT_NE(text.find("이전에 낸 논술자료는 그대로입니다."), std::string::npos) << text;
+        host->Stop();
+        EXPECT_EQ(TestFolder::Read(essayFile), essay) << "the essay's file changed";
+        EXPECT_FALSE(fs::exists(student / "Late_1_kim")) << "a hand-in of the essay is on the server";
+        EXPECT_GT(late.CommandsSeen("MKD "), 0) << "the hand-in did not wait on the server:\n"
+                                                << TestFolder::Read(folder / "late.log");
+        EXPECT_EQ(late.CommandsSeen("RNTO"), 0) << "the hand-in went on after it ended";
+        // The record of what it had begun stays for the next start's repair.
+        bool recorded = false;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(work / "hand-ins", ec))
+            recorded = recorded || entry.path().extension() == ".journal";
+        EXPECT_TRUE(recorded) << "the hand-in left no record of what it had begun";
+    }
+}
