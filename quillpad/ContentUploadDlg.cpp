@@ -48,6 +48,9 @@ constexpr UINT_PTR kTimerOpen = 1;
 constexpr UINT_PTR kTimerConvert = 2;
 constexpr UINT_PTR kTimerWatch = 3;
 constexpr UINT kWatchStepMs = 500;
+// After the bound: how long a stopped page's store may take to say what held it.
+constexpr UINT_PTR kTimerGrace = 4;
+constexpr UINT kGraceMs = 3000;
 constexpr wchar_t kCaption[] = L"논술자료 제출";
 constexpr wchar_t kConnecting[] = L"파일 서버에 연결하는 중입니다.";
 constexpr wchar_t kConverting[] = L"자료를 쪽 그림으로 바꾸는 중입니다.";
@@ -182,6 +185,15 @@ void CContentUploadDlg::EndNow(bool byPerson)
     }
     g_ended = HandInEnded{byPerson, !byPerson, mayBeIn};
     m_repair.Close();
+    if (!byPerson && m_step == Step::kPages && Dispatch()) {
+        // A page's store is stopped and says what held it (a lock another store left:
+        // which, and when it is taken over); the box ends with its answer, or at the
+        // grace's end without it.
+        m_pastBound = true;
+        Dispatch()->CancelUpload();
+        platform::SetTimer(GetSafeHwnd(), kTimerGrace, kGraceMs);
+        return;
+    }
     if (Dispatch()) {
         Dispatch()->CancelUpload();
         Dispatch()->CancelDownload();
@@ -202,7 +214,7 @@ void CContentUploadDlg::OnDestroy()
     // box of its failure says where the earlier one is.
     g_leftAside = m_earlierAside ? std::make_pair(m_earlierFolder, m_sRemoteFolder)
                                  : std::pair<std::wstring, std::wstring>();
-    for (UINT_PTR timer : {kTimerOpen, kTimerConvert, kTimerWatch})
+    for (UINT_PTR timer : {kTimerOpen, kTimerConvert, kTimerWatch, kTimerGrace})
         platform::KillTimer(GetSafeHwnd(), timer);
     if (m_converter) {
         m_converter->disconnect();
@@ -234,6 +246,9 @@ LRESULT CContentUploadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             platform::KillTimer(GetSafeHwnd(), kTimerConvert);
             if (!StartHWPConversion())
                 Finish(1);  // no converter: nothing will ever report
+        } else if (wParam == kTimerGrace) {
+            platform::KillTimer(GetSafeHwnd(), kTimerGrace);
+            Finish(1);
         } else if (wParam == kTimerWatch) {
             // Nothing waits for ever: a session that never opens, a converter that
             // never reports.
@@ -315,6 +330,10 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnUploadDone:
         m_bBusy = 0;
+        if (m_pastBound) {
+            Finish(1);  // stopped at the bound: its words are taken above
+            break;
+        }
         if (code == fcerror::Success && args.size() >= 5)
             m_lastPageTime = std::max<std::int64_t>(m_lastPageTime, static_cast<std::int64_t>(ArgNumber64(args, 3)));
         if (code == fcerror::Success)

@@ -114,6 +114,7 @@ private:
     std::chrono::steady_clock::time_point m_convertingSince{};
     SessionWait m_sessionWait;
     bool m_finished = false;
+    bool m_pastBound = false;  // the bound passed while a page was stored: it was asked to stop
     // The hand-in is whole or not there: its pages are stored in a hidden folder of its
     // own, which takes the submission folder's name once every page is in it; an
     // earlier hand-in of the name steps aside first and goes afterwards. Before that, an

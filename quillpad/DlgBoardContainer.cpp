@@ -780,7 +780,8 @@ bool CDlgBoardContainer::SaveCurrentEssay()
         ShowQuillpadBox(this, platform::FormatW(kSaveTimedOut,
                                                 static_cast<long long>(
                                                     (platform::GetSessionTimings().draftStoreDeadlineMs + 999) / 1000),
-                                                saved.path.c_str()));
+                                                saved.path.c_str()) +
+                                  (m_storeWhy.empty() ? std::wstring() : platform::FormatW(kServerSaid, m_storeWhy.c_str())));
         return false;
     case DraftStore::kFailed: break;
     }
@@ -978,6 +979,8 @@ void CDlgBoardContainer::SubmissionFailed()
             text += aside ? platform::FormatW(kSubmitEndedEarlierAside, aside->first.c_str(), aside->second.c_str())
                           : std::wstring(kSubmitEndedEarlierKept);
         }
+        if (const std::wstring why = LastHandInWhy(); !why.empty() && !ended->byPerson)
+            text += platform::FormatW(kServerSaid, why.c_str());
         ShowQuillpadBox(this, text);
         return;
     }

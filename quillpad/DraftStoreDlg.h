@@ -76,4 +76,5 @@ private:
     std::string m_serverDigest;
     std::set<std::wstring> m_listed;
     std::wstring m_why;
+    bool m_pastBound = false;  // the bound passed while the store ran: it was asked to stop
 };

@@ -481,7 +481,7 @@ private:
         if (code == fcerror::Success) {
             Done(op, code);
         } else if (op.cancelled) {
-            Done(op, fcerror::UserBreak);
+            Done(op, fcerror::UserBreak, why);  // what the stopped call waited on
         } else if (ConnectionLost()) {
             Done(op, fcerror::BrokenConnection, why);
             m_ftp.Disconnect();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -447,4 +448,70 @@ TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInN
             recorded = recorded || entry.path().extension() == ".journal";
         EXPECT_TRUE(recorded) << "the hand-in left no record of what it had begun";
     }
+}
+
+// A Save held by the lock of its draft's name that a store on another computer left:
+// at its bound the box after it gives the file server kit's own words, which name the
+// lock and the time it is taken over; a Save the person clicks after that time stores
+// the essay (the lock's bound counted from this computer's first sight of it, across
+// tries).
+TEST(QuillpadHostClick, ASaveHeldByALockLeftElsewhereSaysTheLockAndALaterSaveGoesThrough)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path drafts = server.Root() / "DocFiles/_WRITING_TEMP_/kim";
+    const std::string lock = platform::ToUtf8(kits::FtpLockName(L"Locked_1.rtf_kim"));
+    fs::create_directories(drafts / lock);
+    TestFolder::Write(drafts / lock / "mark", "0123456789abcdef 10000 1\n");
+    std::unique_ptr<ChildProcess> host =
+        StartHost(xvfb, folder, "init\nnew Locked 1\ntype 잠긴 이름 옆에서 쓴 글\ncommand 3\nbuttons\n",
+                  ServerOptions(server, "4000"));
+    HostOutput output(*host, folder / "host.err");
+    ASSERT_TRUE(output.WaitFor("command 3 -> ")) << output.Text();
+    EXPECT_EQ(output.said.back(), "command 3 -> 0") << output.Text();
+    ASSERT_TRUE(output.WaitFor("button 7 ")) << output.Text();
+    const std::string text = output.Text();
+    EXPECT_NE(text.find("box: 논술자료 저장 실패: 서버가 4초 안에"), std::string::npos) << text;
+    const std::string named =
+        "the name /DocFiles/_WRITING_TEMP_/kim/Locked_1.rtf_kim is locked by another store: its lock "
+        "/DocFiles/_WRITING_TEMP_/kim/" + lock;
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+    EXPECT_NE(text.find("뒤에 다시 [저장]하거나 제출하면 잠금을 넘겨받아 저장합니다."), std::string::npos) << text;
+    const auto at = text.find("it is taken over at ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::tm when{};
+    ASSERT_NE(::strptime(text.c_str() + at + 20, "%Y-%m-%d %H:%M:%S", &when), nullptr) << text;
+    when.tm_isdst = -1;
+    const std::time_t takenOver = std::mktime(&when);
+    EXPECT_FALSE(fs::exists(drafts / "Locked_1.rtf_kim")) << "stored under another's lock";
+
+    // Save, clicked as a person clicks once the time the box named has passed.
+    ButtonPlace save;
+    for (const std::string& line : output.said) {
+        std::istringstream in(line);
+        std::string word;
+        int number = 0;
+        ButtonPlace place;
+        if (in >> word >> number >> place.x >> place.y >> place.width >> place.height && word == "button" &&
+            number == kSave)
+            save = place;
+    }
+    ASSERT_GT(save.width, 0) << text;
+    while (std::time(nullptr) <= takenOver && !host->Ended())
+        if (const std::string line = host->ReadLine(std::chrono::milliseconds(200)); !line.empty())
+            output.said.push_back(line);
+    ASSERT_TRUE(person.WaitForWindow("Writing board host", kStepBound)) << "the host's window did not show";
+    output.said.clear();
+    person.Click(save.x + save.width / 2, save.y + save.height / 2);
+    ASSERT_TRUE(output.WaitFor("command 3 -> ")) << "the click on Save was not taken:\n" << output.Text();
+    EXPECT_EQ(output.said.back(), "command 3 -> 1") << output.Text();
+    EXPECT_NE(TestFolder::Read(drafts / "Locked_1.rtf_kim").find("\\rtf"), std::string::npos) << output.Text();
+    EXPECT_FALSE(fs::exists(drafts / lock)) << "the lock stayed";
+    host->Stop();
 }
