@@ -435,6 +435,8 @@ TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInN
         EXPECT_NE(text.find(each.said), std::string::npos) << text;
         EXPECT_NE(text.find("글은 이 컴퓨터에 그대로 있습니다."), std::string::npos) << text;
         EXPECT_NE(text.find("이전에 낸 논술자료는 그대로입니다."), std::string::npos) << text;
+        // Past its bound, the page's store it stopped says what it waited on.
+        EXPECT_EQ(text.find("파일 서버에서 일어난 일: ") != std::string::npos, !each.click) << text;
         host->Stop();
         EXPECT_EQ(TestFolder::Read(essayFile), essay) << "the essay's file changed";
         EXPECT_FALSE(fs::exists(student / "Late_1_kim")) << "a hand-in of the essay is on the server";
