@@ -377,12 +377,15 @@ TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInN
     const char* box = "논술자료 제출";
     const struct {
         const char* how;
-        bool click;
+        bool click;  // Cancel clicked
+        bool esc;    // Esc pressed in the box
         const char* deadlineMs;
         const char* said;
     } cases[] = {
-        {"Cancel clicked", true, "600000", "box: 논술자료를 제출하지 않고 그만두었습니다."},
-        {"past its bound", false, "3000", "box: 논술자료 제출 실패: 서버가 3초 안에 제출을 끝내지 않아 그만두었습니다."},
+        {"Cancel clicked", true, false, "600000", "box: 논술자료를 제출하지 않고 그만두었습니다."},
+        {"Esc pressed", false, true, "600000", "box: 논술자료를 제출하지 않고 그만두었습니다."},
+        {"past its bound", false, false, "3000",
+         "box: 논술자료 제출 실패: 서버가 3초 안에 제출을 끝내지 않아 그만두었습니다."},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.how);
@@ -417,7 +420,7 @@ TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInN
         std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\nopen-server 0\ncommand 6\n", options);
         HostOutput output(*host, folder / "host.err");
         ASSERT_TRUE(output.WaitFor(std::string("dialog ") + box + " cancel ")) << output.Text();
-        if (each.click) {
+        if (each.click || each.esc) {
             const std::optional<CancelPlace> cancel = CancelOf(output.said.back());
             // Clicked once the hand-in waits on the server's late answer.
             const auto waitUntil = std::chrono::steady_clock::now() + kStepBound;
@@ -427,7 +430,10 @@ TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInN
             ASSERT_GT(late.CommandsSeen("MKD "), 0) << "the hand-in did not come to the server:\n" << output.Text();
             ASSERT_TRUE(cancel) << output.said.back();
             ASSERT_TRUE(person.WaitForWindow(box, kStepBound)) << "the box did not show";
-            person.Click(cancel->x + cancel->width / 2, cancel->y + cancel->height / 2);
+            if (each.click)
+                person.Click(cancel->x + cancel->width / 2, cancel->y + cancel->height / 2);
+            else  // into the box beside its Cancel, as a person takes it up, then Esc
+                person.Click(cancel->x - 60, cancel->y + cancel->height / 2), person.Key(XK_Escape);
         }
         ASSERT_TRUE(output.WaitFor("command 6 -> ")) << "the hand-in's box did not end:\n" << output.Text();
         EXPECT_EQ(output.said.back(), "command 6 -> 0") << output.Text();
@@ -436,7 +442,7 @@ TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInN
         EXPECT_NE(text.find("글은 이 컴퓨터에 그대로 있습니다."), std::string::npos) << text;
         EXPECT_NE(text.find("이전에 낸 논술자료는 그대로입니다."), std::string::npos) << text;
         // Past its bound, the page's store it stopped says what it waited on.
-        EXPECT_EQ(text.find("파일 서버에서 일어난 일: ") != std::string::npos, !each.click) << text;
+        EXPECT_EQ(text.find("파일 서버에서 일어난 일: ") != std::string::npos, !each.click && !each.esc) << text;
         host->Stop();
         EXPECT_EQ(TestFolder::Read(essayFile), essay) << "the essay's file changed";
         EXPECT_FALSE(fs::exists(student / "Late_1_kim")) << "a hand-in of the essay is on the server";
