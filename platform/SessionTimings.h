@@ -48,6 +48,11 @@ struct SessionTimings {
     // The whole of the writing board's Save of a draft (the session, the listing, the
     // fetch of the server's draft and the store), which the person sits through in its box.
     DWORD draftStoreDeadlineMs = 60000;
+    // The whole of the writing board's hand-in with the file server (the session, the
+    // repair of cut hand-ins, every page, the mark and the swap), which the person sits
+    // through in its box; the time a converter spends making the pages does not count
+    // (it has its own bound on its silence).
+    DWORD handInDeadlineMs = 180000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

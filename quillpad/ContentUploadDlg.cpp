@@ -32,6 +32,8 @@
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/SessionTimings.h"
+#include "quillpad/PopupCancel.h"
 #include "quillpad/QuillpadModule.h"
 #include "uikit/Language.h"
 
@@ -39,14 +41,24 @@ using namespace kits;
 
 namespace {
 
+std::chrono::milliseconds HandInBound() { return std::chrono::milliseconds(platform::GetSessionTimings().handInDeadlineMs); }
+
 constexpr TransferLayout kUploadLayout{4133, 4134};
 constexpr UINT_PTR kTimerOpen = 1;
 constexpr UINT_PTR kTimerConvert = 2;
 constexpr UINT_PTR kTimerWatch = 3;
 constexpr UINT kWatchStepMs = 500;
+// After the bound: how long a stopped page's store may take to say what held it.
+constexpr UINT_PTR kTimerGrace = 4;
+constexpr UINT kGraceMs = 3000;
 constexpr wchar_t kCaption[] = L"논술자료 제출";
-constexpr wchar_t kConverting[] = L"자료 변환 중입니다... 잠시만 기다려 주세요.";
-constexpr wchar_t kUploading[] = L"자료 업로드 중입니다... 잠시만 기다려 주세요.";
+constexpr wchar_t kConnecting[] = L"파일 서버에 연결하는 중입니다.";
+constexpr wchar_t kConverting[] = L"자료를 쪽 그림으로 바꾸는 중입니다.";
+constexpr wchar_t kUploading[] = L"쪽 그림을 파일 서버로 보내는 중입니다.";
+// Under each step: the bound of the whole ("%lld": seconds) and what Cancel leaves.
+constexpr wchar_t kWhatItWaitsFor[] =
+    L"\n서버가 %lld초 안에 제출을 끝내지 않으면 그만둡니다.\n"
+    L"[취소]: 제출하지 않고 그만둡니다. 글은 이 컴퓨터에 그대로 남고, 이전에 낸 논술자료도 그대로입니다.";
 constexpr wchar_t kConversionError[] = L"파일 변환 에러";
 // The pages would take more than the conversions may write on that disk ("%s": megabytes).
 constexpr UINT kOutputLimitText = 1841;
@@ -110,11 +122,17 @@ int CContentUploadDlg::ProgressPos() const { return m_progress ? m_progress->val
 
 QString CContentUploadDlg::StatusText() const { return m_status.GetWindowText(); }
 
-void CContentUploadDlg::SetStatus(const wchar_t* text) { m_status.SetWindowText(QString::fromWCharArray(text)); }
+void CContentUploadDlg::SetStatus(const wchar_t* text)
+{
+    const long long seconds = (HandInBound().count() + 999) / 1000;
+    m_status.SetWindowText(QString::fromStdWString(std::wstring(text) + platform::FormatW(kWhatItWaitsFor, seconds)));
+}
 
 void CContentUploadDlg::PreInitDialog()
 {
     LayOutTransferPopup(*this, m_status, kUploadLayout, kCaption, L"");
+    GrowPopupForWords(*this, m_status, 48);
+    SetStatus(kConnecting);
     CCommonPopup::PreInitDialog();
 }
 
@@ -122,6 +140,8 @@ BOOL CContentUploadDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     m_progress = AddTransferProgressBar(this, kProgressId);
+    AddPopupCancel(*this, m_progress);
+    m_started = std::chrono::steady_clock::now();
     if (!CreateClient()) {
         Finish(1);
         return TRUE;
@@ -131,12 +151,55 @@ BOOL CContentUploadDlg::OnInitDialog()
     return TRUE;
 }
 
-void CContentUploadDlg::OnCancel() { Finish(1); }
+void CContentUploadDlg::OnCancel() { EndNow(true); }
 
 namespace {
 // The earlier hand-in the last failed hand-in left set aside, and the name it comes back to.
 std::pair<std::wstring, std::wstring> g_leftAside;
+std::optional<HandInEnded> g_ended;
+std::wstring g_why;
 }  // namespace
+
+std::optional<HandInEnded> LastHandInEnded() { return g_ended; }
+
+std::wstring LastHandInWhy() { return g_why; }
+
+void CContentUploadDlg::EndNow(bool byPerson)
+{
+    if (m_finished || g_ended)
+        return;
+    // Nothing more is asked of the server. What this hand-in sent lies in its own hidden
+    // folder, which no listing shows and no hand-in is taken from; its journal stays on
+    // this computer, and the next hand-in or the board's next start removes that folder
+    // and puts back an earlier hand-in that stepped aside (as for a hand-in cut by a
+    // lost server). Once its pages took the name it is in: the look over after it is
+    // left for the next start.
+    const bool in = m_step == Step::kClearing || m_step == Step::kLookingOver;
+    const bool mayBeIn = m_step == Step::kPuttingInPlace || m_step == Step::kRestoring;
+    platform::LogWriteln(TRUE, L"CContentUploadDlg => %s %s; %s", byPerson ? L"ended by the person" : L"past its bound",
+                         m_sRemoteFolder.c_str(),
+                         in ? L"it is handed in" : mayBeIn ? L"its pages may have taken the name" : L"not handed in");
+    if (in) {
+        Finish(0);
+        return;
+    }
+    g_ended = HandInEnded{byPerson, !byPerson, mayBeIn};
+    m_repair.Close();
+    if (!byPerson && m_step == Step::kPages && Dispatch()) {
+        // A page's store is stopped and says what held it (a lock another store left:
+        // which, and when it is taken over); the box ends with its answer, or at the
+        // grace's end without it.
+        m_pastBound = true;
+        Dispatch()->CancelUpload();
+        platform::SetTimer(GetSafeHwnd(), kTimerGrace, kGraceMs);
+        return;
+    }
+    if (Dispatch()) {
+        Dispatch()->CancelUpload();
+        Dispatch()->CancelDownload();
+    }
+    Finish(1);
+}
 
 std::optional<std::pair<std::wstring, std::wstring>> LastHandInLeftEarlierAside()
 {
@@ -151,7 +214,7 @@ void CContentUploadDlg::OnDestroy()
     // box of its failure says where the earlier one is.
     g_leftAside = m_earlierAside ? std::make_pair(m_earlierFolder, m_sRemoteFolder)
                                  : std::pair<std::wstring, std::wstring>();
-    for (UINT_PTR timer : {kTimerOpen, kTimerConvert, kTimerWatch})
+    for (UINT_PTR timer : {kTimerOpen, kTimerConvert, kTimerWatch, kTimerGrace})
         platform::KillTimer(GetSafeHwnd(), timer);
     if (m_converter) {
         m_converter->disconnect();
@@ -183,12 +246,21 @@ LRESULT CContentUploadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             platform::KillTimer(GetSafeHwnd(), kTimerConvert);
             if (!StartHWPConversion())
                 Finish(1);  // no converter: nothing will ever report
+        } else if (wParam == kTimerGrace) {
+            platform::KillTimer(GetSafeHwnd(), kTimerGrace);
+            Finish(1);
         } else if (wParam == kTimerWatch) {
             // Nothing waits for ever: a session that never opens, a converter that
             // never reports.
             const bool converterSilent = m_converting && platform::Now() - m_conversionStarted >= kConversionTimeout;
             if (m_sessionWait.Expired() || converterSilent)
                 Finish(1);
+            // The hand-in's exchanges as a whole: a server that answers every command just
+            // in time ends here.
+            const auto now = std::chrono::steady_clock::now();
+            const auto converting = m_converting ? now - m_convertingSince : std::chrono::steady_clock::duration{};
+            if (now - m_started - m_convertedFor - converting >= HandInBound())
+                EndNow(false);
         }
         return 0;
     case UM_UPLOAD_PROGRESS:
@@ -225,6 +297,9 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bBusy = 0;
         return;
     }
+    // A failure's event carries the kit's words after its code: the hand-in's own.
+    if (const std::wstring why = ArgText(args, 1); code != fcerror::Success && !why.empty())
+        g_why = why;
     switch (dispId) {
     case fcevent::OnSessionRejected:
         m_bConnected = 0;
@@ -255,6 +330,10 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnUploadDone:
         m_bBusy = 0;
+        if (m_pastBound) {
+            Finish(1);  // stopped at the bound: its words are taken above
+            break;
+        }
         if (code == fcerror::Success && args.size() >= 5)
             m_lastPageTime = std::max<std::int64_t>(m_lastPageTime, static_cast<std::int64_t>(ArgNumber64(args, 3)));
         if (code == fcerror::Success)
@@ -582,6 +661,7 @@ BOOL CContentUploadDlg::StartHWPConversion()
     }
     m_converting = true;
     m_conversionStarted = platform::Now();
+    m_convertingSince = std::chrono::steady_clock::now();
     return TRUE;
 }
 
@@ -602,6 +682,7 @@ void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
     if (command != stHWP_PACKETtag::kResult || !m_converting)
         return;
     m_converting = false;
+    m_convertedFor += std::chrono::steady_clock::now() - m_convertingSince;
     if (text == L"1") {
         BeginUploads();
         return;
@@ -686,6 +767,8 @@ void CContentUploadDlg::UploadNextFile()
 int UploadEssayFile(QWidget* parent, const std::wstring& path)
 {
     g_leftAside = {};
+    g_ended.reset();
+    g_why.clear();
     const std::wstring title = FileTitle(path);
     const std::wstring folder = EssaySubmissionFolder(title);
     // The copy and its pages lie in a folder of this process's own: another board's end
@@ -710,6 +793,8 @@ int UploadEssayFile(QWidget* parent, const std::wstring& path)
 int UploadEssayPages(QWidget* parent, const std::wstring& essayPath, const std::vector<std::wstring>& pages)
 {
     g_leftAside = {};
+    g_ended.reset();
+    g_why.clear();
     const std::wstring title = FileTitle(essayPath);
     const std::wstring folder = EssaySubmissionFolder(title);
     if (folder.empty() || !platform::IsSafeName(Quillpad().userId))

@@ -8,7 +8,9 @@
 // a time in page order, while the popup shows what it does. The dialog ends with IDOK
 // once every page is stored and with IDCANCEL on any failure: a refused or silent
 // session, a missing, failing or silent converter, a page that cannot be copied or
-// uploaded, or Esc.
+// uploaded; and when the person ends it (its Cancel, or Esc) or its exchanges with the
+// server pass their bound as a whole (SessionTimings::handInDeadlineMs). The box says
+// what it waits for, its bound and what Cancel leaves.
 #include <QPointer>
 #include <QProcess>
 
@@ -63,7 +65,7 @@ protected:
     void PreInitDialog() override;
     BOOL OnInitDialog() override;
     void OnOK() override {}
-    // Esc ends the submission.
+    // Cancel and Esc end the submission where it is.
     void OnCancel() override;
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -84,6 +86,8 @@ private:
     void Abandon();
     void Finish(int result);
     void SetStatus(const wchar_t* text);
+    // Ends the hand-in at once, by the person's Cancel or at its bound (see HandInEnded).
+    void EndNow(bool byPerson);
     // The journal of this hand-in's swap (see HandInJournal in the source).
     void SettleAside();
     void Swap();
@@ -104,8 +108,13 @@ private:
     std::unique_ptr<QProcess> m_converter;
     std::chrono::system_clock::time_point m_conversionStarted{};
     bool m_converting = false;
+    // The hand-in's bound counts from the box's start, without the converter's time.
+    std::chrono::steady_clock::time_point m_started{};
+    std::chrono::steady_clock::duration m_convertedFor{};
+    std::chrono::steady_clock::time_point m_convertingSince{};
     SessionWait m_sessionWait;
     bool m_finished = false;
+    bool m_pastBound = false;  // the bound passed while a page was stored: it was asked to stop
     // The hand-in is whole or not there: its pages are stored in a hidden folder of its
     // own, which takes the submission folder's name once every page is in it; an
     // earlier hand-in of the name steps aside first and goes afterwards. Before that, an
@@ -146,6 +155,17 @@ private:
 int UploadEssayFile(QWidget* parent, const std::wstring& path);
 // Submits the exported pages of a paper essay. The dialog's result.
 int UploadEssayPages(QWidget* parent, const std::wstring& essayPath, const std::vector<std::wstring>& pages);
+// How the last hand-in ended when it did not end by itself: the person's Cancel or its
+// bound, and whether it had already asked the server to put its pages in place (then it
+// may be in: the next look shows).
+struct HandInEnded {
+    bool byPerson = false;
+    bool pastBound = false;
+    bool mayBeIn = false;
+};
+std::optional<HandInEnded> LastHandInEnded();
+// The file server kit's own words for what failed the last hand-in (empty: none).
+std::wstring LastHandInWhy();
 // After a failed hand-in that had set its earlier hand-in aside (the server gone right
 // after): the earlier one's hidden folder and the submission folder it comes back to.
 std::optional<std::pair<std::wstring, std::wstring>> LastHandInLeftEarlierAside();

@@ -51,6 +51,11 @@ constexpr wchar_t kBadTitle[] = L"논술 제목에 쓸 수 없는 문자가 있�
 constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
 constexpr wchar_t kSaveCaption[] = L"논술자료 저장";
 constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
+// The file server kit's own words for a failed store or hand-in, and what a later try
+// does: a lock another store left is taken over at the time the words name.
+constexpr wchar_t kServerSaid[] =
+    L"\n파일 서버에서 일어난 일: %s\n다른 컴퓨터의 저장이 이름을 잠가 두었다면, 위에 적힌 넘겨받는 시각(taken over at) "
+    L"뒤에 다시 [저장]하거나 제출하면 잠금을 넘겨받아 저장합니다.";
 constexpr wchar_t kSaveFailed[] =
     L"논술자료 저장 실패: 서버에 저장하지 못했습니다.\n"
     L"글은 이 컴퓨터에 남아 있습니다(%s). 프로그램을 다시 시작해도 목록에 나오며, 다음에 [저장]을 누르면 서버로 보냅니다.\n"
@@ -92,6 +97,19 @@ constexpr wchar_t kSubmitAllOnPaperUnsaved[] =
     L"원고지의 논술은 [모두 제출]로 제출하지 않습니다: 아무것도 제출하지 않았습니다.\n"
     L"열린 논술(%s)은 서버에 임시 저장하지도 못했습니다. 제출하려면 [제출]을 누르십시오.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+// A hand-in the person ended with its Cancel, or that passed its bound ("%lld": seconds).
+constexpr wchar_t kSubmitStopped[] = L"논술자료를 제출하지 않고 그만두었습니다.";
+constexpr wchar_t kSubmitTimedOut[] = L"논술자료 제출 실패: 서버가 %lld초 안에 제출을 끝내지 않아 그만두었습니다.";
+constexpr wchar_t kSubmitEndedKept[] =
+    L"\n글은 이 컴퓨터에 그대로 있습니다. 서버에 보낸 쪽은 숨은 폴더에 있어 제출로 보이지 않으며, 다음 제출이나 "
+    L"논술판의 다음 시작 때 지웁니다. 다시 제출하려면 [제출]을 누르세요.";
+constexpr wchar_t kSubmitEndedEarlierKept[] = L"\n이전에 낸 논술자료는 그대로입니다.";
+constexpr wchar_t kSubmitEndedEarlierAside[] =
+    L"\n이전에 낸 논술자료는 파일 서버의 %s 에 잠시 옮겨져 있습니다. 다음 제출이나 논술판의 다음 시작 때 "
+    L"파일 서버가 응답하면 %s (으)로 돌아옵니다.";
+constexpr wchar_t kSubmitEndedMayBeIn[] =
+    L"\n그만둘 때 서버는 보낸 쪽들을 제출 자리에 놓는 중이었습니다: 제출이 서버에서 끝났을 수도 있습니다. "
+    L"[열기]의 목록에서 확인하세요. 글은 이 컴퓨터에 그대로 있고, 끝나지 않았다면 이전에 낸 논술자료가 그대로입니다.";
 constexpr wchar_t kSubmitFailedEarlierAside[] =
     L"논술자료 제출 실패\n이전에 제출한 논술자료는 파일 서버의 %s 에 잠시 옮겨져 있습니다. 논술판을 다시 시작하여 "
     L"파일 서버가 응답하면 %s (으)로 돌아옵니다.";
@@ -762,11 +780,15 @@ bool CDlgBoardContainer::SaveCurrentEssay()
         ShowQuillpadBox(this, platform::FormatW(kSaveTimedOut,
                                                 static_cast<long long>(
                                                     (platform::GetSessionTimings().draftStoreDeadlineMs + 999) / 1000),
-                                                saved.path.c_str()));
+                                                saved.path.c_str()) +
+                                  (m_storeWhy.empty() ? std::wstring() : platform::FormatW(kServerSaid, m_storeWhy.c_str())));
         return false;
     case DraftStore::kFailed: break;
     }
-    ShowQuillpadBox(this, platform::FormatW(kSaveFailed, saved.path.c_str()));
+    std::wstring text = platform::FormatW(kSaveFailed, saved.path.c_str());
+    if (!m_storeWhy.empty())
+        text += platform::FormatW(kServerSaid, m_storeWhy.c_str());
+    ShowQuillpadBox(this, text);
     return false;
 }
 
@@ -783,6 +805,7 @@ CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::w
     const std::wstring privateFolder = ProcessFolder(ProcessFolderKind::kDraft);
     const std::wstring sendFolder = ProcessFolder(ProcessFolderKind::kSend);
     std::string known = ServerDigest(path);
+    m_storeWhy.clear();
     for (;;) {
         const std::wstring copy = platform::FormatW(L"%s/%s_%s", sendFolder.c_str(),
                                                     std::wstring(platform::FileNameOf(path)).c_str(), userId.c_str());
@@ -794,6 +817,7 @@ CDlgBoardContainer::DraftStore CDlgBoardContainer::UploadEssayDraft(const std::w
         CDraftStoreDlg dialog(this, copy, folder, known, privateFolder,
                               {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
         const CDraftStoreDlg::Result result = dialog.Run();
+        m_storeWhy = dialog.Why();
         QFile::remove(QString::fromStdWString(copy));
         if (result == CDraftStoreDlg::kStored) {
             NoteStored(path, digest);
@@ -939,14 +963,37 @@ void CDlgBoardContainer::OpenLocalEssay()
 
 void CDlgBoardContainer::SubmissionFailed()
 {
-    // The earlier hand-in that stepped aside is not lost: the box says where it is and
-    // that the board's next start (or the next hand-in) puts it back once the server answers.
-    if (const auto aside = LastHandInLeftEarlierAside()) {
-        ShowQuillpadBox(this, platform::FormatW(kSubmitFailedEarlierAside, aside->first.c_str(),
-                                                aside->second.c_str()));
+    // Ended by the person or at its bound: what became of the essay and of the server's
+    // hand-ins is said (an earlier hand-in aside comes back at the next start).
+    if (const auto ended = LastHandInEnded()) {
+        std::wstring text = ended->byPerson
+                                ? std::wstring(kSubmitStopped)
+                                : platform::FormatW(kSubmitTimedOut,
+                                                    static_cast<long long>(
+                                                        (platform::GetSessionTimings().handInDeadlineMs + 999) / 1000));
+        if (ended->mayBeIn) {
+            text += kSubmitEndedMayBeIn;
+        } else {
+            text += kSubmitEndedKept;
+            const auto aside = LastHandInLeftEarlierAside();
+            text += aside ? platform::FormatW(kSubmitEndedEarlierAside, aside->first.c_str(), aside->second.c_str())
+                          : std::wstring(kSubmitEndedEarlierKept);
+        }
+        if (const std::wstring why = LastHandInWhy(); !why.empty() && !ended->byPerson)
+            text += platform::FormatW(kServerSaid, why.c_str());
+        ShowQuillpadBox(this, text);
         return;
     }
-    ShowQuillpadBox(this, kSubmitFailed);
+    // The earlier hand-in that stepped aside is not lost: the box says where it is and
+    // that the board's next start (or the next hand-in) puts it back once the server answers.
+    const std::wstring why = LastHandInWhy();
+    const std::wstring said = why.empty() ? std::wstring() : platform::FormatW(kServerSaid, why.c_str());
+    if (const auto aside = LastHandInLeftEarlierAside()) {
+        ShowQuillpadBox(this, platform::FormatW(kSubmitFailedEarlierAside, aside->first.c_str(),
+                                                aside->second.c_str()) + said);
+        return;
+    }
+    ShowQuillpadBox(this, kSubmitFailed + said);
 }
 
 bool CDlgBoardContainer::SubmitEssay()
@@ -1005,6 +1052,8 @@ bool CDlgBoardContainer::SubmitAllEssays()
         if (record && UploadEssayFile(this, record->path) != IDOK) {
             SubmissionFailed();
             all = false;
+            if (LastHandInEnded())
+                break;  // the person ended it (or the server held it past its bound): no more of them
         }
     }
     return all;

@@ -162,6 +162,7 @@ private:
     std::wstring m_keptListHeldBy;  // what held the kept list's lock past its bound at the last NoteUnsent
     bool m_keptApartSaid = false;   // an essay kept apart from the list was said
     bool m_saveEnded = false;       // the last save was ended by the person or by its bound
+    std::wstring m_storeWhy;        // the file server kit's words for the last failed store (empty: none)
     // The start's look over the hand-in folder, while the board lives (it ends by itself).
     std::unique_ptr<CHandInRepairDlg> m_lookOver;
     std::wstring m_presenceRefusedIn;  // the work folder whose lock was held past its bound, said once

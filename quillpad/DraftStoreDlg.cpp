@@ -21,6 +21,9 @@ namespace {
 constexpr UINT_PTR kTimerOpen = 1;
 // Looks twice a second whether the whole store is past its bound (kSessionWaitTimer is 2).
 constexpr UINT_PTR kTimerBound = 3;
+// After the bound: how long the stopped store may take to say what held it.
+constexpr UINT_PTR kTimerGrace = 4;
+constexpr UINT kGraceMs = 3000;
 constexpr UINT UM_DRAFT_DONE = WM_USER + 1013;
 constexpr wchar_t kCaption[] = L"논술자료 저장";
 constexpr wchar_t kMessage[] =
@@ -91,6 +94,7 @@ void CDraftStoreDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kTimerOpen);
     platform::KillTimer(GetSafeHwnd(), kTimerBound);
+    platform::KillTimer(GetSafeHwnd(), kTimerGrace);
     KillSessionWaitTimer(GetSafeHwnd());
     CCommonPopup::OnDestroy();
     ReleaseClient();
@@ -120,8 +124,22 @@ LRESULT CDraftStoreDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             platform::KillTimer(GetSafeHwnd(), kTimerBound);
             platform::LogWriteln(TRUE, L"CDraftStoreDlg => the server kept the store of %s past %lld s: ended there",
                                  DraftName().c_str(), static_cast<long long>(Bound().count() / 1000));
-            Finish(kTimedOut);
+            if (m_step == Step::kStoring && Dispatch() && m_result == kRunning) {
+                // The store is stopped and says what held it (a lock another store left:
+                // which, and when it is taken over); its answer comes within a second or
+                // so, and the box ends at the grace's end without it.
+                m_pastBound = true;
+                Dispatch()->CancelUpload();
+                platform::SetTimer(GetSafeHwnd(), kTimerGrace, kGraceMs);
+            } else {
+                Finish(kTimedOut);
+            }
         }
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kTimerGrace) {
+        platform::KillTimer(GetSafeHwnd(), kTimerGrace);
+        Finish(kTimedOut);
         return 0;
     }
     if (message == UM_DRAFT_DONE) {
@@ -157,6 +175,9 @@ void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bBusy = 0;
         return;
     }
+    // A failure's event carries the kit's words after its code: the store's own.
+    if (const std::wstring why = ArgText(args, 1); code != fcerror::Success && !why.empty())
+        m_why = why;
     switch (dispId) {
     case fcevent::OnSessionOpen: {
         m_bConnected = 1;
@@ -231,7 +252,9 @@ void CDraftStoreDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnUploadDone:
         m_bBusy = 0;
-        if (code == fcerror::Success) {
+        if (m_pastBound) {
+            Finish(kTimedOut);  // stopped at the bound, whatever came of it: said as such
+        } else if (code == fcerror::Success) {
             Finish(kStored);
         } else if (code == fcerror::ServerNameTaken) {
             m_serverDigest.clear();

@@ -38,6 +38,9 @@ public:
     // meanwhile and not fetched), and the names the listing showed.
     const std::string& ServerDigest() const { return m_serverDigest; }
     const std::set<std::wstring>& ListedNames() const { return m_listed; }
+    // After kFailed: the file server kit's own words for what failed (a server's reply, a
+    // lock another store holds and when it is taken over); empty when it gave none.
+    const std::wstring& Why() const { return m_why; }
 
 protected:
     void PreInitDialog() override;
@@ -72,4 +75,6 @@ private:
     Result m_result = kRunning;
     std::string m_serverDigest;
     std::set<std::wstring> m_listed;
+    std::wstring m_why;
+    bool m_pastBound = false;  // the bound passed while the store ran: it was asked to stop
 };

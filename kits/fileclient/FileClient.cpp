@@ -436,12 +436,18 @@ private:
         m_ftp.Disconnect();
     }
 
-    void Done(const Operation& op, int code)
+    // `why`: the kit's own words for a failure of this operation (empty: none), which the
+    // event carries after its code, so that a box can say what the server or a lock did.
+    void Done(const Operation& op, int code, const std::wstring& why = {})
     {
         if ((op.kind == Operation::Kind::Download || op.kind == Operation::Kind::Upload) &&
             code == fcerror::Success && op.stamp) {
             Post(DoneEvent(op.kind), {std::int64_t{code}, Low(op.stamp->size), High(op.stamp->size),
                                       Low(op.stamp->modified), High(op.stamp->modified)});
+            return;
+        }
+        if (code != fcerror::Success && !why.empty()) {
+            Post(DoneEvent(op.kind), {std::int64_t{code}, why});
             return;
         }
         Post(DoneEvent(op.kind), {std::int64_t{code}});
@@ -468,18 +474,21 @@ private:
             return;
         }
         m_ftp.SetLockTokens(op.lockToken, op.endedTokens);
+        // Words the kit has after this operation are this operation's.
+        m_ftp.ClearLastError();
         const int code = Perform(op);
+        const std::wstring why = m_ftp.LastError();
         if (code == fcerror::Success) {
             Done(op, code);
         } else if (op.cancelled) {
-            Done(op, fcerror::UserBreak);
+            Done(op, fcerror::UserBreak, why);  // what the stopped call waited on
         } else if (ConnectionLost()) {
-            Done(op, fcerror::BrokenConnection);
+            Done(op, fcerror::BrokenConnection, why);
             m_ftp.Disconnect();
             m_open = false;
             Post(fcevent::OnSessionClosed, {std::int64_t{fcerror::BrokenConnection}});
         } else {
-            Done(op, code);
+            Done(op, code, why);
         }
     }
 

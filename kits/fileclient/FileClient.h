@@ -58,7 +58,9 @@ inline constexpr int SetAsideFolder = 244;
 inline constexpr int RemoveAsideFolder = 245;
 }  // namespace fcmethod
 
-// Dispatch ids of the events (IFileClientEvents) and their arguments.
+// Dispatch ids of the events (IFileClientEvents) and their arguments. A done event of
+// a failure carries, after its code, the kit's own words for it when it has any (a text:
+// a server's reply, a lock another store holds and when it is taken over).
 namespace fcevent {
 inline constexpr int OnSessionRejected = 201;   // (code)
 inline constexpr int OnSessionOpen = 203;       // ()

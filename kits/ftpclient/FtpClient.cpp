@@ -1357,6 +1357,8 @@ std::optional<std::int64_t> FtpClient::StoredFileSize(std::wstring_view path)
 void FtpClient::SetCancelCheck(std::function<bool()> cancelled) { m_impl->cancelCheck = std::move(cancelled); }
 
 const std::wstring& FtpClient::LastError() const { return m_impl->lastError; }
+
+void FtpClient::ClearLastError() { m_impl->lastError.clear(); }
 const std::vector<std::wstring>& FtpClient::StoreNotes() const { return m_impl->store.notes; }
 
 }  // namespace kits

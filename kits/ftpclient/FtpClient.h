@@ -229,6 +229,9 @@ public:
 
     // Why the last failed call failed (the server's reply or the transfer error).
     const std::wstring& LastError() const;
+    // Forgets it: a caller that clears it before a call knows that words found after
+    // that call's failure are its own.
+    void ClearLastError();
     // What the last store or rename could not guard, could not confirm or left behind
     // on the server (each also logged); empty when every guard was taken.
     const std::vector<std::wstring>& StoreNotes() const;

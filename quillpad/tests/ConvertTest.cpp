@@ -216,7 +216,7 @@ TEST_F(ConvertTest, MissingOrSilentConverterFailsTheSubmission)
         bool converting = false;
         answers.script = [&](QDialog& dialog) {
             auto& upload = dynamic_cast<CContentUploadDlg&>(dialog);
-            converting = PumpUntil([&] { return upload.StatusText().startsWith(QStringLiteral("자료 변환")); }, 20s);
+            converting = PumpUntil([&] { return upload.StatusText().startsWith(QStringLiteral("자료를 쪽 그림으로 바꾸는")); }, 20s);
             PumpFor(300ms);
             platform::SetClockOffset(CContentUploadDlg::kConversionTimeout + 1s);
         };

@@ -6,9 +6,10 @@
 // process ends after a script unless --stay is given.
 //
 //   quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]
-//                [--script FILE] [--screenshot FILE] [--stay] [--deadline MS]
+//                [--script FILE] [--screenshot FILE] [--stay] [--deadline MS] [--hand-in-deadline MS]
 //
-// --deadline MS bounds the whole of a Save's store in its box (SessionTimings::draftStoreDeadlineMs).
+// --deadline MS bounds the whole of a Save's store in its box (SessionTimings::draftStoreDeadlineMs);
+// --hand-in-deadline MS the whole of a hand-in in its box (SessionTimings::handInDeadlineMs).
 #include <QApplication>
 
 #include <cstdio>
@@ -28,7 +29,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]\n"
-                 "                    [--script FILE] [--screenshot FILE] [--stay] [--deadline MS]\n");
+                 "                    [--script FILE] [--screenshot FILE] [--stay] [--deadline MS]\n"
+                 "                    [--hand-in-deadline MS]\n");
     return 2;
 }
 
@@ -69,6 +71,10 @@ int main(int argc, char** argv)
         } else if (arg == "--deadline" && left >= 1) {
             platform::SessionTimings timings = platform::GetSessionTimings();
             timings.draftStoreDeadlineMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
+            platform::SetSessionTimings(timings);
+        } else if (arg == "--hand-in-deadline" && left >= 1) {
+            platform::SessionTimings timings = platform::GetSessionTimings();
+            timings.handInDeadlineMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
             platform::SetSessionTimings(timings);
         } else {
             return Usage();

@@ -119,9 +119,14 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return sink->Has(id); })) << "no event " << id;
         DeliverAllPosted();
         const std::int64_t code = sink->OnlyCode(id);
+        words.clear();
+        for (const Event& e : sink->events)
+            if (e.id == id)
+                words = ArgText(e.args, 1);
         sink->events.clear();
         return code;
     }
+    std::wstring words;  // the kit's words the last awaited event carried after its code
 
     FtpServer server;
     FileServerAccount account;
@@ -239,13 +244,16 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
         std::function<BOOL()> start;
         int event;
         int code;
+        // The kit's words after the code: 1 some, 0 none (a failure found before the kit
+        // was asked carries no words of an earlier one), -1 not looked at.
+        int words = -1;
     };
     const std::wstring localFolder = W(local.Path());
     const std::vector<Case> cases = {
         {"list a missing folder", [&] { return client->ListFolder(L"\\DocFiles\\none"); }, fcevent::OnListFolderDone,
          fcerror::CannotGetServerFileInfo},
         {"create an existing folder", [&] { return client->CreateFolder(L"\\DocFiles\\have"); },
-         fcevent::OnCreateFolderDone, fcerror::CannotCreateServerFolder},
+         fcevent::OnCreateFolderDone, fcerror::CannotCreateServerFolder, 1},
         {"delete a missing file", [&] { return client->DeleteFile(L"\\DocFiles\\none.txt"); },
          fcevent::OnDeleteFileDone, fcerror::CannotDeleteServerFile},
         // A folder its parent does not list is "not there"; one whose parent cannot be
@@ -262,12 +270,12 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
          [&] { return client->RenameFolder(L"\\DocFiles\\none\\x", L"\\DocFiles\\c"); },
          fcevent::OnRenameFolderDone, fcerror::CannotRenameServerFolder},
         {"download a missing file", [&] { return client->Download(L"\\DocFiles\\none.txt", localFolder, FALSE); },
-         fcevent::OnDownloadDone, fcerror::CannotOpenServerFile},
+         fcevent::OnDownloadDone, fcerror::CannotOpenServerFile, 1},
         {"download into a missing folder",
          [&] { return client->Download(L"\\DocFiles\\a.txt", W(local / "no/such"), FALSE); }, fcevent::OnDownloadDone,
          fcerror::CannotCreateClientFile},
         {"upload a missing file", [&] { return client->Upload(W(local / "none.txt"), L"\\DocFiles", FALSE); },
-         fcevent::OnUploadDone, fcerror::CannotOpenClientFile},
+         fcevent::OnUploadDone, fcerror::CannotOpenClientFile, 0},
         // Taken names: another's file keeps every byte.
         {"upload under a taken name", [&] { return client->Upload(W(local / "a.txt"), L"\\DocFiles", FALSE); },
          fcevent::OnUploadDone, fcerror::ServerNameTaken},
@@ -293,6 +301,8 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
     for (const Case& c : cases) {
         ASSERT_TRUE(c.start()) << c.what;
         EXPECT_EQ(Await(c.event), c.code) << c.what;
+        if (c.words >= 0)
+            EXPECT_EQ(!words.empty(), c.words == 1) << c.what << ": " << platform::ToUtf8(words);
     }
     EXPECT_FALSE(fs::exists(local / "none.txt"));
     // Both hidden folders stay, and a listing of hidden entries names them alone.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -358,4 +359,167 @@ TEST(QuillpadHostClick, TheBoxesOfALateServerEndAtTheirCancelAndKeepEverything)
         }
         host->Stop();
     }
+}
+
+// A hand-in against a file server that takes its pages' folders late: its box says what
+// it waits for, its bound and what its Cancel leaves. Clicked, as a person clicks, its
+// Cancel ends it at once; left alone, it ends at its bound (short here). Either way the
+// command answers 0, the box after it says what became of the essay and of the hand-ins,
+// the essay's file is as it was, and the server shows no hand-in of the essay: what the
+// hand-in had sent lies only under a hidden name, and its record stays on this computer
+// for the next start, which takes away what it had made there.
+TEST(QuillpadHostClick, AHandInOfALateServerEndsAtItsCancelOrItsBoundAndHandsInNothing)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    const char* box = "논술자료 제출";
+    const struct {
+        const char* how;
+        bool click;  // Cancel clicked
+        bool esc;    // Esc pressed in the box
+        const char* deadlineMs;
+        const char* said;
+    } cases[] = {
+        {"Cancel clicked", true, false, "600000", "box: 논술자료를 제출하지 않고 그만두었습니다."},
+        {"Esc pressed", false, true, "600000", "box: 논술자료를 제출하지 않고 그만두었습니다."},
+        {"past its bound", false, false, "3000",
+         "box: 논술자료 제출 실패: 서버가 3초 안에 제출을 끝내지 않아 그만두었습니다."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.how);
+        FtpServer server;
+        ASSERT_TRUE(server.Running()) << server.Error();
+        FileServerAccount account(server);
+        TestFolder folder;
+        const fs::path work = folder / "store" / "Quillpad" / "100";
+        const fs::path essayFile = work / "WritingTemp" / "kim" / "Late_1.rtf";
+        const fs::path student = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim";
+        {
+            std::unique_ptr<ChildProcess> host = StartHost(
+                xvfb, folder, "init\nnew Late 1\ntype 늦은 서버 옆에서 쓴 글\ncommand 3\n", ServerOptions(server, "60000"));
+            HostOutput output(*host, folder / "host.err");
+            ASSERT_TRUE(output.WaitFor("command 3 -> ")) << output.Text();
+            ASSERT_EQ(output.said.back(), "command 3 -> 1") << output.Text();
+            host->Stop();
+        }
+        const std::string essay = TestFolder::Read(essayFile);
+        ASSERT_NE(essay.find("\\rtf"), std::string::npos) << "the essay's file is not there";
+
+        // The same store through a server that answers every MKD 300 s late.
+        FtpServer::Options lateOptions;
+        lateOptions.root = server.Root();
+        lateOptions.replyDelayMs = 300000;
+        lateOptions.slowCommands = "MKD";
+        lateOptions.commandLog = folder / "late.log";
+        FtpServer late(lateOptions);
+        ASSERT_TRUE(late.Running()) << late.Error();
+        std::vector<std::string> options = ServerOptions(late, "60000");
+        options.insert(options.end(), {"--hand-in-deadline", each.deadlineMs});
+        std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\nopen-server 0\ncommand 6\n", options);
+        HostOutput output(*host, folder / "host.err");
+        ASSERT_TRUE(output.WaitFor(std::string("dialog ") + box + " cancel ")) << output.Text();
+        if (each.click || each.esc) {
+            const std::optional<CancelPlace> cancel = CancelOf(output.said.back());
+            // Clicked once the hand-in waits on the server's late answer.
+            const auto waitUntil = std::chrono::steady_clock::now() + kStepBound;
+            while (late.CommandsSeen("MKD ") == 0 && std::chrono::steady_clock::now() < waitUntil && !host->Ended())
+                if (const std::string line = host->ReadLine(std::chrono::milliseconds(100)); !line.empty())
+                    output.said.push_back(line);
+            ASSERT_GT(late.CommandsSeen("MKD "), 0) << "the hand-in did not come to the server:\n" << output.Text();
+            ASSERT_TRUE(cancel) << output.said.back();
+            ASSERT_TRUE(person.WaitForWindow(box, kStepBound)) << "the box did not show";
+            if (each.click)
+                person.Click(cancel->x + cancel->width / 2, cancel->y + cancel->height / 2);
+            else  // into the box beside its Cancel, as a person takes it up, then Esc
+                person.Click(cancel->x - 60, cancel->y + cancel->height / 2), person.Key(XK_Escape);
+        }
+        ASSERT_TRUE(output.WaitFor("command 6 -> ")) << "the hand-in's box did not end:\n" << output.Text();
+        EXPECT_EQ(output.said.back(), "command 6 -> 0") << output.Text();
+        const std::string text = output.Text();
+        EXPECT_NE(text.find(each.said), std::string::npos) << text;
+        EXPECT_NE(text.find("글은 이 컴퓨터에 그대로 있습니다."), std::string::npos) << text;
+        EXPECT_NE(text.find("이전에 낸 논술자료는 그대로입니다."), std::string::npos) << text;
+        // Past its bound, the page's store it stopped says what it waited on.
+        EXPECT_EQ(text.find("파일 서버에서 일어난 일: ") != std::string::npos, !each.click && !each.esc) << text;
+        host->Stop();
+        EXPECT_EQ(TestFolder::Read(essayFile), essay) << "the essay's file changed";
+        EXPECT_FALSE(fs::exists(student / "Late_1_kim")) << "a hand-in of the essay is on the server";
+        EXPECT_GT(late.CommandsSeen("MKD "), 0) << "the hand-in did not wait on the server:\n"
+                                                << TestFolder::Read(folder / "late.log");
+        EXPECT_EQ(late.CommandsSeen("RNTO"), 0) << "the hand-in went on after it ended";
+        // The record of what it had begun stays for the next start's repair.
+        bool recorded = false;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(work / "hand-ins", ec))
+            recorded = recorded || entry.path().extension() == ".journal";
+        EXPECT_TRUE(recorded) << "the hand-in left no record of what it had begun";
+    }
+}
+
+// A Save held by the lock of its draft's name that a store on another computer left:
+// at its bound the box after it gives the file server kit's own words, which name the
+// lock and the time it is taken over; a Save the person clicks after that time stores
+// the essay (the lock's bound counted from this computer's first sight of it, across
+// tries).
+TEST(QuillpadHostClick, ASaveHeldByALockLeftElsewhereSaysTheLockAndALaterSaveGoesThrough)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    TestFolder folder;
+    const fs::path drafts = server.Root() / "DocFiles/_WRITING_TEMP_/kim";
+    const std::string lock = platform::ToUtf8(kits::FtpLockName(L"Locked_1.rtf_kim"));
+    fs::create_directories(drafts / lock);
+    TestFolder::Write(drafts / lock / "mark", "0123456789abcdef 10000 1\n");
+    std::unique_ptr<ChildProcess> host =
+        StartHost(xvfb, folder, "init\nnew Locked 1\ntype 잠긴 이름 옆에서 쓴 글\ncommand 3\nbuttons\n",
+                  ServerOptions(server, "4000"));
+    HostOutput output(*host, folder / "host.err");
+    ASSERT_TRUE(output.WaitFor("command 3 -> ")) << output.Text();
+    EXPECT_EQ(output.said.back(), "command 3 -> 0") << output.Text();
+    ASSERT_TRUE(output.WaitFor("button 7 ")) << output.Text();
+    const std::string text = output.Text();
+    EXPECT_NE(text.find("box: 논술자료 저장 실패: 서버가 4초 안에"), std::string::npos) << text;
+    const std::string named =
+        "the name /DocFiles/_WRITING_TEMP_/kim/Locked_1.rtf_kim is locked by another store: its lock "
+        "/DocFiles/_WRITING_TEMP_/kim/" + lock;
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+    EXPECT_NE(text.find("뒤에 다시 [저장]하거나 제출하면 잠금을 넘겨받아 저장합니다."), std::string::npos) << text;
+    const auto at = text.find("it is taken over at ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::tm when{};
+    ASSERT_NE(::strptime(text.c_str() + at + 20, "%Y-%m-%d %H:%M:%S", &when), nullptr) << text;
+    when.tm_isdst = -1;
+    const std::time_t takenOver = std::mktime(&when);
+    EXPECT_FALSE(fs::exists(drafts / "Locked_1.rtf_kim")) << "stored under another's lock";
+
+    // Save, clicked as a person clicks once the time the box named has passed.
+    ButtonPlace save;
+    for (const std::string& line : output.said) {
+        std::istringstream in(line);
+        std::string word;
+        int number = 0;
+        ButtonPlace place;
+        if (in >> word >> number >> place.x >> place.y >> place.width >> place.height && word == "button" &&
+            number == kSave)
+            save = place;
+    }
+    ASSERT_GT(save.width, 0) << text;
+    while (std::time(nullptr) <= takenOver && !host->Ended())
+        if (const std::string line = host->ReadLine(std::chrono::milliseconds(200)); !line.empty())
+            output.said.push_back(line);
+    ASSERT_TRUE(person.WaitForWindow("Writing board host", kStepBound)) << "the host's window did not show";
+    output.said.clear();
+    person.Click(save.x + save.width / 2, save.y + save.height / 2);
+    ASSERT_TRUE(output.WaitFor("command 3 -> ")) << "the click on Save was not taken:\n" << output.Text();
+    EXPECT_EQ(output.said.back(), "command 3 -> 1") << output.Text();
+    EXPECT_NE(TestFolder::Read(drafts / "Locked_1.rtf_kim").find("\\rtf"), std::string::npos) << output.Text();
+    EXPECT_FALSE(fs::exists(drafts / lock)) << "the lock stayed";
+    host->Stop();
 }
