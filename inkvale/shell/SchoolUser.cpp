@@ -112,8 +112,9 @@ void CSchoolUser::SetUserPacket(stSCHOOL_USERtag& user, std::wstring_view reply)
 {
     for (const std::wstring_view record : ReplyRecords(reply)) {
         // Only a name read from this record is put into the display form: a record
-        // without one keeps the name as it is, never wrapped twice.
-        if (ReadUserRecord(record, user) > kName)
+        // without one keeps the name as it is, never wrapped twice. A teacher has no
+        // grade nor class: the teacher's name is shown as it is.
+        if (ReadUserRecord(record, user) > kName && !user.istutor)
             user.name = StudentDisplayName(user.grade, user.classNum, user.name);
     }
 }

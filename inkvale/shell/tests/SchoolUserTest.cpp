@@ -98,6 +98,14 @@ TEST(SchoolUserReplies, UserRecordLastOneWins)
     EXPECT_EQ(user.classNum, 5);
     EXPECT_EQ(user.name, L"[1학년 4반]Lee");
     EXPECT_EQ(user.identification, L"S02");
+
+    // A teacher's record (its tutor column 1, no grade nor class): the name as it is.
+    std::wstring teacher = Record(9, L"김선영", L"T01", L"0", L"0");
+    teacher.replace(teacher.find(L"\x01" L"0\x01" L"K"), 4, L"\x01" L"1\x01" L"K");
+    stSCHOOL_USERtag tutor;
+    CSchoolUser::SetUserPacket(tutor, teacher);
+    EXPECT_TRUE(tutor.istutor);
+    EXPECT_EQ(tutor.name, L"김선영");
 }
 
 class SchoolUserServer : public ::testing::Test {
