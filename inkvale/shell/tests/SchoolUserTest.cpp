@@ -191,7 +191,7 @@ TEST_F(SchoolUserServer, UserByIdAndPassword)
     stSCHOOL_USERtag tutor;
     ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit-t02", tutor), CSchoolUser::Lookup::Found);
     EXPECT_TRUE(tutor.istutor);
-    EXPECT_EQ(tutor.name, L"[0학년 0반]Grace Park");  // the current user always shows the display form
+    EXPECT_EQ(tutor.name, L"Grace Park");  // a teacher has no grade nor class to show
 }
 
 TEST_F(SchoolUserServer, GateFailureChangesNothing)
