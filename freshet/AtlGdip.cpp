@@ -69,7 +69,7 @@ void FreshetSkinSetUp()
     static const Picture pictures[] = {{0, 205, "dialog_bg_205.png", 1}, {1, 204, "cancel_button_204.png", 4}};
     for (const Picture& p : pictures) {
         FreshetSkinImage& slot = g_skin[static_cast<std::size_t>(p.slot)];
-        slot.bitmap = QImage(QString::fromStdString(platform::ProgramFolder() + "/skins/freshet/" + p.file));
+        slot.bitmap = QImage(QString::fromStdString(platform::MovableProgramFolder() + "/skins/freshet/" + p.file));
         slot.count = p.count;
         if (slot.bitmap.isNull())
             platform::LogWriteln(FALSE, L"hBitmap failed=%x resource_id=%d", 0, p.resource);

@@ -42,7 +42,7 @@
 
 namespace {
 
-std::wstring ProgramFolderW() { return platform::FromUtf8(platform::ProgramFolder()); }
+std::wstring ProgramFolderW() { return platform::FromUtf8(platform::MovableProgramFolder()); }
 
 // Every part, empty ones and the one after the last separator included.
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)

@@ -194,7 +194,7 @@ bool CParam::IsLauncherVersion(std::wstring_view ownVersion) const
 
 std::wstring CParam::GetConfigFilePath()
 {
-    const std::string program = platform::ProgramFolder();
+    const std::string program = platform::MovableProgramFolder();
     if (program.empty())
         return {};
     return platform::FromUtf8(program) + L"/" + kConfigFolder + L"/" + kConfigFile;
@@ -251,7 +251,7 @@ std::wstring CParam::GetInstallPath() const
         return {};
     std::wstring path;
     if (m_bLoaderMode) {
-        path = platform::FromUtf8(platform::ProgramFolder());
+        path = platform::FromUtf8(platform::MovableProgramFolder());
         if (path.empty())
             return {};
         if (m_szGroup[0])

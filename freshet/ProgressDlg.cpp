@@ -69,7 +69,7 @@ void CVarskProgressDlg::CreateModeless()
 void CVarskProgressDlg::OnInitDialog()
 {
     ++g_openDialogs;
-    setWindowIcon(QIcon(QString::fromStdString(platform::ProgramFolder() + "/skins/freshet/icon_206.png")));
+    setWindowIcon(QIcon(QString::fromStdString(platform::MovableProgramFolder() + "/skins/freshet/icon_206.png")));
     SetTitleRect(RECT{22, 8, 600, 28});
     SetTitleAlign(Qt::AlignLeft);
     SetTitleColor(kDarkGrey);

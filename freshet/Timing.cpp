@@ -37,7 +37,7 @@ FreshetTiming GetFreshetTiming()
 {
     std::lock_guard lock(g_timingMutex);
     if (!g_timingLoaded) {
-        g_timing = LoadFreshetTiming(platform::FromUtf8(platform::ProgramFolder()) + L"/freshet.ini");
+        g_timing = LoadFreshetTiming(platform::FromUtf8(platform::MovableProgramFolder()) + L"/freshet.ini");
         g_timingLoaded = true;
     }
     return g_timing;

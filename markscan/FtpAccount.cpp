@@ -13,7 +13,7 @@ std::wstring MarkscanSettingsFile()
 
 std::wstring ShippedSettingsFile()
 {
-    return platform::FromUtf8(platform::ProgramFolder()) + L"/Markscan.ini";
+    return platform::FromUtf8(platform::MovableProgramFolder()) + L"/Markscan.ini";
 }
 
 namespace {

@@ -5,7 +5,7 @@
 //
 // The trusted install folder is the folder of the running program (/proc/self/exe, links
 // resolved): no environment variable, copy or link moves it, and a setting that decides
-// something may be read from it (by the rules below). ProgramFolder() is not:
+// something may be read from it (by the rules below). MovableMovableProgramFolder() is not:
 // VARSK_PROGRAM_DIR moves it, as a seam for tests and demo runs of the files that decide
 // nothing for anyone (pictures, skins, helper programs run as the person).
 //

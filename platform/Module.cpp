@@ -33,7 +33,7 @@ std::unique_ptr<Module> Module::Load(const std::string& name)
         return nullptr;
     const std::string file = FileName(name);
     const void* caller = __builtin_return_address(0);
-    for (const auto& folder : {std::filesystem::path(ProgramFolder()), FolderOfModuleAt(caller)}) {
+    for (const auto& folder : {std::filesystem::path(MovableProgramFolder()), FolderOfModuleAt(caller)}) {
         if (folder.empty())
             continue;
         const std::filesystem::path candidate = folder / file;

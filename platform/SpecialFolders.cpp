@@ -91,7 +91,7 @@ std::string SpecialFolder(Folder which)
         return SpecialFolder(Folder::LocalAppData);
     }
     case Folder::Program:
-        return ProgramFolder();
+        return MovableProgramFolder();
     case Folder::Temp: {
         if (auto v = Env("VARSK_TEMP"); !v.empty()) return StripSlash(v);
         if (auto v = Env("TMPDIR"); !v.empty()) return StripSlash(v);
@@ -113,7 +113,7 @@ void SetMachineSharedFolderForTests(const std::string& folder)
     g_machineOverride = StripSlash(folder);
 }
 
-std::string ProgramFolder()
+std::string MovableProgramFolder()
 {
     if (auto v = Env("VARSK_PROGRAM_DIR"); !v.empty()) return StripSlash(v);
     return ExecutableFolder();

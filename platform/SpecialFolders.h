@@ -26,7 +26,10 @@ enum class Folder { LocalAppData, Documents, CommonAppData, CommonSettings, Prog
 // The folder's path without a trailing slash; an empty string if it cannot be found.
 SUITE_EXPORT std::string SpecialFolder(Folder which);
 SUITE_EXPORT std::wstring SpecialFolderW(Folder which);
-SUITE_EXPORT std::string ProgramFolder();
+// The folder the programs take their pictures, skins and helper programs from: the running
+// program's own, or VARSK_PROGRAM_DIR where it is set (tests and demo runs). Nothing read
+// from it decides anything for anyone: settings that do come from TrustedInstallFolder.
+SUITE_EXPORT std::string MovableProgramFolder();
 
 // Tests only: the machine's shared data folder (/var/lib/varsk) becomes `folder` for this
 // process (an empty one takes /var/lib/varsk again). A call in the process, never anything

@@ -29,7 +29,7 @@ public:
     ProgramChild(const std::string& program, std::vector<std::string> args, const std::filesystem::path& errorFile,
                  bool noCoreDumps = false)
     {
-        const std::string path = platform::ProgramFolder() + "/" + program;
+        const std::string path = platform::MovableProgramFolder() + "/" + program;
         args.insert(args.begin(), path);
         std::vector<char*> argv;
         for (std::string& a : args)

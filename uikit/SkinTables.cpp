@@ -62,14 +62,14 @@ const SkinImageEntry& EntryOf(std::size_t slot)
 void WaitForFirstUse(std::size_t slot)
 {
     SkinState& state = State();
-    state.waitingFolder = platform::ProgramFolder();
+    state.waitingFolder = platform::MovableProgramFolder();
     if (slot < state.waiting.size())
         state.waiting[slot] = true;
 }
 
 // Reads a skin picture. With a background colour, transparent pixels lie over it;
 // without one they stay transparent.
-std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry, const std::string& folder = platform::ProgramFolder())
+std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry, const std::string& folder = platform::MovableProgramFolder())
 {
     if (!entry.path || !*entry.path)
         return nullptr;
@@ -90,7 +90,7 @@ std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry, const std::stri
 }
 
 void FillSlot(std::size_t slot, const SkinImageEntry& entry, int frames, COLORREF colour,
-              const std::string& folder = platform::ProgramFolder())
+              const std::string& folder = platform::MovableProgramFolder())
 {
     SkinState& state = State();
     if (slot >= state.loaded.size())
@@ -141,7 +141,7 @@ void LoadSkinBitmaps()
     // when it is first asked for (GetSkinImage), not all of them at start, from the
     // program folder of this call.
     SkinState& state = State();
-    state.waitingFolder = platform::ProgramFolder();
+    state.waitingFolder = platform::MovableProgramFolder();
     for (std::size_t slot = 0; slot < state.tables.images.size() && slot < state.waiting.size(); ++slot)
         state.waiting[slot] = true;
 }

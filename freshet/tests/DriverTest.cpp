@@ -21,7 +21,7 @@ struct DriverRun {
 DriverRun RunDriver(const std::filesystem::path& programDir, const std::string& args, bool withLog = false)
 {
     const std::string command = "VARSK_PROGRAM_DIR='" + programDir.string() + "' '" +
-                                (peers::ProgramFolder() / "freshet_driver").string() + "' " + args +
+                                (peers::MovableProgramFolder() / "freshet_driver").string() + "' " + args +
                                 (withLog ? " 2>&1" : " 2>/dev/null");
     DriverRun run{-1, {}};
     if (FILE* pipe = popen(command.c_str(), "r")) {

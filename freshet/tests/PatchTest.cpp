@@ -94,7 +94,7 @@ std::string Console(const std::function<void()>& run)
     return ::testing::internal::GetCapturedStderr();
 }
 
-std::wstring Program(const char* name) { return platform::FromUtf8(platform::ProgramFolder() + "/" + name); }
+std::wstring Program(const char* name) { return platform::FromUtf8(platform::MovableProgramFolder() + "/" + name); }
 
 // ---- unpack callback recorder -----------------------------------------------------
 
@@ -1099,7 +1099,7 @@ public:
     SecondStage(const std::vector<std::string>& switches, const fs::path& log, const std::vector<std::string>& env = {},
                 uid_t user = 0, const fs::path& programs = {})
     {
-        const std::string folder = programs.empty() ? platform::ProgramFolder() : programs.string();
+        const std::string folder = programs.empty() ? platform::MovableProgramFolder() : programs.string();
         std::vector<std::string> args = {folder + "/Freshet", "/CopyFile"};
         args.insert(args.end(), switches.begin(), switches.end());
         std::vector<std::string> environment = env;
@@ -1609,7 +1609,7 @@ TEST(PlantedJournal, RecoveryChangesNothingOutsideTheInstallNorAnythingTheUpdate
 // (CallOrder.c), as the environment lines that load it.
 std::vector<std::string> CallOrderEnv(const fs::path& log, const std::vector<std::string>& more = {})
 {
-    std::vector<std::string> env = {"LD_PRELOAD=" + platform::ProgramFolder() + "/libfreshet_call_order.so",
+    std::vector<std::string> env = {"LD_PRELOAD=" + platform::MovableProgramFolder() + "/libfreshet_call_order.so",
                                     "FRESHET_CALL_LOG=" + log.string()};
     env.insert(env.end(), more.begin(), more.end());
     return env;
@@ -2227,7 +2227,7 @@ TEST_F(MoveTest, UpdatesInstallWhereHardLinksAreRefused)
     // enters.
     const fs::path programs = folder / "programs";
     fs::create_directories(programs);
-    for (const auto& entry : fs::directory_iterator(platform::ProgramFolder())) {
+    for (const auto& entry : fs::directory_iterator(platform::MovableProgramFolder())) {
         const std::string name = entry.path().filename().string();
         const bool library = name.rfind("lib", 0) == 0 && entry.path().extension() == ".so";
         if (entry.is_regular_file() && (name == "Freshet" || library))

@@ -33,7 +33,7 @@
 
 namespace peers {
 
-inline std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+inline std::filesystem::path MovableProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
 using controlhex::Hex;
 using controlhex::Unhex;
@@ -131,7 +131,7 @@ class UpdateServer {
 public:
     explicit UpdateServer(const std::filesystem::path& folder)
         : m_log(folder / "requests.log"),
-          m_process({"/usr/bin/python3", (ProgramFolder() / "update-server" / "update_server.py").string(), "--log",
+          m_process({"/usr/bin/python3", (MovableProgramFolder() / "update-server" / "update_server.py").string(), "--log",
                      m_log.string()},
                     folder / "update-server.err")
     {
@@ -201,7 +201,7 @@ public:
     ScriptedProxy(const std::filesystem::path& folder, const std::string& protocol, const std::string& action,
                   std::string_view answer = {})
         : m_log(folder / ("proxy-" + std::to_string(++Serial()) + ".log")),
-          m_process({"/usr/bin/python3", (ProgramFolder() / "update-server" / "scripted_proxy.py").string(),
+          m_process({"/usr/bin/python3", (MovableProgramFolder() / "update-server" / "scripted_proxy.py").string(),
                      "--protocol", protocol, "--action", action, "--answer", answer.empty() ? "" : Hex(answer),
                      "--log", m_log.string()},
                     folder / "scripted-proxy.err")

@@ -87,7 +87,7 @@ LibreOfficeHwpControl::~LibreOfficeHwpControl()
 bool LibreOfficeHwpControl::Create(QWidget* host, const QString& windowName)
 {
     m_soffice = OfficeProgram();
-    m_helper = QString::fromStdString(platform::ProgramFolder()) + "/" + kHelper;
+    m_helper = QString::fromStdString(platform::MovableProgramFolder()) + "/" + kHelper;
     if (m_soffice.isEmpty() || !QFileInfo(kPython).isExecutable() || !QFileInfo::exists(m_helper))
         return false;
     m_window = new QLabel(host);

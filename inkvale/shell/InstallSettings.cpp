@@ -15,7 +15,7 @@ constexpr const wchar_t* kSettingsName = L"/Inkvale.ini";
 
 }  // namespace
 
-std::wstring ShippedInkvaleSettingsFile() { return platform::FromUtf8(platform::ProgramFolder()) + kSettingsName; }
+std::wstring ShippedInkvaleSettingsFile() { return platform::FromUtf8(platform::MovableProgramFolder()) + kSettingsName; }
 
 std::wstring InkvaleSettingsFile()
 {

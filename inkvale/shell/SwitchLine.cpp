@@ -144,7 +144,7 @@ int StorageServerPort()
 {
     constexpr const wchar_t* kName = L"/Inkvale.ini";
     const std::wstring shipped =
-        platform::ReadProfileString(platform::FromUtf8(platform::ProgramFolder()) + kName, L"SERVER", L"StoragePort");
+        platform::ReadProfileString(platform::FromUtf8(platform::MovableProgramFolder()) + kName, L"SERVER", L"StoragePort");
     const std::wstring value = platform::ReadProfileString(
         platform::SpecialFolderW(platform::Folder::CommonSettings) + kName, L"SERVER", L"StoragePort", shipped);
     const std::wstring_view text = Trimmed(value);

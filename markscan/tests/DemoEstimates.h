@@ -38,7 +38,7 @@ inline const std::string kBrandPages =
 // A value of the library's shipped settings ("Markscan.ini" in the program folder).
 inline std::string ShippedFtpSetting(const wchar_t* key)
 {
-    const std::wstring file = platform::FromUtf8(platform::ProgramFolder()) + L"/Markscan.ini";
+    const std::wstring file = platform::FromUtf8(platform::MovableProgramFolder()) + L"/Markscan.ini";
     return platform::ToUtf8(platform::ReadProfileString(file, L"FTP", key, L""));
 }
 

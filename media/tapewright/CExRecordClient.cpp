@@ -92,7 +92,7 @@ CExRecordClient* CExRecordClient::Create(QWidget* parent, int type)
 
 void CExRecordClient::StartBufRecorderProcess()
 {
-    const std::string program = platform::ProgramFolder() + "/recorder/YOLBufRecorder";
+    const std::string program = platform::MovableProgramFolder() + "/recorder/YOLBufRecorder";
     const std::string line = std::to_string(GetSafeHwnd().Value()) + "," + std::to_string(m_type) + ",";
     // A recorder that does not start is noticed only by its silence.
     m_process.Start(program, line);

@@ -24,7 +24,7 @@ protected:
     std::wstring Document(const std::string& name) const
     {
         const fs::path file = module.Folder() / name;
-        fs::copy_file(platform::ProgramFolder() + "/files/nullpage.ggb", file, fs::copy_options::overwrite_existing);
+        fs::copy_file(platform::MovableProgramFolder() + "/files/nullpage.ggb", file, fs::copy_options::overwrite_existing);
         return W(file);
     }
 
@@ -116,7 +116,7 @@ TEST_F(ExportsTest, AHiddenViewerOpensNothingButANewDocumentStillGetsItsTemplate
     EXPECT_EQ(answers.titlePrompts, 1);
     const fs::path copy = module.BoardFiles() / "shapes.ggb";
     ASSERT_TRUE(fs::exists(copy));
-    EXPECT_EQ(TestFolder::Read(copy), TestFolder::Read(platform::ProgramFolder() + "/files/nullpage.ggb"));
+    EXPECT_EQ(TestFolder::Read(copy), TestFolder::Read(platform::MovableProgramFolder() + "/files/nullpage.ggb"));
     EXPECT_TRUE(Planiform().users.GetActiveUser()->documents.empty());
     EXPECT_EQ(PlaniformManager().Viewer(), nullptr);
     EXPECT_TRUE(answers.boxes.empty());

@@ -55,7 +55,7 @@ bool ReadOnly(CGGBHtmlViewerDlg& host) { return PageState(host).toMap().value(QS
 
 std::wstring ProgramFile(const char* relative)
 {
-    return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
+    return platform::FromUtf8(platform::MovableProgramFolder() + "/" + relative);
 }
 
 // Gives the page the document and types a key as it begins, then waits until the page

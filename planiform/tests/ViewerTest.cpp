@@ -63,7 +63,7 @@ protected:
     std::wstring Document(const std::string& name) const
     {
         const fs::path file = module.Folder() / name;
-        fs::copy_file(platform::ProgramFolder() + "/files/nullpage.ggb", file, fs::copy_options::overwrite_existing);
+        fs::copy_file(platform::MovableProgramFolder() + "/files/nullpage.ggb", file, fs::copy_options::overwrite_existing);
         return W(file);
     }
     static bool Input(CGGBViewerDlg& viewer, const wchar_t* command)

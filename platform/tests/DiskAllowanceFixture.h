@@ -93,7 +93,7 @@ protected:
     // the library it loads ($ORIGIN) in a folder every user reaches.
     fs::path ShareProgram(int uid) const
     {
-        const fs::path built = platform::ProgramFolder();
+        const fs::path built = platform::MovableProgramFolder();
         if (uid < 0)
             return built / "disk_allowance_share";
         const fs::path copies = m_folder / "programs";

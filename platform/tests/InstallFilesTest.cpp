@@ -40,7 +40,7 @@ TEST(InstallFiles, TheInstallFolderIsTheRunningProgramsWhateverTheEnvironmentSay
     ASSERT_FALSE(error);
     ::setenv("VARSK_PROGRAM_DIR", "/tmp/mine", 1);
     EXPECT_EQ(platform::TrustedInstallFolder(), own);
-    EXPECT_EQ(platform::ProgramFolder(), "/tmp/mine");
+    EXPECT_EQ(platform::MovableProgramFolder(), "/tmp/mine");
     ::unsetenv("VARSK_PROGRAM_DIR");
     platform::SetInstallFolderForTests("/opt/install/");
     EXPECT_EQ(platform::TrustedInstallFolder(), "/opt/install");

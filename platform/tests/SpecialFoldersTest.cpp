@@ -35,7 +35,7 @@ TEST(SpecialFolders, ProgramFolderIsTheExecutablesFolder)
 {
     unsetenv("VARSK_PROGRAM_DIR");
     EXPECT_FALSE(SpecialFolder(Folder::Program).empty());
-    EXPECT_EQ(SpecialFolder(Folder::Program), platform::ProgramFolder());
+    EXPECT_EQ(SpecialFolder(Folder::Program), platform::MovableProgramFolder());
 }
 
 // The machine's shared data folder as the install step leaves it (root's, 0755): a person

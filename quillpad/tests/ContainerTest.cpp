@@ -248,7 +248,7 @@ TEST_F(ContainerTest, HwpModeDocumentsStartFromTheShippedTemplates)
     InstalledHwp hwp(fileServer.Server());
     QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
     ASSERT_EQ(host.Initialize(), 1);
-    const fs::path data = fs::path(platform::ProgramFolder()) / "data";
+    const fs::path data = fs::path(platform::MovableProgramFolder()) / "data";
     script.calls.clear();
     NewEssay(L"Essay", 1);
     const fs::path essay = EssayFile("Essay_1.hwp");

@@ -42,7 +42,7 @@ TEST_F(HwpEssayTest, EssaysOpenFromTheirTemplatesAndAreWrittenBeforeAnotherOpens
     QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
     ASSERT_EQ(host.Initialize(), 1);
     ASSERT_EQ(QUILLPAD_IsRunHWPCtrl(), 1);
-    const std::string blank = TestFolder::Read(fs::path(platform::ProgramFolder()) / "data" / "W_400.wdt");
+    const std::string blank = TestFolder::Read(fs::path(platform::MovableProgramFolder()) / "data" / "W_400.wdt");
 
     NewEssay(L"Essay", 1);
     const fs::path first = EssayFile("Essay_1.hwp");

@@ -62,7 +62,7 @@ QImage WhiteboardTile()
     tile.fill(Qt::white);
     // The skin folder's name is matched without regard to case, as the file system
     // of the original host does.
-    QDir program(QString::fromStdString(platform::ProgramFolder()));
+    QDir program(QString::fromStdString(platform::MovableProgramFolder()));
     QString skins = QStringLiteral("Skins");
     for (const QString& entry : program.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (entry.compare(skins, Qt::CaseInsensitive) == 0)

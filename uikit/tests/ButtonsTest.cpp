@@ -215,7 +215,7 @@ protected:
     void SetUp() override
     {
         const std::string name = "uikit_btnskin_test_" + std::to_string(getpid());
-        m_folder = std::filesystem::path(platform::ProgramFolder()) / name;
+        m_folder = std::filesystem::path(platform::MovableProgramFolder()) / name;
         std::filesystem::create_directories(m_folder);
         const auto save = [&](const QImage& image, const char* file) {
             ASSERT_TRUE(image.save(QString::fromStdString((m_folder / file).string())));

@@ -135,7 +135,7 @@ TEST(SkinTables, EveryPictureOfTheTablesIsInstalledAndSplitsIntoItsFrames)
 TEST(SkinTables, AMissingPictureLeavesItsSlotEmptyAndTheLayoutWithoutIt)
 {
     TestFolder folder;
-    std::filesystem::copy(std::filesystem::path(platform::ProgramFolder()) / "skins", folder / "skins",
+    std::filesystem::copy(std::filesystem::path(platform::MovableProgramFolder()) / "skins", folder / "skins",
                           std::filesystem::copy_options::recursive);
     std::filesystem::remove(folder / "skins/button/basic/basic_button.png");
     TestFolder::Write(folder / "skins/button/basic/basic_button_large.png", "not a picture");

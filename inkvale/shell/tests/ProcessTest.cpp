@@ -135,7 +135,7 @@ TEST_F(ProcessTest, WithoutHomeTheProgramSaysWhyAndEndsWithAnError)
                              "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     QProcess process;
-    process.setProgram(QString::fromStdString(platform::ProgramFolder() + "/Inkvale"));
+    process.setProgram(QString::fromStdString(platform::MovableProgramFolder() + "/Inkvale"));
     process.setArguments({"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"});
     process.setProcessEnvironment(environment);
     process.start();
@@ -168,7 +168,7 @@ TEST_F(ProcessTest, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStartI
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(m_folders.Local().string()));
     const auto start = [&](QProcess& process) {
-        process.setProgram(QString::fromStdString(platform::ProgramFolder() + "/Inkvale"));
+        process.setProgram(QString::fromStdString(platform::MovableProgramFolder() + "/Inkvale"));
         process.setArguments({"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"});
         process.setProcessEnvironment(environment);
         process.setChildProcessModifier([person] {

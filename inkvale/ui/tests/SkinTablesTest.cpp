@@ -170,7 +170,7 @@ TEST(InkvaleSkinTables, ALookupBeforeThePicturesLoadKeepsEveryRowEmpty)
 TEST(InkvaleSkinTables, AMissingPictureLeavesItsSlotAndRowsEmpty)
 {
     TestFolder folder;
-    const std::filesystem::path program = platform::ProgramFolder();
+    const std::filesystem::path program = platform::MovableProgramFolder();
     std::filesystem::copy(program / "skins", folder / "skins", std::filesystem::copy_options::recursive);
     ASSERT_TRUE(std::filesystem::remove(folder / "skins/button/client/client_close.png"));
     {

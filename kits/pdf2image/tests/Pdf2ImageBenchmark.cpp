@@ -50,7 +50,7 @@ void BM_Pdf2Image(benchmark::State& state)
     std::filesystem::create_directories(g_folder / "lib");
     double cpuMs = 0;
     long peakKb = 0;
-    const std::string driver = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+    const std::string driver = platform::MovableProgramFolder() + "/" + pdf2image::kRenderProgram;
     for (auto _ : state)
         Report(state, measured::Run(cores, {measured::Program({driver, Pdf(), out})}), cpuMs, peakKb);
     Finish(state, cpuMs, peakKb);

@@ -54,7 +54,7 @@ std::pair<docrender::RunEnd, pdf2image::RenderReport> RunRenderer(const TestFold
     bounds.timeout = std::chrono::seconds(120);
     bounds.addressSpaceBytes = addressSpace;
     bounds.outputFile = (folder / "report.txt").string();
-    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+    const std::string program = platform::MovableProgramFolder() + "/" + pdf2image::kRenderProgram;
     std::vector<std::string> args{program, pdf, (folder / "p.jpg").string()};
     args.insert(args.end(), more.begin(), more.end());
     const docrender::RunEnd end = docrender::RunBounded(args, bounds);

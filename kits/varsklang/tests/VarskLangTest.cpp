@@ -77,7 +77,7 @@ TEST(VarskLang, LooksTextsUpByLanguageAndId)
 
 TEST(VarskLang, EveryTableIsWellFormedAndKoreanAndEnglishHaveEveryId)
 {
-    const std::filesystem::path folder = std::filesystem::path(platform::ProgramFolder()) / "VarskLang";
+    const std::filesystem::path folder = std::filesystem::path(platform::MovableProgramFolder()) / "VarskLang";
     const auto korean = ReadTableFile(folder / "1042.txt");
     const auto english = ReadTableFile(folder / "1033.txt");
     ASSERT_FALSE(korean.empty());

@@ -37,7 +37,7 @@ TEST(HallgateExit, AProcessEndsPromptlyWhileItsSessionReconnects)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, go[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, up[1], STDOUT_FILENO);
-    const std::string peer = platform::ProgramFolder() + "/hallgate_exit_peer";
+    const std::string peer = platform::MovableProgramFolder() + "/hallgate_exit_peer";
     const std::string port = std::to_string(server.Port());
     char* args[] = {const_cast<char*>(peer.c_str()), const_cast<char*>(port.c_str()), nullptr};
     pid_t pid = 0;

@@ -77,7 +77,7 @@ RenderRun Render(const std::string& input, const std::string& output, const CPdf
     // No one file can take more than all of them may.
     bounds.fileBytes = limit;
     bounds.outputFile = reportFile;
-    std::vector<std::string> args{platform::ProgramFolder() + "/" + pdf2image::kRenderProgram, input, output,
+    std::vector<std::string> args{platform::MovableProgramFolder() + "/" + pdf2image::kRenderProgram, input, output,
                                   std::to_string(limit), std::to_string(request.quality)};
     if (request.mostPages > 0 || shared >= 0)
         args.push_back(std::to_string(request.mostPages > 0 ? request.mostPages : pdf2image::kRenderMostPages));
@@ -144,8 +144,8 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         end = End::NoRenderer;
         error = run.report.loadError ? run.report.loadError : run.end.startError ? run.end.startError : ENOENT;
         subject = platform::FromUtf8(run.report.loadError
-                                         ? platform::ProgramFolder() + "/" + platform::Module::FileName("pdf2image")
-                                         : platform::ProgramFolder() + "/" + pdf2image::kRenderProgram);
+                                         ? platform::MovableProgramFolder() + "/" + platform::Module::FileName("pdf2image")
+                                         : platform::MovableProgramFolder() + "/" + pdf2image::kRenderProgram);
         return;
     }
     if (run.report.overLimit) {

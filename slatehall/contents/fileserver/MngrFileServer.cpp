@@ -812,9 +812,9 @@ int CMngrFileServer::WriteBackNotePages()
 std::wstring CMngrFileServer::FileServerHost() const { return Settings().fileServerAddress; }
 int CMngrFileServer::FileServerPort() const { return Settings().fileServerPort; }
 
-std::wstring CMngrFileServer::ProgramFolder() const
+std::wstring CMngrFileServer::MovableProgramFolder() const
 {
-    return platform::FromUtf8(platform::ProgramFolder()) + L"/";
+    return platform::FromUtf8(platform::MovableProgramFolder()) + L"/";
 }
 
 void CMngrFileServer::DocShareFileInsert(const std::wstring& content, const std::wstring& name,

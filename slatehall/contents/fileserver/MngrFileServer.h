@@ -222,7 +222,7 @@ public:
     std::wstring FileServerHost() const override;
     int FileServerPort() const override;
     int ProjectId() const override { return m_projectId.load(); }
-    std::wstring ProgramFolder() const override;
+    std::wstring MovableProgramFolder() const override;
     void DocShareFileInsert(const std::wstring& content, const std::wstring& name, const std::wstring& file) override;
     void SendContentPacket(const std::wstring& text) override;
     void UpdateTransferCount(int kind, int delta, int show) override;

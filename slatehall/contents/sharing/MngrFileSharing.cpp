@@ -161,7 +161,7 @@ int CMngrFileSharing::StartFileSharing()
     }
     if (!m_owner)
         return 0;
-    const std::wstring program = m_owner->ProgramFolder() + L"VarskFSharing";
+    const std::wstring program = m_owner->MovableProgramFolder() + L"VarskFSharing";
     std::wstring arguments;
     if (!platform::JoinFieldLine({std::to_wstring(GetSafeHwnd().Value()), m_owner->FileServerHost(),
                                   std::to_wstring(m_owner->FileServerPort()), std::to_wstring(m_role), L"0", L"0"},

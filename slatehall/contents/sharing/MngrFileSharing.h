@@ -40,7 +40,7 @@ public:
     virtual int FileServerPort() const = 0;
     virtual int ProjectId() const = 0;
     // The folder of the VarskFSharing program, with a trailing separator.
-    virtual std::wstring ProgramFolder() const = 0;
+    virtual std::wstring MovableProgramFolder() const = 0;
     // Room requests of a finished upload (content, page name, file name).
     virtual void DocShareFileInsert(const std::wstring& content, const std::wstring& name, const std::wstring& file) = 0;
     virtual void DocShareFileSelect(const std::wstring& file) = 0;

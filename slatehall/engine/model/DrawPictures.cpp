@@ -26,7 +26,7 @@ std::wstring ProgramFolderPicture(const std::wstring& relative)
 {
     if (!platform::IsContainedPath(relative))
         return {};
-    return platform::FindPathNoCase(platform::FromUtf8(platform::ProgramFolder()), relative);
+    return platform::FindPathNoCase(platform::FromUtf8(platform::MovableProgramFolder()), relative);
 }
 
 std::wstring CDrawPicture::PictureFile() const

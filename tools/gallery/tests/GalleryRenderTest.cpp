@@ -55,7 +55,7 @@ void RenderPage(const QString& page, const QString& name, Rendered& out)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     gallery.setProcessEnvironment(env);
-    gallery.start(QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("/gallery"),
+    gallery.start(QString::fromStdString(platform::MovableProgramFolder()) + QStringLiteral("/gallery"),
                   {QStringLiteral("--page"), page, QStringLiteral("--render"), png});
     ASSERT_TRUE(gallery.waitForFinished(60000));
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);

@@ -23,7 +23,7 @@ TEST(GgbPageHost, AFetchedDrawingSurvivesANewPageAndACaptureIsWritten)
     env.insert(QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((folder / "data").string()));
     process.setProcessEnvironment(env);
     const QString saved = QString::fromStdString((folder / "drawing.ggb").string());
-    process.start(QString::fromStdString(platform::ProgramFolder() + "/ggbpagehost"),
+    process.start(QString::fromStdString(platform::MovableProgramFolder() + "/ggbpagehost"),
                   {QStringLiteral("--save"), saved, QStringLiteral("--run"),
                    QStringLiteral("input:A = (1, 1);input:B = (3, 2);input:Segment(A, B);input:Circle(A, B);"
                                   "get;set;get;capture")});

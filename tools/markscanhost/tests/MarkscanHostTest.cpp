@@ -39,7 +39,7 @@ HostRun Host(const QStringList& args, const std::vector<std::pair<QString, QStri
             env.insert(name, value);
     }
     process.setProcessEnvironment(env);
-    process.start(QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("/markscanhost"), args);
+    process.start(QString::fromStdString(platform::MovableProgramFolder()) + QStringLiteral("/markscanhost"), args);
     HostRun run;
     if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit)
         return run;

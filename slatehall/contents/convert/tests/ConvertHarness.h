@@ -220,7 +220,7 @@ inline bool WriteNoisePagesPdf(const std::string& path, int pages, int sidePt = 
 // owner may enter keeps other users away from the programs and their libraries.
 inline bool OtherUserRunsTheBoardProgram(uid_t uid)
 {
-    const std::string program = platform::ProgramFolder() + "/convert_board_program";
+    const std::string program = platform::MovableProgramFolder() + "/convert_board_program";
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
@@ -291,7 +291,7 @@ private:
         if (uid >= 0)
             args = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
                     "--clear-groups"};
-        for (const std::string& arg : {platform::ProgramFolder() + "/convert_board_program", document.string(),
+        for (const std::string& arg : {platform::MovableProgramFolder() + "/convert_board_program", document.string(),
                                        work.string(), start.string()})
             args.push_back(arg);
         return args;

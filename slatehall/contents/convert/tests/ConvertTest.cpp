@@ -1147,7 +1147,7 @@ TEST_F(ConvertTest, TheDialogWaitsForItsWorkerWhenTheRendererEndsLateAfterTheKil
     const fs::path marks = Folder() / "marks";
     fs::create_directories(programs);
     fs::create_directories(marks);
-    fs::copy_file(platform::ProgramFolder() + "/convert_holding_renderer", programs / pdf2image::kRenderProgram);
+    fs::copy_file(platform::MovableProgramFolder() + "/convert_holding_renderer", programs / pdf2image::kRenderProgram);
     setenv("VARSK_PROGRAM_DIR", programs.c_str(), 1);
     setenv("HOLD_RENDERER_MARKS", marks.c_str(), 1);
     setenv("HOLD_RENDERER_MS", "1500", 1);

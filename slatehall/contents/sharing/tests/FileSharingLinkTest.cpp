@@ -39,7 +39,7 @@ public:
     std::wstring FileServerHost() const override { return m_ftp.HostW(); }
     int FileServerPort() const override { return port ? port : m_ftp.Port(); }
     int ProjectId() const override { return 0; }
-    std::wstring ProgramFolder() const override { return QCoreApplication::applicationDirPath().toStdWString() + L"/"; }
+    std::wstring MovableProgramFolder() const override { return QCoreApplication::applicationDirPath().toStdWString() + L"/"; }
     void DocShareFileInsert(const std::wstring& content, const std::wstring& name, const std::wstring& file) override
     {
         m_share.DocShareFileInsert(file, name, content);
@@ -466,7 +466,7 @@ TEST(FileSharingLinkStart, MissingProgramRefusesEntries)
 {
     struct NoProgram : TestOwner {
         using TestOwner::TestOwner;
-        std::wstring ProgramFolder() const override { return L"/nonexistent/"; }
+        std::wstring MovableProgramFolder() const override { return L"/nonexistent/"; }
     };
     FtpServer ftp;
     NoProgram owner(ftp, 7);

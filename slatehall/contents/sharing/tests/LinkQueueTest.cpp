@@ -77,7 +77,7 @@ public:
     std::wstring FileServerHost() const override { return L"127.0.0.1"; }
     int FileServerPort() const override { return 21; }
     int ProjectId() const override { return 0; }
-    std::wstring ProgramFolder() const override { return folder; }
+    std::wstring MovableProgramFolder() const override { return folder; }
     void DocShareFileInsert(const std::wstring& c, const std::wstring& n, const std::wstring& f) override
     {
         Record(L"insert " + c + L" " + n + L" " + f);
