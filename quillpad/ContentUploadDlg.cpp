@@ -33,6 +33,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/SessionTimings.h"
+#include "platform/ui/RegularQFile.h"
 #include "quillpad/PopupCancel.h"
 #include "quillpad/QuillpadModule.h"
 #include "uikit/Language.h"
@@ -751,7 +752,7 @@ void CContentUploadDlg::UploadNextFile()
         return;
     }
     QFile copy(Q(uploaded));
-    if (!copy.open(QIODevice::ReadOnly)) {
+    if (!platform::OpenRegularForReading(copy)) {
         Abandon();
         return;
     }

@@ -25,6 +25,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/RectConvert.h"
+#include "platform/ui/RegularQFile.h"
 #include "platform/ui/Window.h"
 #include "quillpad/ContentListDlg.h"
 #include "quillpad/ContentUploadDlg.h"
@@ -262,7 +263,7 @@ bool CDlgBoardContainer::EssaySpent(const std::wstring& path) const
     // A paper essay with no text in it.
     if (platform::EqualNoCase(info.suffix().toStdWString(), L"rtf") && info.size() < 64 * 1024) {
         QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly)) {
+        if (platform::OpenRegularForReading(file)) {
             const std::optional<std::wstring> text = rtf::ReadRtf(file.readAll().toStdString());
             return text && text->find_first_not_of(L" \t\r\n") == std::wstring::npos;
         }

@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 #include "quillpad/HandInJournal.h"
 #include "quillpad/QuillpadModule.h"
 
@@ -227,7 +228,7 @@ void HandInCheck::OnFetched(std::int64_t code)
         return;
     }
     QFile file(QString::fromStdWString(m_folder + L"/" + name));
-    if (!file.open(QIODevice::ReadOnly) || (m_look == Look::kMark && file.size() > kMostMarkBytes)) {
+    if (!platform::OpenRegularForReading(file) || (m_look == Look::kMark && file.size() > kMostMarkBytes)) {
         End(false, "what was read back cannot be read");
         return;
     }

@@ -24,6 +24,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ bool ReadListFile(const std::wstring& work, const QString& name, bool offered, s
     QFile file(Q(work) + QLatin1Char('/') + name);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes)
+    if (!platform::OpenRegularForReading(file) || file.size() > kMaxListBytes)
         return false;
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
@@ -333,7 +334,7 @@ bool RemoveUnlisted(const std::wstring& work, const std::vector<std::wstring>& c
 std::string FileDigest(const std::wstring& path)
 {
     QFile file(Q(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::OpenRegularForReading(file))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))

@@ -7,6 +7,7 @@
 
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "uikit/DFVDocTemplate.h"
 
 namespace {
@@ -53,7 +54,7 @@ BOOL CDFVDocument::OnNewDocument()
 BOOL CDFVDocument::OnOpenDocument(const std::wstring& path)
 {
     QFile file(QString::fromStdWString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::OpenRegularForReading(file))
         return FALSE;
     m_modified = FALSE;
     return TRUE;

@@ -18,6 +18,7 @@
 
 #include "kits/typeshift/Typeshift.h"
 #include "platform/Format.h"
+#include "platform/ui/RegularQFile.h"
 #include "platform/ui/Window.h"
 #include "quillpad/QuillpadModule.h"
 #include "quillpad/paper/PaperLines.h"
@@ -213,7 +214,7 @@ void CPaperEdit::ClearText() { SetTextQuietly(QString()); }
 CPaperEdit::EssayLoad CPaperEdit::LoadEssay(const std::wstring& path)
 {
     QFile file(QString::fromStdWString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRtfBytes)
+    if (!platform::OpenRegularForReading(file) || file.size() > kMaxRtfBytes)
         return EssayLoad::Unreadable;
     const QByteArray bytes = file.readAll();
     const std::optional<std::wstring> text = rtf::ReadRtf(std::string_view(bytes.constData(), bytes.size()));

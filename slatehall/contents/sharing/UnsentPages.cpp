@@ -20,6 +20,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/Language.h"
@@ -134,7 +135,7 @@ bool IsPageFolder(const std::wstring& serverFolder)
 bool CopyWhole(const std::wstring& from, const std::wstring& to)
 {
     QFile source(QString::fromStdWString(from));
-    if (!source.open(QIODevice::ReadOnly))
+    if (!platform::OpenRegularForReading(source))
         return false;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
