@@ -1,11 +1,18 @@
-// Where top-level windows open: whole inside the free area of their screen.
+// Where top-level windows open: whole inside the free area of their screen; a QFile
+// opened for reading only as a regular file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include "platform/ui/Placement.h"
+#include "platform/ui/RegularQFile.h"
 
 // A window is centred over its owner or the screen, and always lies whole inside the
 // screen's free area: one taller or wider than the screen is made to fit, one over an
@@ -49,4 +56,29 @@ TEST(CenterInsideScreen, AWindowOpensWholeInsideItsScreen)
             EXPECT_EQ(window.size(), c.size);
         }
     }
+}
+
+// A QFile read through OpenRegularForReading: a regular file reads as it is; a FIFO with
+// no writer, a folder and nothing at the name are refused at once, never waited on.
+TEST(OpenRegularForReading, OnlyARegularFileOpensAndNothingHoldsTheOpen)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("regular-qfile-%1").arg(::getpid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString plain = folder + QStringLiteral("/plain");
+    {
+        QFile out(plain);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("words");
+    }
+    const QString fifo = folder + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile file(plain);
+    ASSERT_TRUE(platform::OpenRegularForReading(file));
+    EXPECT_EQ(file.readAll(), QByteArray("words"));
+    for (const QString& refused : {fifo, folder, folder + QStringLiteral("/none")}) {
+        QFile other(refused);
+        EXPECT_FALSE(platform::OpenRegularForReading(other)) << refused.toStdString();
+        EXPECT_FALSE(other.isOpen());
+    }
+    QDir(folder).removeRecursively();
 }
