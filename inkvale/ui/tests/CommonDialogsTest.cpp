@@ -2,6 +2,9 @@
 // window background.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "InkvaleTestSupport.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
@@ -113,8 +116,11 @@ TEST_F(CommonDialogsTest, WhileTheUploadRunsOnlyTheCloseButtonEndsTheNotice)
 
 TEST_F(CommonDialogsTest, TheWaitPopupShowsItsTextAtItsLayoutSize)
 {
+    // The main window inside the screen, with room around it: the popup opens centred
+    // over it (a window is kept whole inside its screen, CenterInsideScreen).
     QWidget main;
-    main.setGeometry(200, 200, 1000, 700);
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(QRect(QPoint(0, 0), QSize(600, 400)).translated(free.center() - QPoint(300, 200)));
     main.show();
     {
         CWaitDlg wait(136, &main);
