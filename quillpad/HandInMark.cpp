@@ -227,14 +227,15 @@ void HandInCheck::OnFetched(std::int64_t code)
                                                       static_cast<int>(code))));
         return;
     }
-    QFile file(QString::fromStdWString(m_folder + L"/" + name));
+    const QString path = QString::fromStdWString(m_folder + L"/" + name);
+    QFile file(path);
     if (!platform::OpenRegularForReading(file) || (m_look == Look::kMark && file.size() > kMostMarkBytes)) {
         End(false, "what was read back cannot be read");
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    file.remove();
+    QFile::remove(path);
     if (m_look == Look::kMark) {
         const std::optional<HandInMark> mark = ParseHandInMark(bytes.toStdString());
         if (!mark) {

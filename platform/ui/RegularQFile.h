@@ -10,6 +10,8 @@ namespace platform {
 
 // Opens `file` (its fileName()) read-only; false, with the file closed, for anything but
 // a regular file or one that cannot be opened. Links are followed, as QFile follows them.
+// Qt opens it through the descriptor, after which `file` has no name: whatever is then
+// done by name (remove, rename) takes the path kept apart.
 SUITE_EXPORT bool OpenRegularForReading(QFile& file);
 
 }  // namespace platform
