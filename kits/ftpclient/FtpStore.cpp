@@ -99,12 +99,13 @@ FtpStore FtpStoreProtocol::Store(const std::string& local, const Segments& remot
         return FtpStore::Failed;
     if (local.empty())
         return m_client.Failed("no local file named");
+    // Only a regular file is sent, and nothing at the name (a FIFO) holds the open.
     FileHandle file(platform::OpenRegularFile(local, true));
     struct stat st{};
+    if (file.Get() < 0 && errno == EINVAL)
+        return m_client.Failed("not a file: " + local);
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
         return m_client.Failed("cannot open " + local + ": " + ErrnoText(errno));
-    if (!S_ISREG(st.st_mode))
-        return m_client.Failed("not a file: " + local);
     // Asked first too, so a taken name costs no transfer.
     if (const FtpStore free = NameFree(remote, seen); free != FtpStore::Stored)
         return free;

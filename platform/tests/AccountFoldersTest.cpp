@@ -243,7 +243,8 @@ TEST(AccountFolders, ASharedStickyFolderOrElseThePersonsOwn)
     TestFolder::Write(folder / "home" / "blocked", "x");
     use = platform::SharedOrOwnFolder((folder / "file" / "Shared").string(), (folder / "home" / "blocked").string());
     EXPECT_EQ(use.folder, "");
-    EXPECT_NE(use.why.find("cannot be made this account's alone"), std::string::npos) << use.why;
+    EXPECT_NE(use.why.find((folder / "home" / "blocked").string() + " is not a folder"), std::string::npos)
+        << use.why;
     if (savedHome)
         ::setenv("HOME", savedHome->c_str(), 1);
     else
