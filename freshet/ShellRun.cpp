@@ -100,6 +100,16 @@ int WaitForProgram(int pid, bool pump, int output, std::string* written)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Waits for a setup started as `pid`, logging its start and its exit code; true when
+// it exited with 0.
+bool WaitForSetup(int pid)
+{
+    platform::LogWriteln(TRUE, L"ExecuteSync: start setup");
+    const int exitCode = WaitForProgram(pid);
+    platform::LogWriteln(TRUE, L"ExecuteSync:%d", exitCode);
+    return exitCode == 0;
+}
+
 }  // namespace freshet
 
 bool ExecuteSync(HWND /*owner*/, const wchar_t* file, const wchar_t* parameters)
@@ -107,10 +117,7 @@ bool ExecuteSync(HWND /*owner*/, const wchar_t* file, const wchar_t* parameters)
     const int pid = platform::SpawnProgram(platform::ProgramArguments(file, parameters));
     if (pid < 0)
         return false;
-    platform::LogWriteln(TRUE, L"ExecuteSync: start setup");
-    const int exitCode = freshet::WaitForProgram(pid);
-    platform::LogWriteln(TRUE, L"ExecuteSync:%d", exitCode);
-    return exitCode == 0;
+    return freshet::WaitForSetup(pid);
 }
 
 bool RunProgram(const wchar_t* file, const wchar_t* parameters) { return platform::StartDetached(file, parameters); }
@@ -177,10 +184,7 @@ bool ExecuteDownloaded(const wchar_t* file, const ArchiveSeal& received, std::st
     ::close(fd);
     if (pid < 0)
         return false;
-    platform::LogWriteln(TRUE, L"ExecuteSync: start setup");
-    const int exitCode = freshet::WaitForProgram(pid);
-    platform::LogWriteln(TRUE, L"ExecuteSync:%d", exitCode);
-    return exitCode == 0;
+    return freshet::WaitForSetup(pid);
 }
 
 bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* shownFile, const wchar_t* parameters,
