@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/RegularFile.h"
 
 namespace markscan {
 namespace {
@@ -1251,22 +1256,42 @@ bool ReadsWhole(std::string_view b, const std::function<bool()>& passed)
     return work.Step(0) && ReadsWhole(b, work) && !work.Stopped();
 }
 
+namespace {
+
+// Reads the open file `fd` of `size` bytes whole, asking `work` before each piece.
+bool ReadOpenFile(int fd, std::size_t size, std::string& bytes, Work& work)
+{
+    bytes.assign(size, '\0');
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t piece = std::min(kReadPiece, size - done);
+        if (!work.Step(piece))
+            return false;
+        const ssize_t got = ::pread(fd, bytes.data() + done, piece, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;  // a read error, or the file grew shorter while read
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool FileReadsWhole(const std::filesystem::path& file, const std::function<bool()>& passed)
 {
     Work work(passed);
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxCheckedBytes || !work.Step(0))
+    // Opened first and measured through its descriptor: whatever lies at the name (a
+    // FIFO, a device) never holds the check, and the size is the opened file's own.
+    const int fd = platform::OpenRegularFile(file.string(), true);
+    if (fd < 0)
         return false;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t piece = std::min(kReadPiece, bytes.size() - done);
-        if (!work.Step(piece) || !in.read(bytes.data() + done, static_cast<std::streamsize>(piece)))
-            return false;
-        done += piece;
-    }
-    return ReadsWhole(bytes, work) && !work.Stopped();
+    struct stat st {};
+    std::string bytes;
+    const bool read = ::fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) <= kMaxCheckedBytes &&
+                      work.Step(0) && ReadOpenFile(fd, static_cast<std::size_t>(st.st_size), bytes, work);
+    ::close(fd);
+    return read && ReadsWhole(bytes, work) && !work.Stopped();
 }
 
 }  // namespace markscan

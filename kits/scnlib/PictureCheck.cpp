@@ -4,10 +4,15 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -45,18 +50,24 @@ void LinkVideoPad(GstElement*, GstPad* pad, gpointer data)
 // data box: the recorder wrote its header, and maybe part of a first fragment, but no
 // media of it is there whole. Read from the boxes' own sizes, with no reader set up. A
 // file of another kind is left to the reader.
-bool Mp4WithoutWholeMediaData(const std::string& path)
+bool Mp4WithoutWholeMediaData(int fd, std::uintmax_t size)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!in || error)
-        return false;
+    // Each read is whole or the file ends inside it.
+    const auto readAt = [fd](unsigned char* to, std::size_t count, std::uintmax_t at) {
+        for (std::size_t done = 0; done < count;) {
+            const ssize_t got = ::pread(fd, to + done, count - done, static_cast<off_t>(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    };
     std::uintmax_t at = 0;
     for (bool first = true; at + 8 <= size; first = false) {
         unsigned char head[16] = {};
-        in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(head), 8))
+        if (!readAt(head, 8, at))
             return false;
         std::uint64_t length = 0;
         for (int i = 0; i < 4; ++i)
@@ -66,7 +77,7 @@ bool Mp4WithoutWholeMediaData(const std::string& path)
             return false;
         std::uint64_t header = 8;
         if (length == 1) {  // a 64-bit size follows the type
-            if (!in.read(reinterpret_cast<char*>(head + 8), 8))
+            if (!readAt(head + 8, 8, at + 8))
                 return true;
             length = 0;
             for (int i = 8; i < 16; ++i)
@@ -86,17 +97,16 @@ bool Mp4WithoutWholeMediaData(const std::string& path)
     return true;
 }
 
-}  // namespace
-
-PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::milliseconds bound)
+// Whether the open regular file `fd` holds a picture.
+PictureCheck CheckOpenPicture(int fd, std::chrono::milliseconds bound)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return PictureCheck::NoPicture;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return PictureCheck::Unknown;
     // Nothing in it: no reader needed to tell.
-    if (std::filesystem::file_size(path, error) == 0 && !error)
+    if (st.st_size == 0)
         return PictureCheck::NoPicture;
-    if (Mp4WithoutWholeMediaData(path))
+    if (Mp4WithoutWholeMediaData(fd, static_cast<std::uintmax_t>(st.st_size)))
         return PictureCheck::NoPicture;
     static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
     if (!ready)
@@ -111,7 +121,7 @@ PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::millisec
                 gst_object_unref(e);
         return PictureCheck::Unknown;
     }
-    g_object_set(source, "location", path.c_str(), nullptr);
+    g_object_set(source, "location", ("/proc/self/fd/" + std::to_string(fd)).c_str(), nullptr);
     g_object_set(sink, "sync", FALSE, "max-buffers", 1u, nullptr);
     gst_bin_add_many(GST_BIN(pipeline), source, parse, sink, nullptr);
     gst_element_link(source, parse);
@@ -150,5 +160,25 @@ PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::millisec
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(bus);
     gst_object_unref(pipeline);
+    return result;
+}
+
+}  // namespace
+
+PictureCheck CheckRecordedPicture(const std::string& path, std::chrono::milliseconds bound)
+{
+    // The file is opened once, without waiting at whatever lies at the name, and only a
+    // regular file is looked at; the reader then opens that same file through the
+    // descriptor, so nothing put at the name meanwhile (a FIFO) is read instead.
+    const int fd = platform::OpenRegularFile(path, true);
+    if (fd < 0) {
+        // Nothing at the name, or no file at all there (a folder, a FIFO): no picture.
+        // A file that is there but cannot be opened (no right, no descriptor left) is
+        // not known to lack one.
+        return errno == ENOENT || errno == ENOTDIR || errno == EINVAL ? PictureCheck::NoPicture
+                                                                     : PictureCheck::Unknown;
+    }
+    const PictureCheck result = CheckOpenPicture(fd, bound);
+    ::close(fd);
     return result;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include "markscan/FileWhole.h"
 #include "markscan/TransferDeadline.h"
@@ -642,6 +643,19 @@ TEST(FileWhole, TheCheckEndsOnceItsDeadlinePassed)
     const markscan::Deadline passed(std::chrono::milliseconds(0));
     EXPECT_FALSE(markscan::FileReadsWhole(file, [&] { return passed.Passed(); }));
     EXPECT_FALSE(markscan::ReadsWhole(bytes, [&] { return passed.Passed(); }));
+}
+
+// A page is read only from a regular file: a FIFO or a folder at its name is refused at
+// once, never waited on.
+TEST(FileWhole, AFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    TestFolder folder;
+    const std::filesystem::path fifo = folder / "page.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(markscan::FileReadsWhole(fifo));
+    std::filesystem::create_directory(folder / "pages.jpg");
+    EXPECT_FALSE(markscan::FileReadsWhole(folder / "pages.jpg"));
+    EXPECT_FALSE(markscan::FileReadsWhole(folder / "none.jpg"));
 }
 
 // A frame of more blocks than its file has bits (16,000 x 16,000 pixels: 4 million

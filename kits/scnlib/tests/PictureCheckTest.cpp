@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "kits/scnlib/PictureCheck.h"
 #include "testing/MediaProbe.h"
+#include "testing/OtherAccount.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -68,4 +72,26 @@ TEST(PictureCheck, TellsARecordingWithAPictureFromOneCutBeforeItsFirstFrame)
             TestFolder::Write(file, c.content);
         EXPECT_EQ(CheckRecordedPicture(file.string()), c.expected);
     }
+}
+
+// Only a regular file is looked at, and whatever else lies at the name holds nothing: a
+// FIFO nobody writes to, a folder. A recording that is there but cannot be opened (here:
+// by another account) is not known to lack a picture, so it is not dropped.
+TEST(PictureCheck, LooksOnlyAtARegularFileAndDropsNothingItCannotOpen)
+{
+    TestFolder folder;
+    const fs::path fifo = folder / "fifo.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(CheckRecordedPicture(fifo.string()), PictureCheck::NoPicture);
+    fs::create_directory(folder / "folder.mp4");
+    EXPECT_EQ(CheckRecordedPicture((folder / "folder.mp4").string()), PictureCheck::NoPicture);
+
+    const fs::path whole = folder / "whole.mp4";
+    ASSERT_TRUE(MakeTestRecording(whole));
+    ::chmod(whole.c_str(), 0600);
+    const std::optional<bool> unknown =
+        AsOtherAccount([&] { return CheckRecordedPicture(whole.string()) == PictureCheck::Unknown; });
+    if (!unknown)
+        GTEST_SKIP() << "not run as root: no other account to read as";
+    EXPECT_TRUE(*unknown) << "a recording another account cannot open was said to hold no picture";
 }
