@@ -43,6 +43,44 @@ std::wstring LangText(UINT id)
 
 QString LangQString(UINT id) { return QString::fromStdWString(LangText(id)); }
 
+std::wstring FillText(std::wstring_view text, std::initializer_list<std::wstring_view> values)
+{
+    std::wstring filled;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%' || i + 1 == text.size()) {
+            filled += text[i];
+            continue;
+        }
+        const wchar_t mark = text[i + 1];
+        if (mark == L'%') {
+            filled += L'%';
+        } else if (mark == L's' || mark == L'd') {
+            if (next != values.end())
+                filled += *next++;
+        } else {
+            filled += text[i];
+            continue;
+        }
+        ++i;
+    }
+    return filled;
+}
+
+std::wstring NoOwnFoldersWords(const std::wstring& problem)
+{
+    std::wstring text = L"The program cannot start: it has no folder of this account's own. %s";
+    LoadLangString(kNoOwnFoldersText, text);
+    return FillText(text, {problem});
+}
+
+std::wstring NoInstanceLockWords(const std::wstring& problem)
+{
+    std::wstring text = L"The program cannot start: it has no single-instance lock. %s";
+    LoadLangString(kNoInstanceLockText, text);
+    return FillText(text, {problem});
+}
+
 LANGID& UILanguageId() { return g_uiLanguage; }
 
 void SelectUILanguage(LANGID requested, LANGID& current)

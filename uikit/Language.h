@@ -6,8 +6,10 @@
 // string, or from a default text).
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Locale.h"
 #include "platform/Module.h"
@@ -33,6 +35,21 @@ const LanguageModule& GetLanguageModule();
 BOOL LoadLangString(UINT id, std::wstring& text);
 std::wstring LangText(UINT id);  // empty when missing
 QString LangQString(UINT id);
+
+// Puts the values, in order, in place of the text's "%s" and "%d" marks ("%%" stands
+// for "%"). The text comes from a file, so it is never used as a printf format: a
+// mark without a value is dropped, a value without a mark is not shown.
+std::wstring FillText(std::wstring_view text, std::initializer_list<std::wstring_view> values);
+
+// The words of a program that may not start, in the UI language, with the missing
+// part's own words (the platform's, with the paths) filled in: no folders of this
+// account's own (platform::OwnFoldersProblem), no single-instance lock
+// (platform::NamedMutexFolderProblem). Every program that keeps a person's files says
+// them alike.
+constexpr UINT kNoOwnFoldersText = 1938;
+constexpr UINT kNoInstanceLockText = 1939;
+std::wstring NoOwnFoldersWords(const std::wstring& problem);
+std::wstring NoInstanceLockWords(const std::wstring& problem);
 
 // The module's current UI language id (0 until chosen).
 LANGID& UILanguageId();

@@ -24,10 +24,6 @@ namespace {
 
 constexpr UINT kAlreadyRunningText = 555;
 constexpr UINT kAlreadyRunningCaption = 464;
-// A start without folders of its own, or without its lock: the words that follow name
-// what is missing (the platform layer's, with the paths).
-constexpr UINT kNoOwnFoldersText = 1938;
-constexpr UINT kNoInstanceLockText = 1939;
 
 // The log console: 150 columns and 4000 lines; nothing without the logger.
 void StartConsoleLog()
@@ -59,9 +55,7 @@ BOOL CInkvaleApp::InitInstance()
     // folder another account may write to) its lock could be split and its files read
     // or replaced: it does not start, says why, and ends with a non-zero exit.
     if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
-        const std::wstring why =
-            FillText(ShellText(kNoOwnFoldersText, L"The program cannot start: it has no folder of this account's own. %s"),
-                     {problem});
+        const std::wstring why = NoOwnFoldersWords(problem);
         platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
         m_exitCode = 1;
         CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);
@@ -74,9 +68,7 @@ BOOL CInkvaleApp::InitInstance()
     if (!m_instanceLock.Create(kInkvaleInstanceLock, existed)) {
         // Without its lock a second copy could run beside this one: it does not start,
         // and says why.
-        const std::wstring why =
-            FillText(ShellText(kNoInstanceLockText, L"The program cannot start: it has no single-instance lock. %s"),
-                     {platform::NamedMutexFolderProblem()});
+        const std::wstring why = NoInstanceLockWords(platform::NamedMutexFolderProblem());
         platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => %s", why.c_str());
         m_exitCode = 1;
         CCustMessageBox box(nullptr, why.c_str(), L"Inkvale", MB_ICONSTOP);

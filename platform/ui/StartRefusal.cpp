@@ -14,12 +14,17 @@ bool RefuseStartWithoutOwnFolders(const std::wstring& who)
     const std::wstring why = OwnFoldersRefusal(who);
     if (why.empty())
         return false;
+    SayStartRefusal(why);
+    return true;
+}
+
+void SayStartRefusal(const std::wstring& why, const std::wstring& title)
+{
     // Said where it is read whether the log is loaded or not: a program started from a
     // terminal or by another program reads standard error.
     std::fprintf(stderr, "%s\n", ToUtf8(why).c_str());
-    LogWriteln(FALSE, L"RefuseStartWithoutOwnFolders => %s", why.c_str());
-    MessageBox(nullptr, why, L"", MB_ICONSTOP);
-    return true;
+    LogWriteln(FALSE, L"SayStartRefusal => %s", why.c_str());
+    MessageBox(nullptr, why, title, MB_ICONSTOP);
 }
 
 }  // namespace platform

@@ -16,4 +16,8 @@ namespace platform {
 // (for the box).
 SUITE_EXPORT bool RefuseStartWithoutOwnFolders(const std::wstring& who);
 
+// Says `why` a program does not start: on standard error, in the log and in a box
+// titled `title`.
+SUITE_EXPORT void SayStartRefusal(const std::wstring& why, const std::wstring& title = {});
+
 }  // namespace platform

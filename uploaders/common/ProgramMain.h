@@ -3,9 +3,9 @@
 // options out), one application object, and the program's InitInstance, which runs
 // the whole program. An uploader keeps a person's files and logs in their own folders:
 // where it has none that no other account can change (no HOME, a data folder another
-// account may write to), it does not start, says why, and ends with exit code 1; as it
-// does when the program itself refuses to start for want of its lock (its ExitCode(),
-// where it has one). Otherwise the exit code is 0.
+// account may write to), it does not start, says why in the UI language, and ends with
+// exit code 1; as it does when the program itself refuses to start for want of its lock
+// (its ExitCode(), where it has one). Otherwise the exit code is 0.
 #include <QApplication>
 
 #include <string>
@@ -15,6 +15,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/StartRefusal.h"
+#include "uikit/Language.h"
 
 template <typename Program>
 int RunUploaderProgram(int argc, char** argv)
@@ -24,8 +25,10 @@ int RunUploaderProgram(int argc, char** argv)
         arguments.push_back(platform::FromUtf8(argv[i]));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (platform::RefuseStartWithoutOwnFolders(L"The uploader"))
+    if (const std::wstring problem = platform::OwnFoldersProblem(); !problem.empty()) {
+        platform::SayStartRefusal(NoOwnFoldersWords(problem));
         return 1;
+    }
     Program program;
     program.InitInstance(arguments);
     if constexpr (requires { program.ExitCode(); })

@@ -7,6 +7,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/StartRefusal.h"
+#include "uikit/Language.h"
 #include "uploaders/common/UploadLog.h"
 #include "uploaders/common/UploaderSettings.h"
 #include "uploaders/sendwell/SendwellDlg.h"
@@ -36,9 +38,7 @@ BOOL CSendwellApp::InitInstance(const std::vector<std::wstring>& arguments)
     if (!m_mutex.Create(kSendwellMutexName, existed)) {
         // Without its lock a second copy could run beside this one: it does not start,
         // and says why.
-        const std::wstring why = platform::NamedMutexFolderProblem();
-        platform::MessageBox(nullptr, L"The uploader cannot start: it has no lock of its own. " + why, L"Sendwell",
-                             MB_ICONSTOP);
+        platform::SayStartRefusal(NoInstanceLockWords(platform::NamedMutexFolderProblem()), L"Sendwell");
         m_exitCode = 1;
         return FALSE;
     }

@@ -235,7 +235,7 @@ TEST(SendwellProgram, WithoutAFolderForItsLockItSaysWhyAndEnds)
     process.start();
     ASSERT_TRUE(process.waitForFinished(20000));
     const std::string said = process.readAllStandardError().toStdString();
-    EXPECT_NE(said.find("The uploader cannot start: it has no lock of its own. The folder " + blocked.string()),
+    EXPECT_NE(said.find("The program cannot start: it has no single-instance lock. The folder " + blocked.string()),
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
@@ -246,30 +246,43 @@ TEST(SendwellProgram, WithoutAFolderForItsLockItSaysWhyAndEnds)
 
 // Without HOME the uploader's own folders are not known: they would fall back under /tmp,
 // where another account may have made /tmp/.local first (and could then swap the folder of
-// its lock for a second uploader). It does not start, says why and ends with exit code 1,
-// and makes nothing under /tmp/.local.
+// its lock for a second uploader). It does not start, says why in the person's language
+// and ends with exit code 1, and makes nothing under /tmp/.local.
 TEST(SendwellProgram, WithoutHomeItSaysWhyAndEndsWithAnError)
 {
     UploaderTestFolders folders;
     const TmpLocalOfAnotherAccount planted;
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + "/Uploader/Sendwell");
-    process.setArguments({"/UID:kim", "/SSI:127.0.0.1", "/SSP:10445", "/RBN:ZEPHA"});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "VARSK_LOCAL_APPDATA", "VARSK_DOCUMENTS", "XDG_DATA_HOME", "VARSK_RUNTIME_DIR",
-                             "XDG_RUNTIME_DIR"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.start();
-    ASSERT_TRUE(process.waitForFinished(20000));
-    const std::string said = process.readAllStandardError().toStdString();
-    EXPECT_NE(said.find("The uploader cannot start: it has no folder of this account's own. HOME is not set"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1) << said;
-    EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
+    const struct {
+        const char* language;
+        const char* words;
+    } languages[] = {
+        {"C", "The program cannot start: it has no folder of this account's own. HOME is not set"},
+        {"ko_KR.UTF-8", "프로그램을 시작할 수 없습니다: 이 계정만의 폴더가 없습니다. HOME is not set"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        QProcess process;
+        process.setProgram(QCoreApplication::applicationDirPath() + "/Uploader/Sendwell");
+        process.setArguments({"/UID:kim", "/SSI:127.0.0.1", "/SSP:10445", "/RBN:ZEPHA"});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "VARSK_LOCAL_APPDATA", "VARSK_DOCUMENTS", "XDG_DATA_HOME", "VARSK_RUNTIME_DIR",
+                                 "XDG_RUNTIME_DIR", "LANGUAGE", "LC_MESSAGES"})
+            environment.remove(QString::fromLatin1(name));
+        // The program folder holds the language module, as it does where the main program
+        // starts the uploader.
+        environment.insert(QStringLiteral("VARSK_PROGRAM_DIR"), QCoreApplication::applicationDirPath());
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(language.language));
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(language.language));
+        process.setProcessEnvironment(environment);
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(20000));
+        const std::string said = process.readAllStandardError().toStdString();
+        EXPECT_NE(said.find(language.words), std::string::npos) << said;
+        EXPECT_EQ(said.find("파일서버"), std::string::npos) << "it ran: " << said;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << said;
+        EXPECT_TRUE(planted.Empty()) << "something was made in /tmp/.local";
+    }
 }
 
 // Another account made /tmp/varsk-<uid> first (run as root: the uploader runs as a second
