@@ -128,43 +128,87 @@ std::string FtpStoreProtocol::LockRecordText(const Segments& name, const std::st
            "\ntoken " + token + "\nname " + AbsolutePath(name) + "\n";
 }
 
+namespace {
+
+// The record's text written whole into `fd`: 0, or what failed (errno).
+int WriteText(int fd, const std::string& text)
+{
+    int error = 0;
+    return platform::WriteAll(fd, text.data(), text.size(), &error) ? 0 : error != 0 ? error : EIO;
+}
+
+}  // namespace
+
 // A record of `text` in the records folder, locked; -1 with the failure said.
+//
+// The record is made without a name (O_TMPFILE), locked, written whole, and only then
+// given its name: a sweep never sees it unwritten or unlocked, so no sweep takes it for
+// the record of a store that ended, and taking its lock waits on nobody. Where the
+// folder's file system makes no file without a name, it is made under its name, and a
+// sweep may hold its lock for the moment it takes to find it empty.
 int FtpStoreProtocol::WriteRecord(const std::string& text, const char* suffix, const char* what, std::string& path)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
+    const auto fail = [&](const std::string& why) {
+        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " + why);
+        return -1;
+    };
+    const auto drawName = [&] { path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + suffix; };
+    drawName();
+    const int unnamed = ::open(partRecords.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        // Nobody else can open a file without a name: its lock is free.
+        if (::flock(unnamed, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(unnamed);
+            return fail(ErrnoText(why));
+        }
+        if (const int why = WriteText(unnamed, text); why != 0) {
+            ::close(unnamed);
+            return fail(ErrnoText(why));
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        // A name drawn again (a forked process draws what its parent would) is drawn anew.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return unnamed;
+            if (errno != EEXIST)
+                break;
+            drawName();
+        }
+        const int why = errno;
+        ::close(unnamed);
+        return fail(ErrnoText(why));
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return fail(ErrnoText(errno));
+
     int fd = -1;
-    // A name drawn again (a forked process draws what its parent would) is drawn anew.
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        path = partRecords + "/" + Hex(random(), 16) + Hex(random(), 16) + suffix;
+        if (attempt > 0)
+            drawName();
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0) {
-        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " + ErrnoText(errno));
-        return -1;
-    }
+    if (fd < 0)
+        return fail(ErrnoText(errno));
     // A sweep may hold the lock for a moment while it finds the record empty (it
     // then removes it): the store waits for it, up to a bound (a sweep that keeps it
     // longer stopped while it held it, and is named), and finds out below.
-    int error = 0;
-    struct stat st{};
     std::wstring holders;
     if (!platform::FlockWithin(fd, LOCK_EX, kRecordLockBound, &holders)) {
         const int why = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
-                      (why == EWOULDBLOCK ? "its lock is held by " + platform::ToUtf8(holders) : ErrnoText(why)));
-        return -1;
+        return fail(why == EWOULDBLOCK ? "its lock is held by " + platform::ToUtf8(holders) : ErrnoText(why));
     }
-    if (!platform::WriteAll(fd, text.data(), text.size(), &error) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-        const int why = error != 0 ? error : errno;
+    struct stat st{};
+    const int why = WriteText(fd, text);
+    if (why != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
         ::close(fd);
         ::unlink(path.c_str());
-        m_client.Fail("cannot record " + std::string(what) + " of the store in " + path + ": " +
-                      (why != 0 ? ErrnoText(why) : std::string("removed while it was written")));
-        return -1;
+        return fail(why != 0 ? ErrnoText(why) : std::string("removed while it was written"));
     }
     // Written through the page cache, which a killed program does not lose; a record
     // lost to a power cut leaves a part file unswept, never a wrong one swept.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "kits/ftpclient/FtpClient.h"
@@ -210,6 +212,46 @@ TEST(FtpStoreRecordsTest, ALockOfAKilledStoreIsTakenBackAtTheNextSession)
             each.rename ? std::vector<std::string>{"b.bin"} : std::vector<std::string>{"a.bin", "page.bin"};
         EXPECT_EQ(NamesIn(late.Root()), after);
     }
+}
+
+// A record appears under its name whole and locked: it is written before it has a name,
+// so that a sweep of another program never finds one empty (and removes it as a store's
+// that ended before it wrote a word) nor takes its lock while its store still writes.
+// Watched from the records folder: no write ever lands on a record's name.
+TEST(FtpStoreRecordsTest, ARecordIsNamedOnlyOnceItIsWrittenAndLocked)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder local, records;
+    TestFolder::Write(local / "page.bin", Bytes(3000, 4));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, records.Path().c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
+    kits::FtpClient own;
+    own.SetPartRecords(records.Path().string());
+    ASSERT_TRUE(Connect(own, server));
+    ASSERT_EQ(own.PutFile(W(local / "page.bin"), L"/page.bin"), FtpStore::Stored) << Error(own);
+
+    std::set<std::string> named, written;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (name.ends_with("-record")) {
+                if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                    named.insert(name);
+                if (event->mask & IN_MODIFY)
+                    written.insert(name);
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(std::any_of(named.begin(), named.end(), [](const std::string& n) { return n.ends_with(".part-record"); }))
+        << "the store made no record of its part file";
+    EXPECT_TRUE(written.empty()) << "written under its name: " << ::testing::PrintToString(written);
+    EXPECT_TRUE(NamesIn(records.Path()).empty()) << ::testing::PrintToString(NamesIn(records.Path()));
 }
 
 }  // namespace store_test
