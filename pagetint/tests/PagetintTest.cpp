@@ -1,6 +1,9 @@
 // The library's exports, as a board uses them: loaded by name, the editor answered
 // through the modal service, the library unloaded at the end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +21,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
+#include "testing/OverdueWatch.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +204,28 @@ TEST_F(PagetintExports, BadInputAndMissingFilesReportFailure)
     EXPECT_EQ(Convert(folder / "missing.png", buffer, kOk), 0);
     EXPECT_EQ(editorsShown, 1);
     EXPECT_STREQ(buffer, L"keep");
+}
+
+// A FIFO planted at the source's name (the picture the person chose) is refused at once:
+// the editor shows an empty picture, OK reports failure and no copy is left. A copy that
+// waited there for a writer would hold the board for ever: past the bound a writer comes
+// and goes, so that such a wait ends and fails the test.
+TEST_F(PagetintExports, AFifoAtTheSourcesNameIsRefusedAtOnce)
+{
+    const fs::path fifo = folder / "planted.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    wchar_t buffer[MAX_PATH] = L"keep";
+    OverdueWatch watch(std::chrono::seconds(20), [&] {
+        if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+            ::close(writer);
+    });
+    const int converted = Convert(fifo, buffer, kOk);
+    watch.Done();
+    EXPECT_FALSE(watch.Overdue()) << "the source was waited for at a FIFO";
+    EXPECT_EQ(converted, 0);
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_STREQ(buffer, L"keep");
+    EXPECT_TRUE(fs::is_empty(TempFolder())) << "a copy was left of a source that is no file";
 }
 
 // Without a local data folder nothing is written, least of all at the file-system root.

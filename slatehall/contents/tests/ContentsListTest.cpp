@@ -1,17 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "platform/ui/ModalService.h"
 #include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/PageBuilder.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 #include "ContentsTestSupport.h"
+#include "testing/OverdueWatch.h"
 
 namespace {
 
@@ -214,6 +220,30 @@ TEST_F(ContentsList, EntriesThumbnailsAndPageNumbers)
     EXPECT_EQ(list->FindContentByFile(L"/somewhere/shot.png"), 0);
     EXPECT_EQ(list->FindContentByFile(L"/x/Page 007"), 1);
     EXPECT_EQ(list->FindContentByFile(L"C:\\x\\Whiteboard"), 1);
+}
+
+// A FIFO planted at a picture's name (a capture, a downloaded page) is no picture, at
+// once: it gives no row (AddContent says 0) and its page is the blank page of the page
+// colour. A read that waited there for a writer would hold the board for ever: past the
+// bound a writer comes and goes, so that such a wait ends and fails the test.
+TEST_F(ContentsList, AFifoAtAPicturesNameGivesNoRowAndABlankPageAtOnce)
+{
+    AddWhiteboardPages(1, 1);
+    const QString fifo = dir.filePath(QStringLiteral("planted.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    OverdueWatch watch(std::chrono::seconds(20), [&] {
+        if (const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            writer >= 0)
+            ::close(writer);
+    });
+    const int added = list->AddContent(&view, L"Screen Capture", L"Page 003", fifo.toStdWString().c_str(), FALSE);
+    const QImage page = ImagePagePicture(fifo, QSize(40, 30), RGB(255, 255, 0));
+    watch.Done();
+    EXPECT_FALSE(watch.Overdue()) << "a picture was waited for at a FIFO";
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(list->GetItemCount(), 1);
+    ASSERT_EQ(page.size(), QSize(40, 30));
+    EXPECT_EQ(page.pixel(20, 15), QColor(Qt::yellow).rgb());
 }
 
 TEST_F(ContentsList, PageTitleShowsOnDocumentRowsOnly)
