@@ -34,7 +34,7 @@
 #include "platform/ProgramLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
-#include "testing/OverdueWatch.h"
+#include "testing/PlantedFifo.h"
 #include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
@@ -241,29 +241,26 @@ TEST_F(ListTest, VersionIsTheRootsVerAttributeUpTo19Characters)
 
 // A FIFO planted at a list's name or at an archive's is refused at once: the list does
 // not load and the archive does not open (the update is then refused, nothing moved).
-// A read that waited there for a writer would wait for ever: past the bound a writer
-// comes and goes, so that such a wait ends and fails the test.
+// A read that waited there for a writer would wait for ever (PlantedFifo lets it go on
+// past a bound, and the test fails).
 TEST_F(ListTest, AFifoAtAListsOrAnArchivesNameIsRefusedAtOnce)
 {
-    const fs::path fifo = folder / "planted.xml";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path name = folder / "planted.xml";
     const struct {
         const char* what;
         std::function<bool()> refused;
     } cases[] = {
-        {"the list's files", [&] { return !ReadFileList(fifo.string(), [](const FileListEntry&) {}); }},
-        {"the list's version", [&] { return ReadListVersion(fifo.string()).empty(); }},
-        {"the archive", [&] { return !CUnzipper().Open(fifo.c_str()); }},
+        {"the list's files", [&] { return !ReadFileList(name.string(), [](const FileListEntry&) {}); }},
+        {"the list's version", [&] { return ReadListVersion(name.string()).empty(); }},
+        {"the archive", [&] { return !CUnzipper().Open(name.c_str()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        OverdueWatch watch(std::chrono::seconds(20), [&] {
-            if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-                ::close(writer);
-        });
+        fs::remove(name);
+        PlantedFifo fifo(name);
+        ASSERT_TRUE(fifo.Planted());
         const bool refused = c.refused();
-        watch.Done();
-        EXPECT_FALSE(watch.Overdue()) << "the read waited at the FIFO";
+        EXPECT_FALSE(fifo.Waited()) << "the read waited at the FIFO";
         EXPECT_TRUE(refused);
     }
 }

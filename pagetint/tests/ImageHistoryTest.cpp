@@ -1,8 +1,5 @@
 // The edit history and its operations, without widgets.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QImageReader>
 
@@ -13,7 +10,7 @@
 #include "pagetint/ImageTempPath.h"
 #include "pagetint/tests/PictureFiles.h"
 #include "platform/TextCodec.h"
-#include "testing/OverdueWatch.h"
+#include "testing/PlantedFifo.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -264,8 +261,8 @@ TEST_F(History, ResultFileIsTheFirstCopysName)
 
 // A FIFO planted at an entry's name (in the person's temporary folder) is no picture and
 // gives no result, at once: the result that cannot be written is said (FALSE) and the
-// edits stay. A read that waited there for a writer would hold the editor for ever: past
-// the bound a writer comes and goes, so that such a wait ends and fails the test.
+// edits stay. A read that waited there for a writer would hold the editor for ever
+// (PlantedFifo lets it go on past a bound, and the test fails).
 TEST_F(History, AFifoAtAnEntrysNameIsNoPictureAndNoResultAtOnce)
 {
     const std::wstring working = MakeImageTempPath(W(folder.Path()), 2000);
@@ -274,16 +271,12 @@ TEST_F(History, AFifoAtAnEntrysNameIsNoPictureAndNoResultAtOnce)
     history.RotateFlipCurrentImage(nullptr, kTurnClockwise);
     const fs::path edited = P(history.CurrentEntry()->path);
     fs::remove(edited);
-    ASSERT_EQ(::mkfifo(edited.c_str(), 0600), 0);
-    OverdueWatch watch(std::chrono::seconds(20), [&] {
-        if (const int writer = ::open(edited.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-            ::close(writer);
-    });
+    PlantedFifo fifo(edited);
+    ASSERT_TRUE(fifo.Planted());
     const bool pictureRead = !ReadPictureFile(W(edited)).isNull();
     std::wstring result;
     const BOOL written = history.WriteResultFile(working, result);
-    watch.Done();
-    EXPECT_FALSE(watch.Overdue()) << "a picture was waited for at a FIFO";
+    EXPECT_FALSE(fifo.Waited()) << "a picture was waited for at a FIFO";
     EXPECT_FALSE(pictureRead);
     EXPECT_FALSE(written);
     EXPECT_EQ(history.GetCount(), 2u);

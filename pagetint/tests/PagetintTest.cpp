@@ -1,9 +1,6 @@
 // The library's exports, as a board uses them: loaded by name, the editor answered
 // through the modal service, the library unloaded at the end.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -21,7 +18,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
-#include "testing/OverdueWatch.h"
+#include "testing/PlantedFifo.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -208,20 +205,15 @@ TEST_F(PagetintExports, BadInputAndMissingFilesReportFailure)
 
 // A FIFO planted at the source's name (the picture the person chose) is refused at once:
 // the editor shows an empty picture, OK reports failure and no copy is left. A copy that
-// waited there for a writer would hold the board for ever: past the bound a writer comes
-// and goes, so that such a wait ends and fails the test.
+// waited there for a writer would hold the board for ever (PlantedFifo lets it go on
+// past a bound, and the test fails).
 TEST_F(PagetintExports, AFifoAtTheSourcesNameIsRefusedAtOnce)
 {
-    const fs::path fifo = folder / "planted.png";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PlantedFifo fifo(folder / "planted.png");
+    ASSERT_TRUE(fifo.Planted());
     wchar_t buffer[MAX_PATH] = L"keep";
-    OverdueWatch watch(std::chrono::seconds(20), [&] {
-        if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-            ::close(writer);
-    });
-    const int converted = Convert(fifo, buffer, kOk);
-    watch.Done();
-    EXPECT_FALSE(watch.Overdue()) << "the source was waited for at a FIFO";
+    const int converted = Convert(fifo.Path(), buffer, kOk);
+    EXPECT_FALSE(fifo.Waited()) << "the source was waited for at a FIFO";
     EXPECT_EQ(converted, 0);
     EXPECT_EQ(editorsShown, 1);
     EXPECT_STREQ(buffer, L"keep");

@@ -1,9 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -17,7 +13,7 @@
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 #include "ContentsTestSupport.h"
-#include "testing/OverdueWatch.h"
+#include "testing/PlantedFifo.h"
 
 namespace {
 
@@ -224,22 +220,17 @@ TEST_F(ContentsList, EntriesThumbnailsAndPageNumbers)
 
 // A FIFO planted at a picture's name (a capture, a downloaded page) is no picture, at
 // once: it gives no row (AddContent says 0) and its page is the blank page of the page
-// colour. A read that waited there for a writer would hold the board for ever: past the
-// bound a writer comes and goes, so that such a wait ends and fails the test.
+// colour. A read that waited there for a writer would hold the board for ever
+// (PlantedFifo lets it go on past a bound, and the test fails).
 TEST_F(ContentsList, AFifoAtAPicturesNameGivesNoRowAndABlankPageAtOnce)
 {
     AddWhiteboardPages(1, 1);
-    const QString fifo = dir.filePath(QStringLiteral("planted.png"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    OverdueWatch watch(std::chrono::seconds(20), [&] {
-        if (const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            writer >= 0)
-            ::close(writer);
-    });
-    const int added = list->AddContent(&view, L"Screen Capture", L"Page 003", fifo.toStdWString().c_str(), FALSE);
-    const QImage page = ImagePagePicture(fifo, QSize(40, 30), RGB(255, 255, 0));
-    watch.Done();
-    EXPECT_FALSE(watch.Overdue()) << "a picture was waited for at a FIFO";
+    PlantedFifo fifo(dir.filePath(QStringLiteral("planted.png")).toStdString());
+    ASSERT_TRUE(fifo.Planted());
+    const QString name = QString::fromStdString(fifo.Path().string());
+    const int added = list->AddContent(&view, L"Screen Capture", L"Page 003", name.toStdWString().c_str(), FALSE);
+    const QImage page = ImagePagePicture(name, QSize(40, 30), RGB(255, 255, 0));
+    EXPECT_FALSE(fifo.Waited()) << "a picture was waited for at a FIFO";
     EXPECT_EQ(added, 0);
     EXPECT_EQ(list->GetItemCount(), 1);
     ASSERT_EQ(page.size(), QSize(40, 30));

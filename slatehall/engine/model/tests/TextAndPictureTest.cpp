@@ -1,13 +1,10 @@
 // Text objects and the picture objects (captures and stamps) read from files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFontMetrics>
 
 #include "ModelTestSupport.h"
-#include "testing/OverdueWatch.h"
+#include "testing/PlantedFifo.h"
 #include "testing/TestFolder.h"
 #include "slatehall/engine/model/DrawPictures.h"
 #include "slatehall/engine/model/DrawText.h"
@@ -223,20 +220,15 @@ TEST(PictureObjectTest, UnreadablePictureLeavesAPointSizedObjectThatDrawsNothing
 // A FIFO planted at a picture's name (a capture's, a stamp's, in a folder others write)
 // is no picture, at once: the object is placed as for a missing file and draws nothing,
 // also when the FIFO takes the place of a picture after placing. A read that waited
-// there for a writer would hold the board for ever: past the bound a writer comes and
-// goes, so that such a wait ends and fails the test.
+// there for a writer would hold the board for ever (PlantedFifo lets it go on past a
+// bound, and the test fails).
 TEST(PictureObjectTest, AFifoAtAPicturesNameIsNoPictureAndHoldsNothing)
 {
     TestFolder folder;
-    const std::filesystem::path fifo = folder / "planted.png";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    OverdueWatch watch(std::chrono::seconds(20), [&] {
-        for (const std::filesystem::path& name : {fifo, folder / "capture.png"})
-            if (const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-                ::close(writer);
-    });
+    PlantedFifo fifo(folder / "planted.png");
+    ASSERT_TRUE(fifo.Planted());
     stDRAW_DATA data = Record(DRAW_MARK, {50, 50, 90, 90});
-    data.imagePath = fifo.wstring();
+    data.imagePath = fifo.Path().wstring();
     CDrawMark mark(data);
     EXPECT_EQ(mark.GetRect(), (RECT{50, 50, 50, 50}));
     TestCanvas canvas(100, 100);
@@ -246,12 +238,13 @@ TEST(PictureObjectTest, AFifoAtAPicturesNameIsNoPictureAndHoldsNothing)
     placed.imagePath = SaveImage(folder, "capture.png", StampPicture(10, 10));
     CDrawScrCap capture(placed);
     std::filesystem::remove(folder / "capture.png");
-    ASSERT_EQ(::mkfifo((folder / "capture.png").c_str(), 0600), 0);
+    PlantedFifo taken(folder / "capture.png");
+    ASSERT_TRUE(taken.Planted());
     QPainter again(&canvas.pageLayer);
     capture.Draw(again, &canvas);
     again.end();
-    watch.Done();
-    EXPECT_FALSE(watch.Overdue()) << "a picture was waited for at a FIFO";
+    EXPECT_FALSE(fifo.Waited()) << "a picture was waited for at a FIFO";
+    EXPECT_FALSE(taken.Waited()) << "a picture was waited for at a FIFO";
     EXPECT_EQ(capture.GetRect(), (RECT{5, 5, 15, 15}));
     EXPECT_EQ(canvas.pageLayer, canvas.pageImage);
 }
