@@ -444,13 +444,15 @@ QT_MATCH_EXTENSION = 0x1  # QMimeDatabase::MatchExtension: the name alone, the f
 
 
 def _safe_path(argument):
-    """Whether a path argument is built on a name nothing can be planted at."""
+    """Whether a path argument starts with a name nothing can be planted at: its first
+    value (the functions it goes through aside) is a text of SAFE_PATHS."""
     for c in argument.walk_preorder():
         if c.kind == K.STRING_LITERAL:
             literal = c.spelling
-            body = literal[literal.find('"') + 1:] if '"' in literal else literal
-            if body.startswith(SAFE_PATHS):
-                return True
+            return (literal[literal.find('"') + 1:] if '"' in literal else literal).startswith(SAFE_PATHS)
+        if c.kind in (K.DECL_REF_EXPR, K.MEMBER_REF_EXPR) and c.referenced is not None and \
+                c.referenced.kind in (K.VAR_DECL, K.PARM_DECL, K.FIELD_DECL):
+            return False
     return False
 
 

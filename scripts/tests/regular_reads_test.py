@@ -63,6 +63,9 @@ LIBRARY_CASES = [
                 '    return d.LoadFile(p) == tinyxml2::XML_SUCCESS;  // refused\n}\n'),
     ('Unzip', 'unzFile Read(const char* p) { return unzOpen64(p); }  // refused\n'),
     ('UnzipDefaultFunctions', 'unzFile Read(const char* p) { return unzOpen2_64(p, nullptr); }  // refused\n'),
+    # A safe name after one the caller was handed is no safe name.
+    ('SafeNameAfterAnother', 'unzFile Read(const std::string& p) { return unzOpen64((p + "/proc/self/fd/3").c_str()); }'
+                             '  // refused\n'),
     ('CopyFile', 'bool Copy(const std::filesystem::path& a, const std::filesystem::path& b)\n{\n'
                  '    std::error_code ec;\n    return std::filesystem::copy_file(a, b, ec);  // refused\n}\n'),
     ('Location', 'void Read(GObject* source, const char* p)\n{\n'
