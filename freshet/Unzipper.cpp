@@ -15,6 +15,7 @@
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -24,6 +25,22 @@ constexpr unsigned kFolderAttribute = 0x10;
 constexpr unsigned kMadeOnUnix = 3;
 
 unzFile Archive(void* p) { return static_cast<unzFile>(p); }
+
+// minizip's own open of the archive: as its default (a FILE* read from the start), but
+// only a regular file is opened, and a FIFO at the name is refused at once where the
+// default fopen would wait for a writer for ever.
+voidpf OpenRegularArchive(voidpf, const void* filename, int mode)
+{
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    const int fd = platform::OpenRegularFile(static_cast<const char*>(filename), true);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
 
 bool MakeFolders(const std::string& folder)
 {
@@ -76,7 +93,10 @@ bool CUnzipper::Open(const char* archivePath)
     const std::filesystem::path absolute = std::filesystem::absolute(archivePath, ec);
     if (ec)
         return false;
-    m_archive = unzOpen64(absolute.c_str());
+    zlib_filefunc64_def functions{};
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = OpenRegularArchive;
+    m_archive = unzOpen2_64(absolute.c_str(), &functions);
     if (!m_archive)
         return false;
     unz_global_info64 info{};

@@ -35,8 +35,9 @@ public:
     CUnzipper(const CUnzipper&) = delete;
     CUnzipper& operator=(const CUnzipper&) = delete;
 
-    // Closes any open archive and opens `archivePath` (made absolute). The output folder
-    // becomes the archive's folder plus its file name without extension.
+    // Closes any open archive and opens `archivePath` (made absolute): false, at once, for
+    // anything but a regular file (a FIFO at the name too). The output folder becomes the
+    // archive's folder plus its file name without extension.
     bool Open(const char* archivePath);
     bool Close();
     bool IsOpen() const { return m_archive != nullptr; }

@@ -5,18 +5,27 @@
 
 #include <cstdlib>
 
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
+
+// Far above any list of an update (a file's line is some 100 bytes): a bound on what a
+// damaged or planted file could make the updater hold, never on a real list.
+constexpr std::size_t kMostListBytes = std::size_t{64} << 20;
 
 bool NameIs(const tinyxml2::XMLElement* element, const char* name)
 {
     return element && ::strcasecmp(element->Name(), name) == 0;
 }
 
+// The list lies in the unpack folder or the install: only a regular file is read, and a
+// FIFO planted at its name is a list that does not load (never waited on).
 const tinyxml2::XMLElement* ListRoot(tinyxml2::XMLDocument& document, const std::string& path)
 {
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+    std::string text;
+    if (!platform::ReadRegularFile(path, text, kMostListBytes, true) ||
+        document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return nullptr;
     const tinyxml2::XMLElement* root = document.RootElement();
     return NameIs(root, "files_info") ? root : nullptr;

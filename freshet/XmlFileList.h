@@ -29,7 +29,8 @@ constexpr std::size_t kListVersionLength = 19;
 
 // Reads the list at `path` and calls `onFile` for every "file" child that has both a
 // name and an ipath, in list order, as soon as both have been seen. False (and no call)
-// when the file does not load or its root is not "files_info".
+// when the file does not load (anything but a regular file at the name, a FIFO too, is
+// refused at once) or its root is not "files_info".
 bool ReadFileList(const std::string& path, const std::function<void(const FileListEntry&)>& onFile);
 // The same for a list already in memory.
 bool ReadFileListText(const std::string& xml, const std::function<void(const FileListEntry&)>& onFile);

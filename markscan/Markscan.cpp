@@ -21,6 +21,7 @@
 #include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "platform/ui/Window.h"
 #include "uikit/Language.h"
 #include "platform/ui/RectConvert.h"
@@ -53,14 +54,16 @@ bool IsBrandSite(const std::wstring& siteCode)
 bool PictureDecodes(const std::wstring& path, QSize& size)
 {
     const QString file = QString::fromStdWString(path);
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true);
+    // Only a regular file is read: a FIFO at the paper's name is no picture that decodes
+    // (refused at once, never waited on).
+    platform::RegularImageReader reader(file);
+    reader->setDecideFormatFromContent(true);
     const bool picture =
-        reader.canRead() || QImageReader::supportedImageFormats().contains(QFileInfo(file).suffix().toLower().toLatin1());
+        reader->canRead() || QImageReader::supportedImageFormats().contains(QFileInfo(file).suffix().toLower().toLatin1());
     if (!picture)
         return true;
-    size = reader.size();
-    return !reader.read().isNull();
+    size = reader->size();
+    return !reader->read().isNull();
 }
 
 // The paper is refused with a box on the host window saying it cannot be shown

@@ -17,6 +17,7 @@
 #include "pagetint/PagetintModule.h"
 #include "pagetint/PagetintTexts.h"
 #include "pagetint/SetSizeDlg.h"
+#include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/ChildControl.h"
@@ -104,11 +105,12 @@ BOOL CImageEditDlg::OnInitDialog()
     // of the result file. When the source cannot be copied no file is left under it.
     const std::wstring copy = MakeImageTempPath(GetImageTempFolder());
     if (!copy.empty()) {
-        std::error_code ec;
-        std::filesystem::copy_file(FsPath(m_sourcePath), FsPath(copy), std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        if (ec)
+        // The source is whatever the person named: only a regular file is copied, and a
+        // FIFO at its name is refused at once.
+        if (!platform::CopyFilePrivate(platform::ToUtf8(m_sourcePath), platform::ToUtf8(copy), true)) {
+            std::error_code ec;
             std::filesystem::remove(FsPath(copy), ec);
+        }
     }
     m_workingPath = copy;
 

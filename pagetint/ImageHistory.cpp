@@ -1,6 +1,5 @@
 #include "pagetint/ImageHistory.h"
 
-#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
@@ -10,8 +9,10 @@
 #include <system_error>
 
 #include "pagetint/ImageTempPath.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 
 namespace {
 
@@ -40,10 +41,12 @@ bool SaveJpeg(const QImage& picture, const std::wstring& path)
 
 QImage ReadPictureFile(const std::wstring& path)
 {
-    QImageReader reader(QString::fromStdWString(path));
+    // The copies lie in the person's temporary folder: only a regular file is read, and a
+    // FIFO planted at a name is no picture (never waited on).
+    platform::RegularImageReader reader(QString::fromStdWString(path));
     // The first copy of a run keeps its source's bytes under a ".jpg" name.
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    reader->setDecideFormatFromContent(true);
+    return reader->read();
 }
 
 CImageEditHistory::CImageEditHistory(std::function<std::wstring()> tempFolder) : m_tempFolder(std::move(tempFolder)) {}
@@ -218,8 +221,10 @@ BOOL CImageEditHistory::WriteResultFile(const std::wstring& workingPath, std::ws
     resultPath = platform::FormatW(L"%s%s.%s", folder.c_str(), name.c_str(), extension.c_str());
     // The copy onto itself (no edit kept) leaves the file as it is.
     std::error_code ec;
-    if (!std::filesystem::equivalent(currentPath, FsPath(resultPath), ec))
-        std::filesystem::copy_file(currentPath, FsPath(resultPath), std::filesystem::copy_options::overwrite_existing,
-                                   ec);
+    // Only a regular file is copied (a FIFO at the entry's name is refused at once): the
+    // result that cannot be written is said by FALSE, and the edits stay in the history.
+    if (!std::filesystem::equivalent(currentPath, FsPath(resultPath), ec) &&
+        !platform::CopyFilePrivate(currentPath.string(), platform::ToUtf8(resultPath), true))
+        return FALSE;
     return TRUE;
 }

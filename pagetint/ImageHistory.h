@@ -77,7 +77,9 @@ public:
 
     // The editor's result: the current entry's file copied onto "<its folder>/<name of
     // `workingPath` without extension>.<its extension>" (the first temporary copy of the
-    // run). FALSE when no entry is current; `resultPath` is then left alone.
+    // run), as a file of this account's alone. FALSE when no entry is current (`resultPath`
+    // is then left alone) or its file cannot be copied (a FIFO or anything but a regular
+    // file at its name, refused at once).
     BOOL WriteResultFile(const std::wstring& workingPath, std::wstring& resultPath) const;
 
 private:

@@ -746,8 +746,10 @@ void CContentUploadDlg::UploadNextFile()
     QFile::remove(Q(numbered));
     QFile::remove(Q(uploaded));
     // A page that cannot be copied or handed to the kit fails the submission: an essay
-    // with a page missing is no submission.
-    if (!QFile::copy(Q(page), Q(numbered)) || !QFile::rename(Q(numbered), Q(uploaded))) {
+    // with a page missing is no submission. Only a regular file is copied (a FIFO at the
+    // page's name fails at once).
+    if (!platform::CopyFilePrivate(platform::ToUtf8(page), platform::ToUtf8(numbered), false) ||
+        !QFile::rename(Q(numbered), Q(uploaded))) {
         Abandon();
         return;
     }
@@ -782,7 +784,9 @@ int UploadEssayFile(QWidget* parent, const std::wstring& path)
                           .count();
     const std::wstring copy = platform::FormatW(L"%s/%d.hwp", work.c_str(), static_cast<int>(tick & 0x7FFFFFFF));
     QFile::remove(Q(copy));
-    if (!QFile::copy(Q(path), Q(copy)))
+    // The essay is whatever the person named: only a regular file is copied, and a FIFO
+    // at its name is refused at once.
+    if (!platform::CopyFilePrivate(platform::ToUtf8(path), platform::ToUtf8(copy), false))
         return IDCANCEL;
     CContentUploadDlg dialog(parent);
     dialog.m_sTitle = title;

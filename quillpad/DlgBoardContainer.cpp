@@ -134,7 +134,8 @@ std::wstring HwpTemplate(int paperType)
 bool CopyOver(const std::wstring& from, const std::wstring& to)
 {
     QFile::remove(QString::fromStdWString(to));
-    return QFile::copy(QString::fromStdWString(from), QString::fromStdWString(to));
+    // Only a regular file is copied: a FIFO at the name fails at once, never waited on.
+    return platform::CopyFilePrivate(platform::ToUtf8(from), platform::ToUtf8(to), false);
 }
 
 // The longest name made from a title is a submitted page of the essay kept aside under a

@@ -6,7 +6,7 @@ that would wait at a FIFO (scripts/regular-reads). Each is found by the
 declaration a call or a reference resolves to, never by its spelling."""
 import clang.cindex as ci
 
-from compiled_code import (FUNCTIONS, LOOPS, REFERENCES, Walk, bits, call_text, called_class, function_of,
+from compiled_code import (FUNCTIONS, LOOPS, MASK, REFERENCES, Walk, bits, call_text, called_class, function_of,
                            qualified, text_constant, type_bases)
 
 K = ci.CursorKind
@@ -411,10 +411,112 @@ WAITS_AT_A_FIFO = 'waits for ever at a FIFO planted at the name; open with platf
                   '(platform/RegularFile.h), which never waits and reads only a regular file'
 
 
+# Library calls handed a path that open it for reading themselves, each blocking: by the
+# class (or what it derives from) and the member called (None: a constructor), with the
+# kind of its path parameter among the declaration's own ('QString': a QString, 'char': a
+# C text). A call of another overload (a QIODevice, a FILE*, an open descriptor) is what
+# the programs do instead.
+PATH_MEMBERS = {
+    ('QImageReader', None): 'QString', ('QImageReader', 'setFileName'): 'QString',
+    ('QImage', None): 'QString', ('QImage', 'load'): 'QString',
+    ('QPixmap', None): 'QString', ('QPixmap', 'load'): 'QString',
+    ('QBitmap', None): 'QString',
+    ('QIcon', None): 'QString', ('QIcon', 'addFile'): 'QString',
+    ('QMovie', None): 'QString', ('QMovie', 'setFileName'): 'QString',
+    ('QSettings', None): '',
+    ('QFile', 'copy'): '',
+    ('QFontDatabase', 'addApplicationFont'): 'QString',
+    ('QSvgRenderer', None): 'QString', ('QSvgRenderer', 'load'): 'QString',
+    ('QPdfDocument', 'load'): 'QString',
+    ('Poppler::Document', 'load'): 'QString',
+    ('tinyxml2::XMLDocument', 'LoadFile'): 'char',
+}
+# Free functions handed a path that they open for reading, blocking.
+PATH_FUNCTIONS = {'std::filesystem::copy_file', 'std::filesystem::copy', 'unzOpen', 'unzOpen64',
+                  'gdk_pixbuf_new_from_file', 'xmlReadFile', 'xmlParseFile'}
+# A descriptor the program opened (OpenRegularFile) handed on by its name in /proc, and a
+# resource compiled into the program: nothing can be planted there.
+SAFE_PATHS = ('/proc/self/fd/', ':/', 'qrc:/')
+LIBRARY_WAITS = 'opens the path it is handed for reading, which waits for ever at a FIFO planted there; open ' \
+                'it with platform::OpenRegularFile (platform/RegularFile.h) or platform::OpenRegularForReading ' \
+                '(platform/ui/RegularQFile.h) and hand on the open file (a QIODevice, the bytes, /proc/self/fd/N)'
+QT_MATCH_EXTENSION = 0x1  # QMimeDatabase::MatchExtension: the name alone, the file not read
+
+
+def _safe_path(argument):
+    """Whether a path argument starts with a name nothing can be planted at: its first
+    value (the functions it goes through aside) is a text of SAFE_PATHS."""
+    for c in argument.walk_preorder():
+        if c.kind == K.STRING_LITERAL:
+            literal = c.spelling
+            return (literal[literal.find('"') + 1:] if '"' in literal else literal).startswith(SAFE_PATHS)
+        if c.kind in (K.DECL_REF_EXPR, K.MEMBER_REF_EXPR) and c.referenced is not None and \
+                c.referenced.kind in (K.VAR_DECL, K.PARM_DECL, K.FIELD_DECL):
+            return False
+    return False
+
+
+def _path_parameter(decl, kind):
+    """The index of the path parameter of a declaration (its first of `kind`), or None."""
+    for i, parameter in enumerate(decl.get_arguments()):
+        spelling = parameter.type.get_canonical().spelling
+        if kind == 'QString' and 'QString' in spelling and 'QStringList' not in spelling:
+            return i
+        if kind == 'char' and 'char' in spelling and '*' in spelling:
+            return i
+    return None
+
+
+def _library_read(cursor, decl, name, arguments):
+    """Why a library call handed a path would wait at a FIFO there, or None."""
+    member = None
+    if decl.kind in (K.CONSTRUCTOR, K.CXX_METHOD, K.FUNCTION_TEMPLATE) and decl.semantic_parent is not None:
+        classes = called_class(decl)
+        method = None if decl.kind == K.CONSTRUCTOR else decl.spelling
+        for (owner, called), kind in PATH_MEMBERS.items():
+            if called == method and owner in classes:
+                member = (owner, called, kind)
+                break
+    if member is not None:
+        owner, called, kind = member
+        label = f'{owner}({"path" if kind else "..."})' if called is None else f'{owner}::{called}'
+        if not kind:
+            if owner == 'QSettings' and called is None and not arguments:
+                return f'{label} reads the settings file of the account ' + LIBRARY_WAITS
+            return f'{label} ' + LIBRARY_WAITS if not any(_safe_path(a) for a in arguments) else None
+        at = _path_parameter(decl, kind)
+        if at is None or at >= len(arguments) or _safe_path(arguments[at]):
+            return None
+        return f'{label} ' + LIBRARY_WAITS
+    if name in PATH_FUNCTIONS:
+        return None if arguments and _safe_path(arguments[0]) else f'{name}() ' + LIBRARY_WAITS
+    if name in ('unzOpen2', 'unzOpen2_64') and len(arguments) >= 2:
+        # With no file functions of the caller's, minizip opens the path with fopen.
+        none = any(c.kind == K.CXX_NULL_PTR_LITERAL_EXPR for c in arguments[1].walk_preorder()) or \
+            bits(arguments[1]) == [(0, MASK)]
+        if none and not _safe_path(arguments[0]):
+            return f'{name}() without file functions of its own ' + LIBRARY_WAITS
+        return None
+    if name == 'g_object_set':
+        # A GStreamer source's "location": the element opens the file itself, blocking.
+        for i, argument in enumerate(arguments[1:-1], 1):
+            if text_constant(argument) == 'location' and not _safe_path(arguments[i + 1]):
+                return 'a "location" handed to an element ' + LIBRARY_WAITS
+        return None
+    if decl.spelling == 'mimeTypeForFile' and 'QMimeDatabase' in called_class(decl) and arguments:
+        first = list(decl.get_arguments())
+        if first and 'QString' in first[0].type.get_canonical().spelling:
+            modes = bits(arguments[1]) if len(arguments) > 1 else [(0, MASK)]
+            if not all(ones & QT_MATCH_EXTENSION and not ones & ~QT_MATCH_EXTENSION & 0x3 for ones, _ in modes):
+                return 'QMimeDatabase::mimeTypeForFile (its content read) ' + LIBRARY_WAITS
+    return None
+
+
 def regular_reads(nodes):
     """Opens for reading that wait on whatever lies at the name: open(2) read-only
     without O_NONBLOCK (nor a folder or a path alone), fopen for reading, an input
-    stream, QFile opened read-only. A FIFO there holds such an open until a writer comes."""
+    stream, QFile opened read-only, and a library call handed a path that it opens so
+    (PATH_MEMBERS, PATH_FUNCTIONS). A FIFO there holds such an open until a writer comes."""
     found = []
     for cursor, above in nodes:
         if cursor.kind != K.CALL_EXPR or cursor.referenced is None:
@@ -442,6 +544,8 @@ def regular_reads(nodes):
                 if len(params) == 1 and ('OpenMode' in first or 'QFlags' in first):
                     if any(ones & QT_READ and (zeros & QT_WRITE) for ones, zeros in bits(arguments[0])):
                         why = 'QFile::open for reading ' + WAITS_AT_A_FIFO
+        if why is None:
+            why = _library_read(cursor, decl, name, arguments)
         if why:
             found.append({**place(cursor, above), 'text': call_text(cursor, texts_of(cursor)), 'why': why})
     return found

@@ -26,6 +26,7 @@
 #include "freshet/SecondStage.h"
 #include "freshet/ShellRun.h"
 #include "freshet/UnzipMove.h"
+#include "freshet/Unzipper.h"
 #include "freshet/XmlFileList.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/ZipFixture.h"
@@ -33,6 +34,7 @@
 #include "platform/ProgramLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "testing/PlantedFifo.h"
 #include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
@@ -235,6 +237,32 @@ TEST_F(ListTest, VersionIsTheRootsVerAttributeUpTo19Characters)
         EXPECT_EQ(ReadListVersion((folder / "v.xml").string()), c.version) << c.xml;
     }
     EXPECT_EQ(ReadListVersion((folder / "missing.xml").string()), L"");
+}
+
+// A FIFO planted at a list's name or at an archive's is refused at once: the list does
+// not load and the archive does not open (the update is then refused, nothing moved).
+// A read that waited there for a writer would wait for ever (PlantedFifo lets it go on
+// past a bound, and the test fails).
+TEST_F(ListTest, AFifoAtAListsOrAnArchivesNameIsRefusedAtOnce)
+{
+    const fs::path name = folder / "planted.xml";
+    const struct {
+        const char* what;
+        std::function<bool()> refused;
+    } cases[] = {
+        {"the list's files", [&] { return !ReadFileList(name.string(), [](const FileListEntry&) {}); }},
+        {"the list's version", [&] { return ReadListVersion(name.string()).empty(); }},
+        {"the archive", [&] { return !CUnzipper().Open(name.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(name);
+        PlantedFifo fifo(name);
+        ASSERT_TRUE(fifo.Planted());
+        const bool refused = c.refused();
+        EXPECT_FALSE(fifo.Waited()) << "the read waited at the FIFO";
+        EXPECT_TRUE(refused);
+    }
 }
 
 // ---- unpacking --------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "kits/docrender/DocRender.h"
 #include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
@@ -244,11 +245,11 @@ bool LibreOfficeHwpControl::Open(const std::wstring& path, const std::wstring&, 
         !StartOffice())
         return false;
     // LibreOffice works on a copy in its own folder, the only one its box may write; a
-    // save puts the copy back in the document's place.
+    // save puts the copy back in the document's place. Only a regular file is copied: a
+    // FIFO put at the document's name since it was looked at is refused at once.
     const fs::path original = platform::ToUtf8(path);
     const fs::path copy = m_folder->Path() / "documents" / ("document" + original.extension().string());
-    fs::copy_file(original, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec)
+    if (!platform::CopyFilePrivate(original.string(), copy.string(), true))
         return false;
     m_open = Command("open\t" + QString::fromStdString(copy.string()), kDocumentMs);
     if (!m_open)
@@ -272,8 +273,10 @@ bool LibreOfficeHwpControl::Save(int)
     next += ".saving";
     std::error_code ec;
     const fs::perms mode = fs::status(original, ec).permissions();
-    if (!ec)
-        fs::copy_file(m_copy, next, fs::copy_options::overwrite_existing, ec);
+    // The box writes the copy's folder: whatever it left at the copy's name, only a
+    // regular file is copied back (a FIFO there is a failed save, not a wait).
+    if (!ec && !platform::CopyFilePrivate(m_copy.string(), next.string(), true))
+        ec = std::make_error_code(std::errc::io_error);
     // The document keeps who may read it.
     if (!ec)
         fs::permissions(next, mode & fs::perms::all, ec);

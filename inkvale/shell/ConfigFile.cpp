@@ -342,8 +342,9 @@ BOOL SaveConfig(const CClientConfig& config)
     const std::string staging = target + ".saving" + std::to_string(::getpid());
     std::error_code ec;
     std::filesystem::remove(staging, ec);
-    if (std::filesystem::exists(target, ec) &&
-        !std::filesystem::copy_file(target, staging, std::filesystem::copy_options::overwrite_existing, ec))
+    // The settings lie in the person's data folder: only a regular file is copied, and a
+    // FIFO at its name fails the save at once.
+    if (std::filesystem::exists(target, ec) && !platform::CopyFilePrivate(target, staging, true))
         return FALSE;
     const bool saved = WriteValues(config, platform::FromUtf8(staging).c_str()) && SyncFile(staging) &&
                        std::rename(staging.c_str(), target.c_str()) == 0;

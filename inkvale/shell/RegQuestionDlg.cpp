@@ -28,6 +28,7 @@
 #include "platform/Sync.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 #include "platform/ui/Window.h"
 #include "uikit/FileRoutines.h"
 #include "uikit/Language.h"
@@ -167,7 +168,7 @@ void CRegQuestionDlg::CaptureBoardImage()
     const std::wstring file = folder + L"/temp_" + std::to_wstring(platform::GetTickCount()) + L".jpg";
     if (!m_context.BoardPages().SaveCurrentPage(file) || !platform::MakeFilePrivate(platform::ToUtf8(file)))
         return;
-    m_preview = QImage(QString::fromStdWString(file));
+    m_preview = platform::ReadRegularImage(QString::fromStdWString(file));
     if (!m_preview.isNull())
         m_imagePath = file;
     update();

@@ -22,6 +22,7 @@
 #include "kits/docrender/OfficeBox.h"
 #include "kits/docrender/OfficeInput.h"
 #include "kits/docrender/OfficeProfile.h"
+#include "platform/FileOps.h"
 #include "platform/HeldFolder.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
@@ -213,9 +214,9 @@ std::string WebPageWords(const fs::path& input)
 bool Stage(const fs::path& input, const fs::path& staged, std::string& refusal)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(input, ec))
-        return false;
-    if (!fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) || ec)
+    // The document is whatever the person named: only a regular file is copied, and a
+    // FIFO at its name (also one put there after a look) is refused at once.
+    if (!platform::CopyFilePrivate(input.string(), staged.string(), true))
         return false;
     std::ifstream in(staged, std::ios::binary);
     std::string head(kSniffedHeadBytes, '\0');
@@ -265,7 +266,8 @@ bool MoveInto(const fs::path& from, const fs::path& to)
     fs::rename(from, to, ec);
     if (!ec)
         return true;
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec)
+    // The box writes the folder `from` lies in: only a regular file is copied out.
+    if (!platform::CopyFilePrivate(from.string(), to.string(), true))
         return false;
     fs::remove(from, ec);
     return true;

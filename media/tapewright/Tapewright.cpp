@@ -16,6 +16,7 @@
 #include "platform/Module.h"
 #include "platform/MulDiv.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ void Tapewright_SetBackgroundImage(const wchar_t* name, const wchar_t* imagePath
     RecordBuffer& b = TheFacade().buffer;
     std::lock_guard lock(b.mutex);
     b.backgroundName = name ? name : L"";
-    b.background = imagePath ? QImage(QString::fromStdWString(imagePath)) : QImage();
+    // The picture the person chose: read as a regular file alone (a FIFO is none).
+    b.background = imagePath ? platform::ReadRegularImage(QString::fromStdWString(imagePath)) : QImage();
 }
 
 int Tapewright_GetWMVFormatCount() { return static_cast<int>(kWmvFormats.size()); }

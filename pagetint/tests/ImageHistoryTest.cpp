@@ -10,6 +10,7 @@
 #include "pagetint/ImageTempPath.h"
 #include "pagetint/tests/PictureFiles.h"
 #include "platform/TextCodec.h"
+#include "testing/PlantedFifo.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +257,30 @@ TEST_F(History, ResultFileIsTheFirstCopysName)
     EXPECT_EQ(result, working);
     EXPECT_EQ(TestFolder::Read(P(result)), TestFolder::Read(P(edited)));
     EXPECT_EQ(FormatOf(result), "jpeg");
+}
+
+// A FIFO planted at an entry's name (in the person's temporary folder) is no picture and
+// gives no result, at once: the result that cannot be written is said (FALSE) and the
+// edits stay. A read that waited there for a writer would hold the editor for ever
+// (PlantedFifo lets it go on past a bound, and the test fails).
+TEST_F(History, AFifoAtAnEntrysNameIsNoPictureAndNoResultAtOnce)
+{
+    const std::wstring working = MakeImageTempPath(W(folder.Path()), 2000);
+    ASSERT_TRUE(pictures::Write(pictures::Quadrants(30, 30), P(working), "PNG"));
+    ASSERT_NE(history.AddHistoryImage(working, nullptr), nullptr);
+    history.RotateFlipCurrentImage(nullptr, kTurnClockwise);
+    const fs::path edited = P(history.CurrentEntry()->path);
+    fs::remove(edited);
+    PlantedFifo fifo(edited);
+    ASSERT_TRUE(fifo.Planted());
+    const bool pictureRead = !ReadPictureFile(W(edited)).isNull();
+    std::wstring result;
+    const BOOL written = history.WriteResultFile(working, result);
+    EXPECT_FALSE(fifo.Waited()) << "a picture was waited for at a FIFO";
+    EXPECT_FALSE(pictureRead);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(history.GetCount(), 2u);
+    EXPECT_EQ(ReadPictureFile(working).size(), QSize(30, 30)) << "the first copy stays as it was";
 }
 
 TEST_F(History, JpegIsWrittenAtQuality100)

@@ -18,6 +18,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
+#include "testing/PlantedFifo.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +201,23 @@ TEST_F(PagetintExports, BadInputAndMissingFilesReportFailure)
     EXPECT_EQ(Convert(folder / "missing.png", buffer, kOk), 0);
     EXPECT_EQ(editorsShown, 1);
     EXPECT_STREQ(buffer, L"keep");
+}
+
+// A FIFO planted at the source's name (the picture the person chose) is refused at once:
+// the editor shows an empty picture, OK reports failure and no copy is left. A copy that
+// waited there for a writer would hold the board for ever (PlantedFifo lets it go on
+// past a bound, and the test fails).
+TEST_F(PagetintExports, AFifoAtTheSourcesNameIsRefusedAtOnce)
+{
+    PlantedFifo fifo(folder / "planted.png");
+    ASSERT_TRUE(fifo.Planted());
+    wchar_t buffer[MAX_PATH] = L"keep";
+    const int converted = Convert(fifo.Path(), buffer, kOk);
+    EXPECT_FALSE(fifo.Waited()) << "the source was waited for at a FIFO";
+    EXPECT_EQ(converted, 0);
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_STREQ(buffer, L"keep");
+    EXPECT_TRUE(fs::is_empty(TempFolder())) << "a copy was left of a source that is no file";
 }
 
 // Without a local data folder nothing is written, least of all at the file-system root.

@@ -23,6 +23,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/PageBuilder.h"
 #include "slatehall/engine/model/PageStore.h"
@@ -330,8 +331,10 @@ void CDlgContentsList::SelectRowQuietly(int row)
 std::unique_ptr<stCONTENT_ITEM> CDlgContentsList::CreateThumbnailItem(const std::wstring& key)
 {
     const QString file = QString::fromStdWString(key);
-    QImageReader reader(file);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    // The picture lies where the person put it: only a regular file is read, and a FIFO
+    // planted at the name gives no row (never waited on).
+    platform::RegularImageReader reader(file);
+    const QSize size = reader->canRead() ? reader->size() : QSize();
     auto item = std::make_unique<stCONTENT_ITEM>();
     // A picture whose header gives its size and whose pixels fit the reader's memory
     // limit is a row at once, with a plain tile; its tile is decoded off the interface
@@ -349,7 +352,7 @@ std::unique_ptr<stCONTENT_ITEM> CDlgContentsList::CreateThumbnailItem(const std:
     }
     // Formats that give their size only by decoding, and pictures that cannot be read
     // (those give no row), are read here.
-    const QImage tile = MakeThumbnailTile(ReadPageFile(reader));
+    const QImage tile = MakeThumbnailTile(ReadPageFile(reader.Reader()));
     if (tile.isNull())
         return nullptr;
     m_tiles.push_back(tile);
@@ -363,9 +366,9 @@ void CDlgContentsList::DecodeTileApart(const QString& file, QSize size, int inde
     MakeApart(
         this, DecodePool(false),
         [file, size]() -> std::optional<QImage> {
-            QImageReader reader(file);
-            reader.setScaledSize(ThumbnailSize(size));
-            QImage tile = MakeThumbnailTile(ReadPageFile(reader));
+            platform::RegularImageReader reader(file);
+            reader->setScaledSize(ThumbnailSize(size));
+            QImage tile = MakeThumbnailTile(ReadPageFile(reader.Reader()));
             if (tile.isNull())
                 return std::nullopt;  // the plain tile stays
             return tile;
@@ -496,9 +499,9 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     if (item.pageImage || !item.view || !platform::IsWindow(item.view))
         return false;
     const QString file = QString::fromStdWString(item.key);
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    platform::RegularImageReader reader(file);
+    reader->setAutoTransform(false);
+    const QSize size = reader->canRead() ? reader->size() : QSize();
     if (!size.isValid())
         return false;
     const QSize pageSize = ImagePageSize(size);

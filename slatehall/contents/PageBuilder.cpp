@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/PagePicture.h"
 #include "uikit/CustMessageBox.h"
@@ -66,12 +67,13 @@ void MakePlainSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageCol
     item.pageLayer = std::make_unique<QImage>(std::move(layer));
 }
 
-// The picture as its file stores it, not turned by its orientation tag.
+// The picture as its file stores it, not turned by its orientation tag. The file lies
+// where the person put it: only a regular file is read (a FIFO is a blank page).
 QImage ReadPicture(const QString& file)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    return ReadPageFile(reader);
+    platform::RegularImageReader reader(file);
+    reader->setAutoTransform(false);
+    return ReadPageFile(reader.Reader());
 }
 
 void PaintPicture(QImage& page, const QImage& picture)

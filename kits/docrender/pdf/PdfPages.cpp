@@ -4,14 +4,17 @@
 // thread at a time, so every worker opens the file for itself and takes the next page
 // number from a shared counter; results are reported on the calling thread in page order.
 #include <poppler-qt6.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "kits/docrender/pdf/PdfPages.h"
+#include "platform/RegularFile.h"
 
 namespace docrender {
 namespace {
@@ -25,7 +28,13 @@ std::unique_ptr<Poppler::Document> Open(const std::string& pdf, const std::strin
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction(Quiet, QVariant()); });
     const QByteArray key = QByteArray::fromStdString(password);
-    auto document = Poppler::Document::load(QString::fromStdString(pdf), key, key);
+    // The document is whatever the person named: only a regular file is read (a FIFO at
+    // its name is refused at once), and poppler opens that very file by its descriptor.
+    const int fd = platform::OpenRegularFile(pdf, true);
+    if (fd < 0)
+        return nullptr;
+    auto document = Poppler::Document::load(QString::fromStdString("/proc/self/fd/" + std::to_string(fd)), key, key);
+    ::close(fd);
     if (!document || document->isLocked())
         return nullptr;
     document->setRenderHint(Poppler::Document::Antialiasing);

@@ -1,5 +1,5 @@
 // Where top-level windows open: whole inside the free area of their screen; a QFile
-// opened for reading only as a regular file.
+// opened for reading only as a regular file, and a picture read so.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QScreen>
 #include <QWidget>
 
@@ -79,6 +81,41 @@ TEST(OpenRegularForReading, OnlyARegularFileOpensAndNothingHoldsTheOpen)
         QFile other(refused);
         EXPECT_FALSE(platform::OpenRegularForReading(other)) << refused.toStdString();
         EXPECT_FALSE(other.isOpen());
+    }
+    QDir(folder).removeRecursively();
+}
+
+// A picture read through RegularImageReader reads as QImageReader(path) reads it, also
+// under a suffix that is not its format's or none known; a FIFO with no writer, a folder
+// and nothing at the name give no picture at once.
+TEST(RegularImageReader, ReadsAPictureAsItsNameWouldAndNothingElse)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("regular-image-%1").arg(::getpid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char* name : {"/a.png", "/a.jpg", "/a.dat", "/a"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QString::fromLatin1(name);
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        QImageReader byName(path);
+        const QImage expected = byName.read();
+        platform::RegularImageReader reader(path);
+        EXPECT_TRUE(reader.Opened());
+        EXPECT_EQ(reader->size(), QSize(7, 5));
+        const QImage read = reader->read();
+        EXPECT_EQ(read.isNull(), expected.isNull());
+        EXPECT_EQ(read.size(), expected.size());
+        EXPECT_EQ(platform::ReadRegularImage(path).size(), expected.size());
+    }
+    const QString fifo = folder + QStringLiteral("/fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& refused : {fifo, folder, folder + QStringLiteral("/none.png")}) {
+        platform::RegularImageReader reader(refused);
+        EXPECT_FALSE(reader.Opened()) << refused.toStdString();
+        EXPECT_FALSE(reader->canRead());
+        EXPECT_TRUE(reader->read().isNull());
+        EXPECT_TRUE(platform::ReadRegularImage(refused).isNull());
     }
     QDir(folder).removeRecursively();
 }

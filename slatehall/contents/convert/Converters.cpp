@@ -2,7 +2,6 @@
 #include "slatehall/contents/convert/Converters.h"
 
 #include <QImage>
-#include <QImageReader>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/contents/convert/DocPrinter.h"
 #include "slatehall/contents/convert/PdfPages.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
@@ -457,8 +457,9 @@ int CConvImg::ConvertToImage(HWND notify, const std::wstring& source)
     // A picture the board cannot show (too large for the image reader's memory limit, a
     // header that promises more than the file holds, a format it cannot read) is
     // refused here, where the person is told, rather than becoming a page with no image.
-    // The board reads its pages with a plain QImageReader: so does this check.
-    if (QImageReader(QString::fromStdString(platform::ToUtf8(working))).read().isNull())
+    // The board reads its pages as a regular file's picture: so does this check, and a
+    // FIFO at the name is no picture (refused at once, never waited on).
+    if (platform::ReadRegularImage(QString::fromStdString(platform::ToUtf8(working))).isNull())
         return 0;
     std::wstring page = working;
     if (!m_bUseSourceFile) {

@@ -22,6 +22,7 @@
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
@@ -179,7 +180,7 @@ bool WritePdf(const std::vector<std::wstring>& images, const std::wstring& path)
     QPainter painter;
     bool first = true;
     for (const std::wstring& file : images) {
-        const QImage image(Q(file));
+        const QImage image = platform::ReadRegularImage(Q(file));
         if (image.isNull())
             return false;
         const QPageSize size(QSizeF(image.width() / 96.0 * 72.0, image.height() / 96.0 * 72.0), QPageSize::Point);

@@ -6,12 +6,14 @@
 #include "platform/ui/ModalService.h"
 #include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/PageBuilder.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 #include "ContentsTestSupport.h"
+#include "testing/PlantedFifo.h"
 
 namespace {
 
@@ -214,6 +216,25 @@ TEST_F(ContentsList, EntriesThumbnailsAndPageNumbers)
     EXPECT_EQ(list->FindContentByFile(L"/somewhere/shot.png"), 0);
     EXPECT_EQ(list->FindContentByFile(L"/x/Page 007"), 1);
     EXPECT_EQ(list->FindContentByFile(L"C:\\x\\Whiteboard"), 1);
+}
+
+// A FIFO planted at a picture's name (a capture, a downloaded page) is no picture, at
+// once: it gives no row (AddContent says 0) and its page is the blank page of the page
+// colour. A read that waited there for a writer would hold the board for ever
+// (PlantedFifo lets it go on past a bound, and the test fails).
+TEST_F(ContentsList, AFifoAtAPicturesNameGivesNoRowAndABlankPageAtOnce)
+{
+    AddWhiteboardPages(1, 1);
+    PlantedFifo fifo(dir.filePath(QStringLiteral("planted.png")).toStdString());
+    ASSERT_TRUE(fifo.Planted());
+    const QString name = QString::fromStdString(fifo.Path().string());
+    const int added = list->AddContent(&view, L"Screen Capture", L"Page 003", name.toStdWString().c_str(), FALSE);
+    const QImage page = ImagePagePicture(name, QSize(40, 30), RGB(255, 255, 0));
+    EXPECT_FALSE(fifo.Waited()) << "a picture was waited for at a FIFO";
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(list->GetItemCount(), 1);
+    ASSERT_EQ(page.size(), QSize(40, 30));
+    EXPECT_EQ(page.pixel(20, 15), QColor(Qt::yellow).rgb());
 }
 
 TEST_F(ContentsList, PageTitleShowsOnDocumentRowsOnly)

@@ -11,6 +11,7 @@
 
 #include "platform/Format.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/CustMessageBox.h"
@@ -91,7 +92,8 @@ int SaveImageAs(CViewBoard& canvas)
 
 bool PrintImageFile(const std::wstring& path)
 {
-    const QImage image(QString::fromStdWString(path));
+    // Only a regular file is printed: a FIFO at the name is no picture (never waited on).
+    const QImage image = platform::ReadRegularImage(QString::fromStdWString(path));
     if (image.isNull())
         return false;
     QPrinter printer(QPrinter::HighResolution);

@@ -18,6 +18,7 @@
 #include "platform/MulDiv.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
@@ -368,7 +369,8 @@ void CViewBoard::CaptureGeometryBoard(int mode)
     const QString targetText = QString::fromStdWString(target);
     QFile::remove(targetText);
     // Pasted where the person clicks (mode 0): the figure, not the empty page around it.
-    const QImage picture = mode == 0 ? QImage(source) : QImage();
+    // The capture is read as a regular file alone: a FIFO at its name is no picture.
+    const QImage picture = mode == 0 ? platform::ReadRegularImage(source) : QImage();
     const QImage figure = picture.isNull() ? QImage() : WithoutWhiteMargins(picture);
     if (figure.size() != picture.size()) {
         if (!figure.save(targetText, "JPEG", 100))

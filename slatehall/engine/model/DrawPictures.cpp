@@ -1,7 +1,6 @@
 #include "slatehall/engine/model/DrawPictures.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QString>
 
@@ -9,6 +8,7 @@
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RegularQFile.h"
 #include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/GdiPainting.h"
@@ -40,10 +40,12 @@ CDrawPicture::CDrawPicture(const stDRAW_DATA& data) : CDrawObj(data), m_imagePat
 {
     QSize size;
     if (const std::wstring file = PictureFile(); !file.empty()) {
-        QImageReader reader(ToQString(file));
-        size = reader.size();
+        // The picture's file may lie anywhere a person names: nothing but a regular file
+        // is read, and a FIFO planted there is no picture (never waited on).
+        platform::RegularImageReader reader(ToQString(file));
+        size = reader->size();
         if (!size.isValid())  // formats that give their size only by decoding
-            size = reader.read().size();
+            size = reader->read().size();
     }
     const int w = size.isValid() ? size.width() : 0;
     const int h = size.isValid() ? size.height() : 0;
@@ -56,7 +58,7 @@ QImage CDrawPicture::LoadAndPlace()
     const std::wstring file = PictureFile();
     if (file.empty())
         return {};
-    QImage picture(ToQString(file));
+    QImage picture = platform::ReadRegularImage(ToQString(file));
     if (!picture.isNull())
         m_rect = {m_rect.left, m_rect.top, m_rect.left + picture.width(), m_rect.top + picture.height()};
     return picture;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include "ModelTestSupport.h"
+#include "testing/PlantedFifo.h"
 #include "testing/TestFolder.h"
 #include "slatehall/engine/model/DrawPictures.h"
 #include "slatehall/engine/model/DrawText.h"
@@ -212,6 +213,38 @@ TEST(PictureObjectTest, UnreadablePictureLeavesAPointSizedObjectThatDrawsNothing
     QPainter again(&canvas.pageLayer);
     capture.Draw(again, &canvas);
     again.end();
+    EXPECT_EQ(capture.GetRect(), (RECT{5, 5, 15, 15}));
+    EXPECT_EQ(canvas.pageLayer, canvas.pageImage);
+}
+
+// A FIFO planted at a picture's name (a capture's, a stamp's, in a folder others write)
+// is no picture, at once: the object is placed as for a missing file and draws nothing,
+// also when the FIFO takes the place of a picture after placing. A read that waited
+// there for a writer would hold the board for ever (PlantedFifo lets it go on past a
+// bound, and the test fails).
+TEST(PictureObjectTest, AFifoAtAPicturesNameIsNoPictureAndHoldsNothing)
+{
+    TestFolder folder;
+    PlantedFifo fifo(folder / "planted.png");
+    ASSERT_TRUE(fifo.Planted());
+    stDRAW_DATA data = Record(DRAW_MARK, {50, 50, 90, 90});
+    data.imagePath = fifo.Path().wstring();
+    CDrawMark mark(data);
+    EXPECT_EQ(mark.GetRect(), (RECT{50, 50, 50, 50}));
+    TestCanvas canvas(100, 100);
+    DrawOnLayer(canvas, mark);
+
+    stDRAW_DATA placed = Record(DRAW_SCREEN_CAPTURE, {5, 5, 5, 5});
+    placed.imagePath = SaveImage(folder, "capture.png", StampPicture(10, 10));
+    CDrawScrCap capture(placed);
+    std::filesystem::remove(folder / "capture.png");
+    PlantedFifo taken(folder / "capture.png");
+    ASSERT_TRUE(taken.Planted());
+    QPainter again(&canvas.pageLayer);
+    capture.Draw(again, &canvas);
+    again.end();
+    EXPECT_FALSE(fifo.Waited()) << "a picture was waited for at a FIFO";
+    EXPECT_FALSE(taken.Waited()) << "a picture was waited for at a FIFO";
     EXPECT_EQ(capture.GetRect(), (RECT{5, 5, 15, 15}));
     EXPECT_EQ(canvas.pageLayer, canvas.pageImage);
 }
