@@ -560,6 +560,10 @@ def read(root, files, jobs=None):
         else:
             wanted.append((rel, covered))
     if wanted:
+        # Each file's hash is taken before anything is parsed, so that a file edited while
+        # the parse runs is kept under the hash of what was read, and read anew next time.
+        for rel in files:
+            hash_of(rel)
         pch = _precompiled(root) if any(not r.endswith('.c') for r, _ in wanted) else None
         work = [(root, rel, covered, pch) for rel, covered in wanted]
         if len(work) > 1:
