@@ -23,6 +23,7 @@
 #include "planiform/ServerContentDlg.h"
 #include "planiform/tests/PlaniformTestSupport.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 using namespace ggbtest;
@@ -595,7 +596,7 @@ TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)
     EXPECT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("a.ggb"), QStringLiteral("circle.ggb")}));
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("circle.ggb"));
     EXPECT_EQ(Items(*viewer), QStringLiteral("A,B,c"));
-    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_TRUE(answers.boxes.empty()) << platform::ToUtf8(answers.boxes.empty() ? L"" : answers.boxes.front());
 }
 
 TEST_F(ViewerTest, ACaptureReachesTheHostOnlyWhenTheEditorConfirms)
