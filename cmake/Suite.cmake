@@ -104,17 +104,19 @@ endfunction()
 # cold on two cores beside a busy machine (the time each line of the run shows), for
 # the order above. A program missing here starts after these (heavy ones before).
 set(SUITE_TEST_SECONDS
-  scnlib_held_up_tests=345
-  framewick_held_up_tests=320
-  slatehall_tests=201
-  planiform_page_tests=200
-  freshet_update_run_tests=197
-  inkvale_x_run_tests=168
-  slatehall_convert_office_tests=154
-  inkvale_walk_tests=138
-  quillpadhost_tests=133
-  slatehall_web_view_tests=105
-  readme_walk_tests=93)
+  scnlib_held_up_tests=578
+  framewick_held_up_tests=565
+  quillpadhost_tests=556
+  inkvale_x_run_tests=460
+  slatehall_tests=211
+  freshet_update_run_tests=198
+  slatehall_web_view_tests=155
+  inkvale_walk_tests=139
+  planiform_page_tests=132
+  planiform_viewer_tests=107
+  slatehall_convert_office_tests=105
+  slatehall_convert_tests=83
+  readme_walk_tests=81)
 foreach(_entry IN LISTS SUITE_TEST_SECONDS)
   string(REPLACE "=" ";" _pair "${_entry}")
   list(GET _pair 0 _test)
