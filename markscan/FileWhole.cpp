@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileOps.h"
 #include "platform/RegularFile.h"
 
 namespace markscan {
@@ -1266,12 +1266,10 @@ bool ReadOpenFile(int fd, std::size_t size, std::string& bytes, Work& work)
         const std::size_t piece = std::min(kReadPiece, size - done);
         if (!work.Step(piece))
             return false;
-        const ssize_t got = ::pread(fd, bytes.data() + done, piece, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;  // a read error, or the file grew shorter while read
-        done += static_cast<std::size_t>(got);
+        // A read error, or the file grew shorter while it was read, ends the check.
+        if (platform::ReadFull(fd, bytes.data() + done, piece, nullptr, static_cast<off_t>(done)) != piece)
+            return false;
+        done += piece;
     }
     return true;
 }

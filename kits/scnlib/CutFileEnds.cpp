@@ -12,22 +12,15 @@
 #include <functional>
 #include <tuple>
 
+#include "platform/FileOps.h"
+
 namespace scnlib {
 namespace {
 
 // `size` bytes of the file from `at`; false when it does not hold them.
 bool ReadAt(int fd, std::uint64_t at, std::uint8_t* into, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return platform::ReadFull(fd, into, size, nullptr, static_cast<off_t>(at)) == size;
 }
 
 // Puts a little-endian count of `width` bytes (4 or 8) at `at`, over bytes the file

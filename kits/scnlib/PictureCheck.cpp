@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileOps.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -54,15 +55,7 @@ bool Mp4WithoutWholeMediaData(int fd, std::uintmax_t size)
 {
     // Each read is whole or the file ends inside it.
     const auto readAt = [fd](unsigned char* to, std::size_t count, std::uintmax_t at) {
-        for (std::size_t done = 0; done < count;) {
-            const ssize_t got = ::pread(fd, to + done, count - done, static_cast<off_t>(at + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
+        return platform::ReadFull(fd, to, count, nullptr, static_cast<off_t>(at)) == count;
     };
     std::uintmax_t at = 0;
     for (bool first = true; at + 8 <= size; first = false) {
