@@ -201,7 +201,8 @@ void RecordingPipeline::State::OnSound(Source& source, const std::uint8_t* data,
         // Placed where it was captured, late or not (SoundPlacement.h). A stretch
         // before it without the source's sound is said: the device's, when it was
         // suspended or resumed since the sound before; else lost.
-        const SoundPlace place = PlaceSound(source.nextPts, pts, kSoundSlack);
+        const SoundPlaceOf<GstClockTime> place = PlaceSound<GstClockTime>(
+            GST_CLOCK_TIME_IS_VALID(source.nextPts) ? std::optional(source.nextPts) : std::nullopt, pts, kSoundSlack);
         if (place.gap)
             (source.resumed ? source.muted : source.unheard).push_back(*place.gap);
         source.resumed = false;

@@ -41,6 +41,11 @@ constexpr auto kSoundStopIdle = std::chrono::milliseconds(1000);
 // stop costs a few writes however far the disk fell behind.
 constexpr std::uint64_t kStopSoundWriteSeconds = 30;
 
+int Ms(MonoClock::duration d)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
 // Blocks of a sound format in a second: sample frames for PCM, 320 samples for GSM.
 double BlocksPerSecond(const WaveFormat& wave)
 {
@@ -262,7 +267,7 @@ void CaptureContext::OnSoundNotice(bool lost, MonoClock::time_point at, const st
                                     L"away or stood still, or the microphone was suspended (%s)",
                              seconds, platform::FromUtf8(why).c_str());
     } else if (!lost && m_soundGoneAt) {
-        m_soundGoneFor += m_timeline.TimeAt(at) - m_timeline.TimeAt(*m_soundGoneAt);
+        m_soundGone.emplace_back(m_timeline.TimeAt(*m_soundGoneAt), m_timeline.TimeAt(at));
         m_soundGoneAt.reset();
         platform::LogWriteln(FALSE, L"Framewick: the sound came back at %.1f s of the recording", seconds);
     }
@@ -274,7 +279,7 @@ void CaptureContext::OnSoundDropped(MonoClock::time_point from, MonoClock::time_
     const MonoClock::duration dropped = m_timeline.TimeAt(to) - m_timeline.TimeAt(from);
     if (dropped <= MonoClock::duration::zero())
         return;
-    m_soundDroppedFor += dropped;
+    m_soundDropped.emplace_back(m_timeline.TimeAt(from), m_timeline.TimeAt(to));
     platform::LogWriteln(FALSE, L"Framewick: the sound server dropped %.1f s of sound at %.1f s of the recording: "
                                 L"the recording fell behind what it keeps",
                          std::chrono::duration<double>(dropped).count(),
@@ -446,8 +451,8 @@ bool CaptureContext::Start()
         // the threads start, is not the recording's and has no place yet.
         m_timeline = SoundTimeline(BlocksPerSecond(audio.wave));
         m_soundGoneAt.reset();
-        m_soundGoneFor = {};
-        m_soundDroppedFor = {};
+        m_soundGone.clear();
+        m_soundDropped.clear();
     }
     m_writeFailed = false;
     m_droppedFrames = 0;
@@ -528,6 +533,12 @@ bool CaptureContext::Stop()
     if (m_sound)
         m_sound->Finish(stoppedAt, kSoundStopIdle);
     m_sound.reset();
+    // Where the sound that came ends: short of the stop, the rest never came.
+    std::uint64_t soundPlaced = 0;
+    {
+        std::lock_guard lock(m_soundMutex);
+        soundPlaced = m_timeline.Placed();
+    }
     {
         // Under the queue's lock, so the writer cannot miss the wake-up between its
         // check and its wait.
@@ -580,7 +591,7 @@ bool CaptureContext::Stop()
         if (m_writer && error == kNoError && !WriteSound(chunk, most))
             NoteWriteFailure(kAudioWrite, errno);
     if (m_writer && recorded)
-        ReportLosses(stoppedAt);
+        ReportLosses(stoppedAt, soundPlaced);
     if (m_writer && !m_writer->Close() && error == kNoError)
         NoteWriteFailure(kFileWrite, errno);
     m_writer.reset();
@@ -589,25 +600,27 @@ bool CaptureContext::Stop()
     return true;
 }
 
-void CaptureContext::ReportLosses(MonoClock::time_point stoppedAt)
+void CaptureContext::ReportLosses(MonoClock::time_point stoppedAt, std::uint64_t soundPlaced)
 {
     // The first grab of a start writes nothing: its entry is no loss.
     const auto dropped = std::max<std::int64_t>(0, m_writer->EmptyFrames() - 1);
     const std::int64_t frames = m_writer->VideoFrames();
     std::lock_guard lock(m_soundMutex);
-    MonoClock::duration gone = m_soundGoneFor;
+    const MonoClock::duration stopTime = m_timeline.TimeAt(stoppedAt);
+    std::vector<SoundTimeline::Stretch> gone = m_soundGone;
     if (m_soundGoneAt) {
-        gone += m_timeline.TimeAt(stoppedAt) - m_timeline.TimeAt(*m_soundGoneAt);
-        m_soundEndedMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_timeline.TimeAt(*m_soundGoneAt)).count());
+        gone.emplace_back(m_timeline.TimeAt(*m_soundGoneAt), stopTime);
+        m_soundEndedMs = Ms(m_timeline.TimeAt(*m_soundGoneAt));
     }
     m_droppedFrames = static_cast<int>(dropped);
-    const auto ms = [](MonoClock::duration d) {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-    };
-    const int goneMs = ms(gone);
-    const int droppedMs = ms(m_soundDroppedFor);
-    m_soundLostMs = goneMs + droppedMs;
+    const int goneMs = Ms(SoundTimeline::Together(gone));
+    const int droppedMs = Ms(SoundTimeline::Together(m_soundDropped));
+    std::vector<SoundTimeline::Stretch> said = gone;
+    said.insert(said.end(), m_soundDropped.begin(), m_soundDropped.end());
+    // Every gap between the sound that came and the moment the sound after it was heard
+    // is missing too, whether the reader said it or not.
+    const SoundTimeline::Missing missing = m_timeline.MissingUpTo(stopTime, soundPlaced, std::move(said));
+    m_soundLostMs = Ms(missing.all);
     if (dropped > 0)
         platform::LogWriteln(FALSE, L"Framewick: %I64d of %I64d frames were dropped (shown as the frame before)",
                              static_cast<long long>(dropped), static_cast<long long>(frames));
@@ -621,6 +634,14 @@ void CaptureContext::ReportLosses(MonoClock::time_point stoppedAt)
     if (droppedMs > 0)
         platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were dropped by the sound server while the "
                                     L"recording was held up", droppedMs / 1000.0);
+    if (missing.firstUnsaid)
+        platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound never came from the microphone, the first at %.1f s "
+                                    L"of the recording: the file has silence there",
+                             std::chrono::duration<double>(missing.unsaid).count(),
+                             std::chrono::duration<double>(*missing.firstUnsaid).count());
+    if (m_soundLostMs > 0)
+        platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were lost in all, each moment counted once",
+                             m_soundLostMs / 1000.0);
 }
 
 }  // namespace framewick

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/framewick/AudioFormats.h"
@@ -84,11 +85,13 @@ public:
     int Duration() const { return m_duration.load(); }
     // What the last recording lost, known once it has stopped: video entries without a
     // picture of their own (the grabber or the disk fell behind), and the time its sound
-    // was missing because the sound server had gone away or stood still, or the
-    // microphone was suspended, or the server dropped what it recorded while the
-    // recording was held up past its backlog, in ms of the
-    // recording. When the sound never came back, SoundEndedMs is where it stopped (ms
-    // into the recording), else -1.
+    // was missing, in ms of the recording: every stretch the microphone's sound did not
+    // come for, as long as it is (the sound server had gone away or stood still past
+    // what its device keeps, the microphone was suspended, the server dropped what it
+    // recorded while the recording was held up past its backlog, or whatever else left
+    // a gap between the sound that came and the moment the sound after it was heard),
+    // each counted once. Sound that came late is no loss. When the sound never came
+    // back, SoundEndedMs is where it stopped (ms into the recording), else -1.
     int DroppedFrames() const { return m_droppedFrames.load(); }
     int SoundLostMs() const { return m_soundLostMs.load(); }
     int SoundEndedMs() const { return m_soundEndedMs.load(); }
@@ -132,7 +135,9 @@ private:
     // Writes what the sound queue holds. Called on the writer thread only.
     void WriteQueuedSound();
     // Logs what the recording lost and keeps it for its result.
-    void ReportLosses(std::chrono::steady_clock::time_point stoppedAt);
+    // `soundPlaced`: the blocks of the track the sound that came reaches, the stop's
+    // sound read.
+    void ReportLosses(std::chrono::steady_clock::time_point stoppedAt, std::uint64_t soundPlaced);
     // Writes a chunk, silence in writes of up to `most` blocks.
     bool WriteSound(const SoundChunk& chunk, std::uint64_t most);
     // Keeps and logs the first failed write of a recording (`why` its errno).
@@ -187,12 +192,14 @@ private:
     std::size_t m_soundQueuedBytes = 0;
     std::condition_variable m_soundRoom;  // the writer has taken sound from the queue
     std::vector<std::uint8_t> m_silentBlock;
-    // The sound server's absences (under m_soundMutex): since when it is gone (the
-    // moment the last sound was heard), and the recording's time it was gone before.
+    // The stretches of the recording's time without the microphone's sound, from and to
+    // (under m_soundMutex): the sound server's absences (it went away or stood still,
+    // the microphone was suspended), the last open since m_soundGoneAt (the moment the
+    // last sound was heard) while it is gone; and what the server dropped. The gaps
+    // between the sound that came and its clock are the timeline's (SoundTimeline::Gaps).
     std::optional<std::chrono::steady_clock::time_point> m_soundGoneAt;
-    std::chrono::steady_clock::duration m_soundGoneFor{};
-    // The recording's time whose sound the server dropped (under m_soundMutex).
-    std::chrono::steady_clock::duration m_soundDroppedFor{};
+    std::vector<SoundTimeline::Stretch> m_soundGone;
+    std::vector<SoundTimeline::Stretch> m_soundDropped;
     std::thread m_captureThread;
 };
 

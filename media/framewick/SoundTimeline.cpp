@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/scnlib/SoundPlacement.h"
+
 namespace framewick {
 
 void SoundTimeline::Start(Clock::time_point at)
@@ -93,18 +95,31 @@ SoundTimeline::Placement SoundTimeline::Place(Clock::time_point heard, std::uint
         inRun = std::min(inRun, static_cast<std::uint64_t>(std::max(1L, std::lround(left * m_blocksPerSecond))));
         p.rest = blocks - p.skip - inRun;
     }
-    const auto due = static_cast<std::int64_t>(BlocksAt(heard));
-    const auto lead = static_cast<std::int64_t>(m_placed) - due;  // ahead of its time when above 0
-    const auto slack = m_lastRun == run ? static_cast<std::int64_t>(BlocksIn(kSlack)) : 0;
-    // Sound placed before a start again stands where the time since that start puts
-    // what was heard after it: that much of this buffer has no place. No other lead
-    // drops heard sound.
-    const auto overStart = std::min(lead, static_cast<std::int64_t>(m_placedBeforeStart) - due);
+    const std::uint64_t due = BlocksAt(heard);
+    const std::uint64_t jitter = BlocksIn(kSlack);
+    // The recording's first sound has none before it to leave a gap: it goes exactly
+    // where it was heard (the stream's clock, young yet, may date it a little late).
+    const std::optional<std::uint64_t> soundEnd =
+        m_lastRun || m_placed > 0 ? std::optional(m_placed) : std::nullopt;
+    const scnlib::SoundPlaceOf<std::uint64_t> place =
+        scnlib::PlaceSound<std::uint64_t>(soundEnd, due, m_lastRun == run ? jitter : 0);
     std::uint64_t dropped = 0;
-    if (lead < -slack)
-        p.silence = static_cast<std::uint64_t>(-lead);
-    else if (lead > slack && overStart > 0)
-        dropped = std::min(inRun, static_cast<std::uint64_t>(overStart));
+    if (!soundEnd) {
+        p.silence = place.at;
+    } else if (place.gap) {
+        p.silence = place.gap->second - place.gap->first;
+        if (p.silence > jitter) {
+            if (!m_gaps.empty() && m_gaps.back().second == place.gap->first)
+                m_gaps.back().second = place.gap->second;
+            else
+                m_gaps.push_back(*place.gap);
+        }
+    } else if (place.skip > 0 && m_placedBeforeStart > due) {
+        // Sound placed before a start again stands where the time since that start
+        // puts what was heard after it: that much of this buffer has no place. No other
+        // lead drops heard sound.
+        dropped = std::min({inRun, place.skip, m_placedBeforeStart - due});
+    }
     p.skip += dropped;
     p.keep = inRun - dropped;
     m_placed += p.silence + p.keep;
@@ -121,6 +136,37 @@ SoundTimeline::Placement SoundTimeline::PadTo(std::uint64_t blocks)
         m_placed = blocks;
     }
     return p;
+}
+
+SoundTimeline::Clock::duration SoundTimeline::Together(std::vector<Stretch> stretches)
+{
+    std::sort(stretches.begin(), stretches.end());
+    Clock::duration total{};
+    std::optional<Clock::duration> reached;
+    for (const auto& [from, to] : stretches) {
+        const Clock::duration begin = reached ? std::max(from, *reached) : from;
+        if (to > begin)
+            total += to - begin;
+        reached = reached ? std::max(*reached, to) : to;
+    }
+    return total;
+}
+
+SoundTimeline::Missing SoundTimeline::MissingUpTo(Clock::duration stop, std::uint64_t soundEnd,
+                                                  std::vector<Stretch> said) const
+{
+    std::vector<Stretch> unsaid;
+    for (const auto& [from, to] : m_gaps)
+        unsaid.emplace_back(Span(from), Span(to));
+    if (const Clock::duration end = Span(soundEnd); stop > end + kShortAtEnd)
+        unsaid.emplace_back(end, stop);
+    Missing missing;
+    missing.unsaid = Together(unsaid);
+    if (!unsaid.empty())
+        missing.firstUnsaid = std::min_element(unsaid.begin(), unsaid.end())->first;
+    said.insert(said.end(), unsaid.begin(), unsaid.end());
+    missing.all = Together(std::move(said));
+    return missing;
 }
 
 }  // namespace framewick

@@ -11,19 +11,24 @@
 // stop is left out. The recording's runs (from the start or a resume to the next pause
 // or the stop) are kept for that.
 //
-// Between buffers the sound runs on sample by sample; only where the stream's clock
-// jumps ahead of the sound placed so far (sound the server lost, a device that began
-// late or was suspended) does silence fill the gap. Where the sound has run ahead of
-// that clock (the clock found to run sooner, a device whose clock runs fast) no sound
-// heard is dropped: it goes on where the sound runs, and its lead is taken from the
-// next gap's silence. Only sound placed before a start again, which took the place of
-// what was heard after that start, makes the sound heard then go. The first buffer of
-// each run is placed exactly where nothing placed runs past it; later ones are left
-// where the sound runs while it stays within kSlack of their time, so that small steps
-// of the clock do not cut the sound up.
+// Between buffers the sound runs on sample by sample, as the recording kit places its
+// pieces (kits/scnlib/SoundPlacement.h); only where the stream's clock jumps ahead of
+// the sound placed so far (sound the server lost, a device that began late or was
+// suspended, sound that never came whatever the reason) does silence fill the gap, and
+// a gap after the recording's first sound longer than kSlack is kept (Gaps) to be said
+// lost, as long as it is, where it lies: no wait and no guess decides it, only the sound
+// that came against its clock.
+// Where the sound has run ahead of that clock (the clock found to run sooner, a device
+// whose clock runs fast) no sound heard is dropped: it goes on where the sound runs,
+// and its lead is taken from the next gap's silence. Only sound placed before a start
+// again, which took the place of what was heard after that start, makes the sound heard
+// then go. The first buffer of each run is placed exactly where nothing placed runs past
+// it; later ones are left where the sound runs while it stays within kSlack of their
+// time, so that small steps of the clock do not cut the sound up.
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace framewick {
@@ -66,6 +71,29 @@ public:
     std::uint64_t BlocksIn(Clock::duration time) const;
     // Blocks placed so far, silence and sound.
     std::uint64_t Placed() const { return m_placed; }
+    // The stretches of the track, in blocks from its start, where the sound that came
+    // left a gap before the moment the sound after it was heard (more than kSlack).
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Gaps() const { return m_gaps; }
+    // The recording's time that `blocks` take.
+    Clock::duration Span(std::uint64_t blocks) const;
+
+    // The sound read at the stop ends this much short of it at the most (the last buffer
+    // is short, GSM comes in blocks): past it, the sound up to the stop never came.
+    static constexpr auto kShortAtEnd = std::chrono::milliseconds(100);
+    // Stretches of the recording's time, from and to.
+    using Stretch = std::pair<Clock::duration, Clock::duration>;
+    // How long `stretches` last together, a moment that two of them hold counted once.
+    static Clock::duration Together(std::vector<Stretch> stretches);
+    // The recording's time without the source's sound, up to `stop`: the gaps (Gaps),
+    // the time from where the sound ends (`soundEnd` blocks, all that came up to the
+    // stop) to the stop, and the stretches the reader said (`said`: the server away or
+    // stood still, the microphone suspended, what the server dropped).
+    struct Missing {
+        Clock::duration all{};       // all of it, each moment counted once
+        Clock::duration unsaid{};    // the gaps and the end, which the reader did not say
+        std::optional<Clock::duration> firstUnsaid;
+    };
+    Missing MissingUpTo(Clock::duration stop, std::uint64_t soundEnd, std::vector<Stretch> said) const;
     // The moment the recording's time ended (its stop), or where it stands still now
     // (a pause); none while it runs.
     std::optional<Clock::time_point> End() const;
@@ -76,7 +104,6 @@ private:
         std::optional<Clock::time_point> end;
         Clock::duration time{};  // the recording's time at its begin
     };
-    Clock::duration Span(std::uint64_t blocks) const;
 
     double m_blocksPerSecond;
     std::vector<Run> m_runs;  // since the start, in order
@@ -84,6 +111,7 @@ private:
     std::uint64_t m_placed = 0;
     std::uint64_t m_placedBeforeStart = 0;  // placed before the last start
     std::optional<std::size_t> m_lastRun;  // the run of the last buffer placed
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_gaps;
 };
 
 }  // namespace framewick

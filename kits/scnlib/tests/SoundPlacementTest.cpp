@@ -1,5 +1,6 @@
 // Where a piece of sound goes on the recording's time line: where it was captured,
 // however late it came; a stretch before it that never came is a gap as long as it is.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,11 +17,12 @@ TEST(SoundPlacement, APieceGoesWhereItWasCapturedAndWhatNeverCameIsAGapAsLongAsI
     constexpr GstClockTime kSlack = Ms(20);
     const struct {
         const char* name;
-        GstClockTime soundEnd, captured;
+        std::optional<GstClockTime> soundEnd;
+        GstClockTime captured;
         GstClockTime at, skip;
         std::optional<std::pair<GstClockTime, GstClockTime>> gap;
     } cases[] = {
-        {"the first piece", GST_CLOCK_TIME_NONE, Ms(1234), Ms(1234), 0, std::nullopt},
+        {"the first piece", std::nullopt, Ms(1234), Ms(1234), 0, std::nullopt},
         {"right after the sound before", Ms(1000), Ms(1000), Ms(1000), 0, std::nullopt},
         {"a step of the reader's clock, later", Ms(1000), Ms(1015), Ms(1000), 0, std::nullopt},
         {"a step of the reader's clock, sooner", Ms(1000), Ms(985), Ms(1000), 0, std::nullopt},
@@ -35,7 +37,7 @@ TEST(SoundPlacement, APieceGoesWhereItWasCapturedAndWhatNeverCameIsAGapAsLongAsI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const scnlib::SoundPlace place = scnlib::PlaceSound(c.soundEnd, c.captured, kSlack);
+        const scnlib::SoundPlaceOf<GstClockTime> place = scnlib::PlaceSound(c.soundEnd, c.captured, kSlack);
         EXPECT_EQ(place.at, c.at);
         EXPECT_EQ(place.skip, c.skip);
         EXPECT_EQ(place.gap, c.gap);

@@ -910,6 +910,69 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
     }
 }
 
+// The sound server stops (SIGSTOP) for 0.3, 0.9 and 1.5 s in one recording, with each
+// microphone: one that keeps what it hears meanwhile, as a sound card does, and sends it
+// late but whole (a pipe written in real time, clicking twice a second so that the stops
+// hold clicks), and one whose null sink makes up silence for the time. Every sound that
+// came is kept where it was captured: every click the second reader heard is in the
+// file in its place, those heard while the server stood still too, and no loss is
+// said, for nothing is missing.
+TEST_F(FramewickHeldUpTest, SoundThatComesLateAfterTheServerStoodStillKeepsItsPlace)
+{
+    const std::vector<std::pair<double, double>> stops = {{3.0, 3.3}, {5.0, 5.9}, {7.5, 9.0}};
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "a microphone that keeps its sound" : "a null sink's microphone");
+        ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
+        std::optional<PipeMicrophone> pipe;
+        if (keeps) {
+            pipe.emplace(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(500));
+            ASSERT_TRUE(pipe->Running());
+            ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe->Name()}));
+        }
+        struct DefaultAgain {
+            ClickingMicrophone& mic;
+            ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+        } defaultAgain{m_mic};
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "late.avi";
+        // A recording never writes over a file that is there: each case's own goes under its name.
+        std::filesystem::remove(file);
+        RecorderProcess recorder(file, 12, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        const pid_t server = m_mic.Server().Pid();
+        struct GoOn {
+            pid_t pid;
+            ~GoOn() { ::kill(pid, SIGCONT); }
+        } goOn{server};
+        std::vector<std::pair<double, double>> stood;  // picture time
+        for (const auto& [from, to] : stops) {
+            ASSERT_TRUE(Reach(run.zero + from));
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            Reach(run.zero + to);
+            ::kill(server, SIGCONT);
+            stood.emplace_back(from, to);
+        }
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+        EXPECT_EQ(run.soundLostMs, 0) << "sound that came late was said lost; " << Log();
+        // The null sink's player, held up by the server, skips clicks of its own: those
+        // the second reader heard are due.
+        const std::vector<double> due = ExpectEveryClickInTheFile(copy, run, file, keeps ? 16 : 3);
+        if (keeps)
+            EXPECT_TRUE(std::any_of(due.begin(), due.end(),
+                                    [&](double t) {
+                                        return std::any_of(stood.begin(), stood.end(), [&](const auto& stop) {
+                                            return t > stop.first && t < stop.second - kClick;
+                                        });
+                                    }))
+                << "no click was heard while the server stood still";
+    }
+}
+
 // Busy loops on every core (a machine at full load) and no outage: the recorder and
 // the sound server are late now and then, but nothing stops sending for long, so no
 // loss is said and every click is in the file in its place.

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "media/framewick/AudioFormats.h"
 #include "media/framewick/AviWriter.h"
@@ -154,6 +157,77 @@ TEST(FramewickSoundTimeline, BuffersArePlacedWhereTheyWereHeard)
             placed += p.silence + p.keep;
         }
         EXPECT_EQ(timeline.Placed(), placed) << c.name;
+    }
+}
+
+// What the sound that came leaves without sound, against the moments it was heard (60
+// blocks a buffer, at 1000 a second): a gap as long as it is, where it lies, once it is
+// past the slack; sound that came late but whole, or whose clock stepped within the
+// slack, leaves none.
+TEST(FramewickSoundTimeline, EveryGapBeforeTheSoundThatCameIsKeptWhereItLies)
+{
+    using Gaps = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    const struct {
+        const char* name;
+        std::vector<int> heardMs;
+        Gaps gaps;
+    } cases[] = {
+        {"sound that runs on, late or not", {0, 60, 120, 180}, {}},
+        {"steps of the clock within the slack", {0, 75, 130, 165}, {}},
+        // Nothing came before it to leave a gap (the stream's clock, young yet, may date
+        // it a little late).
+        {"the first buffer a moment after the start", {15, 75}, {}},
+        {"half a second never came", {0, 60, 620, 680}, {{120, 620}}},
+        {"two stretches never came, each in its place", {0, 360, 420, 1320}, {{60, 360}, {480, 1320}}},
+        {"sound that ran ahead takes its lead from the gap", {0, 30, 90, 650}, {{180, 650}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        framewick::SoundTimeline timeline(1000);
+        timeline.Start(At(0));
+        for (const int ms : c.heardMs)
+            timeline.Place(At(ms / 1000.0), 60);
+        EXPECT_EQ(timeline.Gaps(), c.gaps);
+    }
+}
+
+// What the recording's result says is missing, up to a stop at 1 s: the gaps, the end
+// when the sound that came stops short of the stop, and the stretches the reader said,
+// each moment once; sound that came, late or not, is never in it.
+TEST(FramewickSoundTimeline, WhatIsMissingIsEveryGapTheEndAndWhatWasSaidEachMomentOnce)
+{
+    using Stretches = std::vector<framewick::SoundTimeline::Stretch>;
+    const auto ms = [](int n) { return std::chrono::duration_cast<Steady::duration>(std::chrono::milliseconds(n)); };
+    const struct {
+        const char* name;
+        std::vector<int> heardMs;  // buffers of 60 ms
+        Stretches said;
+        int allMs, unsaidMs;
+        std::optional<int> firstUnsaidMs;
+    } cases[] = {
+        {"all of it came, the last buffer a little short of the stop", {0, 60, 120, 180, 240, 300, 360, 420, 480,
+                                                                        540, 600, 660, 720, 780, 840, 900},
+         {}, 0, 0, std::nullopt},
+        {"a gap alone", {0, 60, 620, 680, 740, 800, 860, 920}, {}, 500, 500, 120},
+        {"a gap the reader said too, and the end", {0, 60, 620}, {{ms(100), ms(400)}}, 840, 820, 120},
+        {"said, where the sound that came runs on", {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 660, 720,
+                                                     780, 840, 900},
+         {{ms(300), ms(500)}}, 200, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        framewick::SoundTimeline timeline(1000);
+        timeline.Start(At(0));
+        for (const int heard : c.heardMs)
+            timeline.Place(At(heard / 1000.0), 60);
+        const auto missing = timeline.MissingUpTo(ms(1000), timeline.Placed(), c.said);
+        const auto inMs = [](Steady::duration d) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+        };
+        EXPECT_EQ(inMs(missing.all), c.allMs);
+        EXPECT_EQ(inMs(missing.unsaid), c.unsaidMs);
+        EXPECT_EQ(missing.firstUnsaid ? std::optional<long>(inMs(*missing.firstUnsaid)) : std::nullopt,
+                  c.firstUnsaidMs ? std::optional<long>(*c.firstUnsaidMs) : std::nullopt);
     }
 }
 
