@@ -68,3 +68,22 @@ private:
     std::unique_ptr<PulseAudioServer> m_server;  // outlives the microphone playing into it
     std::unique_ptr<ToneMicrophone> m_clicks;
 };
+
+// While it lives, `source` is the server's default source (the one a recorder opens when
+// no microphone is chosen); once it ends the clicking microphone is again.
+class DefaultSourceWhile {
+public:
+    DefaultSourceWhile(ClickingMicrophone& mic, const std::string& source)
+        : m_mic(mic), m_set(mic.Server().Pactl({"set-default-source", source}).has_value())
+    {
+    }
+    ~DefaultSourceWhile() { m_mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
+    DefaultSourceWhile(const DefaultSourceWhile&) = delete;
+    DefaultSourceWhile& operator=(const DefaultSourceWhile&) = delete;
+
+    bool Set() const { return m_set; }
+
+private:
+    ClickingMicrophone& m_mic;
+    bool m_set;
+};

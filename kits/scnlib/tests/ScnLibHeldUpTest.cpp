@@ -714,10 +714,12 @@ TEST_F(ScnLibHeldUpTest, SoundThatComesLateAfterTheServerStoodStillKeepsItsPlace
         SCOPED_TRACE(keeps ? "a microphone that keeps its sound" : "a null sink's microphone");
         ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
         std::optional<PipeMicrophone> pipe;
+        std::optional<DefaultSourceWhile> asDefault;
         if (keeps) {
             pipe.emplace(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(1000));
             ASSERT_TRUE(pipe->Running());
-            ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe->Name()}));
+            asDefault.emplace(m_mic, pipe->Name());
+            ASSERT_TRUE(asDefault->Set());
         }
         const std::string source = keeps ? pipe->Name() : ClickingMicrophone::kSource;
         MicrophoneTap tap(m_mic.Server(), source);
@@ -753,8 +755,6 @@ TEST_F(ScnLibHeldUpTest, SoundThatComesLateAfterTheServerStoodStillKeepsItsPlace
                                         });
                                     }))
                 << "no click was heard while the server stood still";
-        pipe.reset();
-        m_mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource});
     }
 }
 
@@ -874,11 +874,8 @@ TEST_F(ScnLibHeldUpTest, AnUnpluggedMicrophoneLeavesTheRecordingWithoutSoundUnti
 {
     PipeMicrophone pipe(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(1000));
     ASSERT_TRUE(pipe.Running());
-    ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe.Name()}));
-    struct DefaultAgain {
-        ClickingMicrophone& mic;
-        ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
-    } defaultAgain{m_mic};
+    const DefaultSourceWhile asDefault(m_mic, pipe.Name());
+    ASSERT_TRUE(asDefault.Set());
     ChildProcess speakers({"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5", "freq=440",
                            "!", "pulsesink", "device=suite_speaker"});
     auto tap = std::make_unique<MicrophoneTap>(m_mic.Server(), pipe.Name());

@@ -699,11 +699,8 @@ TEST_F(FramewickHeldUpTest, AnUnpluggedMicrophoneLeavesTheRecordingWithoutSoundU
 {
     PipeMicrophone pipe(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(2000));
     ASSERT_TRUE(pipe.Running());
-    ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe.Name()}));
-    struct DefaultAgain {
-        ClickingMicrophone& mic;
-        ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
-    } defaultAgain{m_mic};
+    const DefaultSourceWhile asDefault(m_mic, pipe.Name());
+    ASSERT_TRUE(asDefault.Set());
     ChildProcess speakers({"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5", "freq=440",
                            "!", "pulsesink", "device=suite_speaker"});
     const auto file = m_folder / "unplugged.avi";
@@ -838,15 +835,13 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatStoodStillIsCountedAsLongAsItsSoundI
             ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();
         }
         std::optional<PipeMicrophone> pipe;
+        std::optional<DefaultSourceWhile> asDefault;
         if (keeps) {
             pipe.emplace(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(2000));
             ASSERT_TRUE(pipe->Running());
-            ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe->Name()}));
+            asDefault.emplace(m_mic, pipe->Name());
+            ASSERT_TRUE(asDefault->Set());
         }
-        struct DefaultAgain {
-            ClickingMicrophone& mic;
-            ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
-        } defaultAgain{m_mic};
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "stood.avi";
@@ -924,15 +919,13 @@ TEST_F(FramewickHeldUpTest, SoundThatComesLateAfterTheServerStoodStillKeepsItsPl
         SCOPED_TRACE(keeps ? "a microphone that keeps its sound" : "a null sink's microphone");
         ASSERT_TRUE(m_mic.Restart()) << m_mic.Error();  // a server that stood still leaves its player stuck
         std::optional<PipeMicrophone> pipe;
+        std::optional<DefaultSourceWhile> asDefault;
         if (keeps) {
             pipe.emplace(m_mic.Server(), m_folder / "mic.fifo", "pipe_mic", std::chrono::milliseconds(500));
             ASSERT_TRUE(pipe->Running());
-            ASSERT_TRUE(m_mic.Server().Pactl({"set-default-source", pipe->Name()}));
+            asDefault.emplace(m_mic, pipe->Name());
+            ASSERT_TRUE(asDefault->Set());
         }
-        struct DefaultAgain {
-            ClickingMicrophone& mic;
-            ~DefaultAgain() { mic.Server().Pactl({"set-default-source", ClickingMicrophone::kSource}); }
-        } defaultAgain{m_mic};
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "late.avi";
