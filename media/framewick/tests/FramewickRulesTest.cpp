@@ -123,6 +123,17 @@ Steady::time_point At(double seconds)
            std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
 }
 
+// A timeline of 1000 blocks a second, started at 0, with a buffer of 60 ms heard at each
+// of `heardMs`.
+framewick::SoundTimeline HeardAt(const std::vector<int>& heardMs)
+{
+    framewick::SoundTimeline timeline(1000);
+    timeline.Start(At(0));
+    for (const int heard : heardMs)
+        timeline.Place(At(heard / 1000.0), 60);
+    return timeline;
+}
+
 // Where buffers go in the sound track, at 1000 blocks a second (a block a millisecond),
 // for a recording that began at 0.
 TEST(FramewickSoundTimeline, BuffersArePlacedWhereTheyWereHeard)
@@ -183,10 +194,7 @@ TEST(FramewickSoundTimeline, EveryGapBeforeTheSoundThatCameIsKeptWhereItLies)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        framewick::SoundTimeline timeline(1000);
-        timeline.Start(At(0));
-        for (const int ms : c.heardMs)
-            timeline.Place(At(ms / 1000.0), 60);
+        const framewick::SoundTimeline timeline = HeardAt(c.heardMs);
         EXPECT_EQ(timeline.Gaps(), c.gaps);
     }
 }
@@ -216,10 +224,7 @@ TEST(FramewickSoundTimeline, WhatIsMissingIsEveryGapTheEndAndWhatWasSaidEachMome
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        framewick::SoundTimeline timeline(1000);
-        timeline.Start(At(0));
-        for (const int heard : c.heardMs)
-            timeline.Place(At(heard / 1000.0), 60);
+        const framewick::SoundTimeline timeline = HeardAt(c.heardMs);
         const auto missing = timeline.MissingUpTo(ms(1000), timeline.Placed(), c.said);
         const auto inMs = [](Steady::duration d) {
             return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
