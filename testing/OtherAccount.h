@@ -65,6 +65,22 @@ std::optional<bool> AsOtherAccount(const Act& act)
     return WEXITSTATUS(status) == 1;
 }
 
+// Whether `account` may run the program `program`: every folder above it lets the account
+// through. A checkout in a folder closed to others (mktemp -d makes it 0700) does not, and
+// a test that starts the program as another account cannot run there. False where this
+// process cannot become another account (it is not root).
+inline bool AccountMayRun(uid_t account, const std::filesystem::path& program)
+{
+    if (::geteuid() != 0)
+        return false;
+    const std::string path = program.string();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(BecomeAccount(account) && ::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 inline std::optional<bool> OtherAccountReads(const std::filesystem::path& file)
 {
     const std::string path = file.string();

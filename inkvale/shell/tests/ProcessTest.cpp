@@ -160,6 +160,8 @@ TEST_F(ProcessTest, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStartI
     const RuntimeFolderTakenByAnotherAccount shared;
     ASSERT_TRUE(shared.Take());
     const uid_t person = shared.person;
+    if (!AccountMayRun(person, platform::MovableProgramFolder() + "/Inkvale"))
+        GTEST_SKIP() << "the program lies in a folder closed to other accounts";
     fs::permissions(m_folders.Root(), fs::perms(0755));
     for (const fs::path& folder : {m_folders.Documents(), m_folders.Common(), m_folders.Local()})
         ASSERT_EQ(::chown(folder.c_str(), person, person), 0);

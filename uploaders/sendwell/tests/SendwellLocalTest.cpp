@@ -296,6 +296,8 @@ TEST(SendwellProgram, AnotherAccountsRuntimeFolderSendsTheLockHomeAndASecondStar
     const RuntimeFolderTakenByAnotherAccount shared;
     ASSERT_TRUE(shared.Take());
     const uid_t person = shared.person;
+    if (!AccountMayRun(person, (QCoreApplication::applicationDirPath() + "/Uploader/Sendwell").toStdString()))
+        GTEST_SKIP() << "the program lies in a folder closed to other accounts";
     fs::permissions(folders.Local().parent_path(), fs::perms(0755));
     for (const fs::path& folder : {folders.Documents(), folders.Common(), folders.Local(), folders.Program()})
         ASSERT_EQ(::chown(folder.c_str(), person, person), 0);
